@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Aerolane needs to build, test and run.
+# Only what is missing is installed; a no-op run takes about a second.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libepoxy-dev libegl-dev libgl1-mesa-dri libstb-dev libglm-dev libfribidi-dev
+  libbullet-dev libpugixml-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libspdlog-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  xvfb xauth
+  clang-14 libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}" >&2
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/tmp/aerolane-setup.log 2>&1; then
+  # A stale package list is the usual cause; refresh it once and retry.
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq >>/tmp/aerolane-setup.log 2>&1 || true
+  if ! "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >>/tmp/aerolane-setup.log 2>&1; then
+    echo "setup: apt-get failed; see /tmp/aerolane-setup.log" >&2
+    tail -n 20 /tmp/aerolane-setup.log >&2
+    exit 1
+  fi
+fi
