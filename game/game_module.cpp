@@ -1,0 +1,1 @@
+// Anchors the game library; the type registrations land here.
