@@ -1,0 +1,180 @@
+#include <engine/core/log.h>
+#include <engine/scene/assets.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+// Assets are built from data alone: they cannot reference scene objects.
+class AssetRefContext : public reflect::RefContext {
+public:
+    explicit AssetRefContext(Assets& assets) : mAssets(assets) {}
+    bool objectRef(HandleId&, const std::string&, std::string& e) override {
+        e = "assets cannot reference scene objects";
+        return false;
+    }
+    bool componentRef(HandleId&, const std::string&, const reflect::TypeDesc&, std::string& e) override {
+        e = "assets cannot reference scene objects";
+        return false;
+    }
+    void* asset(const reflect::TypeDesc& t, const std::string& name, std::string& e) override {
+        return mAssets.find(t, name, e);
+    }
+
+private:
+    Assets& mAssets;
+};
+
+bool readJsonFile(const std::filesystem::path& path, reflect::Json& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path.string() + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = reflect::Json::parse(ss.str(), nullptr, false);
+    if (out.is_discarded()) {
+        error = path.string() + ": not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
+    for (; t; t = t->base)
+        if (t == &wanted) return true;
+    return false;
+}
+
+}  // namespace
+
+Assets::~Assets() { clear(); }
+
+void Assets::setRoot(std::filesystem::path root) { mRoot = std::move(root); }
+
+bool Assets::loadManifest(std::string& error) {
+    std::filesystem::path p = mRoot / "assets.json";
+    if (!std::filesystem::exists(p)) return true;
+    reflect::Json j;
+    if (!readJsonFile(p, j, error)) return false;
+    if (!j.is_object()) {
+        error = p.string() + ": expected an object of asset names";
+        return false;
+    }
+    mManifest = std::move(j);
+    return true;
+}
+
+void Assets::add(const reflect::TypeDesc& type, const std::string& name, void* object, void (*destroy)(void*)) {
+    auto it = mLoaded.find(name);
+    if (it != mLoaded.end() && it->second.destroy) it->second.destroy(it->second.object);
+    mLoaded[name] = Entry{&type, object, destroy};
+}
+
+void Assets::setResolver(const std::string& typeName, Resolver resolver) { mResolvers[typeName] = std::move(resolver); }
+
+void* Assets::create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& spec,
+                     std::string& error) {
+    if (!type.construct) {
+        error = "asset " + name + ": type " + type.name + " cannot be built from data";
+        return nullptr;
+    }
+    reflect::Json fields = reflect::Json::object();
+    std::string where = "assets.json";
+    if (spec.contains("file")) {
+        if (!spec["file"].is_string()) {
+            error = "assets.json: " + name + ": 'file' must be a file name";
+            return nullptr;
+        }
+        std::filesystem::path file = mRoot / spec["file"].get<std::string>();
+        where = file.string();
+        if (!readJsonFile(file, fields, error)) return nullptr;
+    } else if (spec.contains("fields")) {
+        fields = spec["fields"];
+    }
+    void* object = type.construct();
+    AssetRefContext ctx(*this);
+    std::string e;
+    if (!reflect::recordFromJson(type, object, fields, ctx, e)) {
+        type.destruct(object);
+        error = where + ": asset " + name + ": " + e;
+        return nullptr;
+    }
+    mLoaded[name] = Entry{&type, object, type.destruct};
+    return object;
+}
+
+void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::string& error) {
+    auto it = mLoaded.find(name);
+    if (it != mLoaded.end()) {
+        if (isA(it->second.type, type)) return it->second.object;
+        error = "asset " + name + " is a " + it->second.type->name + ", not a " + type.name;
+        return nullptr;
+    }
+    if (mManifest.contains(name)) {
+        const reflect::Json& spec = mManifest[name];
+        std::string typeName = spec.is_object() && spec.contains("type") && spec["type"].is_string()
+                                   ? spec["type"].get<std::string>()
+                                   : std::string();
+        const reflect::TypeDesc* t = reflect::findType(typeName);
+        if (!t || !t->isAsset) {
+            error = "assets.json: " + name + ": unknown asset type '" + typeName + "'";
+            return nullptr;
+        }
+        if (!isA(t, type)) {
+            error = "asset " + name + " is a " + t->name + ", not a " + type.name;
+            return nullptr;
+        }
+        return create(name, *t, spec, error);
+    }
+    for (const reflect::TypeDesc* t = &type; t; t = nullptr) {
+        auto r = mResolvers.find(t->name);
+        if (r != mResolvers.end()) {
+            void* object = r->second(name, error);
+            if (object) mLoaded[name] = Entry{&type, object, nullptr};
+            return object;
+        }
+    }
+    error = "no " + (type.name.empty() ? std::string("asset") : type.name) + " named '" + name + "'";
+    return nullptr;
+}
+
+void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, std::string& error) {
+    auto it = mLoaded.find(name);
+    if (it == mLoaded.end() && mManifest.contains(name)) {
+        const reflect::Json& spec = mManifest[name];
+        const reflect::TypeDesc* t =
+            spec.is_object() && spec.contains("type") && spec["type"].is_string()
+                ? reflect::findType(spec["type"].get<std::string>())
+                : nullptr;
+        if (!t) {
+            error = "assets.json: " + name + ": unknown asset type";
+            return nullptr;
+        }
+        if (!find(*t, name, error)) return nullptr;
+        it = mLoaded.find(name);
+    }
+    if (it == mLoaded.end()) {
+        error = "no asset named '" + name + "'";
+        return nullptr;
+    }
+    type = it->second.type;
+    return it->second.object;
+}
+
+std::string Assets::nameOf(const void* object) const {
+    for (auto& [n, e] : mLoaded)
+        if (e.object == object) return n;
+    return {};
+}
+
+void Assets::clear() {
+    for (auto& [n, e] : mLoaded)
+        if (e.destroy) e.destroy(e.object);
+    mLoaded.clear();
+}
+
+}  // namespace engine

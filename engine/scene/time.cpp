@@ -1,0 +1,25 @@
+#include <engine/scene/time.h>
+
+namespace engine {
+
+void Time::beginFrame(float realDelta) {
+    if (realDelta < 0) realDelta = 0;
+    if (realDelta > mMaxDeltaTime) realDelta = mMaxDeltaTime;
+    mUnscaledDeltaTime = realDelta;
+    mDeltaTime = realDelta * mTimeScale;
+    mUnscaledTime += realDelta;
+    mTime += mDeltaTime;
+    mAccumulator += mDeltaTime;
+    ++mFrameCount;
+}
+
+bool Time::takeFixedStep() {
+    // A tiny tolerance keeps 2 x (1/120) from missing its second step in a 1/60 frame.
+    if (mAccumulator + 1e-7 < mFixedDeltaTime) return false;
+    mAccumulator -= mFixedDeltaTime;
+    if (mAccumulator < 0) mAccumulator = 0;
+    mFixedTime += mFixedDeltaTime;
+    return true;
+}
+
+}  // namespace engine
