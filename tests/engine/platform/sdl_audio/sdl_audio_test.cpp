@@ -1,0 +1,154 @@
+#include <engine/core/log.h>
+#include <engine/platform/sdl_audio/sdl_audio.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace engine;
+using namespace engine::audio;
+using engine::platform::openSdlAudio;
+using engine::platform::SdlAudioConfig;
+
+namespace {
+
+std::vector<std::uint8_t> toneWav(double seconds, double amplitude = 0.5) {
+    Pcm pcm{44100, 1, {}};
+    for (int i = 0; i < int(seconds * 44100); ++i)
+        pcm.samples.push_back(std::int16_t(amplitude * 32767 * std::sin(2 * 3.14159265 * 523.25 * i / 44100)));
+    return encodeWav(pcm);
+}
+
+// Lets the mixer run in real time while the device's clock follows.
+void run(AudioDevice& device, double seconds) {
+    for (double t = 0; t < seconds; t += 0.01) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        device.update(0.01);
+    }
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setStderrEnabled(false);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override { log::setStderrEnabled(true); }
+};
+
+TEST_F(SdlAudioTest, DummyDriverOpensPlaysAndCloses) {
+    auto device = openSdlAudio();
+    ASSERT_STREQ(device->backendName(), "sdl_mixer");
+    ClipResult clip = device->loadClipFromMemory("tone", toneWav(0.05));
+    ASSERT_TRUE(clip) << clip.error;
+    EXPECT_NEAR(clip.clip->seconds(), 0.05, 1e-3);
+    EXPECT_EQ(clip.clip->channels(), 1);  // the file's layout, not the mixer's
+
+    SourceId s = device->createSource({.clip = clip.clip});
+    EXPECT_TRUE(device->play(s));
+    for (int i = 0; i < 40; ++i) device->playOneShot(s, clip.clip, 0.3f);  // more than the mixer's 32 voices
+    device->setLoop(s, true);
+    device->setMuted(Bus::Effects, true);
+    device->setListener({0, 0, 0}, {0, 0, 1});
+    device->setSpatial(s, true);
+    device->setPosition(s, {-5, 0, 0});
+    run(*device, 0.08);
+    EXPECT_TRUE(device->isPlaying(s));
+    device->pause(s);
+    device->play(s);
+    device->setLoop(s, false);
+    run(*device, 0.08);
+    EXPECT_FALSE(device->isPlaying(s));
+
+    // A second device while this one is open is the silent one.
+    auto second = openSdlAudio();
+    EXPECT_STREQ(second->backendName(), "null");
+    // A clip of another device plays silently rather than crashing.
+    ClipResult foreign = second->createClip("foreign", Pcm{44100, 1, std::vector<std::int16_t>(100, 1000)});
+    ASSERT_TRUE(foreign);
+    EXPECT_TRUE(device->playOneShot(s, foreign.clip));
+    device->update(0.01);
+}
+
+TEST_F(SdlAudioTest, BadFilesGiveAClearErrorNotACrash) {
+    auto device = openSdlAudio();
+    ASSERT_STREQ(device->backendName(), "sdl_mixer");
+    std::string missing = (std::filesystem::temp_directory_path() / "aerolane_missing_sound.wav").string();
+    ClipResult a = device->loadClip(missing);
+    EXPECT_FALSE(a);
+    EXPECT_NE(a.error.find(missing), std::string::npos);
+    std::vector<std::uint8_t> junk(300, 0x5a);
+    ClipResult b = device->loadClipFromMemory("junk", junk);
+    EXPECT_FALSE(b);
+    EXPECT_NE(b.error.find("junk"), std::string::npos);
+    EXPECT_FALSE(device->loadClipFromMemory("empty", {}));
+    std::vector<std::uint8_t> cut = toneWav(0.1);
+    cut.resize(30);
+    EXPECT_FALSE(device->loadClipFromMemory("cut", cut));
+}
+
+TEST_F(SdlAudioTest, FallsBackToDummyThenToSilence) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    {
+        auto device = openSdlAudio();
+        EXPECT_STREQ(device->backendName(), "sdl_mixer");
+    }
+    SdlAudioConfig config;
+    config.fallbackDriver = "another_missing_driver";
+    auto device = openSdlAudio(config);
+    EXPECT_STREQ(device->backendName(), "null");
+    ClipResult clip = device->loadClipFromMemory("tone", toneWav(0.1));
+    ASSERT_TRUE(clip);
+    SourceId s = device->createSource({.clip = clip.clip});
+    device->play(s);
+    device->update(0.05);
+    EXPECT_TRUE(device->isPlaying(s));
+}
+
+// Reads the disk driver's output (signed 16-bit, as opened) and counts loud samples.
+int loudSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::int16_t s;
+        std::memcpy(&s, bytes.data() + i, 2);
+        loud += std::abs(int(s)) > 2000 ? 1 : 0;
+    }
+    return loud;
+}
+
+TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
+    std::string path = (std::filesystem::temp_directory_path() / "aerolane_disk_audio.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    SdlAudioConfig config;
+    config.bufferFrames = 512;
+    config.fallbackDriver.clear();
+    for (bool mute : {false, true}) {
+        {
+            auto device = openSdlAudio(config);
+            ASSERT_STREQ(device->backendName(), "sdl_mixer");
+            device->setMuted(Bus::Effects, mute);
+            ClipResult clip = device->loadClipFromMemory("tone", toneWav(0.15));
+            ASSERT_TRUE(clip) << clip.error;
+            device->playOneShot(device->createSource(), clip.clip);
+            run(*device, 0.25);
+        }
+        int loud = loudSamples(path);
+        if (mute)
+            EXPECT_EQ(loud, 0);
+        else
+            EXPECT_GT(loud, 2000);  // 0.15 s of tone is ~13,000 stereo samples
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
