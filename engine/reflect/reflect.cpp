@@ -533,6 +533,15 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
         d.resize(p, j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             std::string sub;
+            if (!d.at) {
+                if (!j[i].is_boolean()) {
+                    path = fmt::format("[{}]", i);
+                    msg = fmt::format("expected true or false, got {}", jsonTypeName(j[i]));
+                    return false;
+                }
+                d.setBool(p, i, j[i].get<bool>());
+                continue;
+            }
             if (!fromJsonImpl(*d.element, d.at(p, i), j[i], ctx, sub, msg)) {
                 path = fmt::format("[{}]", i) + (sub.empty() ? "" : (sub[0] == '[' ? sub : "." + sub));
                 return false;
@@ -623,7 +632,8 @@ Json toJson(const TypeDesc& d, const void* p, RefNamer& namer) {
     }
     case Kind::Array: {
         Json a = Json::array();
-        for (size_t i = 0, n = d.size(p); i < n; ++i) a.push_back(toJson(*d.element, d.at(mp, i), namer));
+        for (size_t i = 0, n = d.size(p); i < n; ++i)
+            a.push_back(d.at ? toJson(*d.element, d.at(mp, i), namer) : Json(d.getBool(p, i)));
         return a;
     }
     case Kind::Optional:
@@ -665,7 +675,7 @@ std::string toText(const TypeDesc& d, const void* p, RefNamer* namer) {
         std::string s = "[";
         for (size_t i = 0, n = d.size(p); i < n; ++i) {
             if (i) s += ", ";
-            s += toText(*d.element, d.at(mp, i), namer);
+            s += d.at ? toText(*d.element, d.at(mp, i), namer) : std::string(d.getBool(p, i) ? "true" : "false");
         }
         return s + "]";
     }
@@ -750,7 +760,7 @@ void visitHandles(const TypeDesc& d, void* p, const HandleVisitor& fn) {
         if (d.leafVisitHandles) d.leafVisitHandles(p, fn);
         return;
     case Kind::Array:
-        if (d.element->kind == Kind::Leaf && !d.element->leafVisitHandles) return;
+        if (!d.at || (d.element->kind == Kind::Leaf && !d.element->leafVisitHandles)) return;
         for (size_t i = 0, n = d.size(p); i < n; ++i) visitHandles(*d.element, d.at(p, i), fn);
         return;
     case Kind::Optional:
@@ -765,6 +775,10 @@ void visitHandles(const TypeDesc& d, void* p, const HandleVisitor& fn) {
         return;
     default: return;
     }
+}
+
+void commitPath(PathTarget& t) {
+    if (t.scratch && t.list) t.listType->setBool(t.list, t.index, t.scratchValue);
 }
 
 bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& out, size_t& sizeHolder,
@@ -872,7 +886,8 @@ bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& 
         walked += (walked.empty() ? "" : ".") + std::string(name);
         type = f->type;
         addr = f->address(owner);
-        for (size_t i : indices) {
+        for (size_t k = 0; k < indices.size(); ++k) {
+            size_t i = indices[k];
             if (!follow()) return false;
             if (type->kind != Kind::Array) {
                 error = fmt::format("{} is not a list", walked);
@@ -882,6 +897,21 @@ bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& 
             if (i >= n) {
                 error = fmt::format("{}[{}] is out of range (size {})", walked, i, n);
                 return false;
+            }
+            if (!type->at) {
+                if (!rest.empty() || k + 1 != indices.size()) {
+                    error = fmt::format("{}[{}] holds a plain value", walked, i);
+                    return false;
+                }
+                out = {};
+                out.scratch = true;
+                out.list = addr;
+                out.listType = type;
+                out.index = i;
+                out.scratchValue = type->getBool(addr, i);
+                out.type = type->element;
+                out.address = &out.scratchValue;
+                return true;
             }
             addr = type->at(addr, i);
             type = type->element;

@@ -85,9 +85,8 @@ struct TypeDesc {
     Kind kind = Kind::Leaf;
     std::string name;  // empty until the type is registered (for records, enums)
 
-    // Every kind: copy-assign and compare whole values.
+    // Every kind: copy-assign whole values.
     void (*copy)(void* dst, const void* src) = nullptr;
-    bool (*equals)(const void* a, const void* b) = nullptr;
     void* (*construct)() = nullptr;  // new T (records, components, assets)
     void (*destruct)(void*) = nullptr;
 
@@ -109,7 +108,9 @@ struct TypeDesc {
     const TypeDesc* element = nullptr;
     size_t (*size)(const void*) = nullptr;
     void (*resize)(void*, size_t) = nullptr;
-    void* (*at)(void*, size_t) = nullptr;
+    void* (*at)(void*, size_t) = nullptr;     // null for packed lists of bool (std::vector<bool>)
+    bool (*getBool)(const void*, size_t) = nullptr;
+    void (*setBool)(void*, size_t, bool) = nullptr;
     bool (*hasValue)(const void*) = nullptr;  // Optional
     void* (*emplace)(void*) = nullptr;        // Optional: construct and return the value
     void (*reset)(void*) = nullptr;           // Optional (its `at` returns the present value)
@@ -199,14 +200,6 @@ template <typename E>
 struct IsRef<Ref<E>> : std::true_type {
     using Target = E;
 };
-template <typename T>
-bool equalsOf(const void* a, const void* b) {
-    if constexpr (requires(const T& x, const T& y) { x == y; }) {
-        return *static_cast<const T*>(a) == *static_cast<const T*>(b);
-    } else {
-        return false;
-    }
-}
 void fillLeafCommon(TypeDesc& d);
 }  // namespace detail
 
@@ -222,7 +215,6 @@ TypeDesc& descOf() {
         if constexpr (std::is_copy_assignable_v<T>) {
             t.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
         }
-        t.equals = &detail::equalsOf<T>;
         if constexpr (IsLeaf<T>) {
             t.kind = Kind::Leaf;
             t.name = Leaf<T>::name;
@@ -258,7 +250,12 @@ TypeDesc& descOf() {
             t.element = &descOf<E>();
             t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
             t.resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
-            t.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+            if constexpr (std::is_same_v<E, bool>) {
+                t.getBool = [](const void* p, size_t i) -> bool { return (*static_cast<const T*>(p))[i]; };
+                t.setBool = [](void* p, size_t i, bool v) { (*static_cast<T*>(p))[i] = v; };
+            } else {
+                t.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+            }
         } else if constexpr (detail::IsOptional<T>::value) {
             using E = typename detail::IsOptional<T>::Element;
             t.kind = Kind::Optional;
@@ -448,12 +445,19 @@ void visitHandles(const TypeDesc& d, void* p, const HandleVisitor& fn);
 // Navigates a field path such as "ref_level_Info.ref_basic_Time", "Save.Pos_Save_Index[2]"
 // or "list.size" from a record value. References and asset pointers along the way are
 // followed to their targets. The result is the value's type and address; for ".size" it
-// is `sizeHolder` and `type` is null.
+// is `sizeHolder` and `type` is null. An entry of a packed bool list is reached through
+// `scratch`: after changing it, call commitPath to write it back.
 struct PathTarget {
     const TypeDesc* type = nullptr;
     void* address = nullptr;
     bool isSize = false;
+    bool scratch = false;
+    void* list = nullptr;
+    const TypeDesc* listType = nullptr;
+    size_t index = 0;
+    bool scratchValue = false;
 };
+void commitPath(PathTarget& target);
 bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& out, size_t& sizeHolder,
                  std::string& error);
 

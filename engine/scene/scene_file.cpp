@@ -165,7 +165,8 @@ private:
     };
 
     std::string where() const {
-        std::string w = mCurrentSource + ": " + (mHolder ? mHolder->path() : std::string("?"));
+        std::string w = mCurrentSource + ": " +
+                        (!mPendingPath.empty() ? mPendingPath : mHolder ? mHolder->path() : std::string("/"));
         if (!mComponent.empty()) w += ": " + mComponent + (mField.empty() ? "" : "." + mField);
         return w;
     }
@@ -241,6 +242,7 @@ private:
         mComponent.clear();
         mField.clear();
         mCurrentSource = w.source;
+        mPendingPath.clear();
         Json& node = w.node;
         if (!node.is_object()) return fail(error, "each object is a JSON object");
 
@@ -262,13 +264,14 @@ private:
         }
         if (node.contains("prefab") && !expandPrefab(node, w.source, error)) return false;
 
-        for (auto it = node.begin(); it != node.end(); ++it)
-            if (!isNodeKey(it.key()))
-                return fail(error, fmt::format("unknown key '{}' in object '{}'", it.key(), node.value("name", "")));
         if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
             return fail(error, "an object needs a non-empty \"name\"");
         std::string name = node["name"].get<std::string>();
         if (name.find('/') != std::string::npos) return fail(error, fmt::format("object name '{}' contains '/'", name));
+        mPendingPath = (w.parent ? w.parent->path() : std::string()) + "/" + name;
+        for (auto it = node.begin(); it != node.end(); ++it)
+            if (!isNodeKey(it.key())) return fail(error, fmt::format("unknown key '{}'", it.key()));
+        mPendingPath.clear();
 
         GameObject* o = mWorld.createStaged(name, w.parent);
         ++mCreated;
@@ -420,7 +423,7 @@ private:
     std::vector<PendingRef> mRefs;
     size_t mCreated = 0, mTotal = 1, mBatch = 1;
     GameObject* mHolder = nullptr;
-    std::string mComponent, mField, mCurrentSource;
+    std::string mComponent, mField, mCurrentSource, mPendingPath;
 };
 
 std::unique_ptr<SceneBuild> JsonSceneLoader::begin(World& world, const std::string& name, std::string& error) {
