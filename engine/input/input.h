@@ -1,0 +1,179 @@
+// Player input as the game reads it: actions with held / pressed-this-frame /
+// released-this-frame, analogue axes, tilt and pointer events.
+//
+// The platform feeds raw events (keys, gamepad buttons and axes, mouse and touches) into an
+// InputState; the game only asks about actions and axes. A QA scenario runner feeds the same
+// state through the script* functions, which behave exactly like a key bound to the action.
+//
+// Frame protocol: the platform calls beginFrame() once per frame before delivering that
+// frame's events; "pressed" and "released" then describe transitions since that call, and
+// pointerEvents()/taps() list what happened during it. A press and release within one frame
+// reports both pressed and released (and held false). Main thread only.
+#pragma once
+
+#include <engine/math/math.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine::input {
+
+enum class Action : uint8_t {
+    Throttle,
+    Brake,
+    Left,
+    Right,
+    Nitro,
+    Back,
+    Pause,
+    Confirm,
+    FullscreenToggle,
+};
+inline constexpr int kActionCount = 9;
+const char* actionName(Action action);
+// "throttle", "brake", "left", "right", "nitro", "back", "pause", "confirm", "fullscreen".
+std::optional<Action> actionFromName(std::string_view name);
+
+// Keys the game can bind, independent of the platform's key codes.
+enum class Key : uint8_t {
+    Unknown,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Up, Down, Left, Right,
+    Space, Return, Escape, Tab, Backspace,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Pause,
+    KeypadEnter,
+};
+inline constexpr int kKeyCount = int(Key::KeypadEnter) + 1;
+
+enum class GamepadButton : uint8_t {
+    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight,
+};
+inline constexpr int kGamepadButtonCount = int(GamepadButton::DpadRight) + 1;
+
+enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
+inline constexpr int kGamepadAxisCount = 6;
+
+// Analogue values a script can set directly.
+enum class Axis : uint8_t { Steer, Throttle, Brake };
+
+// Which keys and gamepad buttons feed which actions. A key may feed several actions.
+struct Bindings {
+    std::vector<std::pair<Key, Action>> keys;
+    std::vector<std::pair<GamepadButton, Action>> buttons;
+    // Arrows and WASD drive, Space or Shift for nitro, Escape back, P / Pause key pause,
+    // Return confirm, F11 fullscreen; gamepad A nitro, B back, Start pause, d-pad left/right.
+    static Bindings defaults();
+};
+
+enum class PointerPhase : uint8_t { Down, Move, Up, Cancel };
+inline constexpr int kMousePointerId = 0;  // touches get ids from 1
+
+struct PointerEvent {
+    PointerPhase phase = PointerPhase::Down;
+    int id = kMousePointerId;
+    Vec2 position;  // window pixels, origin top-left
+    bool touch = false;
+};
+
+// A pointer pressed and released without moving more than kTapSlop pixels.
+struct Tap {
+    int id = kMousePointerId;
+    Vec2 position;
+};
+inline constexpr float kTapSlop = 18.0f;
+
+struct Pointer {
+    int id = kMousePointerId;
+    Vec2 position;
+    Vec2 downPosition;
+    bool touch = false;
+};
+
+class InputState {
+public:
+    InputState() : InputState(Bindings::defaults()) {}
+    explicit InputState(Bindings bindings);
+    // Replaces the bindings; actions held only through removed bindings are released.
+    void setBindings(Bindings bindings);
+    const Bindings& bindings() const { return mBindings; }
+
+    // Starts a frame: clears pressed/released flags, pointer events and taps.
+    void beginFrame();
+
+    // ---- Fed by the platform (or tests) ----
+    void keyDown(Key key);
+    void keyUp(Key key);
+    void gamepadButton(GamepadButton button, bool down);
+    // Sticks -1..1 (y down positive, as the pads report), triggers 0..1; out-of-range values
+    // are clamped.
+    void gamepadAxis(GamepadAxis axis, float value);
+    // Releases every gamepad button and centres its axes.
+    void gamepadDisconnected();
+    void pointerDown(int id, Vec2 position, bool touch = false);
+    void pointerMove(int id, Vec2 position);
+    void pointerUp(int id, Vec2 position);
+    // A touch the system took away (no tap results).
+    void pointerCancel(int id);
+    // Device tilt, -1 (left) .. 1 (right), from the accelerometer; clamped.
+    void setTilt(float tilt);
+    // Everything held lets go, with released flags (window focus lost).
+    void releaseAll();
+
+    // ---- Scripted input (QA scenario runner): the same state a bound key would give ----
+    void scriptHold(Action action);
+    void scriptRelease(Action action);
+    // Holds an analogue value until set back to 0 (steer -1..1, throttle and brake 0..1).
+    void scriptAxis(Axis axis, float value);
+    // A pointer down and up at one spot within the current frame: one Tap.
+    void scriptTap(Vec2 position);
+
+    // ---- Queries ----
+    bool held(Action action) const;
+    bool pressed(Action action) const;   // went down since beginFrame
+    bool released(Action action) const;  // went up since beginFrame
+    bool keyHeld(Key key) const { return mKeys[size_t(key)]; }
+    // Steering -1 (left) .. 1 (right): keys, the left stick (dead zone 0.15) and scripts, summed
+    // and clamped.
+    float steer() const;
+    // 0..1: 1 while a key, button or script holds the throttle, else the right trigger or the
+    // scripted axis.
+    float throttle() const;
+    // 0..1: as throttle, with the left trigger.
+    float brake() const;
+    float tilt() const { return mTilt; }
+    const std::vector<PointerEvent>& pointerEvents() const { return mPointerEvents; }
+    const std::vector<Tap>& taps() const { return mTaps; }
+    // Pointers currently down.
+    const std::vector<Pointer>& pointers() const { return mPointers; }
+
+private:
+    void refresh();
+    bool digitalHeld(Action action) const;  // keys, buttons and scripts
+    bool sourceHeld(Action action) const;   // digital or analogue beyond its threshold
+    float throttleAnalogue() const;
+    float brakeAnalogue() const;
+
+    Bindings mBindings;
+    std::array<bool, kKeyCount> mKeys{};
+    std::array<bool, kGamepadButtonCount> mButtons{};
+    std::array<float, kGamepadAxisCount> mAxes{};
+    std::array<bool, kActionCount> mScripted{};
+    std::array<float, 3> mScriptAxes{};
+    std::array<bool, kActionCount> mHeld{};
+    std::array<bool, kActionCount> mPressed{};
+    std::array<bool, kActionCount> mReleased{};
+    float mTilt = 0;
+    std::vector<PointerEvent> mPointerEvents;
+    std::vector<Tap> mTaps;
+    std::vector<Pointer> mPointers;
+};
+
+}  // namespace engine::input
