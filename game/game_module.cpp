@@ -1,1 +1,3 @@
-// Anchors the game library; the type registrations land here.
+#include "game_types.h"
+
+void registerGameTypes() {}

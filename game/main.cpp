@@ -1,1 +1,35 @@
-int main() { return 0; }
+// aerolane: the game's program. Wires the engine's application, the store, the game's
+// types and (when there is a display) the desktop back-end.
+#include "game_types.h"
+
+#include <engine/app/app.h>
+#include <engine/core/log.h>
+#include <engine/qa/scenario.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    engine::Application app("aerolane");
+    app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
+                   [&app](const std::vector<std::string>& args) {
+                       return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
+                   });
+    if (auto code = app.parse(argc, argv)) return *code;
+    if (app.hasCommand()) return app.runCommand();
+
+    // Saves live in the data directory; without it the game still runs, remembering nothing.
+    auto opened = engine::KeyValueStore::open(app.options().dataDir);
+    if (opened) {
+        engine::setPrefs(opened.store.get());
+    } else {
+        engine::log::error("{}; progress will not be saved this run", opened.error);
+    }
+
+    registerGameTypes();
+    app.setScriptRunner(&engine::qa::runScript);
+    int code = app.run();
+    engine::setPrefs(nullptr);
+    return code;
+}

@@ -1,0 +1,336 @@
+#include <engine/app/app.h>
+#include <engine/core/log.h>
+#include <engine/core/random.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/registration.h>
+#include <engine/scene/scene_manager.h>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace engine {
+
+struct Application::Option {
+    std::string name, valueName, help;
+    std::function<bool(const std::string&, std::string&)> handler;  // null for flags
+    std::function<void()> flag;
+};
+
+namespace {
+
+bool parseInt(const std::string& s, long long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool parseFloat(const std::string& s, float& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+std::filesystem::path executableDir() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : p.parent_path();
+}
+
+std::filesystem::path findAssets() {
+    if (const char* env = std::getenv("AEROLANE_ASSETS_DIR"); env && *env) return env;
+    std::filesystem::path exe = executableDir();
+    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets"})
+        if (std::filesystem::exists(c / "scenes" / "build.json")) return std::filesystem::weakly_canonical(c);
+#ifdef AEROLANE_SOURCE_DIR
+    return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
+#else
+    return "assets";
+#endif
+}
+
+std::filesystem::path findGenerated() {
+    std::filesystem::path exe = executableDir();
+    if (std::filesystem::exists(exe / "assets")) return exe / "assets";
+#ifdef AEROLANE_BINARY_DIR
+    return std::filesystem::path(AEROLANE_BINARY_DIR) / "assets";
+#else
+    return exe / "assets";
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path defaultDataDir() {
+    if (const char* env = std::getenv("AEROLANE_DATA_DIR"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "aerolane";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "aerolane";
+    return std::filesystem::path(".aerolane");
+}
+
+Application::Application(std::string programName) : mProgram(std::move(programName)) {
+    mOptions.dataDir = defaultDataDir();
+    mAssetsDir = findAssets();
+    mGeneratedDir = findGenerated();
+    auto intOption = [](auto* target, long long lo) {
+        return [target, lo](const std::string& v, std::string& e) {
+            long long n = 0;
+            if (!parseInt(v, n) || n < lo) {
+                e = fmt::format("expected a whole number of at least {}, got '{}'", lo, v);
+                return false;
+            }
+            *target = static_cast<std::remove_pointer_t<decltype(target)>>(n);
+            return true;
+        };
+    };
+    addFlag("--headless", "run without a window, sound or GPU, with a fixed 1/60 s frame",
+            [this] { mOptions.headless = true; });
+    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0));
+    addOption("--seconds", "S", "stop after S seconds", [this](const std::string& v, std::string& e) {
+        if (!parseFloat(v, mOptions.seconds) || mOptions.seconds < 0) {
+            e = fmt::format("expected a number of seconds, got '{}'", v);
+            return false;
+        }
+        return true;
+    });
+    addOption("--scene", "NAME", "start in scene NAME instead of the first one",
+              [this](const std::string& v, std::string&) {
+                  mOptions.scene = v;
+                  return true;
+              });
+    addOption("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/aerolane; also AEROLANE_DATA_DIR)",
+              [this](const std::string& v, std::string&) {
+                  mOptions.dataDir = v;
+                  return true;
+              });
+    addOption("--seed", "N", "seed of the random numbers (default 1)", intOption(&mOptions.seed, 0));
+    addOption("--log-level", "LEVEL", "debug, info, warning, error or off", [](const std::string& v, std::string& e) {
+        log::Level l;
+        if (!log::parseLevel(v, l)) {
+            e = fmt::format("expected debug, info, warning, error or off, got '{}'", v);
+            return false;
+        }
+        log::setLevel(l);
+        return true;
+    });
+    addOption("--script", "FILE", "run a QA scenario script (with --headless)", [this](const std::string& v, std::string&) {
+        mOptions.script = v;
+        return true;
+    });
+    addOption("--window", "WxH", "window size (default 1280x720)", [this](const std::string& v, std::string& e) {
+        size_t x = v.find('x');
+        long long w = 0, h = 0;
+        if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 320 ||
+            h < 240 || w > 16384 || h > 16384) {
+            e = fmt::format("expected a size such as 1280x720, got '{}'", v);
+            return false;
+        }
+        mOptions.windowWidth = int(w);
+        mOptions.windowHeight = int(h);
+        return true;
+    });
+    addFlag("--fullscreen", "start in fullscreen (F11 toggles)", [this] { mOptions.fullscreen = true; });
+    addOption("--screenshot", "FILE", "write a PNG of the window (at --at seconds) and exit",
+              [this](const std::string& v, std::string&) {
+                  mOptions.screenshot = v;
+                  return true;
+              });
+    addOption("--at", "SECONDS", "when to take the screenshot (default 0)", [this](const std::string& v, std::string& e) {
+        if (!parseFloat(v, mOptions.screenshotAt) || mOptions.screenshotAt < 0) {
+            e = fmt::format("expected a number of seconds, got '{}'", v);
+            return false;
+        }
+        return true;
+    });
+}
+
+Application::~Application() {
+    if (mPlatform) mPlatform->close();
+    mPlatform.reset();
+    mWorld.reset();
+}
+
+void Application::addOption(const std::string& name, const std::string& valueName, const std::string& help,
+                            std::function<bool(const std::string&, std::string&)> handler) {
+    mOptionTable.push_back({name, valueName, help, std::move(handler), nullptr});
+}
+
+void Application::addFlag(const std::string& name, const std::string& help, std::function<void()> handler) {
+    mOptionTable.push_back({name, "", help, nullptr, std::move(handler)});
+}
+
+void Application::addCommand(const std::string& name, const std::string& help,
+                             std::function<int(const std::vector<std::string>&)> handler) {
+    mCommands.push_back({name, help, std::move(handler)});
+}
+
+std::string Application::usage() const {
+    std::string u = fmt::format("usage: {} [options]\n", mProgram);
+    for (const Command& c : mCommands) u += fmt::format("       {} {} ...   {}\n", mProgram, c.name, c.help);
+    u += "\noptions:\n";
+    u += fmt::format("  {:<24} {}\n", "--help", "show this help");
+    for (const Option& o : mOptionTable) {
+        std::string left = o.valueName.empty() ? o.name : o.name + " " + o.valueName;
+        u += fmt::format("  {:<24} {}\n", left, o.help);
+    }
+    return u;
+}
+
+std::optional<int> Application::parse(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto fail = [&](const std::string& msg) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", mProgram.c_str(), msg.c_str());
+        return 2;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        }
+        // A command word ends the options: the rest belongs to the command.
+        if (a.rfind("-", 0) != 0) {
+            for (const Command& c : mCommands)
+                if (a == c.name) {
+                    mCommand = &c;
+                    mCommandArgs.assign(args.begin() + long(i) + 1, args.end());
+                    return std::nullopt;
+                }
+        }
+        const Option* opt = nullptr;
+        for (const Option& o : mOptionTable)
+            if (o.name == a) opt = &o;
+        if (!opt) return fail(a.rfind("-", 0) == 0 ? "unknown option '" + a + "'" : "unexpected argument '" + a + "'");
+        if (opt->flag) {
+            if (inlineValue) return fail(a + " takes no value");
+            opt->flag();
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail(a + " needs a value (" + opt->valueName + ")");
+            value = args[++i];
+        }
+        std::string error;
+        if (!opt->handler(value, error)) return fail(a + ": " + error);
+    }
+    return std::nullopt;
+}
+
+int Application::runCommand() { return mCommand ? mCommand->handler(mCommandArgs) : 2; }
+
+bool Application::setupWorld(std::string& error) {
+    random().setSeed(mOptions.seed);
+    mWorld = std::make_unique<World>();
+    registerEngineTypes();
+    mWorld->assets().setRoot(mAssetsDir);
+    if (!mWorld->assets().loadManifest(error)) return false;
+    mLoader = std::make_unique<JsonSceneLoader>(mAssetsDir);
+    std::vector<std::string> build;
+    if (!mLoader->loadBuildList(build, error)) return false;
+    mWorld->scenes().setBuildList(build);
+    mWorld->scenes().setLoader(mLoader.get());
+    mWorld->scenes().setLoadErrorHandler([this](const std::string& message) {
+        log::error("{}", message);
+        requestQuit(3);
+    });
+    for (auto& fn : mStartup)
+        if (!fn(*this, error)) return false;
+    return true;
+}
+
+void Application::requestQuit(int code) {
+    if (mQuit) return;
+    mQuit = true;
+    mExitCode = code;
+}
+
+void Application::frame() {
+    float dt = kHeadlessDelta;
+    bool step = true;
+    if (mPlatform) {
+        double now = mPlatform->seconds();
+        dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
+        mLastClock = now;
+        if (!mPlatform->processEvents(*this)) requestQuit(0);
+        step = mPlatform->hasFocus();  // the game holds still while the window is in the background
+    }
+    if (step) mWorld->step(dt);
+    mLoopSeconds += dt;
+    ++mFrames;
+    std::string shot;
+    if (!mOptions.screenshot.empty() && !mScreenshotTaken && mLoopSeconds + 1e-6 >= mOptions.screenshotAt) {
+        shot = mOptions.screenshot;
+        mScreenshotTaken = true;
+    }
+    if (mPlatform) {
+        std::string error;
+        if (!mPlatform->render(*this, shot, error)) {
+            log::error("screenshot {}: {}", shot, error);
+            requestQuit(1);
+        } else if (!shot.empty()) {
+            log::info("screenshot written to {}", shot);
+            if (mOptions.frames < 0 && mOptions.seconds < 0 && mOptions.script.empty()) requestQuit(0);
+        }
+    } else if (!shot.empty()) {
+        log::warn("no screenshot: a headless run has no window");
+    }
+    for (auto& fn : mFrameHooks) fn(*this);
+    if (mOptions.frames >= 0 && mFrames >= uint64_t(mOptions.frames)) requestQuit(mExitCode);
+    if (mOptions.seconds >= 0 && mLoopSeconds + 1e-6 >= mOptions.seconds) requestQuit(mExitCode);
+}
+
+int Application::run() {
+    std::string error;
+    if (!setupWorld(error)) {
+        log::error("{}", error);
+        return 3;
+    }
+    if (mPlatform && !mOptions.headless) {
+        if (!mPlatform->open(*this, error)) {
+            log::error("{}", error);
+            return 1;
+        }
+    } else {
+        mPlatform.reset();
+    }
+    std::string first = mOptions.scene;
+    if (first.empty()) {
+        const auto& build = mWorld->scenes().buildList();
+        if (build.empty()) {
+            log::error("scenes/build.json lists no scene");
+            return 3;
+        }
+        first = build.front();
+    }
+    if (!mWorld->scenes().loadSceneNow(first, &error)) {
+        log::error("{}", error);
+        return 3;
+    }
+    int code = 0;
+    if (!mOptions.script.empty()) {
+        if (!mScriptRunner) {
+            log::error("this program cannot run scripts");
+            return 2;
+        }
+        code = mScriptRunner(*this, mOptions.script);
+        if (mQuit && mExitCode == 3) code = 3;
+    } else {
+        while (!mQuit) frame();
+        code = mExitCode;
+    }
+    mWorld->quit();
+    if (mPlatform) mPlatform->close();
+    return code;
+}
+
+}  // namespace engine

@@ -1,0 +1,382 @@
+#include <engine/core/clock.h>
+#include <engine/core/log.h>
+#include <engine/qa/scenario.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace engine::qa {
+
+ScenarioHooks& hooks() {
+    static ScenarioHooks h;
+    return h;
+}
+
+namespace {
+
+struct LineError {
+    std::string message;
+};
+
+bool toNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+// Splits a line into words; double quotes group words with spaces; `#` outside quotes ends it.
+std::vector<std::string> tokenize(const std::string& line, std::string& error) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuotes = false, has = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) cur += line[++i];
+            else if (c == '"') inQuotes = false;
+            else cur += c;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            inQuotes = true;
+            has = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (has) out.push_back(cur);
+            cur.clear();
+            has = false;
+        } else {
+            cur += c;
+            has = true;
+        }
+    }
+    if (inQuotes) error = "unterminated quote";
+    if (has) out.push_back(cur);
+    return out;
+}
+
+class Runner : public reflect::RefContext, public reflect::RefNamer {
+public:
+    Runner(Application& app, std::string file) : mApp(app), mWorld(app.world()), mFile(std::move(file)) {}
+
+    int run() {
+        std::ifstream in(mFile);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot be read\n", mFile.c_str());
+            return 2;
+        }
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            mLine = number;
+            std::string error;
+            std::vector<std::string> w = tokenize(line, error);
+            if (!error.empty()) return lineError(error);
+            if (w.empty()) continue;
+            mText = line;
+            try {
+                execute(w);
+            } catch (const LineError& e) {
+                return lineError(e.message);
+            }
+            if (mApp.quitRequested()) {
+                if (mApp.exitCode() == 3) return 3;
+                std::printf("line %d: the program quit\n", number);
+                break;
+            }
+        }
+        std::printf("%d passed, %d failed\n", mPassed, mFailed);
+        std::fflush(stdout);
+        return mFailed ? 1 : 0;
+    }
+
+    // ---- RefContext: script values name live objects.
+    bool objectRef(HandleId& slot, const std::string& path, std::string& error) override {
+        GameObject* o = mWorld.findByPath(path);
+        if (!o) {
+            error = "no object at " + path;
+            return false;
+        }
+        slot = o->handle();
+        return true;
+    }
+    bool componentRef(HandleId& slot, const std::string& path, const reflect::TypeDesc& type,
+                      std::string& error) override {
+        GameObject* o = mWorld.findByPath(path);
+        Component* c = o ? o->getComponent(type) : nullptr;
+        if (!c) {
+            error = fmt::format("no {} at {}", type.name, path);
+            return false;
+        }
+        slot = c->handle();
+        return true;
+    }
+    void* asset(const reflect::TypeDesc& type, const std::string& name, std::string& error) override {
+        return mWorld.assets().find(type, name, error);
+    }
+    std::string objectPath(HandleId id) override {
+        HandleOwner* h = handles::resolve(id);
+        if (auto* o = dynamic_cast<GameObject*>(h)) return o->path();
+        if (auto* c = dynamic_cast<Component*>(h)) return c->gameObject().path();
+        return "null";
+    }
+    std::string assetName(const void* a) override { return mWorld.assets().nameOf(a); }
+
+private:
+    [[noreturn]] void fail(const std::string& msg) { throw LineError{msg}; }
+
+    int lineError(const std::string& msg) {
+        std::fprintf(stderr, "%s:%d: error: %s\n", mFile.c_str(), mLine, msg.c_str());
+        return 2;
+    }
+
+    void need(const std::vector<std::string>& w, size_t minArgs, size_t maxArgs, const char* usage) {
+        if (w.size() - 1 < minArgs || w.size() - 1 > maxArgs) fail(fmt::format("usage: {}", usage));
+    }
+
+    void runFrames(long long n) {
+        for (long long i = 0; i < n && !mApp.quitRequested(); ++i) mApp.frame();
+    }
+
+    GameObject& object(const std::string& path) {
+        GameObject* o = mWorld.findByPath(path);
+        if (!o) fail("no object at " + path);
+        return *o;
+    }
+
+    // The (type, address) a field path starts from: a component on an object, or an asset.
+    std::pair<const reflect::TypeDesc*, void*> owner(const std::vector<std::string>& w, size_t& next) {
+        const std::string& path = w[1];
+        if (path.size() > 1 && path[0] == '@') {
+            const reflect::TypeDesc* t = nullptr;
+            std::string error;
+            void* a = mWorld.assets().findAny(path.substr(1), t, error);
+            if (!a) fail(error);
+            next = 2;
+            return {t, a};
+        }
+        if (w.size() < 3) fail("a component name must follow the path");
+        const reflect::TypeDesc* type = reflect::findType(w[2]);
+        if (!type || !type->isComponent) fail(fmt::format("unknown component type '{}'", w[2]));
+        GameObject* o = mWorld.findByPath(path);
+        Component* c = o ? o->getComponent(*type) : nullptr;
+        if (!c && path == "/-SingletonManager" && hooks().singleton) c = hooks().singleton(mWorld, *type);
+        if (!o && !c) fail("no object at " + path);
+        if (!c) fail(fmt::format("{} has no {} component", path, w[2]));
+        next = 3;
+        return {c->type(), c->reflectAddress()};
+    }
+
+    reflect::PathTarget field(const std::pair<const reflect::TypeDesc*, void*>& base, const std::string& path,
+                              size_t& sizeHolder) {
+        reflect::PathTarget t;
+        std::string error;
+        if (!reflect::resolvePath(*base.first, base.second, path, t, sizeHolder, error)) fail(error);
+        return t;
+    }
+
+    std::string text(const reflect::PathTarget& t, size_t sizeHolder) {
+        if (t.isSize) return std::to_string(sizeHolder);
+        return reflect::toText(*t.type, t.address, this);
+    }
+
+    void check(bool ok, const std::string& actual) {
+        if (ok) ++mPassed;
+        else ++mFailed;
+        std::string shown = mText;
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+        size_t start = shown.find_first_not_of(" \t");
+        std::printf("line %d: %s: %s (actual %s)\n", mLine, ok ? "pass" : "FAIL",
+                    start == std::string::npos ? shown.c_str() : shown.c_str() + start, actual.c_str());
+    }
+
+    bool compare(const std::string& actual, const std::string& op, const std::string& expected) {
+        double a, e;
+        bool numeric = toNumber(actual, a) && toNumber(expected, e);
+        if (op == "==") return numeric ? std::fabs(a - e) <= 1e-4 : actual == expected;
+        if (op == "!=") return numeric ? std::fabs(a - e) > 1e-4 : actual != expected;
+        if (!numeric) fail(fmt::format("'{}' compares numbers; '{}' or '{}' is not one", op, actual, expected));
+        if (op == "<") return a < e - 1e-4;
+        if (op == "<=") return a <= e + 1e-4;
+        if (op == ">") return a > e + 1e-4;
+        if (op == ">=") return a >= e - 1e-4;
+        fail(fmt::format("unknown comparison '{}' (== != < <= > >=)", op));
+    }
+
+    void execute(const std::vector<std::string>& w) {
+        const std::string& cmd = w[0];
+        if (cmd == "load") {
+            need(w, 1, 1, "load SCENE");
+            std::string error;
+            if (!mWorld.scenes().loadSceneNow(w[1], &error)) {
+                log::error("{}", error);
+                mApp.requestQuit(3);
+            }
+        } else if (cmd == "frames") {
+            need(w, 1, 1, "frames N");
+            double n;
+            if (!toNumber(w[1], n) || n < 0 || n != std::floor(n)) fail("frames takes a whole number");
+            runFrames((long long)n);
+        } else if (cmd == "seconds") {
+            need(w, 1, 1, "seconds S");
+            double s;
+            if (!toNumber(w[1], s) || s < 0) fail("seconds takes a number");
+            double until = mApp.loopSeconds() + s - 1e-6;
+            while (mApp.loopSeconds() < until && !mApp.quitRequested()) mApp.frame();
+        } else if (cmd == "click") {
+            need(w, 1, 1, "click PATH");
+            GameObject& o = object(w[1]);
+            std::string error = "nothing can click here (no user-interface toolkit)";
+            if (!hooks().click || !hooks().click(o, error)) fail(error);
+        } else if (cmd == "call") {
+            if (w.size() < 3) fail("usage: call PATH COMPONENT METHOD [ARG] | call @ASSET METHOD [ARG]");
+            size_t next = 0;
+            auto base = owner(w, next);
+            if (w.size() <= next) fail("a method name must follow");
+            void* address = base.second;
+            const reflect::MethodDesc* m = base.first->findMethod(w[next], address);
+            if (!m) fail(fmt::format("{} has no method '{}'", base.first->name, w[next]));
+            reflect::Value arg;
+            std::string argText = w.size() > next + 1 ? w[next + 1] : std::string();
+            if (w.size() > next + 2) fail("too many arguments");
+            if ((m->arg == reflect::ArgKind::None) != argText.empty() && !(m->arg == reflect::ArgKind::String))
+                fail(fmt::format("{}.{} takes {}", base.first->name, m->name,
+                                 m->arg == reflect::ArgKind::None   ? "no argument"
+                                 : m->arg == reflect::ArgKind::Int ? "an int argument"
+                                                                   : fmt::format("a {} argument", reflect::argKindName(m->arg))));
+            if (!reflect::parseArg(m->arg, argText, arg))
+                fail(fmt::format("'{}' is not a {} argument", argText, reflect::argKindName(m->arg)));
+            try {
+                m->invoke(address, arg);
+            } catch (const std::exception& e) {
+                log::error("{}.{}: {}", base.first->name, m->name, e.what());
+            }
+        } else if (cmd == "set") {
+            size_t next = 0;
+            if (w.size() < 4) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
+            auto base = owner(w, next);
+            if (w.size() != next + 2) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
+            size_t size = 0;
+            reflect::PathTarget t = field(base, w[next], size);
+            if (t.isSize) fail("a list's size cannot be set");
+            std::string error;
+            if (!reflect::fromText(*t.type, t.address, w[next + 1], this, error)) fail(w[next] + ": " + error);
+            reflect::commitPath(t);
+        } else if (cmd == "expect") {
+            size_t next = 0;
+            if (w.size() < 5) fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
+            auto base = owner(w, next);
+            if (w.size() != next + 3) fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
+            size_t size = 0;
+            reflect::PathTarget t = field(base, w[next], size);
+            std::string actual = text(t, size);
+            check(compare(actual, w[next + 1], w[next + 2]), actual);
+        } else if (cmd == "expect-active") {
+            need(w, 2, 2, "expect-active PATH true|false");
+            if (w[2] != "true" && w[2] != "false") fail("expect-active takes true or false");
+            GameObject* o = mWorld.findByPath(w[1]);
+            bool active = o && o->activeInHierarchy();
+            check(active == (w[2] == "true"), o ? (active ? "true" : "false") : "absent");
+        } else if (cmd == "expect-scene") {
+            need(w, 1, 1, "expect-scene SCENE");
+            const std::string& now = mWorld.scenes().activeSceneName();
+            check(now == w[1], now);
+        } else if (cmd == "key-set") {
+            need(w, 3, 3, "key-set int|float|string KEY VALUE");
+            double n;
+            bool ok = true;
+            if (w[1] == "int") {
+                if (!toNumber(w[3], n) || n != std::floor(n)) fail("key-set int takes a whole number");
+                ok = prefs().setInt(w[2], int32_t(n));
+            } else if (w[1] == "float") {
+                if (!toNumber(w[3], n)) fail("key-set float takes a number");
+                ok = prefs().setFloat(w[2], float(n));
+            } else if (w[1] == "string") {
+                ok = prefs().setString(w[2], w[3]);
+            } else {
+                fail("key-set takes int, float or string");
+            }
+            if (!ok) fail("the store refused the write");
+        } else if (cmd == "key-delete") {
+            need(w, 1, 1, "key-delete KEY");
+            prefs().deleteKey(w[1]);
+        } else if (cmd == "expect-key") {
+            if (w.size() == 3 && w[2] == "absent") {
+                bool has = prefs().hasKey(w[1]);
+                check(!has, has ? keyText(w[1]) : "absent");
+                return;
+            }
+            need(w, 3, 3, "expect-key KEY OP VALUE | expect-key KEY absent");
+            if (!prefs().hasKey(w[1])) {
+                check(false, "absent");
+                return;
+            }
+            std::string actual = keyText(w[1]);
+            check(compare(actual, w[2], w[3]), actual);
+        } else if (cmd == "hold" || cmd == "release") {
+            need(w, 1, 1, "hold ACTION | release ACTION");
+            std::string error = "no input layer to drive";
+            if (!hooks().input || !hooks().input(w[1], cmd == "hold", error)) fail(error);
+        } else if (cmd == "teleport") {
+            need(w, 4, 4, "teleport PATH X Y Z");
+            GameObject& o = object(w[1]);
+            double x, y, z;
+            if (!toNumber(w[2], x) || !toNumber(w[3], y) || !toNumber(w[4], z)) fail("teleport takes three numbers");
+            Vec3 p{float(x), float(y), float(z)};
+            if (hooks().teleport) hooks().teleport(o, p);
+            else o.transform().setPosition(p);
+        } else if (cmd == "clock-offset") {
+            need(w, 1, 1, "clock-offset SECONDS");
+            double s;
+            if (!toNumber(w[1], s)) fail("clock-offset takes a number of seconds");
+            clock::shift(s);
+        } else if (cmd == "expect-log") {
+            if (w.size() < 2) fail("usage: expect-log TEXT");
+            std::string wanted = w[1];
+            for (size_t i = 2; i < w.size(); ++i) wanted += " " + w[i];
+            bool found = mLog.text().find(wanted) != std::string::npos;
+            check(found, found ? "found" : "not in the log");
+            mLog.clear();
+        } else {
+            fail(fmt::format("unknown command '{}'", cmd));
+        }
+    }
+
+    std::string keyText(const std::string& key) {
+        for (const StoreEntry& e : prefs().entries())
+            if (e.key == key) {
+                switch (e.type) {
+                case StoreType::Int: return std::to_string(e.intValue);
+                case StoreType::Float: return fmt::format("{}", e.floatValue);
+                case StoreType::String: return e.stringValue;
+                }
+            }
+        return "absent";
+    }
+
+    Application& mApp;
+    World& mWorld;
+    std::string mFile;
+    std::string mText;
+    int mLine = 0;
+    int mPassed = 0, mFailed = 0;
+    log::Capture mLog;
+};
+
+}  // namespace
+
+int runScript(Application& app, const std::string& file) {
+    Runner r(app, file);
+    return r.run();
+}
+
+}  // namespace engine::qa

@@ -1,0 +1,49 @@
+// The QA scenario runner: drives the real game from a script, between frames, as input
+// would. Used for end-to-end tests, checking a flow by hand and reproducing bugs.
+//
+//   aerolane --headless --script tests/scenarios/win_level1.txt
+//
+// One command per line; `#` starts a comment; arguments with spaces in double quotes.
+//   load SCENE | frames N | seconds S
+//   click PATH                          press and release the button on that object
+//   call PATH COMPONENT METHOD [ARG]    also: call @ASSET METHOD [ARG]
+//   set PATH COMPONENT FIELD VALUE      also: set @ASSET FIELD VALUE
+//   expect PATH COMPONENT FIELD OP VALUE    OP: == != < <= > >= ; also: expect @ASSET FIELD OP VALUE
+//   expect-active PATH true|false       (an object that does not exist counts as inactive)
+//   expect-scene SCENE
+//   key-set int|float|string KEY VALUE | key-delete KEY | expect-key KEY OP VALUE | expect-key KEY absent
+//   hold ACTION | release ACTION        throttle brake left right nitro back
+//   teleport PATH X Y Z
+//   clock-offset SECONDS                shifts the local date and time the game sees
+//   expect-log TEXT                     the log since the previous expect-log contains TEXT
+// Paths start at a scene root ("/Canvas/Pause Panel/Resume"); fields may be nested and
+// indexed ("ref_level_Info.ref_basic_Time", "Save.Pos_Save_Index[2]", "list.size").
+// Naming a component of a single-instance type on /-SingletonManager creates it.
+// Numbers compare within 1e-4, texts exactly. Prints a line per expect and ends with
+// "N passed, N failed"; exit 1 if any failed, 2 for a line it cannot run.
+#pragma once
+
+#include <engine/app/app.h>
+
+#include <functional>
+#include <string>
+
+namespace engine::qa {
+
+// What the runner needs from modules it does not know (UI, input, single instances).
+struct ScenarioHooks {
+    // Presses and releases the button on `object` as a tap would.
+    std::function<bool(GameObject& object, std::string& error)> click;
+    // Holds or releases an input action.
+    std::function<bool(const std::string& action, bool held, std::string& error)> input;
+    // Creates the single instance of a component type on the host object.
+    std::function<Component*(World& world, const reflect::TypeDesc& type)> singleton;
+    // Moves an object (the physics layer also moves its body and stops it).
+    std::function<void(GameObject& object, Vec3 position)> teleport;
+};
+ScenarioHooks& hooks();
+
+// Runs the script in `file` against the application's world; returns the exit code.
+int runScript(Application& app, const std::string& file);
+
+}  // namespace engine::qa

@@ -1,0 +1,165 @@
+#include <engine/core/log.h>
+#include <engine/qa/scenario.h>
+#include <engine/scene/registration.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace engine;
+
+namespace {
+
+struct Level {
+    float seconds = 60;
+    std::vector<int> checkpoints{0, 0, 0};
+};
+
+class Counter : public Component {
+public:
+    int value = 0;
+    Level level;
+    Ref<GameObject> panel;
+    void onUpdate() override { ++frames; }
+    void add(int n) { value += n; }
+    void say(std::string s) { log::info("said {}", s); }
+    void openPanel() {
+        if (panel) panel->setActive(true);
+    }
+    int frames = 0;
+};
+
+class Solo : public Component {
+public:
+    int hits = 0;
+    void hit() { ++hits; }
+};
+
+namespace fs = std::filesystem;
+
+class Scenario : public ::testing::Test {
+protected:
+    static fs::path dir() { return fs::temp_directory_path() / ("aerolane-qa-" + std::to_string(::getpid())); }
+
+    Scenario() {
+        reflect::record<Level>("QaLevel").field<&Level::seconds>("seconds").field<&Level::checkpoints>("checkpoints");
+        registerComponent<Counter>("Counter")
+            .field<&Counter::value>("value")
+            .field<&Counter::level>("level")
+            .field<&Counter::panel>("panel")
+            .field<&Counter::frames>("frames")
+            .method<&Counter::add>("add")
+            .method<&Counter::say>("say")
+            .method<&Counter::openPanel>("openPanel");
+        registerComponent<Solo>("Solo").field<&Solo::hits>("hits").method<&Solo::hit>("hit");
+        fs::create_directories(dir() / "scenes");
+        std::ofstream(dir() / "scenes" / "build.json") << R"({"scenes": ["Menu", "Play"]})";
+        std::ofstream(dir() / "scenes" / "Menu.json") << R"({"objects": [
+            {"name": "Canvas", "children": [
+              {"name": "Pause Panel", "active": false},
+              {"name": "Counter", "components": [{"type": "Counter", "panel": "/Canvas/Pause Panel"}]}]}]})";
+        std::ofstream(dir() / "scenes" / "Play.json") << R"({"objects": [{"name": "Road"}]})";
+        qa::hooks().singleton = [](World& w, const reflect::TypeDesc& t) -> Component* {
+            GameObject* host = w.findByPath("/-SingletonManager");
+            if (!host) {
+                host = w.createObject("-SingletonManager");
+                w.dontDestroyOnLoad(host);
+            }
+            return t.name == "Solo" ? host->addComponent(t) : nullptr;
+        };
+        mStore = KeyValueStore::openInMemory();
+        setPrefs(mStore.store.get());
+    }
+    ~Scenario() override {
+        setPrefs(nullptr);
+        qa::hooks() = {};
+        fs::remove_all(dir());
+    }
+
+    // Runs a script; returns the exit code and keeps what it printed.
+    int run(const std::string& script) {
+        std::ofstream(dir() / "script.txt") << script;
+        Application app("aerolane");
+        app.setAssetsDir(dir());
+        app.options().headless = true;
+        app.options().script = (dir() / "script.txt").string();
+        app.setScriptRunner(&qa::runScript);
+        log::setStderrEnabled(false);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int code = app.run();
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        log::setStderrEnabled(true);
+        return code;
+    }
+
+    std::string out, err;
+    StoreOpenResult mStore;
+};
+
+}  // namespace
+
+TEST_F(Scenario, PassingScriptDrivesTheGameAndSummarises) {
+    int code = run(R"(# a comment line
+expect-scene Menu
+frames 3
+expect /Canvas/Counter Counter frames == 3
+call /Canvas/Counter Counter add 5
+set /Canvas/Counter Counter level.seconds 12.5
+set /Canvas/Counter Counter level.checkpoints[2] 4
+expect /Canvas/Counter Counter value == 5
+expect /Canvas/Counter Counter level.seconds >= 12.49999
+expect /Canvas/Counter Counter level.checkpoints[2] == 4
+expect /Canvas/Counter Counter level.checkpoints.size == 3
+expect /Canvas/Counter Counter panel == "/Canvas/Pause Panel"
+expect-active "/Canvas/Pause Panel" false
+call /Canvas/Counter Counter openPanel
+expect-active "/Canvas/Pause Panel" true
+call /Canvas/Counter Counter say "hello there"
+expect-log "said hello there"
+call /-SingletonManager Solo hit
+expect /-SingletonManager Solo hits == 1
+key-set int Mission1Levels 2
+expect-key Mission1Levels == 2
+key-delete Mission1Levels
+expect-key Mission1Levels absent
+seconds 0.5
+load Play
+expect-scene Play
+expect-active /Canvas/Counter false
+expect /-SingletonManager Solo hits == 1
+)");
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_NE(out.find("16 passed, 0 failed"), std::string::npos) << out;
+}
+
+TEST_F(Scenario, FailedExpectationsPrintTheActualValueAndExitOne) {
+    int code = run("expect /Canvas/Counter Counter value == 7\nexpect-scene Play\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("line 1: FAIL: expect /Canvas/Counter Counter value == 7 (actual 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 passed, 2 failed"), std::string::npos) << out;
+}
+
+TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames 1\njump\n", ":2: error: unknown command 'jump'"},
+        {"expect /Nowhere Counter value == 1\n", "no object at /Nowhere"},
+        {"expect /Canvas/Counter Nope value == 1\n", "unknown component type 'Nope'"},
+        {"expect /Canvas/Counter Counter nope == 1\n", "Counter has no field 'nope'"},
+        {"set /Canvas/Counter Counter value many\n", "value: expected a whole number"},
+        {"call /Canvas/Counter Counter add\n", "takes an int argument"},
+        {"frames \"1\n", "unterminated quote"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.script), 2) << c.script;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.script << " gave: " << err;
+    }
+}
