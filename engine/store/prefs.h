@@ -1,0 +1,22 @@
+// The process-wide store the game reads and writes everywhere ("Gold", "UnlockedMissions",
+// the save record...).
+//
+//   engine::prefs().setInt("Gold", engine::prefs().getInt("Gold") + 100);
+//
+// The program installs the file store it opened at start-up with setPrefs(). Until then (and
+// in unit tests, which need no setup) prefs() is a process-wide store that lives in memory
+// only and starts empty.
+#pragma once
+
+#include <engine/store/store.h>
+
+namespace engine {
+
+// The installed store, or the process-wide in-memory store when none is installed.
+KeyValueStore& prefs();
+
+// Installs `store` as prefs(); nullptr goes back to the in-memory store (whose content is
+// kept). The caller keeps ownership; the store must outlive its installation.
+void setPrefs(KeyValueStore* store);
+
+}  // namespace engine

@@ -1,0 +1,352 @@
+// The `aerolane store ...` command and the store's JSON exchange format:
+//   {"format": "aerolane-store", "version": 1,
+//    "entries": [{"key": "Gold", "type": "int", "value": 500}, ...]}
+#include <engine/store/store.h>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace engine {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kFormat = "aerolane-store";
+constexpr int kVersion = 1;
+
+constexpr const char* kUsage =
+    "usage: store list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE";
+
+enum Exit { kOk = 0, kFailed = 1, kUsageError = 2 };
+
+int usage(std::ostream& err, const std::string& problem) {
+    err << problem << " (" << kUsage << ")\n";
+    return kUsageError;
+}
+
+// JSON text of a string; bytes that are not UTF-8 are shown as U+FFFD.
+std::string jsonQuoted(const std::string& s) {
+    return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string floatText(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+std::optional<std::int32_t> parseInt(const std::string& text) {
+    std::int32_t v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || first == last) return std::nullopt;
+    return v;
+}
+
+std::optional<float> parseFloat(const std::string& text) {
+    float v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || first == last || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+Json entryToJson(const StoreEntry& e) {
+    Json j = {{"key", e.key}, {"type", storeTypeName(e.type)}};
+    switch (e.type) {
+    case StoreType::Int: j["value"] = e.intValue; break;
+    // Through the shortest decimal form, so 0.1f is written as 0.1 rather than 0.100000001.
+    case StoreType::Float: {
+        std::string text = floatText(e.floatValue);
+        double d = e.floatValue;
+        std::from_chars(text.data(), text.data() + text.size(), d);
+        j["value"] = d;
+        break;
+    }
+    case StoreType::String: j["value"] = e.stringValue; break;
+    }
+    return j;
+}
+
+// Checks one entry of an import file; on failure `error` says what is wrong with it.
+bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
+    if (!j.is_object()) {
+        error = "is not an object";
+        return false;
+    }
+    auto key = j.find("key");
+    auto type = j.find("type");
+    auto value = j.find("value");
+    if (key == j.end() || !key->is_string()) {
+        error = "has no \"key\" string";
+        return false;
+    }
+    e.key = key->get<std::string>();
+    if (type == j.end() || !type->is_string()) {
+        error = "has no \"type\" (int, float or string)";
+        return false;
+    }
+    if (value == j.end()) {
+        error = "has no \"value\"";
+        return false;
+    }
+    const std::string& t = type->get_ref<const std::string&>();
+    if (t == "int") {
+        e.type = StoreType::Int;
+        bool fits = (value->is_number_integer() && value->is_number_unsigned())
+                        ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                        : value->is_number_integer() &&
+                              value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                              value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) {
+            error = "value " + value->dump() + " is not a 32-bit integer";
+            return false;
+        }
+        e.intValue = std::int32_t(value->get<std::int64_t>());
+    } else if (t == "float") {
+        e.type = StoreType::Float;
+        float f = value->is_number() ? float(value->get<double>()) : 0.0f;
+        if (!value->is_number() || !std::isfinite(f)) {
+            error = "value " + value->dump() + " is not a finite float";
+            return false;
+        }
+        e.floatValue = f;
+    } else if (t == "string") {
+        e.type = StoreType::String;
+        if (!value->is_string()) {
+            error = "value " + value->dump() + " is not a string";
+            return false;
+        }
+        e.stringValue = value->get<std::string>();
+    } else {
+        error = "has unknown type " + jsonQuoted(t) + " (int, float or string)";
+        return false;
+    }
+    return true;
+}
+
+// Reads and checks a whole import file; on failure `error` names the file and the entry.
+bool readExport(const std::string& file, std::vector<StoreEntry>& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read '" + file + "'";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json doc = Json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        error = "'" + file + "' is not valid JSON";
+        return false;
+    }
+    if (!doc.is_object() || doc.value("format", Json()) != kFormat) {
+        error = "'" + file + "' is not a store export (\"format\" must be \"" + kFormat + "\")";
+        return false;
+    }
+    Json version = doc.value("version", Json());
+    if (!version.is_number_integer() || version.get<std::int64_t>() != kVersion) {
+        error = "'" + file + "' has unsupported version " + version.dump() + " (this program reads version " +
+                std::to_string(kVersion) + ")";
+        return false;
+    }
+    auto entries = doc.find("entries");
+    if (entries == doc.end() || !entries->is_array()) {
+        error = "'" + file + "' has no \"entries\" list";
+        return false;
+    }
+    std::set<std::string> keys;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        StoreEntry e;
+        std::string why;
+        if (!entryFromJson((*entries)[i], e, why)) {
+            const Json& raw = (*entries)[i];
+            bool named = raw.is_object() && raw.contains("key") && raw["key"].is_string();
+            error = "'" + file + "': entry " + std::to_string(i) + (named ? " (key " + jsonQuoted(e.key) + ")" : "") +
+                    " " + why;
+            return false;
+        }
+        if (!keys.insert(e.key).second) {
+            error = "'" + file + "': entry " + std::to_string(i) + " (key " + jsonQuoted(e.key) + ") repeats a key";
+            return false;
+        }
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+// Writes next to `file` and renames over it, so an interrupted export leaves no half file.
+bool writeExport(const KeyValueStore& store, const std::string& file, std::string& error) {
+    Json entries = Json::array();
+    for (const StoreEntry& e : store.entries()) entries.push_back(entryToJson(e));
+    Json doc = {{"format", kFormat}, {"version", kVersion}, {"entries", std::move(entries)}};
+    std::string text;
+    try {
+        text = doc.dump(2) + "\n";
+    } catch (const Json::exception&) {
+        error = "the store holds text that is not UTF-8; it cannot be exported as JSON";
+        return false;
+    }
+    std::string tmp = file + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            error = "cannot write '" + tmp + "'";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        error = "cannot write '" + file + "'";
+        return false;
+    }
+    return true;
+}
+
+void printEntry(std::ostream& out, const StoreEntry& e) {
+    out << storeTypeName(e.type) << '\t' << jsonQuoted(e.key) << '\t';
+    switch (e.type) {
+    case StoreType::Int: out << e.intValue; break;
+    case StoreType::Float: out << floatText(e.floatValue); break;
+    case StoreType::String: out << jsonQuoted(e.stringValue); break;
+    }
+    out << '\n';
+}
+
+bool checkArity(const std::vector<std::string>& a, size_t words, const char* form, std::ostream& err, int& rc) {
+    if (a.size() == words) return true;
+    rc = usage(err, std::string("store ") + a[0] + " takes " + form);
+    return false;
+}
+
+// `a` starts with the subcommand.
+int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& out, std::ostream& err) {
+    const std::string& cmd = a[0];
+    int rc = kOk;
+    if (cmd == "list") {
+        if (!checkArity(a, 1, "no arguments", err, rc)) return rc;
+        for (const StoreEntry& e : store.entries()) printEntry(out, e);
+        return kOk;
+    }
+    if (cmd == "get") {
+        if (!checkArity(a, 2, "KEY", err, rc)) return rc;
+        std::optional<StoreEntry> e = store.entry(a[1]);
+        if (!e) {
+            err << "key not found: " << jsonQuoted(a[1]) << '\n';
+            return kFailed;
+        }
+        switch (e->type) {
+        case StoreType::Int: out << e->intValue; break;
+        case StoreType::Float: out << floatText(e->floatValue); break;
+        case StoreType::String: out << e->stringValue; break;
+        }
+        out << '\n';
+        return kOk;
+    }
+    if (cmd == "set") {
+        if (!checkArity(a, 4, "int|float|string KEY VALUE", err, rc)) return rc;
+        const std::string &type = a[1], &key = a[2], &value = a[3];
+        bool ok = false;
+        if (type == "int") {
+            std::optional<std::int32_t> v = parseInt(value);
+            if (!v) return usage(err, "not a 32-bit integer: " + jsonQuoted(value));
+            ok = store.setInt(key, *v);
+        } else if (type == "float") {
+            std::optional<float> v = parseFloat(value);
+            if (!v) return usage(err, "not a finite float: " + jsonQuoted(value));
+            ok = store.setFloat(key, *v);
+        } else if (type == "string") {
+            ok = store.setString(key, value);
+        } else {
+            return usage(err, "unknown type " + jsonQuoted(type) + " (int, float or string)");
+        }
+        if (!ok) {
+            err << "cannot write " << jsonQuoted(key) << '\n';
+            return kFailed;
+        }
+        return kOk;
+    }
+    if (cmd == "delete") {
+        if (!checkArity(a, 2, "KEY", err, rc)) return rc;
+        if (!store.hasKey(a[1])) {
+            err << "key not found: " << jsonQuoted(a[1]) << '\n';
+            return kFailed;
+        }
+        if (!store.deleteKey(a[1])) {
+            err << "cannot delete " << jsonQuoted(a[1]) << '\n';
+            return kFailed;
+        }
+        return kOk;
+    }
+    if (cmd == "export") {
+        if (!checkArity(a, 2, "FILE", err, rc)) return rc;
+        std::string error;
+        if (!writeExport(store, a[1], error)) {
+            err << "export failed: " << error << '\n';
+            return kFailed;
+        }
+        return kOk;
+    }
+    if (cmd == "import") {
+        if (!checkArity(a, 2, "FILE", err, rc)) return rc;
+        std::vector<StoreEntry> entries;
+        std::string error;
+        if (!readExport(a[1], entries, error)) {
+            err << "import failed, nothing changed: " << error << '\n';
+            return kFailed;
+        }
+        if (!store.replaceAll(entries)) {
+            err << "import failed, nothing changed: the store refused the write\n";
+            return kFailed;
+        }
+        return kOk;
+    }
+    return usage(err, "unknown command " + jsonQuoted(cmd));
+}
+
+// The words from the subcommand on, or nothing when there is none.
+std::vector<std::string> commandWords(const std::vector<std::string>& args) {
+    size_t first = !args.empty() && args[0] == "store" ? 1 : 0;
+    return {args.begin() + std::ptrdiff_t(first), args.end()};
+}
+
+}  // namespace
+
+int runStoreCommand(const std::vector<std::string>& args, KeyValueStore& store, std::ostream& out,
+                    std::ostream& err) {
+    std::vector<std::string> words = commandWords(args);
+    if (words.empty()) return usage(err, "missing command");
+    return run(words, store, out, err);
+}
+
+int runStoreCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,
+                    std::ostream& out, std::ostream& err) {
+    std::vector<std::string> words = commandWords(args);
+    if (words.empty()) return usage(err, "missing command");
+    static const std::set<std::string> kCommands = {"list", "get", "set", "delete", "export", "import"};
+    if (!kCommands.count(words[0])) return usage(err, "unknown command " + jsonQuoted(words[0]));
+    StoreOpenResult opened = KeyValueStore::open(dataDir);
+    if (!opened) {
+        err << opened.error << '\n';
+        return kFailed;
+    }
+    return run(words, *opened.store, out, err);
+}
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+#include "store_fixture.h"
+
+#include <engine/core/log.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+using namespace engine;
+
+namespace {
+
+struct Outcome {
+    int rc = -1;
+    std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+    std::ostringstream out, err;
+    log::setStderrEnabled(false);
+    Outcome r{runStoreCommand(args, dir, out, err), out.str(), err.str()};
+    log::setStderrEnabled(true);
+    return r;
+}
+
+}  // namespace
+
+TEST(StoreCommand, SetGetListDelete) {
+    TempDir dir;
+    EXPECT_EQ(run({"set", "int", "Gold", "500"}, dir.path()).rc, 0);
+    EXPECT_EQ(run({"store", "set", "float", "tilt", "0.25"}, dir.path()).rc, 0);
+    EXPECT_EQ(run({"set", "string", "setlanguage", "Fran\xC3\xA7" "ais"}, dir.path()).rc, 0);
+    EXPECT_EQ(run({"set", "string", "xml", "<a>\n</a>"}, dir.path()).rc, 0);
+    EXPECT_EQ(run({"set", "int", "neg", "-7"}, dir.path()).rc, 0);
+
+    EXPECT_EQ(run({"get", "Gold"}, dir.path()).out, "500\n");
+    EXPECT_EQ(run({"get", "tilt"}, dir.path()).out, "0.25\n");
+    EXPECT_EQ(run({"get", "xml"}, dir.path()).out, "<a>\n</a>\n");  // raw, so it can be redirected to a file
+    Outcome list = run({"list"}, dir.path());
+    EXPECT_EQ(list.rc, 0);
+    EXPECT_EQ(list.out, "int\t\"Gold\"\t500\n"
+                        "int\t\"neg\"\t-7\n"
+                        "string\t\"setlanguage\"\t\"Fran\xC3\xA7" "ais\"\n"
+                        "float\t\"tilt\"\t0.25\n"
+                        "string\t\"xml\"\t\"<a>\\n</a>\"\n");
+
+    EXPECT_EQ(run({"delete", "Gold"}, dir.path()).rc, 0);
+    Outcome missing = run({"get", "Gold"}, dir.path());
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_EQ(missing.err, "key not found: \"Gold\"\n");
+    EXPECT_EQ(run({"delete", "Gold"}, dir.path()).rc, 1);
+}
+
+TEST(StoreCommand, UsageErrorsExitWithTwoAndOneLine) {
+    TempDir dir;
+    const std::vector<std::string> cases[] = {
+        {},
+        {"store"},
+        {"frobnicate"},
+        {"list", "extra"},
+        {"get"},
+        {"set", "int", "Gold"},
+        {"set", "bool", "Gold", "1"},
+        {"set", "int", "Gold", "12x"},
+        {"set", "int", "Gold", "99999999999"},
+        {"set", "int", "Gold", ""},
+        {"set", "float", "tilt", "nan"},
+        {"set", "float", "tilt", "1e39"},
+        {"export"},
+        {"import", "a", "b"},
+    };
+    for (const auto& args : cases) {
+        Outcome r = run(args, dir.path());
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        EXPECT_EQ(r.rc, 2) << shown;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << shown;
+    }
+    // Nothing was written by any of them.
+    EXPECT_TRUE(openOrFail(dir.path())->entries().empty());
+}
+
+TEST(StoreCommand, ExportThenImportMovesTheWholeSave) {
+    TempDir from, to;
+    {
+        auto s = openOrFail(from.path());
+        s->setInt("Gold", 1200);
+        s->setInt("Mission1Levels", 10);
+        s->setFloat("tilt", 0.1f);
+        s->setString("SaveSelectorData", "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<SelectorSave />");
+        s->setString("", "empty key");
+    }
+    std::string file = (from / "save.json").string();
+    ASSERT_EQ(run({"export", file}, from.path()).rc, 0);
+
+    auto doc = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(doc["format"], "aerolane-store");
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["entries"].size(), 5u);
+    EXPECT_EQ(doc["entries"][0], (nlohmann::json{{"key", ""}, {"type", "string"}, {"value", "empty key"}}));
+    EXPECT_EQ(readFile(file).find("0.100000"), std::string::npos);  // floats in their shortest form
+
+    openOrFail(to.path())->setInt("stale", 1);
+    ASSERT_EQ(run({"import", file}, to.path()).rc, 0);
+    EXPECT_EQ(openOrFail(to.path())->entries(), openOrFail(from.path())->entries());
+}
+
+// Each bad file is refused as a whole with a message naming what is wrong; the store keeps
+// every entry it had, even when the bad entry comes after good ones.
+TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
+    auto withEntries = [](const std::string& entries) {
+        return R"({"format": "aerolane-store", "version": 1, "entries": [)"
+               R"({"key": "Gold", "type": "int", "value": 5}, )" +
+               entries + "]}";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* mentions;
+    } cases[] = {
+        {"not json", "{\"format\": ", "not valid JSON"},
+        {"other format", R"({"format": "something", "version": 1, "entries": []})", "not a store export"},
+        {"newer version", R"({"format": "aerolane-store", "version": 2, "entries": []})", "unsupported version 2"},
+        {"no entries", R"({"format": "aerolane-store", "version": 1})", "no \"entries\""},
+        {"entry not an object", withEntries("7"), "entry 1 is not an object"},
+        {"missing key", withEntries(R"({"type": "int", "value": 1})"), "entry 1 has no \"key\""},
+        {"missing value", withEntries(R"({"key": "Coins", "type": "int"})"), "entry 1 (key \"Coins\") has no \"value\""},
+        {"unknown type", withEntries(R"({"key": "Coins", "type": "bool", "value": true})"), "unknown type \"bool\""},
+        {"int too big", withEntries(R"({"key": "Coins", "type": "int", "value": 3000000000})"),
+         "(key \"Coins\") value 3000000000 is not a 32-bit integer"},
+        {"int as text", withEntries(R"({"key": "Coins", "type": "int", "value": "5"})"), "not a 32-bit integer"},
+        {"fraction as int", withEntries(R"({"key": "Coins", "type": "int", "value": 1.5})"), "not a 32-bit integer"},
+        {"float too big", withEntries(R"({"key": "tilt", "type": "float", "value": 1e39})"), "not a finite float"},
+        {"string as number", withEntries(R"({"key": "s", "type": "string", "value": 3})"), "is not a string"},
+        {"repeated key", withEntries(R"({"key": "Gold", "type": "int", "value": 6})"),
+         "entry 1 (key \"Gold\") repeats a key"},
+    };
+    TempDir dir;
+    {
+        auto s = openOrFail(dir.path());
+        s->setInt("Gold", 77);
+        s->setString("SaveSelectorData", "<SelectorSave />");
+    }
+    const auto before = openOrFail(dir.path())->entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "in.json", c.text);
+        Outcome r = run({"import", (dir / "in.json").string()}, dir.path());
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("nothing changed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(openOrFail(dir.path())->entries(), before);
+    }
+    Outcome absent = run({"import", (dir / "no-such.json").string()}, dir.path());
+    EXPECT_EQ(absent.rc, 1);
+    EXPECT_NE(absent.err.find("cannot read"), std::string::npos);
+}
