@@ -1,0 +1,1 @@
+aerolane_bench(store SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/store_bench.cpp LIBS engine_store)
