@@ -31,3 +31,9 @@ void registerCore() {
 }  // namespace
 
 void registerGameTypes() { registerCore(); }
+
+engine::Component* createSingleton(const engine::reflect::TypeDesc& type) {
+    if (type.name == "Game_Controller") return Game_Controller::Instance();
+    if (type.name == "GamePlay_Handler") return GamePlay_Handler::Instance();
+    return nullptr;
+}

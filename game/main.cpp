@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
 
     registerGameTypes();
     app.setScriptRunner(&engine::qa::runScript);
+    engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
+        return createSingleton(type);
+    };
     int code = app.run();
     engine::setPrefs(nullptr);
     return code;
