@@ -1,0 +1,193 @@
+#include "core/SelectorData.h"
+
+#include <engine/core/log.h>
+#include <engine/store/prefs.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+template <typename T>
+bool inRange(const SaveList<T>& list, int i) {
+    return list && i >= 0 && size_t(i) < list->size();
+}
+
+// UpdateItems' step that pushes the record into the items, without the count check.
+void pushIntoItems(const SelectorSave& s, SelectorShowroom& m) {
+    if (!m.hasItemList()) return;
+    int count = m.itemCount();
+    for (int i = 0; i < count; ++i) {
+        if (inRange(s.Locked, i)) m.setItemLocked(i, (*s.Locked)[size_t(i)]);
+        if (inRange(s.ItemsAmount, i)) m.setItemAmount(i, (*s.ItemsAmount)[size_t(i)]);
+        if (s.UseMaterialChanger && m.hasMaterialChanger(i) && inRange(s.MaterialIndex, i))
+            m.setMaterialIndex(i, (*s.MaterialIndex)[size_t(i)]);
+        if (s.UseActiveMesh && m.hasActiveMesh(i) && inRange(s.ActiveMeshIndex, i))
+            m.setActiveMeshIndex(i, (*s.ActiveMeshIndex)[size_t(i)]);
+    }
+}
+
+// The stored record, when the store holds one that can be read.
+std::optional<SelectorSave> readStored(const std::string& key) {
+    if (!engine::prefs().hasKey(key)) return std::nullopt;
+    std::optional<SelectorSave> parsed = selectorSaveFromXml(engine::prefs().getString(key));
+    if (!parsed) engine::log::debug("SelectorData: the record under '{}' cannot be read; keeping the one in memory", key);
+    return parsed;
+}
+
+template <typename T>
+void appendEntry(const SaveList<T>& from, SaveList<T>& to, int i) {
+    if (inRange(from, i) && to) to->push_back((*from)[size_t(i)]);
+}
+
+}  // namespace
+
+void SelectorData::SetData() {
+    if (!useVault) return;
+    engine::prefs().setString(VaultKey, selectorSaveToXml(Save));
+}
+
+void SelectorData::LoadDataVault() {
+    if (!useVault) return;
+    if (std::optional<SelectorSave> stored = readStored(VaultKey)) Save = std::move(*stored);
+}
+
+void SelectorData::UpdateItems(SelectorShowroom* manager) {
+    if (!manager || !manager->hasItemList()) return;
+    size_t locks = Save.Locked ? Save.Locked->size() : 0;
+    if (size_t(manager->itemCount()) != locks) {
+        engine::log::warn("{}",
+                          "Please, on the Selector Manager Press 'Save initial Data'\n"
+                          "You have add or remove items and the current Items ammount and the Items amount in the "
+                          "Data File are not the same");
+        return;
+    }
+    pushIntoItems(Save, *manager);
+    manager->setFocusedIndex(Save.FocusedItem);
+}
+
+void SelectorData::UpdateData(SelectorShowroom* manager) {
+    if (!manager) return;
+    int count = manager->hasItemList() ? manager->itemCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (inRange(Save.Locked, i)) (*Save.Locked)[size_t(i)] = manager->isItemLocked(i);
+        if (inRange(Save.ItemsAmount, i)) (*Save.ItemsAmount)[size_t(i)] = manager->itemAmount(i);
+        if (Save.UseMaterialChanger && manager->hasMaterialChanger(i) && inRange(Save.MaterialIndex, i))
+            (*Save.MaterialIndex)[size_t(i)] = manager->materialIndex(i);
+        if (Save.UseActiveMesh && manager->hasActiveMesh(i) && inRange(Save.ActiveMeshIndex, i))
+            (*Save.ActiveMeshIndex)[size_t(i)] = manager->activeMeshIndex(i);
+    }
+    Save.FocusedItem = manager->focusedIndex();
+    if (useVault) SetData();
+}
+
+void SelectorData::SetDefaultData(SelectorShowroom* manager) {
+    if (!manager) return;
+    Save.RestoreCoins = Save.Coins;
+    Save.RestoreLocked.emplace();
+    Save.Locked.emplace();
+    Save.RestoreItemsAmount.emplace();
+    Save.ItemsAmount.emplace();
+    Save.UseActiveMesh = false;
+    Save.UseMaterialChanger = false;
+
+    Save.FocusedItem = manager->focusedIndex();
+    Save.MaterialIndex.reset();
+    Save.RestoreMaterialIndex.reset();
+    Save.ActiveMeshIndex.reset();
+    Save.RestoreActiveMeshIndex.reset();
+
+    int count = manager->hasItemList() ? manager->itemCount() : 0;
+    if (count > 1) {
+        if (manager->hasMaterialChanger(0)) {
+            Save.UseMaterialChanger = true;
+            Save.RestoreMaterialIndex.emplace();
+            Save.MaterialIndex.emplace();
+        }
+        if (manager->hasActiveMesh(0)) {
+            Save.UseActiveMesh = true;
+            Save.RestoreActiveMeshIndex.emplace();
+            Save.ActiveMeshIndex.emplace();
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        Save.RestoreLocked->push_back(manager->isItemLocked(i));
+        Save.RestoreItemsAmount->push_back(manager->itemAmount(i));
+        if (Save.UseMaterialChanger && manager->hasMaterialChanger(i))
+            Save.RestoreMaterialIndex->push_back(manager->materialIndex(i));
+        if (Save.UseActiveMesh && manager->hasActiveMesh(i))
+            Save.RestoreActiveMeshIndex->push_back(manager->activeMeshIndex(i));
+    }
+    Update_Current_Data_from_Restore();
+
+    if (useVault) {
+        engine::prefs().deleteKey(VaultKey);
+        SetData();
+        engine::log::debug("SelectorData: stored the default data under '{}': {}", VaultKey,
+                           engine::prefs().getString(VaultKey));
+    }
+}
+
+void SelectorData::RestoreData(SelectorShowroom* manager) {
+    if (!manager) return;
+    if (useVault)
+        if (std::optional<SelectorSave> stored = readStored(VaultKey)) Save = std::move(*stored);
+    Update_Current_Data_from_Restore();
+    pushIntoItems(Save, *manager);
+    if (useVault) {
+        engine::prefs().deleteKey(VaultKey);
+        SetData();
+    }
+    UpdateItems(manager);
+}
+
+void SelectorData::Update_Current_Data_from_Restore() {
+    Save.Coins = Save.RestoreCoins;
+    if (Save.RestoreLocked) Save.Locked = Save.RestoreLocked;
+    if (Save.RestoreItemsAmount) Save.ItemsAmount = Save.RestoreItemsAmount;
+    if (Save.UseMaterialChanger && Save.RestoreMaterialIndex) Save.MaterialIndex = Save.RestoreMaterialIndex;
+    if (Save.UseActiveMesh && Save.RestoreActiveMeshIndex) Save.ActiveMeshIndex = Save.RestoreActiveMeshIndex;
+}
+
+void SelectorData::UpdateData_from_Restore1(int i) {
+    appendEntry(Save.RestoreLocked, Save.Locked, i);
+    appendEntry(Save.RestoreItemsAmount, Save.ItemsAmount, i);
+    if (Save.UseMaterialChanger) appendEntry(Save.RestoreMaterialIndex, Save.MaterialIndex, i);
+    if (Save.UseActiveMesh) appendEntry(Save.RestoreActiveMeshIndex, Save.ActiveMeshIndex, i);
+}
+
+bool selectorDataFromJson(const nlohmann::json& json, SelectorData& data, std::string& error) {
+    if (!json.is_object()) {
+        error = "selector data must be an object with useVault, VaultKey and Save";
+        return false;
+    }
+    SelectorData next = data;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "useVault") {
+            if (!it->is_boolean()) {
+                error = "useVault: expected true or false, got " + it->dump();
+                return false;
+            }
+            next.useVault = it->get<bool>();
+        } else if (key == "VaultKey") {
+            if (!it->is_string()) {
+                error = "VaultKey: expected a string, got " + it->dump();
+                return false;
+            }
+            next.VaultKey = it->get<std::string>();
+        } else if (key == "Save") {
+            std::string why;
+            std::optional<SelectorSave> save = selectorSaveFromJson(*it, why);
+            if (!save) {
+                error = std::string("Save") + (it->is_object() ? "." : ": ") + why;
+                return false;
+            }
+            next.Save = std::move(*save);
+        } else {
+            error = key + ": unknown field of the selector data";
+            return false;
+        }
+    }
+    data = std::move(next);
+    return true;
+}
