@@ -216,14 +216,14 @@ Image makeCloudNoiseImage(int size, uint32_t seed) {
     return img;
 }
 
-Image makeSoftDiscImage(int size) {
+Image makeSoftDiscImage(int size, float hardness) {
     Image img = Image::filled(size, size, Color(1, 1, 1, 0));
+    float inner = std::clamp(hardness, 0.0f, 1.0f) * 0.9f;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float dx = (float(x) + 0.5f) / float(size) * 2 - 1, dy = (float(y) + 0.5f) / float(size) * 2 - 1;
-            float r2 = dx * dx + dy * dy;
-            float a = r2 >= 1 ? 0 : (1 - r2) * (1 - r2);
-            img.setPixel(x, y, {1, 1, 1, a});
+            float r = std::sqrt(dx * dx + dy * dy);
+            img.setPixel(x, y, {1, 1, 1, 1 - smoothstep(inner, 1.0f, r)});
         }
     return img;
 }

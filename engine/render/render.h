@@ -59,8 +59,9 @@ Image makeArrowsImage(int width, int height, int arrows, Color arrow, Color back
 Image makeAsphaltImage(int size, int lanes, Color asphalt, Color lines, uint32_t seed = 1);
 // Soft cloud noise: white, coverage in the alpha channel (the back-end's cloud layer uses it).
 Image makeCloudNoiseImage(int size, uint32_t seed = 7);
-// White disc fading to transparent at the edge (particles, blob shadows).
-Image makeSoftDiscImage(int size);
+// White disc fading to transparent at the edge (particles, blob shadows). Hardness 0 fades
+// from the centre; toward 1 the disc stays opaque further out and fades only near the edge.
+Image makeSoftDiscImage(int size, float hardness = 0);
 // Anti-aliased white ring, `thickness` as a fraction of the radius (radial gauges).
 Image makeRingImage(int size, float thickness);
 
@@ -195,7 +196,7 @@ struct CloudLayer {
     bool enabled = true;
     float height = -120;                  // world y of the layer, far below the tracks
     Color color = Color::hex(0xffffff);   // lit tops
-    Color shade = Color::hex(0xb9c8e0);   // shaded hollows
+    Color shade = Color::hex(0xd3dfee);   // shaded hollows
     float coverage = 0.55f;               // 0 clear .. 1 overcast
     float scale = 1.0f / 600;             // texture repeats per metre
     Vec2 wind{4, 1.5f};                   // drift in metres per second
@@ -203,9 +204,9 @@ struct CloudLayer {
 
 struct Environment {
     // Sky gradient, used when `skyMaterial` is null: straight up, at the horizon, far below.
-    Color skyTop = Color::hex(0x2f7fe0);
+    Color skyTop = Color::hex(0x1c6fe0);
     Color skyHorizon = Color::hex(0xbfe3ff);
-    Color skyBelow = Color::hex(0x8fb6e6);
+    Color skyBelow = Color::hex(0x86aee6);
     // A level's own sky: its texture is an equirectangular panorama (u around, v = 0 straight
     // up), tinted by its colour and moved by its offset and scale. Null uses the gradient.
     // Must stay valid while the frame renders.

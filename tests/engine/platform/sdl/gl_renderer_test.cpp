@@ -1,0 +1,244 @@
+// The GL back-end in a real (offscreen) window: what lands where on screen.
+#include <engine/core/log.h>
+#include <engine/platform/sdl/platform.h>
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+// One window for the whole program: creating GL contexts is the slow part.
+platform::Window* window() {
+    static std::unique_ptr<platform::Window> w = [] {
+        platform::WindowOptions o;
+        o.width = 320;
+        o.height = 240;
+        o.vsync = false;
+        o.videoDriver = "offscreen";
+        return platform::Window::create(o);
+    }();
+    return w.get();
+}
+
+Image renderAndRead(const Frame& frame) {
+    window()->renderer().render(frame);
+    auto img = window()->renderer().readPixels();
+    window()->present();
+    return img ? *img : Image{};
+}
+
+Frame blackFrame() {
+    Frame f;
+    Camera cam;
+    cam.clear = ClearMode::Color;
+    cam.clearColor = Color::black();
+    f.cameras.push_back(cam);
+    f.environment.fog = false;
+    return f;
+}
+
+std::shared_ptr<Material> unlit(Color c) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    m->unlit = true;
+    return m;
+}
+
+// Mean colour of a block of pixels.
+Color mean(const Image& img, int x0, int y0, int w, int h) {
+    float r = 0, g = 0, b = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            Color c = img.pixel(x, y);
+            r += c.r, g += c.g, b += c.b;
+        }
+    float n = float(w * h);
+    return {r / n, g / n, b / n, 1};
+}
+
+}  // namespace
+
+class GlRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window()) GTEST_SKIP() << "no GL context available";
+    }
+};
+
+TEST_F(GlRenderer, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCulling) {
+    auto box = Mesh::create(makeBox({1, 1, 1}));
+    auto red = unlit(Color::red()), green = unlit(Color::green());
+    Frame f = blackFrame();
+    // The camera looks along +z: +x is to its right, +y up.
+    f.items.push_back({box.get(), red.get(), Mat4::translation({2, 0, 8})});
+    f.items.push_back({box.get(), green.get(), Mat4::translation({0, 2, 8})});
+    Image img = renderAndRead(f);
+    ASSERT_EQ(img.width, 320);
+    ASSERT_EQ(img.height, 240);
+    auto find = [&](auto pred) {
+        float sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (pred(img.pixel(x, y))) sx += float(x), sy += float(y), ++n;
+        return std::tuple{n, sx / float(std::max(n, 1)), sy / float(std::max(n, 1))};
+    };
+    auto [nRed, rx, ry] = find([](Color c) { return c.r > 0.9f && c.g < 0.1f; });
+    auto [nGreen, gx, gy] = find([](Color c) { return c.g > 0.9f && c.r < 0.1f; });
+    ASSERT_GT(nRed, 100) << "the box's faces toward the camera were culled";
+    ASSERT_GT(nGreen, 100);
+    EXPECT_GT(rx, 200);          // right half
+    EXPECT_NEAR(ry, 120, 4);
+    EXPECT_NEAR(gx, 160, 4);
+    EXPECT_LT(gy, 80);           // top
+    // Where projection says it would be.
+    auto expected = worldToScreen(f.cameras[0], {2, 0, 8}, 320, 240);
+    EXPECT_NEAR(rx, expected->x, 2);
+}
+
+TEST_F(GlRenderer, LightingFogTransparencyAndMaterialOffsets) {
+    auto plane = Mesh::create(makePlane({40, 40}));
+    auto quad = Mesh::create(makeBox({2, 2, 0.01f}));
+    Frame f = blackFrame();
+    f.cameras[0] = Camera::lookAt({0, 10, -10}, {0, 0, 0}, 60);
+    f.cameras[0].clear = ClearMode::Color;
+    // Lit: a white floor under a sun straight above is brighter than under a low sun.
+    auto white = std::make_shared<Material>();
+    f.items.push_back({plane.get(), white.get(), Mat4::identity()});
+    f.environment.sunDirection = {0, 1, 0};
+    f.environment.sunColor = Color(0.8f, 0.8f, 0.8f);
+    f.environment.ambientSky = f.environment.ambientGround = Color(0.1f, 0.1f, 0.1f);
+    Color high = mean(renderAndRead(f), 150, 110, 20, 20);
+    f.environment.sunDirection = Vec3{1, 0.2f, 0}.normalized();
+    Color low = mean(renderAndRead(f), 150, 110, 20, 20);
+    EXPECT_GT(high.r, 0.8f);
+    EXPECT_LT(low.r, 0.35f);
+
+    // Fog pulls distant surfaces to the fog colour.
+    f.environment.sunDirection = {0, 1, 0};
+    f.environment.fog = true;
+    f.environment.fogColor = Color(0, 0, 1);
+    f.environment.fogStart = 1;
+    f.environment.fogEnd = 5;
+    Color fogged = mean(renderAndRead(f), 150, 110, 20, 20);
+    EXPECT_GT(fogged.b, 0.9f);
+    EXPECT_LT(fogged.r, 0.1f);
+    f.environment.fog = false;
+
+    // A half-transparent red quad over the floor blends with it.
+    auto glass = unlit(Color(1, 0, 0, 0.5f));
+    glass->transparent = true;
+    f.items.push_back({quad.get(), glass.get(), Mat4::trs({0, 1, 0}, Quat::lookRotation({0, -10, 10}), Vec3::one())});
+    Color blended = mean(renderAndRead(f), 155, 115, 10, 10);
+    EXPECT_GT(blended.r, 0.85f);
+    EXPECT_GT(blended.g, 0.3f);
+    EXPECT_LT(blended.g, 0.6f);
+}
+
+TEST_F(GlRenderer, TextureOffsetAndSharedTextureSwapsShowOnScreen) {
+    // A two-colour texture: left half red, right half blue.
+    Image img = Image::filled(2, 1, Color::red());
+    img.setPixel(1, 0, Color(0, 0, 1));
+    auto tex = Texture::create(img, {TextureFilter::Nearest, TextureWrap::Repeat, false});
+    auto shared = std::make_shared<Material>();
+    shared->texture = tex;
+    shared->unlit = true;
+    MaterialSlot a(shared), b(shared);
+    auto quad = Mesh::create(makeBox({4, 4, 0.01f}));
+    Frame f = blackFrame();
+    auto draw = [&]() {
+        f.items.clear();
+        f.items.push_back({quad.get(), a.current(), Mat4::translation({-2.5f, 0, 10})});
+        f.items.push_back({quad.get(), b.current(), Mat4::translation({2.5f, 0, 10})});
+        return renderAndRead(f);
+    };
+    // The -z face shows the image upright: u runs along +x, so its left half is red.
+    Image first = draw();
+    Color aLeft = mean(first, 100, 118, 4, 4), aRight = mean(first, 130, 118, 4, 4);
+    EXPECT_GT(aLeft.r, 0.9f);
+    EXPECT_GT(aRight.b, 0.9f);
+    // Slot a scrolls its own instance by half the texture: its colours swap, b's do not.
+    a.instance().textureOffset = {0.5f, 0};
+    Image second = draw();
+    EXPECT_GT(mean(second, 100, 118, 4, 4).b, 0.9f);
+    EXPECT_GT(mean(second, 190, 118, 4, 4).r, 0.9f);
+    // Replacing the shared texture changes b, not a's instance (which holds the old one).
+    shared->texture = Texture::create(Image::filled(1, 1, Color::green()));
+    Image third = draw();
+    EXPECT_GT(mean(third, 200, 118, 4, 4).g, 0.9f);
+    EXPECT_LT(mean(third, 100, 118, 4, 4).g, 0.1f);
+}
+
+TEST_F(GlRenderer, UiQuadsFillAndClipInPixels) {
+    Frame f = blackFrame();
+    UiItem bar;
+    bar.rect = {20, 20, 200, 20};
+    bar.color = Color::white();
+    bar.fill = FillMethod::Horizontal;
+    bar.fillAmount = 0.25f;
+    f.ui.push_back(bar);
+    UiItem gauge;
+    gauge.rect = {100, 100, 100, 100};
+    gauge.color = Color::green();
+    gauge.fill = FillMethod::Radial360;
+    gauge.fillOrigin = FillOrigin::Top;
+    gauge.fillAmount = 0.25f;  // the quarter from twelve to three o'clock
+    f.ui.push_back(gauge);
+    UiItem clipped;
+    clipped.rect = {250, 100, 60, 60};
+    clipped.color = Color::red();
+    clipped.clip = true;
+    clipped.clipRect = {250, 100, 30, 60};
+    f.ui.push_back(clipped);
+    Image img = renderAndRead(f);
+    EXPECT_GT(img.pixel(30, 30).r, 0.9f);
+    EXPECT_LT(img.pixel(90, 30).r, 0.1f);  // past 25 % of the bar
+    EXPECT_GT(img.pixel(175, 125).g, 0.9f);  // top-right quarter
+    EXPECT_LT(img.pixel(125, 125).g, 0.1f);
+    EXPECT_LT(img.pixel(175, 175).g, 0.1f);
+    EXPECT_GT(img.pixel(260, 130).r, 0.9f);
+    EXPECT_LT(img.pixel(295, 130).r, 0.1f);  // outside the clip
+}
+
+TEST_F(GlRenderer, SkyCloudsAndScreenshotFile) {
+    Frame f;
+    f.cameras.push_back(Camera::lookAt({0, 0, 0}, {0, -0.3f, 1}, 90));
+    f.environment.clouds.coverage = 0.8f;
+    Image cloudy = renderAndRead(f);
+    f.environment.clouds.enabled = false;
+    Image clear = renderAndRead(f);
+    Color top = cloudy.pixel(160, 2);
+    EXPECT_GT(top.b, top.r);  // blue sky above
+    Color below = mean(cloudy, 0, 200, 320, 40), belowClear = mean(clear, 0, 200, 320, 40);
+    EXPECT_GT(below.r + below.g + below.b, belowClear.r + belowClear.g + belowClear.b + 0.2f)
+        << "the cloud layer whitens the view down";
+    std::string path = std::string(AEROLANE_BINARY_DIR) + "/gl_renderer_test.png";
+    window()->renderer().render(f);
+    EXPECT_TRUE(window()->saveScreenshot(path));
+    window()->present();
+    auto back = loadImage(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 320);
+    EXPECT_EQ(back->pixels, clear.pixels);
+    std::remove(path.c_str());
+}
+
+TEST_F(GlRenderer, BadItemsAreSkippedAndStatsCountBatches) {
+    log::Capture capture;
+    auto box = Mesh::create(makeBox({0.2f, 0.2f, 0.2f}));
+    auto m = unlit(Color::white());
+    Frame f = blackFrame();
+    for (int i = 0; i < 200; ++i) f.items.push_back({box.get(), m.get(), Mat4::translation({float(i % 20) - 10, float(i / 20) - 5, 20})});
+    f.items.push_back({nullptr, m.get(), Mat4::identity()});
+    f.items.push_back({box.get(), m.get(), Mat4::translation({0, 0, -20})});  // behind the camera
+    window()->renderer().render(f);
+    const RenderStats& s = window()->renderer().stats();
+    EXPECT_EQ(s.rejected, 1);
+    EXPECT_EQ(s.itemsDrawn, 200);
+    EXPECT_LE(s.drawCalls, 2) << "small meshes of one material batch into one call";
+    EXPECT_EQ(s.triangles, 200 * 12);
+    window()->present();
+    EXPECT_NE(capture.text().find("skipped"), std::string::npos);
+}
