@@ -1,0 +1,334 @@
+#include <engine/core/log.h>
+#include <engine/scene/registration.h>
+#include <engine/ui/ui.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+// ---------------------------------------------------------------- components
+
+void RectTransform::stretch() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    anchoredPosition = {0, 0};
+    sizeDelta = {0, 0};
+}
+
+float Canvas::scaleFactor(float w, float h) const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
+    return std::exp2(lw + (lh - lw) * clamp01(match));
+}
+
+Color Selectable::tint() const {
+    if (!interactable) return disabledTint;
+    if (mPressed) return pressedTint;
+    return Color::white();
+}
+
+void Button::onPointerClick(const PointerEventData&) {
+    if (interactable && isActiveAndEnabled()) onClick.invoke();
+}
+
+void HoldButton::onPointerDown(const PointerEventData& e) {
+    Selectable::onPointerDown(e);
+    if (interactable) pressed = true;
+}
+
+void HoldButton::onPointerUp(const PointerEventData& e) {
+    Selectable::onPointerUp(e);
+    pressed = false;
+}
+
+void HoldButton::onDisable() {
+    Selectable::onDisable();
+    pressed = false;
+}
+
+float Slider::normalizedValue() const {
+    return maxValue > minValue ? clamp01((value - minValue) / (maxValue - minValue)) : 0;
+}
+
+void Slider::setValue(float v) {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = std::clamp(v, lo, hi);
+    if (wholeNumbers) v = std::round(v);
+    bool changed = v != value;
+    value = v;
+    if (fill) fill->setFillAmount(normalizedValue());
+    if (changed) onValueChanged.invoke();
+}
+
+void Slider::onPointerDown(const PointerEventData& e) {
+    Selectable::onPointerDown(e);
+    mRect = e.rect;
+    if (interactable) fromPointer(e.position);
+}
+
+void Slider::onDrag(const PointerEventData& e) {
+    mRect = e.rect;
+    if (interactable && mPressed) fromPointer(e.position);
+}
+
+void Slider::fromPointer(Vec2 px) {
+    if (mRect.width <= 0) return;
+    float t = clamp01((px.x - mRect.x) / mRect.width);
+    setValue(minValue + (maxValue - minValue) * t);
+}
+
+void registerUiTypes() {
+    reflect::enumeration<FillMethod>("FillMethod",
+                                     {{"None", 0}, {"Horizontal", 1}, {"Vertical", 2}, {"Radial360", 3}});
+    reflect::enumeration<FillOrigin>("FillOrigin", {{"Left", 0}, {"Right", 1}, {"Bottom", 2}, {"Top", 3}});
+    reflect::enumeration<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
+                                                    {"UpperCenter", 1},
+                                                    {"UpperRight", 2},
+                                                    {"MiddleLeft", 3},
+                                                    {"MiddleCenter", 4},
+                                                    {"MiddleRight", 5},
+                                                    {"LowerLeft", 6},
+                                                    {"LowerCenter", 7},
+                                                    {"LowerRight", 8}});
+    registerComponent<RectTransform>("RectTransform")
+        .field<&RectTransform::anchorMin>("anchorMin")
+        .field<&RectTransform::anchorMax>("anchorMax")
+        .field<&RectTransform::pivot>("pivot")
+        .field<&RectTransform::anchoredPosition>("anchoredPosition")
+        .field<&RectTransform::sizeDelta>("sizeDelta");
+    registerComponent<Canvas>("Canvas")
+        .field<&Canvas::referenceResolution>("referenceResolution")
+        .field<&Canvas::match>("match")
+        .field<&Canvas::sortingOrder>("sortingOrder");
+    registerComponent<Graphic>("Graphic").field<&Graphic::color>("color").field<&Graphic::raycastTarget>("raycastTarget");
+    registerComponent<Image>("Image")
+        .base<Graphic>()
+        .field<&Image::sprite>("sprite")
+        .field<&Image::fillMethod>("fillMethod")
+        .field<&Image::fillOrigin>("fillOrigin")
+        .field<&Image::fillClockwise>("fillClockwise")
+        .field<&Image::cornerRadius>("cornerRadius")
+        .field<&Image::fillAmount>("fillAmount");
+    registerComponent<Text>("Text")
+        .base<Graphic>()
+        .field<&Text::text>("text")
+        .field<&Text::fontSize>("fontSize")
+        .field<&Text::bold>("bold")
+        .field<&Text::alignment>("alignment")
+        .field<&Text::wrap>("wrap");
+    registerComponent<Selectable>("Selectable")
+        .field<&Selectable::interactable>("interactable")
+        .field<&Selectable::pressedTint>("pressedTint")
+        .field<&Selectable::disabledTint>("disabledTint");
+    registerComponent<Button>("Button").base<Selectable>().field<&Button::onClick>("onClick");
+    registerComponent<HoldButton>("HoldButton").base<Selectable>().field<&HoldButton::pressed>("pressed");
+    registerComponent<Slider>("Slider")
+        .base<Selectable>()
+        .field<&Slider::minValue>("minValue")
+        .field<&Slider::maxValue>("maxValue")
+        .field<&Slider::wholeNumbers>("wholeNumbers")
+        .field<&Slider::fill>("fill")
+        .field<&Slider::handle>("handle")
+        .field<&Slider::onValueChanged>("onValueChanged")
+        .field<&Slider::value>("value")
+        .method<&Slider::setValue>("setValue");
+}
+
+// ---------------------------------------------------------------- layout
+
+void UiSystem::setScreenSize(float w, float h) {
+    mWidth = std::max(1.0f, w);
+    mHeight = std::max(1.0f, h);
+}
+
+void UiSystem::layout() {
+    mNodes.clear();
+    mIndex.clear();
+    std::vector<std::pair<int, GameObject*>> canvases;
+    mWorld.forEachObject(
+        [&](GameObject& o) {
+            auto* c = o.getComponent<Canvas>();
+            if (!c || !c->isActiveAndEnabled()) return;
+            // A canvas nested in another canvas's tree is laid out by its parent.
+            for (GameObject* p = o.parent(); p; p = p->parent())
+                if (p->getComponent<Canvas>()) return;
+            canvases.emplace_back(c->sortingOrder, &o);
+        },
+        false);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, o] : canvases) {
+        float scale = o->getComponent<Canvas>()->scaleFactor(mWidth, mHeight);
+        layoutTree(*o, Rect{0, 0, mWidth, mHeight}, scale, order);
+    }
+}
+
+void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, int) {
+    if (!o.activeInHierarchy()) return;
+    Rect r = parent;
+    if (auto* rt = o.getComponent<RectTransform>(); rt && !o.getComponent<Canvas>()) {
+        float ax0 = parent.x + rt->anchorMin.x * parent.width, ax1 = parent.x + rt->anchorMax.x * parent.width;
+        float ay0 = parent.y + rt->anchorMin.y * parent.height, ay1 = parent.y + rt->anchorMax.y * parent.height;
+        float w = (ax1 - ax0) + rt->sizeDelta.x * scale;
+        float h = (ay1 - ay0) + rt->sizeDelta.y * scale;
+        float refX = ax0 + (ax1 - ax0) * rt->pivot.x + rt->anchoredPosition.x * scale;
+        float refY = ay0 + (ay1 - ay0) * rt->pivot.y + rt->anchoredPosition.y * scale;
+        r = Rect{refX - rt->pivot.x * w, refY - rt->pivot.y * h, w, h};
+    }
+    mIndex[o.handle()] = mNodes.size();
+    mNodes.push_back({o.handle(), r, scale});
+    for (size_t i = 0; i < o.childCount(); ++i) layoutTree(*o.child(i), r, scale, 0);
+}
+
+bool UiSystem::rectOf(const GameObject& o, Rect& out) const {
+    auto it = mIndex.find(o.handle());
+    if (it == mIndex.end()) return false;
+    out = mNodes[it->second].rect;
+    return true;
+}
+
+// ---------------------------------------------------------------- input
+
+GameObject* UiSystem::hitTest(Vec2 p) const {
+    for (size_t i = mNodes.size(); i-- > 0;) {
+        auto* o = static_cast<GameObject*>(handles::resolve(mNodes[i].object));
+        if (!o || !o->activeInHierarchy() || !mNodes[i].rect.contains(p)) continue;
+        for (Graphic* g : o->getComponents<Graphic>())
+            if (g->raycastTarget && g->isActiveAndEnabled()) return o;
+    }
+    return nullptr;
+}
+
+PointerHandler* UiSystem::handlerFor(GameObject* o, GameObject** owner) const {
+    for (; o; o = o->parent()) {
+        for (size_t i = 0; i < o->componentCount(); ++i) {
+            Component* c = o->component(i);
+            if (c->isReleased() || !c->isActiveAndEnabled()) continue;
+            if (auto* h = dynamic_cast<PointerHandler*>(c)) {
+                if (owner) *owner = o;
+                return h;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void UiSystem::handle(const input::PointerEvent& e) {
+    auto eventFor = [&](GameObject* owner) {
+        PointerEventData d{e.id, e.position, {}};
+        if (owner) rectOf(*owner, d.rect);
+        return d;
+    };
+    auto send = [&](GameObject* owner, auto fn) {
+        if (!owner) return;
+        PointerEventData d = eventFor(owner);
+        for (size_t i = 0; i < owner->componentCount(); ++i) {
+            Component* c = owner->component(i);
+            if (c->isReleased()) continue;
+            if (auto* h = dynamic_cast<PointerHandler*>(c))
+                mWorld.guarded(c, "pointer", [&] { fn(*h, d); });
+        }
+    };
+    switch (e.phase) {
+    case input::PointerPhase::Down: {
+        GameObject* owner = nullptr;
+        if (!handlerFor(hitTest(e.position), &owner)) return;
+        mPressed[e.id] = owner->handle();
+        send(owner, [](PointerHandler& h, const PointerEventData& d) { h.onPointerDown(d); });
+        break;
+    }
+    case input::PointerPhase::Move: {
+        auto it = mPressed.find(e.id);
+        if (it == mPressed.end()) return;
+        send(static_cast<GameObject*>(handles::resolve(it->second)),
+             [](PointerHandler& h, const PointerEventData& d) { h.onDrag(d); });
+        break;
+    }
+    case input::PointerPhase::Up:
+    case input::PointerPhase::Cancel: {
+        auto it = mPressed.find(e.id);
+        if (it == mPressed.end()) return;
+        auto* owner = static_cast<GameObject*>(handles::resolve(it->second));
+        mPressed.erase(it);
+        if (!owner) return;
+        send(owner, [](PointerHandler& h, const PointerEventData& d) { h.onPointerUp(d); });
+        if (e.phase == input::PointerPhase::Cancel || owner->isDestroyed()) return;
+        GameObject* over = nullptr;
+        handlerFor(hitTest(e.position), &over);
+        if (over == owner) send(owner, [](PointerHandler& h, const PointerEventData& d) { h.onPointerClick(d); });
+        break;
+    }
+    }
+}
+
+bool UiSystem::tap(GameObject& object, std::string& error) {
+    layout();
+    Rect r;
+    if (!object.activeInHierarchy() || !rectOf(object, r)) {
+        error = fmt::format("{} is not shown", object.path());
+        return false;
+    }
+    auto* sel = object.getComponent<Selectable>();
+    if (!sel) {
+        error = fmt::format("{} has no button", object.path());
+        return false;
+    }
+    if (!sel->interactable) {
+        error = fmt::format("{} is not interactable", object.path());
+        return false;
+    }
+    Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    GameObject* owner = nullptr;
+    GameObject* hit = hitTest(centre);
+    handlerFor(hit, &owner);
+    if (owner != &object) {
+        error = fmt::format("a tap on {} lands on {}", object.path(), hit ? hit->path() : std::string("nothing"));
+        return false;
+    }
+    const int id = 1000;  // a pointer no real finger uses
+    handle({input::PointerPhase::Down, id, centre, true});
+    handle({input::PointerPhase::Up, id, centre, true});
+    return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper, const SpriteLookup& sprites) {
+    for (const Node& n : mNodes) {
+        auto* o = static_cast<GameObject*>(handles::resolve(n.object));
+        if (!o || !o->activeInHierarchy()) continue;
+        Color tint = Color::white();
+        if (auto* sel = o->getComponent<Selectable>()) tint = sel->tint();
+        if (auto* img = o->getComponent<Image>(); img && img->isActiveAndEnabled()) {
+            render::UiItem item;
+            item.rect = n.rect;
+            item.color = img->color * tint;
+            item.texture = img->sprite.empty() || !sprites ? nullptr : sprites(img->sprite);
+            item.fill = img->fillMethod;
+            item.fillAmount = clamp01(img->fillAmount);
+            item.fillOrigin = img->fillOrigin;
+            item.fillClockwise = img->fillClockwise;
+            item.cornerRadius = img->cornerRadius * n.scale;
+            if (item.color.a > 0) out.push_back(item);
+        }
+        if (auto* t = o->getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
+            render::TextStyle style;
+            style.pixelSize = t->fontSize * n.scale;
+            style.weight = t->bold ? render::FontWeight::Bold : render::FontWeight::Regular;
+            int a = int(t->alignment);
+            style.align = a % 3 == 0 ? render::TextAlign::Left : a % 3 == 1 ? render::TextAlign::Center
+                                                                             : render::TextAlign::Right;
+            style.wrapWidth = t->wrap ? n.rect.width : 0;
+            render::VerticalAlign v = a / 3 == 0   ? render::VerticalAlign::Top
+                                      : a / 3 == 1 ? render::VerticalAlign::Middle
+                                                   : render::VerticalAlign::Bottom;
+            render::RasterText raster = shaper.rasterize(t->text, style);
+            out.push_back(render::makeTextItem(raster, n.rect, style.align, v, t->color * tint));
+        }
+    }
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,207 @@
+// The user-interface toolkit: canvases, anchored rectangles, images with fill amounts,
+// texts, buttons and sliders, and pointer input (mouse and touches as taps).
+//
+// Layout. A Canvas is the root of a widget tree. Its size in canvas units is the screen
+// scaled from a reference resolution (1280x720): the scale factor blends the width and
+// height ratios by `match` (0 width, 1 height) on a log scale, so a layout holds from 16:9
+// to 4:3 and on tall phone shapes. Each widget's RectTransform places it in its parent's
+// rectangle with anchors (0..1, origin top-left, y down), a pivot, an anchored position and
+// a size delta. An object without a RectTransform fills its parent.
+//
+// Drawing order is tree order (parents before children, earlier siblings first), canvases
+// by sortingOrder; later is on top. Touches go to the top-most active Graphic whose
+// raycastTarget is set ("receives touches") under the pointer; the first PointerHandler on
+// it or its parents gets down/up/drag, and a click when released over the same handler.
+// A Button runs its authored onClick listeners on that click while interactable.
+#pragma once
+
+#include <engine/input/input.h>
+#include <engine/render/render.h>
+#include <engine/scene/authored_event.h>
+#include <engine/scene/world.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+using render::FillMethod;
+using render::FillOrigin;
+using render::Rect;
+
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition;      // canvas units from the anchor reference point
+    Vec2 sizeDelta{100, 100};   // canvas units added to the anchor box
+
+    // Stretches over the whole parent (anchors 0..1, no size delta).
+    void stretch();
+};
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1280, 720};
+    float match = 0.5f;  // 0: match width, 1: match height
+    int sortingOrder = 0;
+
+    // Canvas units → pixels for a screen of this size.
+    float scaleFactor(float screenWidth, float screenHeight) const;
+};
+
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;  // receives touches (and blocks those below)
+};
+
+class Image : public Graphic {
+public:
+    std::string sprite;  // name of a generated sprite; empty draws the colour alone
+    FillMethod fillMethod = FillMethod::None;
+    FillOrigin fillOrigin = FillOrigin::Left;
+    bool fillClockwise = true;
+    float cornerRadius = 0;  // canvas units
+    // 0..1 of the image shown (by fillMethod). Set it through setFillAmount, which holds it
+    // within 0..1 as an image fill is.
+    float fillAmount = 1;
+    void setFillAmount(float amount) { fillAmount = clamp01(amount); }
+};
+
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+class Text : public Graphic {
+public:
+    Text() { raycastTarget = false; }
+    std::string text;
+    float fontSize = 28;  // canvas units
+    bool bold = false;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool wrap = true;
+};
+
+// What a component implements to receive pointer input on its object (or its children).
+struct PointerEventData {
+    int pointerId = 0;
+    Vec2 position;  // pixels
+    Rect rect;      // the receiving object's rectangle, pixels
+};
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void onPointerDown(const PointerEventData&) {}
+    virtual void onPointerUp(const PointerEventData&) {}
+    virtual void onPointerClick(const PointerEventData&) {}
+    virtual void onDrag(const PointerEventData&) {}
+};
+
+// Something the player presses: interactable flag and the pressed / disabled looks.
+class Selectable : public Component, public PointerHandler {
+public:
+    bool interactable = true;
+    Color pressedTint{0.78f, 0.78f, 0.78f, 1};
+    Color disabledTint{0.62f, 0.62f, 0.62f, 0.55f};
+    bool isPressed() const { return mPressed; }
+    // Multiplies the colour of graphics on this object.
+    Color tint() const;
+
+    void onPointerDown(const PointerEventData&) override { mPressed = interactable; }
+    void onPointerUp(const PointerEventData&) override { mPressed = false; }
+    void onDisable() override { mPressed = false; }
+
+protected:
+    bool mPressed = false;
+};
+
+class Button : public Selectable {
+public:
+    AuthoredEvent onClick;
+    void onPointerClick(const PointerEventData&) override;
+};
+
+// Held while a finger is on it (the on-screen driving controls).
+class HoldButton : public Selectable {
+public:
+    bool pressed = false;  // also set by code (a script may press the button)
+    void onPointerDown(const PointerEventData& e) override;
+    void onPointerUp(const PointerEventData& e) override;
+    void onDisable() override;
+};
+
+class Slider : public Selectable {
+public:
+    float minValue = 0, maxValue = 1;
+    bool wholeNumbers = false;
+    Ref<Image> fill;             // shows the value as a horizontal fill
+    Ref<RectTransform> handle;   // moved along the slider
+    AuthoredEvent onValueChanged;
+
+    float value = 0;
+    // Clamped (and rounded for whole numbers); runs onValueChanged when it changes.
+    void setValue(float v);
+    // 0..1 along the slider.
+    float normalizedValue() const;
+
+    void onPointerDown(const PointerEventData& e) override;
+    void onDrag(const PointerEventData& e) override;
+
+private:
+    void fromPointer(Vec2 px);
+    Rect mRect;
+};
+
+// Registers the toolkit's component types.
+void registerUiTypes();
+
+// Lays out, draws and routes pointer input to every canvas of a world.
+class UiSystem {
+public:
+    explicit UiSystem(World& world) : mWorld(world) {}
+
+    void setScreenSize(float width, float height);
+    float screenWidth() const { return mWidth; }
+    float screenHeight() const { return mHeight; }
+
+    // Recomputes every widget's pixel rectangle (call after the frame's updates).
+    void layout();
+    // The pixel rectangle of an object under a canvas (after layout); false when it has none.
+    bool rectOf(const GameObject& object, Rect& out) const;
+
+    // Routes one pointer event (window pixels).
+    void handle(const input::PointerEvent& event);
+    // The top-most active raycast target under a point, or null.
+    GameObject* hitTest(Vec2 pixel) const;
+    // Presses and releases at the centre of `object` as a tap would; fails (saying what is
+    // in the way) when the tap would not reach a button there.
+    bool tap(GameObject& object, std::string& error);
+
+    // Appends draw items for every visible widget, in drawing order.
+    using SpriteLookup = std::function<const render::Texture*(const std::string& name)>;
+    void draw(std::vector<render::UiItem>& out, render::TextShaper& text, const SpriteLookup& sprites);
+
+private:
+    struct Node {
+        HandleId object;
+        Rect rect;
+        float scale = 1;
+    };
+    void layoutTree(GameObject& o, Rect parent, float scale, int canvasOrder);
+    PointerHandler* handlerFor(GameObject* o, GameObject** owner) const;
+
+    World& mWorld;
+    float mWidth = 1280, mHeight = 720;
+    std::vector<Node> mNodes;  // drawing order
+    std::map<HandleId, size_t, bool (*)(const HandleId&, const HandleId&)> mIndex{
+        [](const HandleId& a, const HandleId& b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }};
+    std::map<int, HandleId> mPressed;  // pointer id -> object whose handler got the down
+};
+
+}  // namespace engine::ui
