@@ -78,6 +78,13 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
                 timeoutMs = 0;
             }
         };
+        // Even rounds first wait for a write to get through (so the kill lands mid-stream
+        // however slow the disk); odd rounds may also kill the child while it opens.
+        if (round % 2 == 0) {
+            auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (confirmed == previous && std::chrono::steady_clock::now() < giveUp) drain(5);
+            deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng) / 4);
+        }
         while (std::chrono::steady_clock::now() < deadline) drain(1);
         kill(child, SIGKILL);
         int status = 0;
@@ -99,5 +106,5 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
         if (counter > previous) ++progressed;
         previous = confirmed = counter;
     }
-    EXPECT_GT(progressed, kKills / 4);  // the kills landed while writes were going on
+    EXPECT_GE(progressed, kKills / 2);  // the kills landed while writes were going on
 }
