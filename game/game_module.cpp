@@ -1,6 +1,7 @@
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
+#include "core/SelectorData.h"
 
 #include <engine/scene/registration.h>
 
@@ -9,6 +10,44 @@ using engine::registerComponent;
 namespace {
 
 void registerCore() {
+    // The save record, field by field in its serialised order.
+    engine::reflect::record<SelectorSave>("SelectorSave")
+        .field<&SelectorSave::Coins>("Coins")
+        .field<&SelectorSave::RestoreCoins>("RestoreCoins")
+        .field<&SelectorSave::FocusedItem>("FocusedItem")
+        .field<&SelectorSave::Pos_Save_Index>("Pos_Save_Index")
+        .field<&SelectorSave::Locked>("Locked")
+        .field<&SelectorSave::RestoreLocked>("RestoreLocked")
+        .field<&SelectorSave::ItemsAmount>("ItemsAmount")
+        .field<&SelectorSave::RestoreItemsAmount>("RestoreItemsAmount")
+        .field<&SelectorSave::car1Color_Cost>("car1Color_Cost")
+        .field<&SelectorSave::car2Color_Cost>("car2Color_Cost")
+        .field<&SelectorSave::car3Color_Cost>("car3Color_Cost")
+        .field<&SelectorSave::car4Color_Cost>("car4Color_Cost")
+        .field<&SelectorSave::car5Color_Cost>("car5Color_Cost")
+        .field<&SelectorSave::car6Color_Cost>("car6Color_Cost")
+        .field<&SelectorSave::car1Color_Locked>("car1Color_Locked")
+        .field<&SelectorSave::car2Color_Locked>("car2Color_Locked")
+        .field<&SelectorSave::car3Colorr_Locked>("car3Colorr_Locked")
+        .field<&SelectorSave::car4Color_Locked>("car4Color_Locked")
+        .field<&SelectorSave::car5Color_Locked>("car5Color_Locked")
+        .field<&SelectorSave::car6Color_Locked>("car6Color_Locked")
+        .field<&SelectorSave::selectedColor_Index>("selectedColor_Index")
+        .field<&SelectorSave::itemSelectedIndex>("itemSelectedIndex")
+        .field<&SelectorSave::UseMaterialChanger>("UseMaterialChanger")
+        .field<&SelectorSave::MaterialIndex>("MaterialIndex")
+        .field<&SelectorSave::RestoreMaterialIndex>("RestoreMaterialIndex")
+        .field<&SelectorSave::UseActiveMesh>("UseActiveMesh")
+        .field<&SelectorSave::ActiveMeshIndex>("ActiveMeshIndex")
+        .field<&SelectorSave::RestoreActiveMeshIndex>("RestoreActiveMeshIndex");
+    engine::registerAsset<SelectorData>("SelectorData")
+        .field<&SelectorData::useVault>("useVault")
+        .field<&SelectorData::VaultKey>("VaultKey")
+        .field<&SelectorData::Save>("Save")
+        .method<&SelectorData::SetData>("SetData")
+        .method<&SelectorData::LoadDataVault>("LoadDataVault")
+        .method<&SelectorData::Update_Current_Data_from_Restore>("Update_Current_Data_from_Restore")
+        .method<&SelectorData::UpdateData_from_Restore1>("UpdateData_from_Restore1");
     registerComponent<Game_Controller>("Game_Controller")
         .field<&Game_Controller::totalLevels>("totalLevels")
         .field<&Game_Controller::totalMissions>("totalMissions")
