@@ -69,7 +69,14 @@ void registerCore() {
 
 }  // namespace
 
-void registerGameTypes() { registerCore(); }
+void registerGameTypes() {
+    registerCore();
+    register_services_types();
+    register_frontend_types();
+    register_garage_types();
+    register_play_types();
+    register_track_types();
+}
 
 engine::Component* createSingleton(const engine::reflect::TypeDesc& type) {
     if (type.name == "Game_Controller") return Game_Controller::Instance();

@@ -8,5 +8,11 @@ class Component;
 }
 
 void registerGameTypes();
+// One registration function per area (game/<area>/register_<area>.cpp).
+void register_play_types();
+void register_track_types();
+void register_frontend_types();
+void register_garage_types();
+void register_services_types();
 // The single instance of a single-instance type (created on first use); null for other types.
 engine::Component* createSingleton(const engine::reflect::TypeDesc& type);
