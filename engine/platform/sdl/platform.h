@@ -13,7 +13,7 @@
 //
 // Headless machines: with no DISPLAY or WAYLAND_DISPLAY and no SDL_VIDEODRIVER set, the
 // window falls back to SDL's "offscreen" driver (a real GL context over EGL, no X server).
-// Main thread only.
+// One window per process (its GL context stays current); main thread only.
 #pragma once
 
 #include <engine/input/input.h>

@@ -2,12 +2,14 @@
 #include <epoxy/gl.h>
 
 #include <engine/platform/sdl/detail/gl_renderer.h>
+#include <engine/platform/sdl/detail/synthetic_events.h>
 #include <engine/platform/sdl/platform.h>
 
 #include <engine/core/log.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <unordered_map>
@@ -412,5 +414,90 @@ std::string Window::glRendererName() const {
     const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return r ? r : "";
 }
+
+// ---------------------------------------------------------------------------------------
+// Synthetic events
+
+namespace detail {
+
+namespace {
+
+void push(SDL_Event& e) {
+    e.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void pushKeyEvent(input::Key key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        if (keyFromScancode(SDL_Scancode(sc)) == key) {
+            e.key.keysym.scancode = SDL_Scancode(sc);
+            break;
+        }
+    push(e);
+}
+
+void pushMouseButtonEvent(Vec2 p, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = int(p.x);
+    e.button.y = int(p.y);
+    push(e);
+}
+
+void pushMouseMotionEvent(Vec2 p) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = int(p.x);
+    e.motion.y = int(p.y);
+    push(e);
+}
+
+void pushFingerEvent(int64_t finger, Vec2 n, FingerPhase phase) {
+    SDL_Event e{};
+    e.type = phase == FingerPhase::Down ? SDL_FINGERDOWN : phase == FingerPhase::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = n.x;
+    e.tfinger.y = n.y;
+    push(e);
+}
+
+void pushGamepadButtonEvent(input::GamepadButton button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        if (padButton(Uint8(b)) == button) e.cbutton.button = Uint8(b);
+    push(e);
+}
+
+void pushGamepadAxisEvent(input::GamepadAxis axis, float value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+        if (padAxis(Uint8(a)) == axis) e.caxis.axis = Uint8(a);
+    e.caxis.value = Sint16(std::clamp(value, -1.0f, 1.0f) * (value < 0 ? 32768.0f : 32767.0f));
+    push(e);
+}
+
+void pushFocusEvent(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+}
+
+void pushQuitEvent() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    push(e);
+}
+
+}  // namespace detail
 
 }  // namespace engine::platform

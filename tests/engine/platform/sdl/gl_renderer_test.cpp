@@ -1,6 +1,7 @@
 // The GL back-end in a real (offscreen) window: what lands where on screen.
+#include "test_window.h"
+
 #include <engine/core/log.h>
-#include <engine/platform/sdl/platform.h>
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,10 @@ using namespace engine::render;
 
 namespace {
 
-// One window for the whole program: creating GL contexts is the slow part.
-platform::Window* window() {
-    static std::unique_ptr<platform::Window> w = [] {
-        platform::WindowOptions o;
-        o.width = 320;
-        o.height = 240;
-        o.vsync = false;
-        o.videoDriver = "offscreen";
-        return platform::Window::create(o);
-    }();
-    return w.get();
-}
-
 Image renderAndRead(const Frame& frame) {
-    window()->renderer().render(frame);
-    auto img = window()->renderer().readPixels();
-    window()->present();
+    testWindow()->renderer().render(frame);
+    auto img = testWindow()->renderer().readPixels();
+    testWindow()->present();
     return img ? *img : Image{};
 }
 
@@ -60,14 +48,14 @@ Color mean(const Image& img, int x0, int y0, int w, int h) {
 
 }  // namespace
 
-class GlRenderer : public ::testing::Test {
+class GlBackEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!window()) GTEST_SKIP() << "no GL context available";
+        if (!testWindow()) GTEST_SKIP() << "no GL context available";
     }
 };
 
-TEST_F(GlRenderer, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCulling) {
+TEST_F(GlBackEnd, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCulling) {
     auto box = Mesh::create(makeBox({1, 1, 1}));
     auto red = unlit(Color::red()), green = unlit(Color::green());
     Frame f = blackFrame();
@@ -98,7 +86,7 @@ TEST_F(GlRenderer, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCu
     EXPECT_NEAR(rx, expected->x, 2);
 }
 
-TEST_F(GlRenderer, LightingFogTransparencyAndMaterialOffsets) {
+TEST_F(GlBackEnd, LightingFogTransparencyAndMaterialOffsets) {
     auto plane = Mesh::create(makePlane({40, 40}));
     auto quad = Mesh::create(makeBox({2, 2, 0.01f}));
     Frame f = blackFrame();
@@ -137,7 +125,7 @@ TEST_F(GlRenderer, LightingFogTransparencyAndMaterialOffsets) {
     EXPECT_LT(blended.g, 0.6f);
 }
 
-TEST_F(GlRenderer, TextureOffsetAndSharedTextureSwapsShowOnScreen) {
+TEST_F(GlBackEnd, TextureOffsetAndSharedTextureSwapsShowOnScreen) {
     // A two-colour texture: left half red, right half blue.
     Image img = Image::filled(2, 1, Color::red());
     img.setPixel(1, 0, Color(0, 0, 1));
@@ -171,7 +159,7 @@ TEST_F(GlRenderer, TextureOffsetAndSharedTextureSwapsShowOnScreen) {
     EXPECT_LT(mean(third, 100, 118, 4, 4).g, 0.1f);
 }
 
-TEST_F(GlRenderer, UiQuadsFillAndClipInPixels) {
+TEST_F(GlBackEnd, UiQuadsFillAndClipInPixels) {
     Frame f = blackFrame();
     UiItem bar;
     bar.rect = {20, 20, 200, 20};
@@ -202,7 +190,7 @@ TEST_F(GlRenderer, UiQuadsFillAndClipInPixels) {
     EXPECT_LT(img.pixel(295, 130).r, 0.1f);  // outside the clip
 }
 
-TEST_F(GlRenderer, SkyCloudsAndScreenshotFile) {
+TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
     Frame f;
     f.cameras.push_back(Camera::lookAt({0, 0, 0}, {0, -0.3f, 1}, 90));
     f.environment.clouds.coverage = 0.8f;
@@ -215,9 +203,9 @@ TEST_F(GlRenderer, SkyCloudsAndScreenshotFile) {
     EXPECT_GT(below.r + below.g + below.b, belowClear.r + belowClear.g + belowClear.b + 0.2f)
         << "the cloud layer whitens the view down";
     std::string path = std::string(AEROLANE_BINARY_DIR) + "/gl_renderer_test.png";
-    window()->renderer().render(f);
-    EXPECT_TRUE(window()->saveScreenshot(path));
-    window()->present();
+    testWindow()->renderer().render(f);
+    EXPECT_TRUE(testWindow()->saveScreenshot(path));
+    testWindow()->present();
     auto back = loadImage(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width, 320);
@@ -225,7 +213,7 @@ TEST_F(GlRenderer, SkyCloudsAndScreenshotFile) {
     std::remove(path.c_str());
 }
 
-TEST_F(GlRenderer, BadItemsAreSkippedAndStatsCountBatches) {
+TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     log::Capture capture;
     auto box = Mesh::create(makeBox({0.2f, 0.2f, 0.2f}));
     auto m = unlit(Color::white());
@@ -233,12 +221,12 @@ TEST_F(GlRenderer, BadItemsAreSkippedAndStatsCountBatches) {
     for (int i = 0; i < 200; ++i) f.items.push_back({box.get(), m.get(), Mat4::translation({float(i % 20) - 10, float(i / 20) - 5, 20})});
     f.items.push_back({nullptr, m.get(), Mat4::identity()});
     f.items.push_back({box.get(), m.get(), Mat4::translation({0, 0, -20})});  // behind the camera
-    window()->renderer().render(f);
-    const RenderStats& s = window()->renderer().stats();
+    testWindow()->renderer().render(f);
+    const RenderStats& s = testWindow()->renderer().stats();
     EXPECT_EQ(s.rejected, 1);
     EXPECT_EQ(s.itemsDrawn, 200);
     EXPECT_LE(s.drawCalls, 2) << "small meshes of one material batch into one call";
     EXPECT_EQ(s.triangles, 200 * 12);
-    window()->present();
+    testWindow()->present();
     EXPECT_NE(capture.text().find("skipped"), std::string::npos);
 }
