@@ -134,7 +134,7 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
         auto r = mResolvers.find(t->name);
         if (r != mResolvers.end()) {
             void* object = r->second(name, error);
-            if (object) mLoaded[name] = Entry{&type, object, nullptr};
+            if (object) mLoaded[name] = Entry{&type, object, type.destruct};
             return object;
         }
     }
