@@ -24,6 +24,15 @@ Color darken(Color c, float amount) { return mix(c, {0, 0, 0, c.a}, amount); }
 
 // ---- Shapes --------------------------------------------------------------------------
 
+namespace {
+float segmentDistance(V2 p, V2 a, V2 b) {
+    V2 pa = p - a, ba = b - a;
+    float len = dot(ba, ba);
+    float h = len > 0 ? std::clamp(dot(pa, ba) / len, 0.0f, 1.0f) : 0.0f;
+    return (pa - ba * h).length();
+}
+}  // namespace
+
 namespace sdf {
 
 Sdf circle(V2 c, float r) {
@@ -49,15 +58,6 @@ Sdf box(V2 c, V2 half, float radius) {
         return outside + std::min(std::max(qx, qy), 0.0f) - radius;
     };
 }
-
-namespace {
-float segmentDistance(V2 p, V2 a, V2 b) {
-    V2 pa = p - a, ba = b - a;
-    float len = dot(ba, ba);
-    float h = len > 0 ? std::clamp(dot(pa, ba) / len, 0.0f, 1.0f) : 0.0f;
-    return (pa - ba * h).length();
-}
-}  // namespace
 
 Sdf capsule(V2 a, V2 b, float radius) {
     return [=](V2 p) { return segmentDistance(p, a, b) - radius; };
@@ -189,27 +189,39 @@ float smoothstep(float e0, float e1, float x) {
 }
 }  // namespace
 
+// Pixels are visited in tiles: one distance at a tile's centre tells whether the shape can
+// reach it at all (distances here never overstate, so a far tile is truly empty).
+template <typename F>
+void forEachNear(int w, int h, const Sdf& shape, V2 shift, float reach, F&& f) {
+    constexpr int kTile = 8;
+    const float halfDiagonal = kTile * 0.7072f;
+    for (int ty = 0; ty < h; ty += kTile)
+        for (int tx = 0; tx < w; tx += kTile) {
+            int x1 = std::min(tx + kTile, w), y1 = std::min(ty + kTile, h);
+            V2 centre{float(tx + x1) * 0.5f - shift.x, float(ty + y1) * 0.5f - shift.y};
+            if (shape(centre) > halfDiagonal + reach) continue;
+            for (int y = ty; y < y1; ++y)
+                for (int x = tx; x < x1; ++x) f(x, y, V2{float(x) + 0.5f - shift.x, float(y) + 0.5f - shift.y});
+        }
+}
+
 void Canvas::fill(const Sdf& shape, const Paint& paint, float soft, float opacity) {
     soft = std::max(soft, 0.25f);
-    for (int y = 0; y < mH; ++y)
-        for (int x = 0; x < mW; ++x) {
-            V2 p{float(x) + 0.5f, float(y) + 0.5f};
-            float cover = std::clamp(0.5f - shape(p) / soft, 0.0f, 1.0f);
-            if (cover <= 0) continue;
-            Color c = paint(p);
-            blend(mPx[std::size_t(y) * std::size_t(mW) + std::size_t(x)], c, c.a * cover * opacity);
-        }
+    forEachNear(mW, mH, shape, {0, 0}, soft, [&](int x, int y, V2 p) {
+        float cover = std::clamp(0.5f - shape(p) / soft, 0.0f, 1.0f);
+        if (cover <= 0) return;
+        Color c = paint(p);
+        blend(mPx[std::size_t(y) * std::size_t(mW) + std::size_t(x)], c, c.a * cover * opacity);
+    });
 }
 
 void Canvas::shadow(const Sdf& shape, V2 offset, float blur, Color c) {
     blur = std::max(blur, 0.5f);
-    for (int y = 0; y < mH; ++y)
-        for (int x = 0; x < mW; ++x) {
-            V2 p{float(x) + 0.5f - offset.x, float(y) + 0.5f - offset.y};
-            float cover = 1.0f - smoothstep(-blur, blur, shape(p));
-            if (cover <= 0) continue;
-            blend(mPx[std::size_t(y) * std::size_t(mW) + std::size_t(x)], c, c.a * cover);
-        }
+    forEachNear(mW, mH, shape, offset, blur, [&](int x, int y, V2 p) {
+        float cover = 1.0f - smoothstep(-blur, blur, shape(p));
+        if (cover <= 0) return;
+        blend(mPx[std::size_t(y) * std::size_t(mW) + std::size_t(x)], c, c.a * cover);
+    });
 }
 
 void Canvas::draw(const Canvas& o, float ox, float oy, float scale) {
@@ -318,20 +330,39 @@ float textWidth(const std::string& s, float em, float stroke) {
 }
 
 Sdf text(const std::string& s, V2 origin, float em, float stroke) {
-    std::vector<Sdf> parts;
+    // All strokes in one shape; a stroke whose bounding box is farther than the nearest line
+    // found so far is skipped.
+    struct Line {
+        std::vector<V2> points;
+        V2 lo, hi;
+    };
+    auto lines = std::make_shared<std::vector<Line>>();
     float x = origin.x + stroke;
     for (char ch : s) {
         auto it = glyphs().find(ch);
         if (it == glyphs().end()) continue;
         for (const std::vector<V2>& line : it->second.strokes) {
-            std::vector<V2> px;
-            for (V2 p : line) px.push_back({x + p.x * em, origin.y + p.y * em});
-            parts.push_back(sdf::stroke(std::move(px), stroke));
+            Line l{{}, {1e9f, 1e9f}, {-1e9f, -1e9f}};
+            for (V2 p : line) {
+                V2 q{x + p.x * em, origin.y + p.y * em};
+                l.points.push_back(q);
+                l.lo = {std::min(l.lo.x, q.x), std::min(l.lo.y, q.y)};
+                l.hi = {std::max(l.hi.x, q.x), std::max(l.hi.y, q.y)};
+            }
+            lines->push_back(std::move(l));
         }
         x += it->second.width * em + gapFor(em, stroke);
     }
-    if (parts.empty()) return [](V2) { return 1e9f; };
-    return sdf::unite(std::move(parts));
+    return [lines, stroke](V2 p) {
+        float best = 1e9f;
+        for (const Line& l : *lines) {
+            float dx = std::max({l.lo.x - p.x, 0.0f, p.x - l.hi.x});
+            float dy = std::max({l.lo.y - p.y, 0.0f, p.y - l.hi.y});
+            if (dx * dx + dy * dy >= best * best) continue;
+            for (std::size_t i = 1; i < l.points.size(); ++i) best = std::min(best, segmentDistance(p, l.points[i - 1], l.points[i]));
+        }
+        return best - stroke;
+    };
 }
 
 }  // namespace spritegen

@@ -44,10 +44,11 @@ Signal pad(double midi, double held, float vel, std::uint64_t seed) {
     Osc sub(Wave::Triangle, rng.uniform());
     double lfoRate = 0.25 + 0.2 * rng.uniform(), lfoPhase = rng.uniform();
     Svf lp;
+    double fa = f * cents(-9), fc = f * cents(8);
     return render(env.length(held), [&](std::size_t i, double t) {
         float e = env.at(t, held);
         if (i % kRetune == 0) lp.set(600 + 900 * e + 250 * std::sin(kTwoPi * (lfoRate * t + lfoPhase)) + f, 0.7);
-        float x = (a.next(f * cents(-9)) + b.next(f) + c.next(f * cents(8))) / 3.0f + 0.3f * sub.next(f * 0.5);
+        float x = (a.next(fa) + b.next(f) + c.next(fc)) / 3.0f + 0.3f * sub.next(f * 0.5);
         return lp.low(x) * e * vel * 0.5f;
     });
 }
@@ -58,9 +59,10 @@ Signal pluck(double midi, double held, float vel, std::uint64_t seed) {
     double f = noteHz(midi);
     Osc a(Wave::Saw, rng.uniform()), b(Wave::Square, rng.uniform());
     Svf lp;
+    double fb = f * cents(5);
     return render(env.length(held), [&](std::size_t i, double t) {
         if (i % kRetune == 0) lp.set(300 + f + 4500 * std::exp(-t / 0.12) * (0.5 + 0.5 * vel), 1.4);
-        float x = 0.6f * a.next(f) + 0.4f * b.next(f * cents(5), 0.35);
+        float x = 0.6f * a.next(f) + 0.4f * b.next(fb, 0.35);
         return lp.low(x) * env.at(t, held) * vel * 0.45f;
     });
 }
@@ -71,11 +73,12 @@ Signal lead(double midi, double held, float vel, std::uint64_t seed) {
     double f = noteHz(midi);
     Osc a(Wave::Saw, rng.uniform()), b(Wave::Saw, rng.uniform()), c(Wave::Square, rng.uniform());
     Svf lp;
+    const double down = cents(-7), up = cents(7);
     return render(env.length(held), [&](std::size_t i, double t) {
         double vib = std::pow(2.0, 0.2 / 12.0 * std::clamp((t - 0.2) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.5 * t));
         if (i % kRetune == 0) lp.set(2200 + f + 2500 * std::exp(-t / 0.2), 1.1);
         double g = f * vib;
-        float x = 0.4f * a.next(g * cents(-7)) + 0.4f * b.next(g * cents(7)) + 0.25f * c.next(g * 0.5);
+        float x = 0.4f * a.next(g * down) + 0.4f * b.next(g * up) + 0.25f * c.next(g * 0.5);
         return lp.low(x) * env.at(t, held) * vel * 0.4f;
     });
 }
@@ -154,12 +157,13 @@ Signal brass(double midi, double held, float vel, std::uint64_t seed) {
     Osc a(Wave::Saw, rng.uniform()), b(Wave::Saw, rng.uniform()), c(Wave::Saw, rng.uniform());
     Osc d(Wave::Square, rng.uniform());
     Svf lp;
+    const double down = cents(-9), up = cents(9);
     return render(env.length(held), [&](std::size_t i, double t) {
         double swell = std::min(1.0, t / 0.1);
         if (i % kRetune == 0) lp.set(400 + f + 3200 * swell * (0.75 + 0.25 * std::exp(-t / 0.4)) * vel, 0.9);
         double vib = std::pow(2.0, 0.1 / 12.0 * std::clamp((t - 0.3) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.0 * t));
         double g = f * (1.0 - 0.015 * std::exp(-t / 0.04)) * vib;
-        float x = (a.next(g * cents(-9)) + b.next(g) + c.next(g * cents(9))) / 3.0f + 0.2f * d.next(g);
+        float x = (a.next(g * down) + b.next(g) + c.next(g * up)) / 3.0f + 0.2f * d.next(g);
         return lp.low(x) * env.at(t, held) * vel * 0.4f;
     });
 }
