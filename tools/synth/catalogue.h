@@ -8,12 +8,13 @@
 
 namespace synth {
 
+// Each clip is written as <name>.wav, and once more as <alias>.wav for every alias, so a
+// clip is found by its name alone as well as through clips.json.
 struct ClipSpec {
-    std::string name;                  // the key in clips.json
-    std::string file;                  // written next to clips.json
-    bool loop = false;                 // made to repeat seamlessly
+    std::string name;
+    bool loop = false;  // made to repeat seamlessly
     Sound (*render)() = nullptr;
-    std::vector<std::string> aliases;  // further keys for the same file
+    std::vector<std::string> aliases;  // further names for the same sound (the countdown's 0..3)
     std::string use;                   // what the game plays it for
 };
 

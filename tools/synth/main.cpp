@@ -2,7 +2,7 @@
 //
 //   synth <output-dir> [--only <name>]...
 //
-// Writes one 16-bit 44.1 kHz WAV per clip and clips.json (name -> file, length, loop).
+// Writes one 16-bit 44.1 kHz WAV per clip name and clips.json (name -> file, length, loop).
 // The output depends on nothing but this program: the same build writes the same bytes.
 #include "catalogue.h"
 
@@ -82,18 +82,21 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const synth::ClipSpec& c = *jobs[i];
         std::vector<std::uint8_t> wav = engine::audio::encodeWav(results[i]);
-        if (!writeFile(dir / c.file, wav.data(), wav.size())) {
-            std::fprintf(stderr, "synth: cannot write '%s'\n", (dir / c.file).string().c_str());
-            ok = false;
-            continue;
+        std::vector<std::string> names = {c.name};
+        names.insert(names.end(), c.aliases.begin(), c.aliases.end());
+        for (const std::string& name : names) {
+            std::string file = name + ".wav";
+            if (!writeFile(dir / file, wav.data(), wav.size())) {
+                std::fprintf(stderr, "synth: cannot write '%s'\n", (dir / file).string().c_str());
+                ok = false;
+                continue;
+            }
+            clips[name] = {{"file", file},
+                           {"seconds", std::round(results[i].seconds() * 1000.0) / 1000.0},
+                           {"channels", results[i].channels},
+                           {"loop", c.loop},
+                           {"use", c.use}};
         }
-        nlohmann::ordered_json entry = {{"file", c.file},
-                                        {"seconds", std::round(results[i].seconds() * 1000.0) / 1000.0},
-                                        {"channels", results[i].channels},
-                                        {"loop", c.loop},
-                                        {"use", c.use}};
-        clips[c.name] = entry;
-        for (const std::string& alias : c.aliases) clips[alias] = entry;
     }
     if (only.empty()) {
         nlohmann::ordered_json manifest = {{"sampleRate", synth::kRate}, {"clips", clips}};

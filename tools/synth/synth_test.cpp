@@ -230,9 +230,11 @@ TEST(Clips, BuiltFilesMatchTheManifest) {
     ASSERT_FALSE(manifest.is_discarded());
     const nlohmann::json& clips = manifest["clips"];
     for (const char* name : {"click", "reward", "countdown_0", "countdown_3", "coin_count_loop", "checkpoint", "nitro_pickup",
-                             "barrel_blast", "prop_hit_1", "rain_loop", "music_menu", "music_drive_1", "music_drive_2",
+                             "barrel_blast", "prop_hit_wood", "rain_loop", "music_menu", "music_drive_1", "music_drive_2",
                              "music_showroom"})
         EXPECT_TRUE(clips.contains(name)) << name;
+    // Every name is also a file of its own, so a clip can be found by name alone.
+    for (auto& [name, entry] : clips.items()) EXPECT_EQ(entry["file"].get<std::string>(), name + ".wav");
     std::set<std::string> checked;
     for (auto& [name, entry] : clips.items()) {
         std::string file = entry["file"];
