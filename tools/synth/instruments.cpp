@@ -47,7 +47,7 @@ Signal pad(double midi, double held, float vel, std::uint64_t seed) {
     double fa = f * cents(-9), fc = f * cents(8);
     return render(env.length(held), [&](std::size_t i, double t) {
         float e = env.at(t, held);
-        if (i % kRetune == 0) lp.set(600 + 900 * e + 250 * std::sin(kTwoPi * (lfoRate * t + lfoPhase)) + f, 0.7);
+        if (i % kRetune == 0) lp.set(900 + 1500 * e + 300 * std::sin(kTwoPi * (lfoRate * t + lfoPhase)) + f, 0.7);
         float x = (a.next(fa) + b.next(f) + c.next(fc)) / 3.0f + 0.3f * sub.next(f * 0.5);
         return lp.low(x) * e * vel * 0.5f;
     });

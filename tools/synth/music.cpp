@@ -267,6 +267,12 @@ Sound renderSong(const Song& song) {
         dry.left[i] += echoBus.left[i] + verbBus.left[i];
         dry.right[i] += echoBus.right[i] + verbBus.right[i];
     }
+    // A gentle lift of the highs on the whole mix (linear, so the fold below stays exact).
+    for (Signal* ch : {&dry.left, &dry.right}) {
+        OnePole air;
+        air.set(2500);
+        for (float& v : *ch) v += song.air * air.high(v);
+    }
     foldLoop(dry, loopFrames);
     removeOffset(dry);
     float level = 0.5f * (rms(dry.left) + rms(dry.right));

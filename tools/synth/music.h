@@ -35,6 +35,7 @@ struct Song {
     float echoFeedback = 0.35f;
     float reverbSize = 0.75f;
     float loudness = 0.17f;  // RMS of the result before the limiter
+    float air = 0.8f;        // extra level of everything above about 2.5 kHz
 };
 
 // The song as a stereo loop of exactly bars * 4 beats: what rings past the end is heard at

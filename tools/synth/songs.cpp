@@ -28,12 +28,12 @@ Sound musicMenu() {
     song.parts = {
         part(pad, sustainChords(chords, 62, 0.55f), 0.55f, 0, 0.4f),
         part(pluck, arpeggio(chords, 70, {0, 1, 2, 3, 1, 2, 3, 2}, 0.5, 0.55f), 0.45f, 0.3f, 0.25f, 0.35f),
-        part(bass, bassLine(chords, 40, "r - - r - - r -", 0.5, 0.8f), 0.75f, 0, 0.05f),
+        part(bass, bassLine(chords, 40, "r - - r - - r -", 0.5, 0.8f), 0.6f, 0, 0.05f),
         part(flute, melody(tune, 0.5, 0.8f), 0.6f, -0.15f, 0.35f, 0.25f),
-        part(kick, rhythm("x.......x.x.....", 0.25, beats), 0.8f, 0, 0.03f),
+        part(kick, rhythm("x.......x.x.....", 0.25, beats), 0.65f, 0, 0.03f),
         part(clap, rhythm("....x.......x...", 0.25, beats), 0.45f, 0.05f, 0.3f),
-        part(closedHat, rhythm("o.x.o.x.o.x.o.x.", 0.25, beats), 0.35f, 0.35f, 0.1f),
-        part(shaker, rhythm("gogogogogogogogo", 0.25, beats), 0.3f, -0.35f, 0.1f),
+        part(closedHat, rhythm("o.x.o.x.o.x.o.x.", 0.25, beats), 0.7f, 0.35f, 0.1f),
+        part(shaker, rhythm("gogogogogogogogo", 0.25, beats), 0.55f, -0.35f, 0.1f),
     };
     return renderSong(song);
 }
@@ -56,12 +56,12 @@ Sound musicDriveA() {
     song.parts = {
         part(pad, sustainChords(chords, 60, 0.5f), 0.45f, 0, 0.35f, 0, 0.55f),
         part(pluck, arpeggio(chords, 69, {0, 1, 2, 1, 3, 2, 1, 2}, 0.25, 0.5f), 0.4f, -0.3f, 0.2f, 0.4f, 0.3f),
-        part(bass, bassLine(chords, 45, "r r o r r r o r", 0.5, 0.85f), 0.7f, 0, 0.03f, 0, 0.6f),
+        part(bass, bassLine(chords, 45, "r r o r r r o r", 0.5, 0.85f), 0.55f, 0, 0.03f, 0, 0.6f),
         part(lead, melody(tune, 0.5, 0.85f), 0.5f, 0.1f, 0.3f, 0.3f),
-        part(kick, rhythm("x...x...x...x...", 0.25, beats), 0.9f),
+        part(kick, rhythm("x...x...x...x...", 0.25, beats), 0.75f),
         part(clap, rhythm("....x.......x...", 0.25, beats), 0.5f, 0, 0.25f),
-        part(openHat, rhythm("..x...x...x...x.", 0.25, beats), 0.3f, 0.3f, 0.1f),
-        part(closedHat, rhythm("oo.ooo.ooo.ooo.o", 0.25, beats), 0.25f, -0.3f, 0.05f),
+        part(openHat, rhythm("..x...x...x...x.", 0.25, beats), 0.6f, 0.3f, 0.1f),
+        part(closedHat, rhythm("oo.ooo.ooo.ooo.o", 0.25, beats), 0.5f, -0.3f, 0.05f),
         part(cymbal, rhythm("X", 64, beats), 0.35f, 0.2f, 0.3f),
     };
     return renderSong(song);
@@ -85,13 +85,13 @@ Sound musicDriveB() {
     song.parts = {
         part(pad, sustainChords(chords, 57, 0.45f), 0.35f, 0, 0.4f, 0, 0.25f),
         part(pluck, strikeChords(chords, 64, "..x...x...x..x..", 0.25, 1.5), 0.4f, 0.25f, 0.25f, 0.25f),
-        part(bass, bassLine(chords, 38, "r..r..r...r.o.r.", 0.25, 0.9f), 0.8f, 0, 0.03f),
+        part(bass, bassLine(chords, 38, "r..r..r...r.o.r.", 0.25, 0.9f), 0.6f, 0, 0.03f),
         part(chip, melody(riff, 0.5, 0.8f), 0.45f, -0.2f, 0.25f, 0.35f),
         part(bell, melody(riff, 0.5, 0.5f), 0.25f, 0.2f, 0.3f, 0.2f),
-        part(kick, rhythm("x.....x...x..x..", 0.25, beats), 0.9f),
+        part(kick, rhythm("x.....x...x..x..", 0.25, beats), 0.75f),
         part(snare, rhythm("....x..g....x.g.", 0.25, beats), 0.6f, 0.05f, 0.2f),
-        part(closedHat, rhythm("xoxoxoxoxoxoxoxo", 0.25, beats), 0.28f, 0.3f, 0.05f),
-        part(openHat, rhythm("..............x.", 0.25, beats), 0.3f, -0.3f, 0.1f),
+        part(closedHat, rhythm("xoxoxoxoxoxoxoxo", 0.25, beats), 0.55f, 0.3f, 0.05f),
+        part(openHat, rhythm("..............x.", 0.25, beats), 0.55f, -0.3f, 0.1f),
         part(cymbal, rhythm("X", 32, beats), 0.3f, -0.2f, 0.3f),
     };
     return renderSong(song);
@@ -118,11 +118,11 @@ Sound musicShowroom() {
     song.parts = {
         part(pad, sustainChords(chords, 60, 0.4f), 0.25f, 0, 0.45f),
         part(epiano, strikeChords(chords, 62, "x.....x.....x...", 0.25, 3, swing), 0.55f, -0.2f, 0.3f, 0.15f),
-        part(subBass, bassLine(chords, 41, "r t f a", 1.0, 0.8f), 0.85f),
+        part(subBass, bassLine(chords, 41, "r t f a", 1.0, 0.8f), 0.65f),
         part(bell, tuneNotes, 0.45f, 0.25f, 0.4f, 0.3f),
-        part(kick, rhythm("x.......x.......", 0.25, beats), 0.55f),
+        part(kick, rhythm("x.......x.......", 0.25, beats), 0.45f),
         part(rim, rhythm("....x.......x...", 0.25, beats), 0.4f, 0.1f, 0.3f),
-        part(shaker, rhythm("x.o.x.o.x.o.x.o.", 0.25, beats, swing), 0.35f, -0.3f, 0.15f),
+        part(shaker, rhythm("x.o.x.o.x.o.x.o.", 0.25, beats, swing), 0.6f, -0.3f, 0.15f),
     };
     return renderSong(song);
 }
