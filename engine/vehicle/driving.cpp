@@ -1,0 +1,171 @@
+// Camera rig, input mapping and driving settings.
+#include <engine/core/log.h>
+#include <engine/vehicle/detail/heading.h>
+#include <engine/vehicle/driving.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::vehicle {
+
+namespace {
+
+// Fraction of the way to close in dt at `rate` per second (frame-rate independent).
+float approach(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
+
+float smoothstep(float t) { return t * t * (3 - 2 * t); }
+
+float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Camera
+
+CameraSweep worldCameraSweep(const physics::PhysicsWorld& world, physics::BodyId ignore) {
+    return [&world, ignore](Vec3 from, Vec3 to, float radius) -> std::optional<float> {
+        Vec3 d = to - from;
+        float length = d.length();
+        if (length < 1e-4f) return std::nullopt;
+        physics::QueryFilter filter;
+        filter.ignoreBody = ignore;
+        auto hit = world.sphereCast(from, radius, d, length, filter);
+        if (!hit) return std::nullopt;
+        return hit->distance;
+    };
+}
+
+CarCamera::CarCamera(ChaseCameraSettings settings) : mSettings(settings) {}
+
+void CarCamera::setMode(CameraMode mode) {
+    if (mode == mMode) return;
+    mBlendFrom = mPose;
+    mBlend = mSettings.blendSeconds > 0 ? 0.0f : 1.0f;
+    if (mode == CameraMode::Fixed) mHeld = mPose.position;
+    mMode = mode;
+}
+
+void CarCamera::setFixedAnchor(Vec3 position) {
+    mAnchor = position;
+    mHasAnchor = true;
+}
+
+CameraPose CarCamera::chasePose(float dt, Vec3 target, Quat rotation, const CameraSweep& sweep) {
+    const ChaseCameraSettings& s = mSettings;
+    float yaw = detail::headingYawDeg(rotation);
+    float pivotY = target.y + s.lookHeight;
+    if (mSnap) {
+        mYaw = yaw;
+        mPivotY = pivotY;
+    } else {
+        mYaw += detail::angleDelta(yaw, mYaw) * approach(s.headingRate, dt);
+        mPivotY = lerp(mPivotY, pivotY, approach(s.heightRate, dt));
+    }
+    Vec3 pivot{target.x, mPivotY, target.z};
+    Vec3 dir{std::sin(mYaw * kDegToRad), 0, std::cos(mYaw * kDegToRad)};
+    Vec3 offset = dir * -s.distance + Vec3::up() * (s.height - s.lookHeight);
+    float full = offset.length();
+    Vec3 boomDir = full > 0 ? offset / full : Vec3{0, 0, -1};
+    float clear = full;
+    if (sweep) {
+        if (auto hit = sweep(pivot, pivot + offset, s.collisionRadius)) clear = std::clamp(*hit, 0.0f, full);
+    }
+    // An obstacle pulls the boom in at once; it extends again smoothly, never into it.
+    if (mSnap || clear < mBoom) mBoom = clear;
+    else mBoom = lerp(mBoom, clear, approach(s.returnRate, dt));
+    CameraPose p;
+    p.position = pivot + boomDir * mBoom;
+    Vec3 look = pivot + dir * s.lookAhead - p.position;
+    p.rotation = look.lengthSquared() > 1e-8f ? Quat::lookRotation(look) : mPose.rotation;
+    return p;
+}
+
+CameraPose CarCamera::update(float dt, Vec3 targetPosition, Quat targetRotation, const CameraSweep& sweep) {
+    dt = std::max(0.0f, finiteOr(dt, 0.0f));
+    // The chase state always runs, so a switch back to it starts from a settled boom.
+    CameraPose chase = chasePose(dt, targetPosition, targetRotation, sweep);
+    CameraPose wanted = chase;
+    if (mMode == CameraMode::Fixed) {
+        wanted.position = mHasAnchor ? mAnchor : mHeld;
+        Vec3 look = targetPosition + Vec3::up() * (mSettings.lookHeight * 0.5f) - wanted.position;
+        wanted.rotation = look.lengthSquared() > 1e-8f ? Quat::lookRotation(look) : mPose.rotation;
+    }
+    if (mSnap) {
+        mSnap = false;
+        mBlend = 1;
+        mPose = wanted;
+        return mPose;
+    }
+    if (mBlend < 1) {
+        mBlend = std::min(1.0f, mBlend + dt / std::max(mSettings.blendSeconds, 1e-3f));
+        float t = smoothstep(mBlend);
+        mPose.position = lerp(mBlendFrom.position, wanted.position, t);
+        mPose.rotation = slerp(mBlendFrom.rotation, wanted.rotation, t);
+    } else {
+        mPose = wanted;
+    }
+    return mPose;
+}
+
+// ---------------------------------------------------------------------------------------
+// Input mapping
+
+CarInput mapCarInput(const VehicleSettings& settings, const ActionValues& a, const TouchControls& touch, float tilt,
+                     float wheel) {
+    auto unit = [](float v) { return std::clamp(finiteOr(v, 0.0f), 0.0f, 1.0f); };
+    auto signedUnit = [](float v) { return std::clamp(finiteOr(v, 0.0f), -1.0f, 1.0f); };
+    CarInput in;
+    in.throttle = std::max(unit(a.throttle), touch.isPressed(TouchButton::Accelerate) ? 1.0f : 0.0f);
+    in.brake = std::max(unit(a.brake), touch.isPressed(TouchButton::Brake) ? 1.0f : 0.0f);
+    float steer = unit(a.right) - unit(a.left);
+    switch (settings.inputMode) {
+    case InputMode::TouchButtons:
+        steer += (touch.isPressed(TouchButton::Right) ? 1.0f : 0.0f) - (touch.isPressed(TouchButton::Left) ? 1.0f : 0.0f);
+        break;
+    case InputMode::Tilt: {
+        float sensitivity = std::clamp(finiteOr(settings.tiltSensitivity, 1.0f), 0.0f, 4.0f);
+        steer += signedUnit(signedUnit(tilt) * sensitivity * 2.0f);
+        break;
+    }
+    case InputMode::SteeringWheel: steer += signedUnit(wheel); break;
+    }
+    in.steering = signedUnit(steer);
+    in.boost = a.nitro || touch.isPressed(TouchButton::Nitro);
+    in.handbrake = a.handbrake;
+    return in;
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+VehicleSettings loadVehicleSettings(const SettingsStore& store) {
+    VehicleSettings s;
+    if (store.getInt) {
+        if (auto mode = store.getInt(kInputModeKey)) {
+            if (*mode >= 0 && *mode <= 2) s.inputMode = InputMode(*mode);
+            else log::warn("vehicle: stored {} = {} is not 0, 1 or 2; using touch buttons", kInputModeKey, *mode);
+        }
+    }
+    if (store.getFloat) {
+        if (auto sens = store.getFloat(kTiltSensitivityKey)) {
+            if (!std::isfinite(*sens)) {
+                log::warn("vehicle: stored {} is not a number; using {}", kTiltSensitivityKey, s.tiltSensitivity);
+            } else if (*sens < 0 || *sens > 4) {
+                s.tiltSensitivity = std::clamp(*sens, 0.0f, 4.0f);
+                log::warn("vehicle: stored {} = {} is outside 0..4; using {}", kTiltSensitivityKey, *sens,
+                          s.tiltSensitivity);
+            } else {
+                s.tiltSensitivity = *sens;
+            }
+        }
+    }
+    return s;
+}
+
+void saveVehicleSettings(const VehicleSettings& settings, const SettingsStore& store) {
+    if (store.setInt) store.setInt(kInputModeKey, int(settings.inputMode));
+    if (store.setFloat)
+        store.setFloat(kTiltSensitivityKey, std::clamp(finiteOr(settings.tiltSensitivity, 1.0f), 0.0f, 4.0f));
+}
+
+}  // namespace engine::vehicle
