@@ -218,6 +218,11 @@ void Car::reset(float lift) {
 
 void Car::fixedUpdate(float dt) {
     if (!(dt > 0) || !std::isfinite(dt) || !alive()) return;
+    // A freeze and release (kinematic and back) lets the chassis sleep again; the vehicle's
+    // impulses would not wake it.
+    btRigidBody* rb = physics::bulletRigidBody(mWorld, mBody);
+    if (!rb->isKinematicObject() && rb->getActivationState() != DISABLE_DEACTIVATION)
+        rb->forceActivationState(DISABLE_DEACTIVATION);
     CarInput in = mEnabled ? mInput : CarInput{};
     Vec3 forward = mWorld.rotation(mBody) * Vec3::forward();
     float forwardSpeed = dot(mWorld.linearVelocity(mBody), forward);

@@ -157,9 +157,10 @@ void NavAgent::update(float dt, const physics::PhysicsWorld& world) {
         // Straight on, else slide along an edge or wall on either axis.
         const Vec3 tries[] = {move, {move.x, 0, 0}, {0, 0, move.z}};
         bool moved = false;
+        float full = move.length();
         for (Vec3 m : tries) {
             float len = m.length();
-            if (len < 1e-6f) continue;
+            if (len < 0.25f * full) continue;  // a sideways crawl is not worth it: wait at the edge
             Vec3 chest = mPosition + Vec3::up() * mDef.stepHeight;
             if (world.rayCast(chest, m, len + 0.05f, mDef.ground)) continue;  // a wall in the way
             float y;

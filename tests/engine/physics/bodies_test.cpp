@@ -182,6 +182,48 @@ TEST_F(PhysicsTest, RayAndSphereCastsHitTheClosestCollider) {
     EXPECT_NEAR(sphere->distance, 4.5f, 0.02f);
 }
 
+TEST_F(PhysicsTest, CastsStayExactOnLongBoxesRoundedEdgesAndCapsules) {
+    staticBox({0, -0.5f, 500}, {6, 0.5f, 1000}, 1);  // a 2 km deck, top at y = 0
+    int hits = 0;
+    float worst = 0;
+    for (int i = 0; i < 100; ++i) {
+        auto h = world.rayCast({float(i % 10) * 1.1f - 5, 0.5f, float(i) * 9.7f - 400}, {0, -1, 0}, 0.66f);
+        if (!h) continue;
+        ++hits;
+        worst = std::max(worst, std::fabs(h->point.y));
+    }
+    EXPECT_EQ(hits, 100);
+    EXPECT_LT(worst, 1e-5f);
+
+    struct Sweep {
+        float x;          // where a 0.5 m sphere drops from y = 2 beside the deck's +x side
+        float expected;   // distance travelled; < 0: misses
+    };
+    // 0.3 m beyond the edge the sphere meets the rounded edge 0.4 m above the top face.
+    for (Sweep c : {Sweep{5, 1.5f}, Sweep{6.3f, 1.6f}, Sweep{6.6f, -1}}) {
+        auto h = world.sphereCast({c.x, 2, 100}, 0.5f, {0, -1, 0}, 10);
+        if (c.expected < 0) {
+            EXPECT_FALSE(h) << c.x;
+            continue;
+        }
+        ASSERT_TRUE(h) << c.x;
+        EXPECT_NEAR(h->distance, c.expected, 1e-4f) << c.x;
+    }
+
+    BodyDef bar;
+    bar.position = {0, 3, -20};
+    bar.colliders.push_back(ColliderDef::solid(ShapeDef::capsule(0.5f, 4, 0), 7));  // along x
+    world.createBody(bar);
+    auto end = world.rayCast({1.8f, 10, -20}, {0, -1, 0}, 20);  // over the rounded end, 0.3 m past its centre
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->userId, 7u);
+    EXPECT_NEAR(end->point.y, 3 + std::sqrt(0.25f - 0.09f), 1e-4f);
+    auto side = world.rayCast({0, 3.2f, -25}, {0, 0, 1}, 20);
+    ASSERT_TRUE(side);
+    EXPECT_NEAR(side->point.z, -20 - std::sqrt(0.25f - 0.04f), 1e-4f);
+    EXPECT_NEAR(side->normal.z, -std::sqrt(0.21f) / 0.5f, 1e-3f);
+}
+
 TEST(PhysicsWorldInput, BadDefinitionsAreRejectedWithAMessage) {
     log::setStderrEnabled(false);
     log::Capture capture;

@@ -195,6 +195,21 @@ TEST_F(CarTest, ResetStandsACarOnItsRoofBackUp) {
     EXPECT_GT((world.rotation(body) * Vec3::up()).y, 0.99f);
 }
 
+TEST_F(CarTest, FrozenCarHoldsStillAndDrivesOnceReleased) {
+    car->setThrottle(1);
+    run(1);
+    world.setKinematic(body, true);  // a catch volume freezes the car
+    Vec3 held = world.position(body);
+    run(2);
+    EXPECT_EQ(world.position(body), held);
+    world.setKinematic(body, false);
+    car->setThrottle(0);
+    run(4);  // long enough for an unattended body to fall asleep
+    car->setThrottle(1);
+    run(1);
+    EXPECT_GT(car->forwardSpeedKmh(), 10.0f);
+}
+
 TEST_F(CarTest, InertOnceItsBodyIsGone) {
     world.destroyBody(body);
     car->setThrottle(1);
