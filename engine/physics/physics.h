@@ -324,10 +324,12 @@ public:
     std::optional<RayHit> rayCast(Vec3 origin, Vec3 direction, float maxDistance,
                                   const QueryFilter& filter = {}) const;
     // Closest hit of a sphere swept from origin along direction; colliders the sphere
-    // already overlaps at the origin are not reported.
+    // already overlaps at the origin are not reported. Ray and sphere casts are exact for
+    // boxes, spheres and capsules whatever their size (a ray starting inside one skips it).
     std::optional<RayHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                      const QueryFilter& filter = {}) const;
 
+    // Internal: the Bullet bridge of bullet.h reaches the world's state through this.
     struct Impl;
     Impl& impl() { return *mImpl; }
 

@@ -54,7 +54,7 @@ struct CarTuning {
     float brakeForce = 14000.0f;            // N, all wheels
     float handbrakeForce = 7000.0f;         // N, rear wheels
     float grip = 1.7f;                      // tyre friction: about the cornering limit in g
-    float handbrakeGrip = 0.55f;            // rear grip factor with the handbrake on
+    float handbrakeGrip = 0.8f;             // rear grip factor with the handbrake on (a drift, not a spin)
     float downforce = 1.2f;                 // N per (m/s)² while on the ground
     float aeroDrag = 0.4f;                  // N per (m/s)²
     float rollingResistance = 0.012f;       // fraction of the car's weight

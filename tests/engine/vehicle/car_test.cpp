@@ -104,6 +104,31 @@ TEST_F(CarTest, BrakesToAStopThenReverses) {
     EXPECT_GT(car->forwardSpeedKmh(), -car->tuning().reverseSpeedKmh - 2);
 }
 
+TEST_F(CarTest, HandbrakeSlowsAndLetsTheRearSlideInATurn) {
+    auto slideAt70 = [&](bool handbrake) {
+        spawn({0, 0.8f, 0}, {});
+        car->setThrottle(1);
+        while (car->forwardSpeedKmh() < 70) run(kDt);
+        car->setThrottle(0);
+        car->setSteering(0.5f);
+        car->setHandbrake(handbrake);
+        float slip = 0;
+        for (int i = 0; i < 120; ++i) {
+            run(kDt);
+            Vec3 v = world.linearVelocity(body).normalized();
+            slip = std::max(slip, std::acos(std::clamp(dot(nose(), v), -1.0f, 1.0f)) * kRadToDeg);
+        }
+        return std::pair{slip, car->forwardSpeedKmh()};
+    };
+    auto [gripSlip, gripSpeed] = slideAt70(false);
+    auto [driftSlip, driftSpeed] = slideAt70(true);
+    EXPECT_LT(gripSlip, 5.0f);
+    EXPECT_GT(driftSlip, 15.0f);
+    EXPECT_LT(driftSlip, 60.0f);  // a drift, not a spin
+    EXPECT_LT(driftSpeed, gripSpeed - 10);
+    EXPECT_GT((world.rotation(body) * Vec3::up()).y, 0.99f);
+}
+
 TEST_F(CarTest, ReportsEachWheelOnTheGround) {
     // Moved to hang over the left edge of the deck: only the right wheels find it.
     world.setPosition(body, world.position(body) + Vec3{-5.9f, 0, 0});
