@@ -4,13 +4,20 @@
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
+#include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
+#include <engine/sound/sound.h>
+#include <engine/ui/ui.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Declared before the application: the world's sources and systems refer to them
+    // until the application (and its world) is gone.
+    std::unique_ptr<engine::audio::AudioDevice> audioDevice;
+    engine::SoundSystem soundSystem;
     engine::Application app("aerolane");
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
@@ -26,6 +33,16 @@ int main(int argc, char** argv) {
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
+
+    // Sound: the silent device headless, the sound card otherwise (silence if there is none).
+    audioDevice = app.options().headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
+    engine::sound::setDevice(audioDevice.get());
+    app.onStartup([&](engine::Application& a, std::string&) {
+        engine::ui::registerUiTypes();
+        engine::sound::registerSoundTypes(a.world().assets(), a.generatedDir() / "audio");
+        a.world().addSystem(&soundSystem);
+        return true;
+    });
 
     registerGameTypes();
     app.setScriptRunner(&engine::qa::runScript);
