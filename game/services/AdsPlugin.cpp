@@ -1,0 +1,281 @@
+#include "services/AdsPlugin.h"
+
+#include "services/MediationSettings.h"
+#include "services/ServiceSettings.h"
+#include "services/TavixAdsHelperClass.h"
+
+#include <engine/core/log.h>
+#include <engine/scene/object.h>
+#include <engine/scene/world.h>
+
+using engine::ads::AdError;
+using engine::ads::AdPosition;
+using engine::ads::AdRequest;
+using engine::ads::AdSize;
+using engine::ads::BannerView;
+using engine::ads::InterstitialAd;
+using engine::ads::RewardedAd;
+
+std::map<std::string, std::unique_ptr<BannerView>> AdsPlugin::_bannerPluginsDict;
+std::map<std::string, std::unique_ptr<InterstitialAd>> AdsPlugin::_interstitialPluginsDict;
+std::map<std::string, std::unique_ptr<RewardedAd>> AdsPlugin::_rewardedPluginsDict;
+engine::Ref<AdsPlugin> AdsPlugin::_instance;
+
+namespace {
+// The network's four mediation partners; each takes the consent answer its own way.
+constexpr const char* kPartnerA = "Mediation-A";
+constexpr const char* kPartnerB = "Mediation-B";
+constexpr const char* kPartnerC = "Mediation-C";
+constexpr const char* kPartnerD = "Mediation-D";
+
+// The raw address of the live instance, to recognise it in onDestroy (its handle no
+// longer resolves by then).
+const AdsPlugin* gLive = nullptr;
+}  // namespace
+
+AdsPlugin* AdsPlugin::Instance() {
+    if (!_instance) {
+        engine::World* world = engine::World::current();
+        if (!world) return nullptr;
+        if (AdsPlugin* found = world->findObjectOfType<AdsPlugin>()) {
+            _instance = found;
+            gLive = found;
+            world->dontDestroyOnLoad(&found->gameObject());
+        }
+    }
+    return _instance.get();
+}
+
+void AdsPlugin::onCreate() {
+    if (!_instance) {
+        _instance = this;
+        gLive = this;
+        world().dontDestroyOnLoad(&gameObject());
+    } else if (_instance.get() != this) {
+        world().destroy(&gameObject());
+    }
+    _IsRewardedComplete = false;
+    ensureServiceSettings();
+}
+
+void AdsPlugin::onDestroy() {
+    if (gLive != this) return;
+    gLive = nullptr;
+    // The ad objects call this component back: they go with it.
+    for (auto& [id, ad] : _rewardedPluginsDict) unsubscribe(*ad);
+    _bannerPluginsDict.clear();
+    _interstitialPluginsDict.clear();
+    _rewardedPluginsDict.clear();
+}
+
+// ---------------------------------------------------------------- start-up and requests
+
+void AdsPlugin::initiliazePlugin(bool userConsent) {
+    MediationSettings::userConsent = userConsent;
+    engine::ads::setAppPauseOnBackground(true);
+
+    engine::ads::MediationAdapter& a = engine::ads::mediationAdapter(kPartnerA);
+    a.initialize();
+    a.setUserConsent(userConsent);
+    engine::ads::mediationAdapter(kPartnerB).setMetaData("gdpr.consent", userConsent ? "true" : "false");
+    engine::ads::mediationAdapter(kPartnerC).setUserConsent(userConsent);
+    engine::ads::MediationAdapter& d = engine::ads::mediationAdapter(kPartnerD);
+    d.setConsentRequired(true);
+    d.setConsentText(userConsent ? "1" : "0");
+
+    engine::ads::initialize(world(), [](const engine::ads::InitializationStatus&) {});
+    TavixAdsHelperClass::LoadAllAds();
+}
+
+AdRequest AdsPlugin::CreateAdRequest() {
+    return AdRequest::Builder()
+        .addTestDevice(AdRequest::kSimulatorDevice)
+        .addTestDevice(MediationSettings::testDeviceId)
+        .addKeyword("game")
+        .addExtra("npa", MediationSettings::userConsent ? "0" : "1")
+        .build();
+}
+
+// ---------------------------------------------------------------- banners
+
+namespace {
+template <typename Dict>
+auto* lookup(Dict& dict, const std::string& id) {
+    auto it = dict.find(id);
+    return it == dict.end() ? nullptr : it->second.get();
+}
+}  // namespace
+
+void AdsPlugin::requestBannerAd(const std::string& id, AdSize size, AdPosition position) {
+    if (_bannerPluginsDict.count(id)) return;
+    auto banner = std::make_unique<BannerView>(id, size, position);
+    banner->onAdLoaded.add(this, &AdsPlugin::HandleBannerLoaded);
+    banner->onAdFailedToLoad.add(this, &AdsPlugin::HandleBannerFailedToLoad);
+    banner->onAdOpening.add(this, &AdsPlugin::HandleBannerOpening);
+    banner->onAdClosed.add(this, &AdsPlugin::HandleBannerClosed);
+    banner->onAdLeavingApplication.add(this, &AdsPlugin::HandleBannerLeftApplication);
+    banner->loadAd(CreateAdRequest());
+    _bannerPluginsDict[id] = std::move(banner);
+}
+
+void AdsPlugin::requestBannerAd() {
+    requestBannerAd(MediationSettings::smartBannerAdUnitId, MediationSettings::bannerSize,
+                    MediationSettings::bannerPosition);
+}
+
+void AdsPlugin::RequestAdaptiveBanner(const std::string& id, AdPosition position) {
+    requestBannerAd(id, AdSize::landscapeAnchoredAdaptive(AdSize::kFullWidth), position);
+}
+
+void AdsPlugin::showBannerAd(const std::string& id) {
+    if (BannerView* b = lookup(_bannerPluginsDict, id)) b->show();
+}
+
+void AdsPlugin::hideBannerAd(const std::string& id) {
+    if (BannerView* b = lookup(_bannerPluginsDict, id)) b->hide();
+}
+
+void AdsPlugin::destroyBannerAd(const std::string& id) {
+    auto it = _bannerPluginsDict.find(id);
+    if (it == _bannerPluginsDict.end()) return;
+    it->second->destroy();
+    _bannerPluginsDict.erase(it);
+}
+
+void AdsPlugin::destroyBannerAd() { destroyBannerAd(MediationSettings::smartBannerAdUnitId); }
+
+void AdsPlugin::requestRectangleAd(AdPosition position) {
+    requestBannerAd(MediationSettings::rectangleAdUnitId, AdSize::mediumRectangle(), position);
+}
+void AdsPlugin::showRectangleAd() { showBannerAd(MediationSettings::rectangleAdUnitId); }
+void AdsPlugin::hideRectangleAd() { hideBannerAd(MediationSettings::rectangleAdUnitId); }
+void AdsPlugin::destroyRectangleAd() { destroyBannerAd(MediationSettings::rectangleAdUnitId); }
+
+// ---------------------------------------------------------------- interstitials
+
+void AdsPlugin::LoadInterstitialAd(const std::string& id) {
+    auto it = _interstitialPluginsDict.find(id);
+    if (it != _interstitialPluginsDict.end()) {
+        if (it->second->isLoaded() || it->second->isLoading()) return;
+        it->second->destroy();  // failed or used: replaced by a fresh one
+        _interstitialPluginsDict.erase(it);
+    }
+    auto ad = std::make_unique<InterstitialAd>(id);
+    ad->onAdLoaded.add(this, &AdsPlugin::HandleInterstitialLoaded);
+    ad->onAdFailedToLoad.add(this, &AdsPlugin::HandleInterstitialFailedToLoad);
+    ad->onAdOpening.add(this, &AdsPlugin::HandleInterstitialOpening);
+    ad->onAdClosed.add(this, &AdsPlugin::HandleInterstitialClosed);
+    ad->onAdLeavingApplication.add(this, &AdsPlugin::HandleInterstitialLeftApplication);
+    ad->loadAd(CreateAdRequest());
+    _interstitialPluginsDict[id] = std::move(ad);
+}
+
+void AdsPlugin::showInterstitialAd(const std::string& id, bool shouldShowAfterLoading) {
+    InterstitialAd* ad = lookup(_interstitialPluginsDict, id);
+    if (!ad) return;
+    if (ad->isLoaded()) {
+        _tempInterId = id;
+        ad->show();
+    } else if (ad->isLoading()) {
+        ad->setShowAfterLoading(shouldShowAfterLoading);
+    }
+}
+
+bool AdsPlugin::IsInterstialAvailable(const std::string& id) {
+    InterstitialAd* ad = lookup(_interstitialPluginsDict, id);
+    return ad && ad->isLoaded();
+}
+
+void AdsPlugin::destroyInterstitialAd(const std::string& id) {
+    auto it = _interstitialPluginsDict.find(id);
+    if (it == _interstitialPluginsDict.end()) return;
+    it->second->destroy();
+    _interstitialPluginsDict.erase(it);
+}
+
+// ---------------------------------------------------------------- rewarded videos
+
+void AdsPlugin::unsubscribe(RewardedAd& ad) {
+    ad.onAdLoaded.remove(this, &AdsPlugin::HandleRewardedAdLoaded);
+    ad.onAdFailedToLoad.remove(this, &AdsPlugin::HandleRewardedAdFailedToLoad);
+    ad.onAdOpening.remove(this, &AdsPlugin::HandleRewardedAdOpening);
+    ad.onAdFailedToShow.remove(this, &AdsPlugin::HandleRewardedAdFailedToShow);
+    ad.onUserEarnedReward.remove(this, &AdsPlugin::HandleUserEarnedReward);
+    ad.onAdClosed.remove(this, &AdsPlugin::HandleRewardedAdClosed);
+}
+
+void AdsPlugin::LoadRewardedAd(const std::string& id) {
+    auto it = _rewardedPluginsDict.find(id);
+    if (it != _rewardedPluginsDict.end()) {
+        if (it->second->isLoaded() || it->second->isLoading()) return;
+        unsubscribe(*it->second);
+        it->second->destroy();
+        _rewardedPluginsDict.erase(it);
+    }
+    auto ad = std::make_unique<RewardedAd>(id);
+    ad->onAdLoaded.add(this, &AdsPlugin::HandleRewardedAdLoaded);
+    ad->onAdFailedToLoad.add(this, &AdsPlugin::HandleRewardedAdFailedToLoad);
+    ad->onAdOpening.add(this, &AdsPlugin::HandleRewardedAdOpening);
+    ad->onAdFailedToShow.add(this, &AdsPlugin::HandleRewardedAdFailedToShow);
+    ad->onUserEarnedReward.add(this, &AdsPlugin::HandleUserEarnedReward);
+    ad->onAdClosed.add(this, &AdsPlugin::HandleRewardedAdClosed);
+    ad->loadAd(CreateAdRequest());
+    _rewardedPluginsDict[id] = std::move(ad);
+}
+
+void AdsPlugin::ShowRewardedVideo(const std::string& id) {
+    RewardedAd* ad = lookup(_rewardedPluginsDict, id);
+    if (!ad || !ad->isLoaded()) return;
+    _IsRewardedComplete = false;
+    _tempRewardedId = id;
+    ad->show();
+}
+
+bool AdsPlugin::IsRewardedAdAvailable(const std::string& id) {
+    RewardedAd* ad = lookup(_rewardedPluginsDict, id);
+    return ad && ad->isLoaded();
+}
+
+void AdsPlugin::destroyRewardedAd(const std::string& id) {
+    auto it = _rewardedPluginsDict.find(id);
+    if (it == _rewardedPluginsDict.end()) return;
+    it->second->destroy();
+    _rewardedPluginsDict.erase(it);
+}
+
+// ---------------------------------------------------------------- SDK events
+
+void AdsPlugin::HandleBannerLoaded() { engine::log::debug("ads: banner loaded"); }
+void AdsPlugin::HandleBannerFailedToLoad(const AdError& error) {
+    engine::log::debug("ads: banner failed to load: {}", error.message);
+}
+void AdsPlugin::HandleBannerOpening() {}
+void AdsPlugin::HandleBannerClosed() {}
+void AdsPlugin::HandleBannerLeftApplication() {}
+
+void AdsPlugin::HandleInterstitialLoaded() { engine::log::debug("ads: interstitial loaded"); }
+void AdsPlugin::HandleInterstitialFailedToLoad(const AdError& error) {
+    engine::log::debug("ads: interstitial failed to load: {}", error.message);
+}
+void AdsPlugin::HandleInterstitialOpening() {}
+// May destroy the very ad that is closing (the ad service allows it).
+void AdsPlugin::HandleInterstitialClosed() { LoadInterstitialAd(_tempInterId); }
+void AdsPlugin::HandleInterstitialLeftApplication() {}
+
+void AdsPlugin::HandleRewardedAdLoaded() { engine::log::debug("ads: rewarded video loaded"); }
+void AdsPlugin::HandleRewardedAdFailedToLoad(const AdError& error) {
+    engine::log::debug("ads: rewarded video failed to load: {}", error.message);
+}
+void AdsPlugin::HandleRewardedAdOpening() {}
+void AdsPlugin::HandleRewardedAdFailedToShow(const AdError& error) {
+    engine::log::debug("ads: rewarded video failed to show: {}", error.message);
+}
+void AdsPlugin::HandleUserEarnedReward(const engine::ads::Reward&) { _IsRewardedComplete = true; }
+
+void AdsPlugin::HandleRewardedAdClosed() {
+    if (_IsRewardedComplete) {
+        if (!onCompleteRewardedVideo.empty()) onCompleteRewardedVideo.raise();
+        _IsRewardedComplete = false;
+    }
+    LoadRewardedAd(_tempRewardedId);
+}

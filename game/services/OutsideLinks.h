@@ -1,0 +1,23 @@
+// The outside addresses the game opens (its own store page, the developer's page, the
+// privacy page, other games' store pages, the promotion server's pictures). Settings
+// shipped in assets/data/ads_settings.json ("links"); the defaults below are the same.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct OutsideLinks {
+    static std::string rateUs;                // the game's own store page
+    static std::string moreApps;              // the developer's store page
+    static std::string privacyPolicy;
+    static std::string crossPromotion1;       // other games' store pages
+    static std::string crossPromotion2;
+    static std::string dailyRewardPromotion;
+    static std::string promotedGame;          // the promotion banner's store page
+    static std::string promotionBannerPicture;
+    static std::string promotionPicture;
+
+    // The link named `name` as in the settings file ("rateUs", "privacyPolicy"...), after
+    // reading the file once; empty (with a warning) for an unknown name.
+    static const std::string& get(std::string_view name);
+};

@@ -1,0 +1,219 @@
+#include "services/ServiceSettings.h"
+
+#include "services/MediationSettings.h"
+#include "services/OutsideLinks.h"
+
+#include <engine/core/log.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/world.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <utility>
+
+using engine::ads::AdPosition;
+using engine::ads::AdSize;
+
+// ---------------------------------------------------------------- defaults
+
+std::string MediationSettings::applicationId = "7306112290451873~4120985531";
+std::string MediationSettings::smartBannerAdUnitId = "7306112290451873/1000000101";
+std::string MediationSettings::simpleBannerAdUnitId = "7306112290451873/1000000102";
+std::string MediationSettings::adaptiveBannerAdUnit = "7306112290451873/1000000103";
+std::string MediationSettings::rectangleAdUnitId = "7306112290451873/1000000104";
+std::string MediationSettings::rewardedAdUnitId = "7306112290451873/1000000201";
+std::string MediationSettings::testDeviceId;
+std::string MediationSettings::videoInterstial = "7306112290451873/1000000301";
+std::string MediationSettings::cpInterstial = "7306112290451873/1000000302";
+AdPosition MediationSettings::adaptiveBannerAdPosition = AdPosition::Top;
+AdPosition MediationSettings::bannerPosition = AdPosition::Top;
+AdSize MediationSettings::bannerSize = AdSize::smartBanner();
+bool MediationSettings::userConsent = false;
+
+std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
+std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
+std::string OutsideLinks::privacyPolicy = "https://aerolane.example.com/privacy";
+std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/cloud-rally";
+std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
+std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";
+std::string OutsideLinks::promotedGame = "https://store.example.com/apps/cloud-rally";
+std::string OutsideLinks::promotionBannerPicture = "https://promo.example.com/aerolane/banner.png";
+std::string OutsideLinks::promotionPicture = "https://promo.example.com/aerolane/picture.png";
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::array<std::pair<const char*, std::string*>, 9> kIdentifiers{{
+    {"applicationId", &MediationSettings::applicationId},
+    {"smartBannerAdUnitId", &MediationSettings::smartBannerAdUnitId},
+    {"simpleBannerAdUnitId", &MediationSettings::simpleBannerAdUnitId},
+    {"adaptiveBannerAdUnit", &MediationSettings::adaptiveBannerAdUnit},
+    {"rectangleAdUnitId", &MediationSettings::rectangleAdUnitId},
+    {"rewardedAdUnitId", &MediationSettings::rewardedAdUnitId},
+    {"testDeviceId", &MediationSettings::testDeviceId},
+    {"videoInterstial", &MediationSettings::videoInterstial},
+    {"cpInterstial", &MediationSettings::cpInterstial},
+}};
+
+const std::array<std::pair<const char*, std::string*>, 9> kLinks{{
+    {"rateUs", &OutsideLinks::rateUs},
+    {"moreApps", &OutsideLinks::moreApps},
+    {"privacyPolicy", &OutsideLinks::privacyPolicy},
+    {"crossPromotion1", &OutsideLinks::crossPromotion1},
+    {"crossPromotion2", &OutsideLinks::crossPromotion2},
+    {"dailyRewardPromotion", &OutsideLinks::dailyRewardPromotion},
+    {"promotedGame", &OutsideLinks::promotedGame},
+    {"promotionBannerPicture", &OutsideLinks::promotionBannerPicture},
+    {"promotionPicture", &OutsideLinks::promotionPicture},
+}};
+
+const std::array<std::pair<const char*, AdPosition>, 7> kPositions{{
+    {"Top", AdPosition::Top},
+    {"Bottom", AdPosition::Bottom},
+    {"TopLeft", AdPosition::TopLeft},
+    {"TopRight", AdPosition::TopRight},
+    {"BottomLeft", AdPosition::BottomLeft},
+    {"BottomRight", AdPosition::BottomRight},
+    {"Center", AdPosition::Center},
+}};
+
+const std::array<std::pair<const char*, AdSize>, 3> kSizes{{
+    {"Banner", AdSize::banner()},
+    {"SmartBanner", AdSize::smartBanner()},
+    {"MediumRectangle", AdSize::mediumRectangle()},
+}};
+
+template <typename T, size_t N>
+bool pick(const Json& j, const char* key, const std::array<std::pair<const char*, T>, N>& names, T& out,
+          std::string& error) {
+    std::string all;
+    for (auto& [name, value] : names) {
+        all += all.empty() ? name : std::string(", ") + name;
+        if (j.is_string() && j.get<std::string>() == name) {
+            out = value;
+            return true;
+        }
+    }
+    error = fmt::format("{}: expected one of {}", key, all);
+    return false;
+}
+
+bool readText(const Json& j, const char* key, std::string& out, std::string& error) {
+    if (!j.is_string()) {
+        error = fmt::format("{}: expected a text", key);
+        return false;
+    }
+    out = j.get<std::string>();
+    return true;
+}
+
+}  // namespace
+
+bool readServiceSettings(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string where = file.filename().string();
+    if (!in) {
+        error = fmt::format("{}: cannot be read", file.string());
+        return false;
+    }
+    Json root = Json::parse(in, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        error = fmt::format("{}: not a JSON object", where);
+        return false;
+    }
+    // Everything is checked into copies first, so bad data changes nothing.
+    std::array<std::string, kIdentifiers.size()> ids;
+    std::array<std::string, kLinks.size()> links;
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = *kIdentifiers[i].second;
+    for (size_t i = 0; i < links.size(); ++i) links[i] = *kLinks[i].second;
+    AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
+    AdPosition position = MediationSettings::bannerPosition;
+    AdSize size = MediationSettings::bannerSize;
+
+    std::string e;
+    auto fail = [&] {
+        error = fmt::format("{}: {}", where, e);
+        return false;
+    };
+    for (auto& [key, value] : root.items()) {
+        bool known = false;
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (key == kIdentifiers[i].first) {
+                known = true;
+                if (!readText(value, kIdentifiers[i].first, ids[i], e)) return fail();
+            }
+        if (key == "adaptiveBannerAdPosition") {
+            known = true;
+            if (!pick(value, "adaptiveBannerAdPosition", kPositions, adaptivePosition, e)) return fail();
+        } else if (key == "bannerPosition") {
+            known = true;
+            if (!pick(value, "bannerPosition", kPositions, position, e)) return fail();
+        } else if (key == "bannerSize") {
+            known = true;
+            if (!pick(value, "bannerSize", kSizes, size, e)) return fail();
+        } else if (key == "links") {
+            known = true;
+            if (!value.is_object()) {
+                e = "links: expected an object";
+                return fail();
+            }
+            for (auto& [name, url] : value.items()) {
+                bool found = false;
+                for (size_t i = 0; i < links.size(); ++i)
+                    if (name == kLinks[i].first) {
+                        found = true;
+                        std::string k = "links." + name;
+                        if (!readText(url, k.c_str(), links[i], e)) return fail();
+                    }
+                if (!found) engine::log::warn("{}: links.{} is not a link the game opens; ignored", where, name);
+            }
+        }
+        if (!known) engine::log::warn("{}: unknown setting '{}' ignored", where, key);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        bool unit = std::string_view(kIdentifiers[i].first) != "applicationId" &&
+                    std::string_view(kIdentifiers[i].first) != "testDeviceId";
+        if (unit && !engine::ads::isValidAdUnitId(ids[i]))
+            engine::log::warn("{}: {} '{}' is not an ad-unit id (publisher/unit); its ads will not load", where,
+                              kIdentifiers[i].first, ids[i]);
+    }
+
+    for (size_t i = 0; i < ids.size(); ++i) *kIdentifiers[i].second = ids[i];
+    for (size_t i = 0; i < links.size(); ++i) *kLinks[i].second = links[i];
+    MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
+    MediationSettings::bannerPosition = position;
+    MediationSettings::bannerSize = size;
+    return true;
+}
+
+std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir) {
+    return assetsDir / "data" / "ads_settings.json";
+}
+
+void ensureServiceSettings() {
+    static bool done = false;
+    if (done) return;
+    engine::World* world = engine::World::current();
+    if (!world || world->assets().root().empty()) return;  // no assets yet: try again on the next use
+    done = true;
+    std::filesystem::path file = serviceSettingsFile(world->assets().root());
+    std::string error;
+    if (!std::filesystem::exists(file))
+        engine::log::warn("{} is missing; the built-in ad and link settings are used", file.string());
+    else if (!readServiceSettings(file, error))
+        engine::log::error("{}; the built-in ad and link settings are used", error);
+}
+
+const std::string& OutsideLinks::get(std::string_view name) {
+    ensureServiceSettings();
+    for (auto& [key, value] : kLinks)
+        if (name == key) return *value;
+    engine::log::warn("no outside link named '{}'", name);
+    static const std::string none;
+    return none;
+}

@@ -1,0 +1,246 @@
+#include "fixture.h"
+
+#include "services/DemoAdsCaller.h"
+#include "services/MyAdsManager.h"
+#include "services/OutsideLinks.h"
+#include "services/ServiceSettings.h"
+#include "services/TavixAdsHelperClass.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using test::RewardScreen;
+using test::ServicesTest;
+
+namespace ads = engine::ads;
+
+namespace {
+
+bool bannerVisible(const std::string& id) {
+    auto it = AdsPlugin::_bannerPluginsDict.find(id);
+    return it != AdsPlugin::_bannerPluginsDict.end() && it->second->isVisible();
+}
+
+}  // namespace
+
+TEST_F(ServicesTest, StartUpPassesTheAnswerOnAndLoadsTheFirstAds) {
+    EXPECT_FALSE(ads::isInitialized()) << "nothing is requested before the consent answer";
+    startAds(true);
+    EXPECT_TRUE(MediationSettings::userConsent);
+    EXPECT_TRUE(ads::appPauseOnBackground());
+    EXPECT_TRUE(ads::mediationAdapter("Mediation-A").initialized());
+    EXPECT_EQ(ads::mediationAdapter("Mediation-A").userConsent(), true);
+    EXPECT_EQ(ads::mediationAdapter("Mediation-B").metaData("gdpr.consent"), "true");
+    EXPECT_EQ(ads::mediationAdapter("Mediation-C").userConsent(), true);
+    EXPECT_TRUE(ads::mediationAdapter("Mediation-D").consentRequired());
+    EXPECT_EQ(ads::mediationAdapter("Mediation-D").consentText(), "1");
+
+    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::cpInterstial));
+    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::videoInterstial));
+    EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
+    ASSERT_EQ(AdsPlugin::_bannerPluginsDict.size(), 1u);
+    EXPECT_TRUE(AdsPlugin::_bannerPluginsDict.at(MediationSettings::smartBannerAdUnitId)->isLoaded());
+    EXPECT_EQ(ads::liveAdCount(), 4u);
+}
+
+TEST_F(ServicesTest, RequestsCarryTheConsentAnswer) {
+    AdsPlugin* p = startAds(false);
+    ads::AdRequest refused = p->CreateAdRequest();
+    EXPECT_EQ(refused.extra("npa"), "1");
+    EXPECT_EQ(refused.keywords(), std::vector<std::string>{"game"});
+    EXPECT_EQ(refused.testDevices(), (std::vector<std::string>{"SIMULATOR", ""}));
+    // A later answer applies to every later request.
+    MediationSettings::userConsent = true;
+    EXPECT_EQ(p->CreateAdRequest().extra("npa"), "0");
+}
+
+TEST_F(ServicesTest, CompletedVideoRunsEveryRegisteredHandlerOnceAndReloads) {
+    startAds();
+    auto* menu = world.createObject("Menu")->addComponent<RewardScreen>();
+    auto* colours = world.createObject("Colours")->addComponent<RewardScreen>();
+    auto* disabled = world.createObject("Shop")->addComponent<RewardScreen>();
+    disabled->gameObject().setActive(false);
+
+    TavixAdsHelperClass::ShowRewardedVideo();
+    EXPECT_EQ(AdsPlugin::Instance()->_tempRewardedId, MediationSettings::rewardedAdUnitId);
+    watchVideo(5.2f);
+    EXPECT_EQ(menu->rewards, 1);
+    EXPECT_EQ(colours->rewards, 1);
+    EXPECT_EQ(disabled->rewards, 0);
+    EXPECT_FALSE(AdsPlugin::Instance()->_IsRewardedComplete);
+
+    // Closing reloads: a fresh ad object under the same id, ready after the load.
+    ASSERT_EQ(AdsPlugin::_rewardedPluginsDict.size(), 1u);
+    EXPECT_TRUE(AdsPlugin::_rewardedPluginsDict.at(MediationSettings::rewardedAdUnitId)->isLoading());
+    seconds(0.6f);
+    EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
+
+    // A screen disabled while its video plays gets nothing; the others get paid again.
+    TavixAdsHelperClass::ShowRewardedVideo();
+    seconds(1);
+    colours->gameObject().setActive(false);
+    watchVideo(4.5f);
+    EXPECT_EQ(menu->rewards, 2);
+    EXPECT_EQ(colours->rewards, 1);
+    EXPECT_EQ(ads::liveAdCount(), 4u) << "one live ad object per id";
+}
+
+TEST_F(ServicesTest, NoRewardWhenNotReadyOrClosedEarly) {
+    ads::settings().loadSeconds = 2;
+    AdsPlugin* p = startAds();
+    auto* screen = world.createObject("Menu")->addComponent<RewardScreen>();
+    int actions = 0;
+    TavixAdsHelperClass::ShowRewardedVideo([&] { ++actions; });  // still loading
+    EXPECT_FALSE(ads::fullScreenAd().showing);
+    seconds(2);
+    ASSERT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
+
+    TavixAdsHelperClass::ShowRewardedVideo();
+    watchVideo(3);  // skipped
+    EXPECT_EQ(screen->rewards, 0);
+    EXPECT_EQ(actions, 0);
+    EXPECT_FALSE(p->IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId)) << "reloading after the close";
+    seconds(2);
+    EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
+    // The action given while nothing could be shown stays subscribed and pays with the next video.
+    TavixAdsHelperClass::ShowRewardedVideo();
+    watchVideo(5.2f);
+    EXPECT_EQ(screen->rewards, 1);
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndFailuresWaitForTheNextLoad) {
+    AdsPlugin* p = startAds();
+    const std::string id = MediationSettings::videoInterstial;
+    ads::InterstitialAd* shown = AdsPlugin::_interstitialPluginsDict.at(id).get();
+    // A second request for a loaded id changes nothing.
+    p->LoadInterstitialAd(id);
+    EXPECT_EQ(AdsPlugin::_interstitialPluginsDict.at(id).get(), shown);
+    TavixAdsHelperClass::ShowVideoAd();
+    EXPECT_EQ(p->_tempInterId, id);
+    EXPECT_TRUE(ads::fullScreenAd().showing);
+
+    ads::settings().failingAdUnits = {id};
+    seconds(5.1f);  // closes by itself, then the reload fails
+    EXPECT_FALSE(ads::fullScreenAd().showing);
+    EXPECT_TRUE(AdsPlugin::_interstitialPluginsDict.at(id)->isLoading()) << "reloading after the close";
+    seconds(0.6f);
+    EXPECT_FALSE(AdsPlugin::_interstitialPluginsDict.at(id)->isLoading());
+    EXPECT_FALSE(p->IsInterstialAvailable(id));
+    TavixAdsHelperClass::ShowVideoAd();
+    seconds(0.1f);
+    EXPECT_FALSE(ads::fullScreenAd().showing) << "a failed placement shows nothing";
+    // The other placement is untouched, and the failed one loads again on the next request.
+    EXPECT_TRUE(p->IsInterstialAvailable(MediationSettings::cpInterstial));
+    ads::settings().failingAdUnits.clear();
+    p->LoadInterstitialAd(id);
+    seconds(0.6f);
+    EXPECT_TRUE(p->IsInterstialAvailable(id));
+    EXPECT_EQ(AdsPlugin::_interstitialPluginsDict.size(), 2u);
+}
+
+TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
+    AdsPlugin* p = startAds();
+    const std::string smart = MediationSettings::smartBannerAdUnitId;
+    ads::BannerView* first = AdsPlugin::_bannerPluginsDict.at(smart).get();
+    p->requestBannerAd(smart, ads::AdSize::banner(), ads::AdPosition::Bottom);
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.at(smart).get(), first);
+    EXPECT_TRUE(first->isLoaded()) << "not reloaded";
+    EXPECT_EQ(first->position(), ads::AdPosition::Top);
+
+    TavixAdsHelperClass::LoadRectBanner();
+    seconds(0.6f);
+    TavixAdsHelperClass::ShowRectBanner();
+    EXPECT_TRUE(bannerVisible(MediationSettings::rectangleAdUnitId));
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.at(MediationSettings::rectangleAdUnitId)->position(),
+              ads::AdPosition::BottomRight);
+    TavixAdsHelperClass::ShowSmartBanner();
+    EXPECT_FALSE(bannerVisible(MediationSettings::rectangleAdUnitId));
+    EXPECT_TRUE(bannerVisible(smart));
+
+    // Showing or hiding an id never loaded does nothing.
+    TavixAdsHelperClass::ShowSimpleBanner();
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::simpleBannerAdUnitId), 0u);
+    EXPECT_FALSE(bannerVisible(smart));
+
+    auto* demo = world.createObject("Demo")->addComponent<DemoAdsCaller>();
+    EXPECT_EQ(demo->status, "No Banner");
+    demo->ShowAdaptiveBanner();
+    EXPECT_EQ(demo->status, "Showing Adaptive Banner");
+    seconds(0.6f);
+    ads::BannerView* adaptive = AdsPlugin::_bannerPluginsDict.at(MediationSettings::adaptiveBannerAdUnit).get();
+    EXPECT_TRUE(adaptive->isLoaded() && adaptive->isVisible());
+    EXPECT_EQ(adaptive->size(), ads::AdSize::landscapeAnchoredAdaptive(ads::AdSize::kFullWidth));
+    p->destroyBannerAd(MediationSettings::adaptiveBannerAdUnit);
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::adaptiveBannerAdUnit), 0u);
+}
+
+TEST_F(ServicesTest, MyAdsManagerFollowsItsSceneSettingAndNeedsTheFacade) {
+    // Without an ad component nothing is asked for.
+    auto* early = world.createObject("Early")->addComponent<MyAdsManager>();
+    EXPECT_EQ(MyAdsManager::instance.get(), early);
+    early->showInterstial();
+    seconds(0.1f);
+    EXPECT_EQ(ads::liveAdCount(), 0u);
+
+    startAds();
+    const std::string smart = MediationSettings::smartBannerAdUnitId;
+    engine::GameObject* o = world.createObject("Manager");
+    o->setActive(false);
+    o->addComponent<MyAdsManager>()->isShowBanner = true;
+    o->setActive(true);
+    seconds(0.1f);
+    EXPECT_TRUE(bannerVisible(smart));
+    world.createObject("Quiet")->addComponent<MyAdsManager>();  // isShowBanner false
+    seconds(0.1f);
+    EXPECT_FALSE(bannerVisible(smart));
+    MyAdsManager::instance->showInterstial();
+    EXPECT_TRUE(ads::fullScreenAd().showing);
+}
+
+TEST_F(ServicesTest, ALaterSceneKeepsTheFirstAdComponent) {
+    AdsPlugin* first = startAds();
+    EXPECT_TRUE(first->gameObject().activeInHierarchy());
+    engine::GameObject* again = world.createObject("Ads again");
+    again->addComponent<AdsPlugin>();
+    seconds(0.1f);
+    EXPECT_EQ(AdsPlugin::Instance(), first);
+    EXPECT_EQ(world.find("Ads again"), nullptr) << "the second one destroys its own object";
+}
+
+TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
+    const std::string before = MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial;
+    std::string error;
+    ASSERT_TRUE(readServiceSettings(serviceSettingsFile(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"), error))
+        << error;
+    EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before)
+        << "the shipped file and the defaults in code agree";
+    EXPECT_EQ(OutsideLinks::get("privacyPolicy"), OutsideLinks::privacyPolicy);
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[1, 2]", "not a JSON object"},
+        {"{\"rewardedAdUnitId\": 5}", "rewardedAdUnitId: expected a text"},
+        {"{\"rewardedAdUnitId\": \"1/2\", \"bannerPosition\": \"Left\"}", "bannerPosition: expected one of Top"},
+        {"{\"links\": {\"rateUs\": []}}", "links.rateUs: expected a text"},
+    };
+    auto file = std::filesystem::temp_directory_path() / ("aerolane-ads-settings-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.text;
+        EXPECT_FALSE(readServiceSettings(file, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before);
+    }
+    std::ofstream(file) << R"({"cpInterstial": "42/42", "bannerSize": "Banner", "extra": 1})";
+    const std::string cp = MediationSettings::cpInterstial;
+    EXPECT_TRUE(readServiceSettings(file, error));
+    EXPECT_EQ(MediationSettings::cpInterstial, "42/42");
+    EXPECT_EQ(MediationSettings::bannerSize, ads::AdSize::banner());
+    MediationSettings::cpInterstial = cp;
+    MediationSettings::bannerSize = ads::AdSize::smartBanner();
+    std::filesystem::remove(file);
+}
