@@ -127,7 +127,7 @@ void record(std::string_view name, std::vector<Parameter> parameters) {
         std::chrono::duration_cast<std::chrono::milliseconds>(clock::now().time_since_epoch()).count();
     e.name = std::string(name);
     e.parameters = std::move(parameters);
-    write(s, toJsonLine(e));
+    if (!s.sessionOptions.directory.empty() && !s.writeFailed) write(s, toJsonLine(e));
     s.recent.push_back(std::move(e));
     while (s.recent.size() > std::max<size_t>(1, s.sessionOptions.memoryCapacity)) s.recent.pop_front();
 }
