@@ -251,7 +251,7 @@ void Service::buildOverlay() {
     info->rewarded = rewarded;
 
     GameObject* back = widget(*w, root, "Backdrop", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-    back->addComponent<ui::Image>()->color = Color(0.05f, 0.06f, 0.09f, 0.97f);  // takes every touch
+    back->addComponent<ui::Image>()->color = Color(0.05f, 0.06f, 0.09f, 1);  // opaque; takes every touch
     label(widget(*w, root, "Title", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 28}, {600, 48}), "Advertisement", 34,
           Color(0.85f, 0.87f, 0.9f), true);
 
