@@ -24,7 +24,8 @@ void BM_LogEventMemory(benchmark::State& state) {
     analytics::shutdown();
     analytics::setAnalyticsCollectionEnabled(true);
     int i = 0;
-    for (auto _ : state) analytics::logEvent("GamePlay_Scene_Pause_BtnClick: Level No 3", "n", ++i);
+    for (auto _ : state)
+        analytics::logEvent("GamePlay_Scene_Pause_BtnClick: Level No 3", "n", ++i);
     analytics::shutdown();
 }
 BENCHMARK(BM_LogEventMemory);
@@ -36,7 +37,8 @@ void BM_LogEventToFile(benchmark::State& state) {
     analytics::configure({dir});
     analytics::setAnalyticsCollectionEnabled(true);
     int i = 0;
-    for (auto _ : state) analytics::logEvent("GamePlay_Scene_Pause_BtnClick: Level No 3", "n", ++i);
+    for (auto _ : state)
+        analytics::logEvent("GamePlay_Scene_Pause_BtnClick: Level No 3", "n", ++i);
     analytics::shutdown();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -50,7 +52,7 @@ void BM_AdServiceFrame(benchmark::State& state) {
     engine::registerEngineTypes();
     engine::World world;
     ads::initialize(world);
-    ads::settings().loadSeconds = 1e9f;  // keep them loading
+    ads::settings().loadSeconds = 1e9f; // keep them loading
     ads::settings().rewardedSeconds = 1e9f;
     std::vector<std::unique_ptr<ads::InterstitialAd>> loading;
     auto request = ads::AdRequest::Builder().addKeyword("game").build();
@@ -67,13 +69,14 @@ void BM_AdServiceFrame(benchmark::State& state) {
     video.loadAd(request);
     video.setShowAfterLoading(true);
     world.step(1.0f / 60);
-    for (auto _ : state) world.step(1.0f / 60);
+    for (auto _ : state)
+        world.step(1.0f / 60);
     if (!ads::fullScreenAd().showing) state.SkipWithError("the video is not on screen");
     loading.clear();
     ads::shutdown();
 }
 BENCHMARK(BM_AdServiceFrame)->Arg(0)->Arg(100);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -29,16 +29,16 @@ struct AdState {
     AdSize size;
     AdPosition position = AdPosition::Top;
     Phase phase = Phase::Idle;
-    double loadLeft = 0;                 // real seconds until the load completes
-    std::optional<AdError> loadError;    // decided when the load starts
+    double loadLeft = 0;              // real seconds until the load completes
+    std::optional<AdError> loadError; // decided when the load starts
     AdRequest request;
-    bool visible = true;                 // banners
-    bool showAfterLoading = false;       // full-screen ads
-    void* owner = nullptr;               // the BannerView / InterstitialAd / RewardedAd; null once gone
-    Ref<GameObject> strip;               // a banner's overlay root
+    bool visible = true;           // banners
+    bool showAfterLoading = false; // full-screen ads
+    void* owner = nullptr;         // the BannerView / InterstitialAd / RewardedAd; null once gone
+    Ref<GameObject> strip;         // a banner's overlay root
 };
 
-}  // namespace detail
+} // namespace detail
 
 using detail::AdState;
 using detail::Kind;
@@ -46,7 +46,15 @@ using detail::Phase;
 
 namespace {
 
-enum class EventType { Loaded, FailedToLoad, Opening, Closed, LeavingApplication, FailedToShow, EarnedReward };
+enum class EventType {
+    Loaded,
+    FailedToLoad,
+    Opening,
+    Closed,
+    LeavingApplication,
+    FailedToShow,
+    EarnedReward
+};
 
 struct Queued {
     std::weak_ptr<AdState> ad;
@@ -69,19 +77,19 @@ struct Showing {
     Ref<AdOverlay> info;
 };
 
-constexpr int kFullScreenSortingOrder = 30000;  // above every canvas of the game
+constexpr int kFullScreenSortingOrder = 30000; // above every canvas of the game
 constexpr int kBannerSortingOrder = 29000;
 
 // ---------------------------------------------------------------- the service
 
 class Service : public WorldSystem {
-public:
+  public:
     World* world = nullptr;
     bool initialized = false;
     bool pauseOnBackground = false;
     NetworkSettings settings;
     std::map<std::string, std::unique_ptr<MediationAdapter>, std::less<>> adapters;
-    std::vector<std::shared_ptr<AdState>> ads;  // live ad objects, in creation order
+    std::vector<std::shared_ptr<AdState>> ads; // live ad objects, in creation order
     std::deque<Queued> queue;
     std::optional<Showing> showing;
     std::function<void(const InitializationStatus&)> initDone;
@@ -123,11 +131,12 @@ public:
             ad->loadError = AdError{ErrorCode::InvalidRequest,
                                     fmt::format("'{}' is not an ad-unit id (publisher/unit)", ad->unit)};
             ad->loadLeft = 0;
-        } else if (settings.failLoads || std::find(settings.failingAdUnits.begin(), settings.failingAdUnits.end(),
-                                                   ad->unit) != settings.failingAdUnits.end()) {
-            ad->loadError = AdError{settings.failureCode,
-                                    settings.failureCode == ErrorCode::NoFill ? "no ad for this request"
-                                                                              : "the ad could not be loaded"};
+        } else if (settings.failLoads ||
+                   std::find(settings.failingAdUnits.begin(), settings.failingAdUnits.end(), ad->unit) !=
+                       settings.failingAdUnits.end()) {
+            ad->loadError = AdError{settings.failureCode, settings.failureCode == ErrorCode::NoFill
+                                                              ? "no ad for this request"
+                                                              : "the ad could not be loaded"};
         }
         syncBanner(*ad);
     }
@@ -177,7 +186,7 @@ public:
 
     bool closable() const {
         if (!showing) return false;
-        if (showing->ad->kind == Kind::Rewarded) return true;  // Skip, then Close
+        if (showing->ad->kind == Kind::Rewarded) return true; // Skip, then Close
         return showing->elapsed + 1e-6 >= settings.interstitialCloseAfterSeconds;
     }
 
@@ -251,12 +260,12 @@ void Service::buildOverlay() {
     info->rewarded = rewarded;
 
     GameObject* back = widget(*w, root, "Backdrop", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-    back->addComponent<ui::Image>()->color = Color(0.05f, 0.06f, 0.09f, 1);  // opaque; takes every touch
+    back->addComponent<ui::Image>()->color = Color(0.05f, 0.06f, 0.09f, 1); // opaque; takes every touch
     label(widget(*w, root, "Title", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 28}, {600, 48}), "Advertisement", 34,
           Color(0.85f, 0.87f, 0.9f), true);
 
-    GameObject* creative = widget(*w, root, "Creative", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10},
-                                  {760, 380});
+    GameObject* creative =
+        widget(*w, root, "Creative", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {760, 380});
     auto* art = creative->addComponent<ui::Image>();
     art->color = rewarded ? Color::hex(0x2d6cdf) : Color::hex(0x7a3fc4);
     art->cornerRadius = 18;
@@ -272,26 +281,27 @@ void Service::buildOverlay() {
         });
     }
     label(widget(*w, creative, "Headline", {0, 0}, {1, 0}, {0.5f, 0}, {0, 110}, {-40, 80}),
-          rewarded ? "Sample video ad: watch to the end for your reward" : "Sample video ad", 36, Color::white(),
-          true);
-    label(widget(*w, creative, "Caption", {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-40, 40}), creativeCaption(ad), 20,
-          Color(1, 1, 1, 0.8f));
+          rewarded ? "Sample video ad: watch to the end for your reward" : "Sample video ad", 36,
+          Color::white(), true);
+    label(widget(*w, creative, "Caption", {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-40, 40}),
+          creativeCaption(ad), 20, Color(1, 1, 1, 0.8f));
 
     GameObject* bar = widget(*w, root, "Progress", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -96}, {760, 12});
     auto* barImage = bar->addComponent<ui::Image>();
     barImage->color = Color::hex(0xffc83d);
     barImage->fillMethod = ui::FillMethod::Horizontal;
     barImage->fillAmount = 0;
-    auto* countdown = label(widget(*w, root, "Countdown", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -30}, {760, 50}), "",
-                            28, Color(0.9f, 0.92f, 0.95f));
+    auto* countdown =
+        label(widget(*w, root, "Countdown", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -30}, {760, 50}), "", 28,
+              Color(0.9f, 0.92f, 0.95f));
 
     GameObject* closeButton = widget(*w, root, "Close", {1, 0}, {1, 0}, {1, 0}, {-24, 24}, {200, 60});
     auto* closeImage = closeButton->addComponent<ui::Image>();
     closeImage->color = Color(1, 1, 1, 0.92f);
     closeImage->cornerRadius = 30;
     closeButton->addComponent<ui::Button>()->onClick.addListener(this, [] { closeFullScreenAd(); });
-    auto* closeLabel = label(widget(*w, closeButton, "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), "Close", 26,
-                             Color::hex(0x1b1f27), true);
+    auto* closeLabel = label(widget(*w, closeButton, "Label", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), "Close",
+                             26, Color::hex(0x1b1f27), true);
 
     showing->overlay = root;
     showing->countdown = countdown;
@@ -345,13 +355,27 @@ void Service::syncBanner(AdState& ad) {
     GameObject* root = overlayRoot(*w, fmt::format("Ad Banner {}", ad.id), kBannerSortingOrder);
     Vec2 anchor;
     switch (ad.position) {
-    case AdPosition::Top: anchor = {0.5f, 0}; break;
-    case AdPosition::Bottom: anchor = {0.5f, 1}; break;
-    case AdPosition::TopLeft: anchor = {0, 0}; break;
-    case AdPosition::TopRight: anchor = {1, 0}; break;
-    case AdPosition::BottomLeft: anchor = {0, 1}; break;
-    case AdPosition::BottomRight: anchor = {1, 1}; break;
-    case AdPosition::Center: anchor = {0.5f, 0.5f}; break;
+    case AdPosition::Top:
+        anchor = {0.5f, 0};
+        break;
+    case AdPosition::Bottom:
+        anchor = {0.5f, 1};
+        break;
+    case AdPosition::TopLeft:
+        anchor = {0, 0};
+        break;
+    case AdPosition::TopRight:
+        anchor = {1, 0};
+        break;
+    case AdPosition::BottomLeft:
+        anchor = {0, 1};
+        break;
+    case AdPosition::BottomRight:
+        anchor = {1, 1};
+        break;
+    case AdPosition::Center:
+        anchor = {0.5f, 0.5f};
+        break;
     }
     bool full = ad.size.width == AdSize::kFullWidth;
     Vec2 lo = full ? Vec2{0, anchor.y} : anchor, hi = full ? Vec2{1, anchor.y} : anchor;
@@ -370,8 +394,9 @@ void Service::syncBanner(AdState& ad) {
         }
     });
     std::string size = full ? "full width" : fmt::format("{}x{}", ad.size.width, ad.size.height);
-    label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), fmt::format("Ad · {} · {}", size, ad.unit),
-          std::min(18.0f, ad.size.height * 0.4f), Color::hex(0x30343c));
+    label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}),
+          fmt::format("Ad · {} · {}", size, ad.unit), std::min(18.0f, ad.size.height * 0.4f),
+          Color::hex(0x30343c));
     ad.strip = root;
 }
 
@@ -429,44 +454,79 @@ void Service::dispatch(const Queued& q) {
     case Kind::Banner: {
         auto* b = static_cast<BannerView*>(ad->owner);
         switch (q.type) {
-        case EventType::Loaded: b->onAdLoaded.raise(); break;
-        case EventType::FailedToLoad: b->onAdFailedToLoad.raise(q.error); break;
-        case EventType::Opening: b->onAdOpening.raise(); break;
-        case EventType::Closed: b->onAdClosed.raise(); break;
-        case EventType::LeavingApplication: b->onAdLeavingApplication.raise(); break;
-        default: break;
+        case EventType::Loaded:
+            b->onAdLoaded.raise();
+            break;
+        case EventType::FailedToLoad:
+            b->onAdFailedToLoad.raise(q.error);
+            break;
+        case EventType::Opening:
+            b->onAdOpening.raise();
+            break;
+        case EventType::Closed:
+            b->onAdClosed.raise();
+            break;
+        case EventType::LeavingApplication:
+            b->onAdLeavingApplication.raise();
+            break;
+        default:
+            break;
         }
         break;
     }
     case Kind::Interstitial: {
         auto* a = static_cast<InterstitialAd*>(ad->owner);
         switch (q.type) {
-        case EventType::Loaded: a->onAdLoaded.raise(); break;
-        case EventType::FailedToLoad: a->onAdFailedToLoad.raise(q.error); break;
-        case EventType::Opening: a->onAdOpening.raise(); break;
-        case EventType::Closed: a->onAdClosed.raise(); break;
-        case EventType::LeavingApplication: a->onAdLeavingApplication.raise(); break;
-        default: break;
+        case EventType::Loaded:
+            a->onAdLoaded.raise();
+            break;
+        case EventType::FailedToLoad:
+            a->onAdFailedToLoad.raise(q.error);
+            break;
+        case EventType::Opening:
+            a->onAdOpening.raise();
+            break;
+        case EventType::Closed:
+            a->onAdClosed.raise();
+            break;
+        case EventType::LeavingApplication:
+            a->onAdLeavingApplication.raise();
+            break;
+        default:
+            break;
         }
         break;
     }
     case Kind::Rewarded: {
         auto* a = static_cast<RewardedAd*>(ad->owner);
         switch (q.type) {
-        case EventType::Loaded: a->onAdLoaded.raise(); break;
-        case EventType::FailedToLoad: a->onAdFailedToLoad.raise(q.error); break;
-        case EventType::Opening: a->onAdOpening.raise(); break;
-        case EventType::FailedToShow: a->onAdFailedToShow.raise(q.error); break;
-        case EventType::EarnedReward: a->onUserEarnedReward.raise(q.reward); break;
-        case EventType::Closed: a->onAdClosed.raise(); break;
-        default: break;
+        case EventType::Loaded:
+            a->onAdLoaded.raise();
+            break;
+        case EventType::FailedToLoad:
+            a->onAdFailedToLoad.raise(q.error);
+            break;
+        case EventType::Opening:
+            a->onAdOpening.raise();
+            break;
+        case EventType::FailedToShow:
+            a->onAdFailedToShow.raise(q.error);
+            break;
+        case EventType::EarnedReward:
+            a->onUserEarnedReward.raise(q.reward);
+            break;
+        case EventType::Closed:
+            a->onAdClosed.raise();
+            break;
+        default:
+            break;
         }
         break;
     }
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- sizes, requests, ids
 
@@ -475,8 +535,12 @@ AdSize AdSize::landscapeAnchoredAdaptive(int width) {
     return {w, std::clamp(int(std::lround(w / 15.0)), 50, 90)};
 }
 
-int screenWidth() { return service().screenWidth; }
-void setScreenWidth(int width) { service().screenWidth = std::max(1, width); }
+int screenWidth() {
+    return service().screenWidth;
+}
+void setScreenWidth(int width) {
+    service().screenWidth = std::max(1, width);
+}
 
 AdRequest::Builder& AdRequest::Builder::addTestDevice(std::string deviceId) {
     mTestDevices.push_back(std::move(deviceId));
@@ -505,16 +569,24 @@ std::optional<std::string> AdRequest::extra(std::string_view key) const {
     return it->second;
 }
 
-bool AdRequest::nonPersonalised() const { return extra("npa") == "1"; }
+bool AdRequest::nonPersonalised() const {
+    return extra("npa") == "1";
+}
 
 const char* errorCodeName(ErrorCode code) {
     switch (code) {
-    case ErrorCode::Internal: return "internal";
-    case ErrorCode::InvalidRequest: return "invalid request";
-    case ErrorCode::NetworkError: return "network error";
-    case ErrorCode::NoFill: return "no fill";
-    case ErrorCode::NotReady: return "not ready";
-    case ErrorCode::AlreadyShowing: return "already showing";
+    case ErrorCode::Internal:
+        return "internal";
+    case ErrorCode::InvalidRequest:
+        return "invalid request";
+    case ErrorCode::NetworkError:
+        return "network error";
+    case ErrorCode::NoFill:
+        return "no fill";
+    case ErrorCode::NotReady:
+        return "not ready";
+    case ErrorCode::AlreadyShowing:
+        return "already showing";
     }
     return "unknown";
 }
@@ -528,10 +600,14 @@ bool digitsSeparated(std::string_view id, char separator) {
     };
     return digits(id.substr(0, at)) && digits(id.substr(at + 1));
 }
-}  // namespace
+} // namespace
 
-bool isValidAdUnitId(std::string_view id) { return digitsSeparated(id, '/'); }
-bool isValidApplicationId(std::string_view id) { return digitsSeparated(id, '~'); }
+bool isValidAdUnitId(std::string_view id) {
+    return digitsSeparated(id, '/');
+}
+bool isValidApplicationId(std::string_view id) {
+    return digitsSeparated(id, '~');
+}
 
 // ---------------------------------------------------------------- ad objects
 
@@ -540,7 +616,9 @@ BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
     mState->size = size;
     mState->position = position;
 }
-BannerView::~BannerView() { destroy(); }
+BannerView::~BannerView() {
+    destroy();
+}
 
 void BannerView::loadAd(const AdRequest& request) {
     if (mState->phase == Phase::Destroyed) return;
@@ -560,62 +638,116 @@ void BannerView::hide() {
     mState->visible = false;
     service().syncBanner(*mState);
 }
-void BannerView::destroy() { service().release(*mState); }
-bool BannerView::isLoaded() const { return mState->phase == Phase::Loaded; }
-bool BannerView::isLoading() const { return mState->phase == Phase::Loading; }
-bool BannerView::isVisible() const { return mState->phase != Phase::Destroyed && mState->visible; }
-const std::string& BannerView::adUnitId() const { return mState->unit; }
-AdSize BannerView::size() const { return mState->size; }
-AdPosition BannerView::position() const { return mState->position; }
+void BannerView::destroy() {
+    service().release(*mState);
+}
+bool BannerView::isLoaded() const {
+    return mState->phase == Phase::Loaded;
+}
+bool BannerView::isLoading() const {
+    return mState->phase == Phase::Loading;
+}
+bool BannerView::isVisible() const {
+    return mState->phase != Phase::Destroyed && mState->visible;
+}
+const std::string& BannerView::adUnitId() const {
+    return mState->unit;
+}
+AdSize BannerView::size() const {
+    return mState->size;
+}
+AdPosition BannerView::position() const {
+    return mState->position;
+}
 
 namespace {
 void loadFullScreen(const std::shared_ptr<AdState>& ad, const AdRequest& request) {
     switch (ad->phase) {
-    case Phase::Destroyed: return;
+    case Phase::Destroyed:
+        return;
     case Phase::Loading:
     case Phase::Loaded:
-    case Phase::Showing: log::warn("ads: {} is already loading or loaded", ad->unit); return;
+    case Phase::Showing:
+        log::warn("ads: {} is already loading or loaded", ad->unit);
+        return;
     case Phase::Used:
         // One object shows one ad; a real network refuses a second load just the same.
         service().post(ad, EventType::FailedToLoad,
                        AdError{ErrorCode::Internal, "a full-screen ad shows once: create a new one"});
         return;
     case Phase::Idle:
-    case Phase::Failed: service().startLoad(ad, request); return;
+    case Phase::Failed:
+        service().startLoad(ad, request);
+        return;
     }
 }
-}  // namespace
+} // namespace
 
 InterstitialAd::InterstitialAd(std::string adUnitId)
     : mState(service().create(Kind::Interstitial, std::move(adUnitId), this)) {}
-InterstitialAd::~InterstitialAd() { destroy(); }
-void InterstitialAd::loadAd(const AdRequest& request) { loadFullScreen(mState, request); }
-bool InterstitialAd::isLoaded() const { return mState->phase == Phase::Loaded; }
-bool InterstitialAd::isLoading() const { return mState->phase == Phase::Loading; }
+InterstitialAd::~InterstitialAd() {
+    destroy();
+}
+void InterstitialAd::loadAd(const AdRequest& request) {
+    loadFullScreen(mState, request);
+}
+bool InterstitialAd::isLoaded() const {
+    return mState->phase == Phase::Loaded;
+}
+bool InterstitialAd::isLoading() const {
+    return mState->phase == Phase::Loading;
+}
 void InterstitialAd::show() {
     if (mState->phase != Phase::Destroyed) service().show(mState);
 }
-void InterstitialAd::setShowAfterLoading(bool show) { mState->showAfterLoading = show; }
-bool InterstitialAd::showAfterLoading() const { return mState->showAfterLoading; }
-void InterstitialAd::destroy() { service().release(*mState); }
-const std::string& InterstitialAd::adUnitId() const { return mState->unit; }
+void InterstitialAd::setShowAfterLoading(bool show) {
+    mState->showAfterLoading = show;
+}
+bool InterstitialAd::showAfterLoading() const {
+    return mState->showAfterLoading;
+}
+void InterstitialAd::destroy() {
+    service().release(*mState);
+}
+const std::string& InterstitialAd::adUnitId() const {
+    return mState->unit;
+}
 
-RewardedAd::RewardedAd(std::string adUnitId) : mState(service().create(Kind::Rewarded, std::move(adUnitId), this)) {}
-RewardedAd::~RewardedAd() { destroy(); }
-void RewardedAd::loadAd(const AdRequest& request) { loadFullScreen(mState, request); }
-bool RewardedAd::isLoaded() const { return mState->phase == Phase::Loaded; }
-bool RewardedAd::isLoading() const { return mState->phase == Phase::Loading; }
+RewardedAd::RewardedAd(std::string adUnitId)
+    : mState(service().create(Kind::Rewarded, std::move(adUnitId), this)) {}
+RewardedAd::~RewardedAd() {
+    destroy();
+}
+void RewardedAd::loadAd(const AdRequest& request) {
+    loadFullScreen(mState, request);
+}
+bool RewardedAd::isLoaded() const {
+    return mState->phase == Phase::Loaded;
+}
+bool RewardedAd::isLoading() const {
+    return mState->phase == Phase::Loading;
+}
 void RewardedAd::show() {
     if (mState->phase != Phase::Destroyed) service().show(mState);
 }
-void RewardedAd::setShowAfterLoading(bool show) { mState->showAfterLoading = show; }
-bool RewardedAd::showAfterLoading() const { return mState->showAfterLoading; }
-void RewardedAd::destroy() { service().release(*mState); }
-const std::string& RewardedAd::adUnitId() const { return mState->unit; }
+void RewardedAd::setShowAfterLoading(bool show) {
+    mState->showAfterLoading = show;
+}
+bool RewardedAd::showAfterLoading() const {
+    return mState->showAfterLoading;
+}
+void RewardedAd::destroy() {
+    service().release(*mState);
+}
+const std::string& RewardedAd::adUnitId() const {
+    return mState->unit;
+}
 
 // ---------------------------------------------------------------- public functions
 
-NetworkSettings& settings() { return service().settings; }
+NetworkSettings& settings() {
+    return service().settings;
+}
 
 void initialize(World& world, std::function<void(const InitializationStatus&)> onComplete) {
     Service& s = service();
@@ -631,10 +763,16 @@ void initialize(World& world, std::function<void(const InitializationStatus&)> o
     log::info("ads: simulated ad network started");
 }
 
-bool isInitialized() { return service().initialized; }
+bool isInitialized() {
+    return service().initialized;
+}
 
-void setAppPauseOnBackground(bool pause) { service().pauseOnBackground = pause; }
-bool appPauseOnBackground() { return service().pauseOnBackground; }
+void setAppPauseOnBackground(bool pause) {
+    service().pauseOnBackground = pause;
+}
+bool appPauseOnBackground() {
+    return service().pauseOnBackground;
+}
 
 std::optional<std::string> MediationAdapter::metaData(const std::string& key) const {
     auto it = mMetaData.find(key);
@@ -671,8 +809,12 @@ bool closeFullScreenAd() {
     return true;
 }
 
-size_t liveAdCount() { return service().ads.size(); }
-size_t pendingEventCount() { return service().queue.size(); }
+size_t liveAdCount() {
+    return service().ads.size();
+}
+size_t pendingEventCount() {
+    return service().queue.size();
+}
 
 void shutdown() {
     Service& s = service();
@@ -693,7 +835,9 @@ void shutdown() {
     s.settings = NetworkSettings{};
 }
 
-void AdOverlay::close() { closeFullScreenAd(); }
+void AdOverlay::close() {
+    closeFullScreenAd();
+}
 
 void registerAdsTypes() {
     registerComponent<AdOverlay>("AdOverlay")
@@ -705,4 +849,4 @@ void registerAdsTypes() {
         .method<&AdOverlay::close>("close");
 }
 
-}  // namespace engine::ads
+} // namespace engine::ads

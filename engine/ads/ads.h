@@ -93,19 +93,19 @@ void setScreenWidth(int width);
 // What a load asks for: test devices, keywords and extras (the extra "npa" = "1" asks for
 // non-personalised ads). Built with AdRequest::Builder.
 class AdRequest {
-public:
+  public:
     // The test device id that stands for any simulator or emulator.
     static constexpr const char* kSimulatorDevice = "SIMULATOR";
 
     class Builder {
-    public:
+      public:
         Builder& addTestDevice(std::string deviceId);
         Builder& addKeyword(std::string keyword);
         // A later value for the same key replaces the earlier one.
         Builder& addExtra(std::string key, std::string value);
         AdRequest build() const;
 
-    private:
+      private:
         std::vector<std::string> mTestDevices;
         std::vector<std::string> mKeywords;
         std::map<std::string, std::string> mExtras;
@@ -119,19 +119,19 @@ public:
     // True when the request asks for non-personalised ads ("npa" = "1").
     bool nonPersonalised() const;
 
-private:
+  private:
     std::vector<std::string> mTestDevices;
     std::vector<std::string> mKeywords;
     std::map<std::string, std::string> mExtras;
 };
 
 enum class ErrorCode {
-    Internal,        // the service is not initialised, or the ad object was destroyed
-    InvalidRequest,  // the ad-unit id is not of the form "<publisher digits>/<unit digits>"
+    Internal,       // the service is not initialised, or the ad object was destroyed
+    InvalidRequest, // the ad-unit id is not of the form "<publisher digits>/<unit digits>"
     NetworkError,
-    NoFill,          // the network had no ad for this request
-    NotReady,        // show() before the ad loaded, or after it was shown
-    AlreadyShowing,  // another full-screen ad is on screen
+    NoFill,         // the network had no ad for this request
+    NotReady,       // show() before the ad loaded, or after it was shown
+    AlreadyShowing, // another full-screen ad is on screen
 };
 const char* errorCodeName(ErrorCode code);
 
@@ -163,7 +163,7 @@ struct AdState;
 // Events: loaded, failed to load, and a tap on the strip gives opening → leaving
 // application → closed.
 class BannerView {
-public:
+  public:
     BannerView(std::string adUnitId, AdSize size, AdPosition position);
     ~BannerView();
     BannerView(const BannerView&) = delete;
@@ -188,14 +188,14 @@ public:
     Event<> onAdClosed;
     Event<> onAdLeavingApplication;
 
-private:
+  private:
     std::shared_ptr<detail::AdState> mState;
 };
 
 // A full-screen ad shown between screens. Loaded once, shown once: after it closes it is
 // used up (not loaded, not loading) and a new object is needed for the next one.
 class InterstitialAd {
-public:
+  public:
     explicit InterstitialAd(std::string adUnitId);
     ~InterstitialAd();
     InterstitialAd(const InterstitialAd&) = delete;
@@ -220,14 +220,14 @@ public:
     Event<> onAdClosed;
     Event<> onAdLeavingApplication;
 
-private:
+  private:
     std::shared_ptr<detail::AdState> mState;
 };
 
 // A rewarded video: pays out (onUserEarnedReward) only when watched to the end
 // (settings().rewardedSeconds of real time). Loaded once, shown once, like an interstitial.
 class RewardedAd {
-public:
+  public:
     explicit RewardedAd(std::string adUnitId);
     ~RewardedAd();
     RewardedAd(const RewardedAd&) = delete;
@@ -250,7 +250,7 @@ public:
     Event<const Reward&> onUserEarnedReward;
     Event<> onAdClosed;
 
-private:
+  private:
     std::shared_ptr<detail::AdState> mState;
 };
 
@@ -258,13 +258,13 @@ private:
 
 // How the simulated network behaves. Changes apply to later loads and shows.
 struct NetworkSettings {
-    float loadSeconds = 0.5f;                  // real seconds from loadAd to loaded / failed
-    float interstitialSeconds = 5;             // an interstitial closes by itself after this
-    float interstitialCloseAfterSeconds = 2;   // ...and offers its Close button from this on
-    float rewardedSeconds = 5;                 // a video pays out when watched this long
-    float rewardedLingerSeconds = 2;           // after paying out it closes by itself after this
-    bool failLoads = false;                    // every load fails with failureCode
-    std::vector<std::string> failingAdUnits;   // loads of these ids fail with failureCode
+    float loadSeconds = 0.5f;                // real seconds from loadAd to loaded / failed
+    float interstitialSeconds = 5;           // an interstitial closes by itself after this
+    float interstitialCloseAfterSeconds = 2; // ...and offers its Close button from this on
+    float rewardedSeconds = 5;               // a video pays out when watched this long
+    float rewardedLingerSeconds = 2;         // after paying out it closes by itself after this
+    bool failLoads = false;                  // every load fails with failureCode
+    std::vector<std::string> failingAdUnits; // loads of these ids fail with failureCode
     ErrorCode failureCode = ErrorCode::NoFill;
     bool bannersVisibleOnLoad = true;
     Reward reward;
@@ -272,7 +272,7 @@ struct NetworkSettings {
 NetworkSettings& settings();
 
 struct InitializationStatus {
-    std::vector<std::string> readyAdapters;  // mediation partners initialised by then
+    std::vector<std::string> readyAdapters; // mediation partners initialised by then
 };
 
 // Starts the service, driven by `world`'s frame loop (which must outlive it, or shutdown()
@@ -289,7 +289,7 @@ bool appPauseOnBackground();
 // A mediation partner of the network, found by name (created on first use). Partners only
 // record the consent they are given; each partner's SDK takes it in its own way.
 class MediationAdapter {
-public:
+  public:
     explicit MediationAdapter(std::string name) : mName(std::move(name)) {}
     const std::string& name() const { return mName; }
     void initialize() { mInitialized = true; }
@@ -303,7 +303,7 @@ public:
     void setConsentText(std::string text) { mConsentText = std::move(text); }
     const std::string& consentText() const { return mConsentText; }
 
-private:
+  private:
     std::string mName;
     bool mInitialized = false;
     std::optional<bool> mUserConsent;
@@ -318,10 +318,10 @@ struct FullScreenAdState {
     bool showing = false;
     bool rewarded = false;
     std::string adUnitId;
-    float elapsedSeconds = 0;  // real seconds on screen
-    float lengthSeconds = 0;   // video length, or the interstitial's time on screen
+    float elapsedSeconds = 0; // real seconds on screen
+    float lengthSeconds = 0;  // video length, or the interstitial's time on screen
     bool rewardEarned = false;
-    bool closable = false;     // the Close (or Skip) button is offered
+    bool closable = false; // the Close (or Skip) button is offered
 };
 FullScreenAdState fullScreenAd();
 // Closes the full-screen ad as its Close or Skip button does. False (nothing happens) when
@@ -340,10 +340,10 @@ void shutdown();
 //   expect /Advertisement AdOverlay secondsLeft < 1
 //   call /Advertisement AdOverlay close
 class AdOverlay : public Component {
-public:
+  public:
     std::string adUnitId;
     bool rewarded = false;
-    float secondsLeft = 0;  // until the reward (video) or the automatic close
+    float secondsLeft = 0; // until the reward (video) or the automatic close
     bool rewardEarned = false;
     bool closable = false;
     // As the Close / Skip button.
@@ -353,4 +353,4 @@ public:
 // Registers AdOverlay for scripts (once at start-up, with the game's types).
 void registerAdsTypes();
 
-}  // namespace engine::ads
+} // namespace engine::ads

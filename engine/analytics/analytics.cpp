@@ -21,7 +21,7 @@ constexpr const char* kFileName = "analytics.log";
 
 struct Service {
     Options options;
-    Options sessionOptions;  // what the running session was started with
+    Options sessionOptions; // what the running session was started with
     std::optional<DependencyStatus> dependencies;
     bool initialized = false;
     bool collecting = false;
@@ -31,7 +31,7 @@ struct Service {
     size_t dropped = 0;
     std::ofstream file;
     size_t fileBytes = 0;
-    bool writeFailed = false;  // reported once per session
+    bool writeFailed = false; // reported once per session
 };
 
 Service& service() {
@@ -46,7 +46,9 @@ std::string newSessionId() {
     return fmt::format("{:016x}", bits);
 }
 
-fs::path logPath(const Options& o) { return o.directory / kFileName; }
+fs::path logPath(const Options& o) {
+    return o.directory / kFileName;
+}
 
 void beginSession(Service& s) {
     s.file.close();
@@ -60,8 +62,8 @@ void beginSession(Service& s) {
 void reportWriteFailure(Service& s, const std::string& why) {
     if (s.writeFailed) return;
     s.writeFailed = true;
-    log::error("analytics: cannot write {}: {}; events are kept in memory only", logPath(s.sessionOptions).string(),
-               why);
+    log::error("analytics: cannot write {}: {}; events are kept in memory only",
+               logPath(s.sessionOptions).string(), why);
 }
 
 bool openFile(Service& s) {
@@ -83,7 +85,7 @@ void rotate(Service& s) {
     std::error_code ec;
     fs::path path = logPath(s.sessionOptions);
     fs::rename(path, fs::path(path.string() + ".1"), ec);
-    if (ec) fs::remove(path, ec);  // better a lost old file than an unbounded one
+    if (ec) fs::remove(path, ec); // better a lost old file than an unbounded one
     s.fileBytes = 0;
 }
 
@@ -108,16 +110,19 @@ void record(std::string_view name, std::vector<Parameter> parameters) {
     Service& s = service();
     if (!s.initialized || !s.collecting) {
         ++s.dropped;
-        log::debug("analytics: '{}' dropped: {}", name, s.initialized ? "collection is off" : "not initialised");
+        log::debug("analytics: '{}' dropped: {}", name,
+                   s.initialized ? "collection is off" : "not initialised");
         return;
     }
     if (name.empty() || name.size() > kMaxNameBytes) {
-        log::error("analytics: refused an event name of {} bytes (1 to {} allowed)", name.size(), kMaxNameBytes);
+        log::error("analytics: refused an event name of {} bytes (1 to {} allowed)", name.size(),
+                   kMaxNameBytes);
         return;
     }
     for (const Parameter& p : parameters)
         if (p.name.empty() || p.name.size() > kMaxNameBytes) {
-            log::error("analytics: '{}' refused: a parameter name must have 1 to {} bytes", name, kMaxNameBytes);
+            log::error("analytics: '{}' refused: a parameter name must have 1 to {} bytes", name,
+                       kMaxNameBytes);
             return;
         }
     Event e;
@@ -129,22 +134,30 @@ void record(std::string_view name, std::vector<Parameter> parameters) {
     e.parameters = std::move(parameters);
     if (!s.sessionOptions.directory.empty() && !s.writeFailed) write(s, toJsonLine(e));
     s.recent.push_back(std::move(e));
-    while (s.recent.size() > std::max<size_t>(1, s.sessionOptions.memoryCapacity)) s.recent.pop_front();
+    while (s.recent.size() > std::max<size_t>(1, s.sessionOptions.memoryCapacity))
+        s.recent.pop_front();
 }
 
-}  // namespace
+} // namespace
 
 const char* dependencyStatusName(DependencyStatus status) {
     switch (status) {
-    case DependencyStatus::Available: return "available";
-    case DependencyStatus::UnavailableStorage: return "log folder not writable";
-    case DependencyStatus::UnavailableOther: return "unavailable";
+    case DependencyStatus::Available:
+        return "available";
+    case DependencyStatus::UnavailableStorage:
+        return "log folder not writable";
+    case DependencyStatus::UnavailableOther:
+        return "unavailable";
     }
     return "unknown";
 }
 
-void configure(Options options) { service().options = std::move(options); }
-const Options& options() { return service().options; }
+void configure(Options options) {
+    service().options = std::move(options);
+}
+const Options& options() {
+    return service().options;
+}
 
 DependencyStatus checkAndFixDependencies() {
     Service& s = service();
@@ -178,11 +191,19 @@ bool setAnalyticsCollectionEnabled(bool enabled) {
     return true;
 }
 
-bool isInitialized() { return service().initialized; }
-bool collectionEnabled() { return service().collecting; }
-const std::string& sessionId() { return service().session; }
+bool isInitialized() {
+    return service().initialized;
+}
+bool collectionEnabled() {
+    return service().collecting;
+}
+const std::string& sessionId() {
+    return service().session;
+}
 
-void logEvent(std::string_view name) { record(name, {}); }
+void logEvent(std::string_view name) {
+    record(name, {});
+}
 void logEvent(std::string_view name, std::string_view parameter, int64_t value) {
     record(name, {Parameter{std::string(parameter), value}});
 }
@@ -195,7 +216,9 @@ void logEvent(std::string_view name, std::string_view parameter, double value) {
 void logEvent(std::string_view name, std::string_view parameter, std::string_view value) {
     record(name, {Parameter{std::string(parameter), std::string(value)}});
 }
-void logEvent(std::string_view name, std::vector<Parameter> parameters) { record(name, std::move(parameters)); }
+void logEvent(std::string_view name, std::vector<Parameter> parameters) {
+    record(name, std::move(parameters));
+}
 
 void resetAnalyticsData() {
     Service& s = service();
@@ -210,8 +233,12 @@ void resetAnalyticsData() {
     if (s.initialized) beginSession(s);
 }
 
-const std::deque<Event>& recentEvents() { return service().recent; }
-size_t droppedCount() { return service().dropped; }
+const std::deque<Event>& recentEvents() {
+    return service().recent;
+}
+size_t droppedCount() {
+    return service().dropped;
+}
 
 std::string toJsonLine(const Event& e) {
     nlohmann::ordered_json j;
@@ -235,4 +262,4 @@ void shutdown() {
     s = Service{};
 }
 
-}  // namespace engine::analytics
+} // namespace engine::analytics

@@ -34,7 +34,7 @@ namespace engine::analytics {
 // Result of the dependency check; only Available lets the service start.
 enum class DependencyStatus : int {
     Available = 0,
-    UnavailableStorage = 1,  // the log folder cannot be created or written
+    UnavailableStorage = 1, // the log folder cannot be created or written
     UnavailableOther = 7,
 };
 const char* dependencyStatusName(DependencyStatus status);
@@ -64,9 +64,9 @@ inline constexpr const char* kParameterLevel = "level";
 inline constexpr const char* kParameterCharacter = "character";
 
 struct Options {
-    std::filesystem::path directory;   // where analytics.log goes; empty keeps events in memory only
-    size_t maxFileBytes = 1 << 20;     // rotation threshold (about 1 MB)
-    size_t memoryCapacity = 256;       // recent events kept in memory
+    std::filesystem::path directory; // where analytics.log goes; empty keeps events in memory only
+    size_t maxFileBytes = 1 << 20;   // rotation threshold (about 1 MB)
+    size_t memoryCapacity = 256;     // recent events kept in memory
 };
 // Sets where and how events are kept. Takes effect for the next session (a running one
 // keeps its file).
@@ -107,4 +107,4 @@ std::string toJsonLine(const Event& event);
 // Back to the state at program start: not initialised, memory only, nothing kept (tests).
 void shutdown();
 
-}  // namespace engine::analytics
+} // namespace engine::analytics

@@ -31,7 +31,7 @@ constexpr const char* kPartnerD = "Mediation-D";
 // The raw address of the live instance, to recognise it in onDestroy (its handle no
 // longer resolves by then).
 const AdsPlugin* gLive = nullptr;
-}  // namespace
+} // namespace
 
 AdsPlugin* AdsPlugin::Instance() {
     if (!_instance) {
@@ -62,7 +62,8 @@ void AdsPlugin::onDestroy() {
     if (gLive != this) return;
     gLive = nullptr;
     // The ad objects call this component back: they go with it.
-    for (auto& [id, ad] : _rewardedPluginsDict) unsubscribe(*ad);
+    for (auto& [id, ad] : _rewardedPluginsDict)
+        unsubscribe(*ad);
     _bannerPluginsDict.clear();
     _interstitialPluginsDict.clear();
     _rewardedPluginsDict.clear();
@@ -99,12 +100,11 @@ AdRequest AdsPlugin::CreateAdRequest() {
 // ---------------------------------------------------------------- banners
 
 namespace {
-template <typename Dict>
-auto* lookup(Dict& dict, const std::string& id) {
+template <typename Dict> auto* lookup(Dict& dict, const std::string& id) {
     auto it = dict.find(id);
     return it == dict.end() ? nullptr : it->second.get();
 }
-}  // namespace
+} // namespace
 
 void AdsPlugin::requestBannerAd(const std::string& id, AdSize size, AdPosition position) {
     if (_bannerPluginsDict.count(id)) return;
@@ -142,14 +142,22 @@ void AdsPlugin::destroyBannerAd(const std::string& id) {
     _bannerPluginsDict.erase(it);
 }
 
-void AdsPlugin::destroyBannerAd() { destroyBannerAd(MediationSettings::smartBannerAdUnitId); }
+void AdsPlugin::destroyBannerAd() {
+    destroyBannerAd(MediationSettings::smartBannerAdUnitId);
+}
 
 void AdsPlugin::requestRectangleAd(AdPosition position) {
     requestBannerAd(MediationSettings::rectangleAdUnitId, AdSize::mediumRectangle(), position);
 }
-void AdsPlugin::showRectangleAd() { showBannerAd(MediationSettings::rectangleAdUnitId); }
-void AdsPlugin::hideRectangleAd() { hideBannerAd(MediationSettings::rectangleAdUnitId); }
-void AdsPlugin::destroyRectangleAd() { destroyBannerAd(MediationSettings::rectangleAdUnitId); }
+void AdsPlugin::showRectangleAd() {
+    showBannerAd(MediationSettings::rectangleAdUnitId);
+}
+void AdsPlugin::hideRectangleAd() {
+    hideBannerAd(MediationSettings::rectangleAdUnitId);
+}
+void AdsPlugin::destroyRectangleAd() {
+    destroyBannerAd(MediationSettings::rectangleAdUnitId);
+}
 
 // ---------------------------------------------------------------- interstitials
 
@@ -157,7 +165,7 @@ void AdsPlugin::LoadInterstitialAd(const std::string& id) {
     auto it = _interstitialPluginsDict.find(id);
     if (it != _interstitialPluginsDict.end()) {
         if (it->second->isLoaded() || it->second->isLoading()) return;
-        it->second->destroy();  // failed or used: replaced by a fresh one
+        it->second->destroy(); // failed or used: replaced by a fresh one
         _interstitialPluginsDict.erase(it);
     }
     auto ad = std::make_unique<InterstitialAd>(id);
@@ -245,7 +253,9 @@ void AdsPlugin::destroyRewardedAd(const std::string& id) {
 
 // ---------------------------------------------------------------- SDK events
 
-void AdsPlugin::HandleBannerLoaded() { engine::log::debug("ads: banner loaded"); }
+void AdsPlugin::HandleBannerLoaded() {
+    engine::log::debug("ads: banner loaded");
+}
 void AdsPlugin::HandleBannerFailedToLoad(const AdError& error) {
     engine::log::debug("ads: banner failed to load: {}", error.message);
 }
@@ -253,16 +263,22 @@ void AdsPlugin::HandleBannerOpening() {}
 void AdsPlugin::HandleBannerClosed() {}
 void AdsPlugin::HandleBannerLeftApplication() {}
 
-void AdsPlugin::HandleInterstitialLoaded() { engine::log::debug("ads: interstitial loaded"); }
+void AdsPlugin::HandleInterstitialLoaded() {
+    engine::log::debug("ads: interstitial loaded");
+}
 void AdsPlugin::HandleInterstitialFailedToLoad(const AdError& error) {
     engine::log::debug("ads: interstitial failed to load: {}", error.message);
 }
 void AdsPlugin::HandleInterstitialOpening() {}
 // May destroy the very ad that is closing (the ad service allows it).
-void AdsPlugin::HandleInterstitialClosed() { LoadInterstitialAd(_tempInterId); }
+void AdsPlugin::HandleInterstitialClosed() {
+    LoadInterstitialAd(_tempInterId);
+}
 void AdsPlugin::HandleInterstitialLeftApplication() {}
 
-void AdsPlugin::HandleRewardedAdLoaded() { engine::log::debug("ads: rewarded video loaded"); }
+void AdsPlugin::HandleRewardedAdLoaded() {
+    engine::log::debug("ads: rewarded video loaded");
+}
 void AdsPlugin::HandleRewardedAdFailedToLoad(const AdError& error) {
     engine::log::debug("ads: rewarded video failed to load: {}", error.message);
 }
@@ -270,7 +286,9 @@ void AdsPlugin::HandleRewardedAdOpening() {}
 void AdsPlugin::HandleRewardedAdFailedToShow(const AdError& error) {
     engine::log::debug("ads: rewarded video failed to show: {}", error.message);
 }
-void AdsPlugin::HandleUserEarnedReward(const engine::ads::Reward&) { _IsRewardedComplete = true; }
+void AdsPlugin::HandleUserEarnedReward(const engine::ads::Reward&) {
+    _IsRewardedComplete = true;
+}
 
 void AdsPlugin::HandleRewardedAdClosed() {
     if (_IsRewardedComplete) {

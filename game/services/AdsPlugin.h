@@ -21,7 +21,7 @@
 #include <string>
 
 class AdsPlugin : public engine::Component {
-public:
+  public:
     // One ad object per ad-unit id. Entries are replaced only by destroying the old one first.
     static std::map<std::string, std::unique_ptr<engine::ads::BannerView>> _bannerPluginsDict;
     static std::map<std::string, std::unique_ptr<engine::ads::InterstitialAd>> _interstitialPluginsDict;
@@ -30,9 +30,9 @@ public:
 
     // Run when a rewarded video that paid out is closed.
     engine::Event<> onCompleteRewardedVideo;
-    bool _IsRewardedComplete = false;  // the current rewarded video paid out
-    std::string _tempInterId;          // the interstitial last shown
-    std::string _tempRewardedId;       // the rewarded video last shown
+    bool _IsRewardedComplete = false; // the current rewarded video paid out
+    std::string _tempInterId;         // the interstitial last shown
+    std::string _tempRewardedId;      // the rewarded video last shown
 
     // The single instance; when there is none yet, an AdsPlugin found in the scene becomes
     // it (and survives scene changes). Null when there is none at all.
@@ -61,7 +61,7 @@ public:
     void hideBannerAd(const std::string& id);
     void HideBanner(const std::string& id) { hideBannerAd(id); }
     void destroyBannerAd(const std::string& id);
-    void destroyBannerAd();  // the smart banner
+    void destroyBannerAd(); // the smart banner
     void requestRectangleAd(engine::ads::AdPosition position);
     void showRectangleAd();
     void hideRectangleAd();
@@ -101,6 +101,6 @@ public:
     void HandleUserEarnedReward(const engine::ads::Reward& reward);
     void HandleRewardedAdClosed();
 
-private:
+  private:
     void unsubscribe(engine::ads::RewardedAd& ad);
 };

@@ -2,7 +2,9 @@
 
 #include "services/TavixAdsHelperClass.h"
 
-void DemoAdsCaller::onCreate() { status = "No Banner"; }
+void DemoAdsCaller::onCreate() {
+    status = "No Banner";
+}
 
 void DemoAdsCaller::ShowAdaptiveBanner() {
     HideAllBanners();
@@ -18,4 +20,6 @@ void DemoAdsCaller::HideAllBanners() {
     TavixAdsHelperClass::HideAdaptiveBanner();
 }
 
-void DemoAdsCaller::SetStatus(std::string str) { status = std::move(str); }
+void DemoAdsCaller::SetStatus(std::string str) {
+    status = std::move(str);
+}

@@ -6,8 +6,8 @@
 #include <string>
 
 class DemoAdsCaller : public engine::Component {
-public:
-    std::string status;  // what the panel did last
+  public:
+    std::string status; // what the panel did last
 
     void ShowAdaptiveBanner();
     // Hides the simple, smart, rectangle and adaptive banners.

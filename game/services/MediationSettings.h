@@ -10,16 +10,16 @@
 #include <string>
 
 class MediationSettings {
-public:
-    static std::string applicationId;         // "<publisher>~<application>"
-    static std::string smartBannerAdUnitId;   // ad-unit ids: "<publisher>/<unit>"
+  public:
+    static std::string applicationId;       // "<publisher>~<application>"
+    static std::string smartBannerAdUnitId; // ad-unit ids: "<publisher>/<unit>"
     static std::string simpleBannerAdUnitId;
     static std::string adaptiveBannerAdUnit;
     static std::string rectangleAdUnitId;
     static std::string rewardedAdUnitId;
-    static std::string testDeviceId;          // added to every request; empty by default
-    static std::string videoInterstial;       // the interstitial the game shows
-    static std::string cpInterstial;          // the second interstitial placement
+    static std::string testDeviceId;    // added to every request; empty by default
+    static std::string videoInterstial; // the interstitial the game shows
+    static std::string cpInterstial;    // the second interstitial placement
     static engine::ads::AdPosition adaptiveBannerAdPosition;
     static engine::ads::AdPosition bannerPosition;
     static engine::ads::AdSize bannerSize;

@@ -7,7 +7,9 @@
 
 engine::Ref<MyAdsManager> MyAdsManager::instance;
 
-void MyAdsManager::onCreate() { instance = this; }
+void MyAdsManager::onCreate() {
+    instance = this;
+}
 
 void MyAdsManager::onStart() {
     if (isShowBanner)
@@ -43,4 +45,6 @@ void MyAdsManager::hideRectBAnner() {
     TavixAdsHelperClass::HideRectangleAd();
 }
 
-void MyAdsManager::LoadRect() { TavixAdsHelperClass::LoadRectBanner(); }
+void MyAdsManager::LoadRect() {
+    TavixAdsHelperClass::LoadRectBanner();
+}

@@ -7,9 +7,9 @@
 #include <engine/scene/component.h>
 
 class MyAdsManager : public engine::Component {
-public:
+  public:
     static engine::Ref<MyAdsManager> instance;
-    bool isShowBanner = false;  // set in the scene
+    bool isShowBanner = false; // set in the scene
 
     void showSmartBanner();
     void hideSmartBanner();

@@ -7,13 +7,13 @@
 #include <string_view>
 
 struct OutsideLinks {
-    static std::string rateUs;                // the game's own store page
-    static std::string moreApps;              // the developer's store page
+    static std::string rateUs;   // the game's own store page
+    static std::string moreApps; // the developer's store page
     static std::string privacyPolicy;
-    static std::string crossPromotion1;       // other games' store pages
+    static std::string crossPromotion1; // other games' store pages
     static std::string crossPromotion2;
     static std::string dailyRewardPromotion;
-    static std::string promotedGame;          // the promotion banner's store page
+    static std::string promotedGame; // the promotion banner's store page
     static std::string promotionBannerPicture;
     static std::string promotionPicture;
 

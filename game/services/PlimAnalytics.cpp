@@ -6,7 +6,9 @@
 
 namespace analytics = engine::analytics;
 
-void PlimAnalytics::onStart() { startRoutine(InitializeQuilla()); }
+void PlimAnalytics::onStart() {
+    startRoutine(InitializeQuilla());
+}
 
 engine::Routine PlimAnalytics::InitializeQuilla() {
     // Without a folder set by the program, events go beside the saves (when they are on disk).

@@ -11,11 +11,11 @@
 #include <string>
 
 class PlimAnalytics : public Singleton<PlimAnalytics> {
-public:
+  public:
     // The service's dependency check result: 0 available; 7 (other-unavailable) until known.
     int dependencyStatus = 7;
-    bool quillaInitialized = false;  // true once start-up succeeded
-    bool IsLogEnabled = true;        // print progress lines to the log
+    bool quillaInitialized = false; // true once start-up succeeded
+    bool IsLogEnabled = true;       // print progress lines to the log
 
     // Reports the event `info` without parameters. Not gated on quillaInitialized: the
     // service itself drops what comes before it is started.
@@ -31,6 +31,6 @@ public:
 
     void onStart() override;
 
-private:
+  private:
     engine::Routine InitializeQuilla();
 };

@@ -11,10 +11,10 @@
 #include <string>
 
 class QuillaListener : public engine::Component {
-public:
+  public:
     static engine::Ref<QuillaListener> QuillaListener_ins;
-    int dependencyStatus = 7;     // not used
-    bool InitSuccessful = true;   // gates the game-over panels' events
+    int dependencyStatus = 7;   // not used
+    bool InitSuccessful = true; // gates the game-over panels' events
 
     // ---- front end
     void UserConsent_Panel_Opened();
@@ -72,7 +72,7 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     void report(const std::string& name);
     // "<prefix><selected_Level + offset><suffix>".
     void reportLevel(const char* prefix, const char* suffix, int offset = 0);

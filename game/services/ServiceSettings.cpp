@@ -112,7 +112,7 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool readServiceSettings(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
@@ -129,8 +129,10 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     // Everything is checked into copies first, so bad data changes nothing.
     std::array<std::string, kIdentifiers.size()> ids;
     std::array<std::string, kLinks.size()> links;
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = *kIdentifiers[i].second;
-    for (size_t i = 0; i < links.size(); ++i) links[i] = *kLinks[i].second;
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = *kIdentifiers[i].second;
+    for (size_t i = 0; i < links.size(); ++i)
+        links[i] = *kLinks[i].second;
     AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
     AdPosition position = MediationSettings::bannerPosition;
     AdSize size = MediationSettings::bannerSize;
@@ -170,7 +172,8 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
                         std::string k = "links." + name;
                         if (!readText(url, k.c_str(), links[i], e)) return fail();
                     }
-                if (!found) engine::log::warn("{}: links.{} is not a link the game opens; ignored", where, name);
+                if (!found)
+                    engine::log::warn("{}: links.{} is not a link the game opens; ignored", where, name);
             }
         }
         if (!known) engine::log::warn("{}: unknown setting '{}' ignored", where, key);
@@ -179,12 +182,14 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         bool unit = std::string_view(kIdentifiers[i].first) != "applicationId" &&
                     std::string_view(kIdentifiers[i].first) != "testDeviceId";
         if (unit && !engine::ads::isValidAdUnitId(ids[i]))
-            engine::log::warn("{}: {} '{}' is not an ad-unit id (publisher/unit); its ads will not load", where,
-                              kIdentifiers[i].first, ids[i]);
+            engine::log::warn("{}: {} '{}' is not an ad-unit id (publisher/unit); its ads will not load",
+                              where, kIdentifiers[i].first, ids[i]);
     }
 
-    for (size_t i = 0; i < ids.size(); ++i) *kIdentifiers[i].second = ids[i];
-    for (size_t i = 0; i < links.size(); ++i) *kLinks[i].second = links[i];
+    for (size_t i = 0; i < ids.size(); ++i)
+        *kIdentifiers[i].second = ids[i];
+    for (size_t i = 0; i < links.size(); ++i)
+        *kLinks[i].second = links[i];
     MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
     MediationSettings::bannerPosition = position;
     MediationSettings::bannerSize = size;
@@ -199,7 +204,7 @@ void ensureServiceSettings() {
     static bool done = false;
     if (done) return;
     engine::World* world = engine::World::current();
-    if (!world || world->assets().root().empty()) return;  // no assets yet: try again on the next use
+    if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
     done = true;
     std::filesystem::path file = serviceSettingsFile(world->assets().root());
     std::string error;

@@ -28,7 +28,8 @@ void TavixAdsHelperClass::LoadSimpleBanner() {
 void TavixAdsHelperClass::LoadAdpativeBanner() {
     HideAllBannerAds();
     if (AdsPlugin* p = AdsPlugin::Instance())
-        p->RequestAdaptiveBanner(MediationSettings::adaptiveBannerAdUnit, MediationSettings::adaptiveBannerAdPosition);
+        p->RequestAdaptiveBanner(MediationSettings::adaptiveBannerAdUnit,
+                                 MediationSettings::adaptiveBannerAdPosition);
 }
 
 void TavixAdsHelperClass::LoadRectBanner() {
@@ -44,9 +45,15 @@ void TavixAdsHelperClass::LoadRewardedVideo() {
     if (AdsPlugin* p = AdsPlugin::Instance()) p->LoadRewardedAd(MediationSettings::rewardedAdUnitId);
 }
 
-void TavixAdsHelperClass::ShowSmartBanner() { ShowBanner(MediationSettings::smartBannerAdUnitId); }
-void TavixAdsHelperClass::ShowSimpleBanner() { ShowBanner(MediationSettings::simpleBannerAdUnitId); }
-void TavixAdsHelperClass::ShowAdaptiveBanner() { ShowBanner(MediationSettings::adaptiveBannerAdUnit); }
+void TavixAdsHelperClass::ShowSmartBanner() {
+    ShowBanner(MediationSettings::smartBannerAdUnitId);
+}
+void TavixAdsHelperClass::ShowSimpleBanner() {
+    ShowBanner(MediationSettings::simpleBannerAdUnitId);
+}
+void TavixAdsHelperClass::ShowAdaptiveBanner() {
+    ShowBanner(MediationSettings::adaptiveBannerAdUnit);
+}
 
 void TavixAdsHelperClass::ShowBanner(const std::string& bannerAdUnit) {
     HideAllBannerAds();
@@ -67,16 +74,23 @@ void TavixAdsHelperClass::HideAllBannerAds() {
 void TavixAdsHelperClass::HideRectangleAd() {
     if (AdsPlugin* p = AdsPlugin::Instance()) p->hideRectangleAd();
 }
-void TavixAdsHelperClass::HideAdaptiveBanner() { HideBanner(MediationSettings::adaptiveBannerAdUnit); }
-void TavixAdsHelperClass::HideSimpleBanner() { HideBanner(MediationSettings::simpleBannerAdUnitId); }
-void TavixAdsHelperClass::HideSmartBanner() { HideBanner(MediationSettings::smartBannerAdUnitId); }
+void TavixAdsHelperClass::HideAdaptiveBanner() {
+    HideBanner(MediationSettings::adaptiveBannerAdUnit);
+}
+void TavixAdsHelperClass::HideSimpleBanner() {
+    HideBanner(MediationSettings::simpleBannerAdUnitId);
+}
+void TavixAdsHelperClass::HideSmartBanner() {
+    HideBanner(MediationSettings::smartBannerAdUnitId);
+}
 
 void TavixAdsHelperClass::HideBanner(const std::string& adUnit) {
     if (AdsPlugin* p = AdsPlugin::Instance()) p->hideBannerAd(adUnit);
 }
 
 void TavixAdsHelperClass::ShowVideoAd() {
-    if (AdsPlugin* p = AdsPlugin::Instance()) p->showInterstitialAd(MediationSettings::videoInterstial, false);
+    if (AdsPlugin* p = AdsPlugin::Instance())
+        p->showInterstitialAd(MediationSettings::videoInterstial, false);
 }
 
 void TavixAdsHelperClass::ShowCpAd() {

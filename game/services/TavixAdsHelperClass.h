@@ -9,7 +9,7 @@
 #include <string>
 
 class TavixAdsHelperClass {
-public:
+  public:
     // Both interstitials, the smart banner and the rewarded video, in this order.
     static void LoadAllAds();
     static void LoadSmartBanner();

@@ -28,7 +28,8 @@ void register_services_types() {
         .method<&AdsPlugin::ShowBanner>("ShowBanner")
         .method<&AdsPlugin::hideBannerAd>("hideBannerAd")
         .method<&AdsPlugin::HideBanner>("HideBanner")
-        .method<static_cast<void (AdsPlugin::*)(const std::string&)>(&AdsPlugin::destroyBannerAd)>("destroyBannerAd")
+        .method<static_cast<void (AdsPlugin::*)(const std::string&)>(&AdsPlugin::destroyBannerAd)>(
+            "destroyBannerAd")
         .method<&AdsPlugin::showRectangleAd>("showRectangleAd")
         .method<&AdsPlugin::hideRectangleAd>("hideRectangleAd")
         .method<&AdsPlugin::destroyRectangleAd>("destroyRectangleAd")

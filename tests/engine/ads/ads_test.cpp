@@ -20,7 +20,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // A headless world driving the ad service, and a journal of every ad event.
 class AdsTest : public ::testing::Test {
-protected:
+  protected:
     AdsTest() {
         registerEngineTypes();
         ui::registerUiTypes();
@@ -37,24 +37,29 @@ protected:
         log::setStderrEnabled(true);
     }
     void seconds(float s) {
-        for (int i = 0, n = int(s / kFrame + 0.5f); i < n; ++i) world.step(kFrame);
+        for (int i = 0, n = int(s / kFrame + 0.5f); i < n; ++i)
+            world.step(kFrame);
     }
     AdRequest request() const { return AdRequest::Builder().addKeyword("game").build(); }
 
     std::unique_ptr<RewardedAd> rewarded(const std::string& unit = kUnit) {
         auto ad = std::make_unique<RewardedAd>(unit);
         ad->onAdLoaded.add(this, [this] { note("loaded"); });
-        ad->onAdFailedToLoad.add(this, [this](const AdError& e) { note(std::string("failed:") + errorCodeName(e.code)); });
+        ad->onAdFailedToLoad.add(
+            this, [this](const AdError& e) { note(std::string("failed:") + errorCodeName(e.code)); });
         ad->onAdOpening.add(this, [this] { note("opening"); });
-        ad->onAdFailedToShow.add(this, [this](const AdError& e) { note(std::string("failedToShow:") + errorCodeName(e.code)); });
-        ad->onUserEarnedReward.add(this, [this](const Reward& r) { note("reward:" + std::to_string(r.amount)); });
+        ad->onAdFailedToShow.add(
+            this, [this](const AdError& e) { note(std::string("failedToShow:") + errorCodeName(e.code)); });
+        ad->onUserEarnedReward.add(this,
+                                   [this](const Reward& r) { note("reward:" + std::to_string(r.amount)); });
         ad->onAdClosed.add(this, [this] { note("closed"); });
         return ad;
     }
     std::unique_ptr<InterstitialAd> interstitial(const std::string& unit = kUnit) {
         auto ad = std::make_unique<InterstitialAd>(unit);
         ad->onAdLoaded.add(this, [this] { note("loaded"); });
-        ad->onAdFailedToLoad.add(this, [this](const AdError& e) { note(std::string("failed:") + errorCodeName(e.code)); });
+        ad->onAdFailedToLoad.add(
+            this, [this](const AdError& e) { note(std::string("failed:") + errorCodeName(e.code)); });
         ad->onAdOpening.add(this, [this] { note("opening"); });
         ad->onAdClosed.add(this, [this] { note("closed"); });
         ad->onAdLeavingApplication.add(this, [this] { note("leaving"); });
@@ -67,12 +72,12 @@ protected:
     std::vector<std::string> journal;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AdsTest, RewardedVideoPaysOutOnlyWhenWatchedToTheEnd) {
     struct Case {
         const char* what;
-        float watchSeconds;  // then the Skip / Close button, unless it closed by itself
+        float watchSeconds; // then the Skip / Close button, unless it closed by itself
         std::vector<std::string> events;
     };
     const Case cases[] = {
@@ -161,7 +166,12 @@ TEST_F(AdsTest, LoadFailuresAreReportedAfterTheCallAndCanBeRetried) {
         {"this unit fails", kUnit, false, {kUnit}, ErrorCode::NetworkError, "failed:network error"},
         {"other units still load", kUnit, false, {"1/2"}, ErrorCode::NoFill, "loaded"},
         {"malformed unit id", "not-an-id", false, {}, ErrorCode::NoFill, "failed:invalid request"},
-        {"application id in place of a unit", "1234~5678", false, {}, ErrorCode::NoFill, "failed:invalid request"},
+        {"application id in place of a unit",
+         "1234~5678",
+         false,
+         {},
+         ErrorCode::NoFill,
+         "failed:invalid request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,7 +204,7 @@ TEST_F(AdsTest, NothingLoadsBeforeInitialisation) {
     shutdown();
     auto ad = interstitial();
     ad->loadAd(request());
-    initialize(world);  // later: the old load still fails
+    initialize(world); // later: the old load still fails
     seconds(0.6f);
     EXPECT_EQ(journal, std::vector<std::string>{"failed:internal"});
 }
@@ -209,7 +219,8 @@ TEST_F(AdsTest, OneFullScreenAdAtATimeAndHandlersMayDestroyTheirAd) {
     first->show();
     second->show();
     seconds(kFrame);
-    EXPECT_EQ(journal, (std::vector<std::string>{"loaded", "loaded", "opening", "failedToShow:already showing"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"loaded", "loaded", "opening", "failedToShow:already showing"}));
     // The closed handler replaces its own ad, as a facade that reloads after each show does.
     first->onAdClosed.add(this, [&] {
         first = rewarded();

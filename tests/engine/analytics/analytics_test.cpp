@@ -17,13 +17,12 @@ namespace fs = std::filesystem;
 namespace {
 
 class AnalyticsTest : public ::testing::Test {
-protected:
+  protected:
     AnalyticsTest() {
         engine::log::setStderrEnabled(false);
         shutdown();
-        dir = fs::temp_directory_path() /
-              ("aerolane-analytics-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("aerolane-analytics-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
     }
     ~AnalyticsTest() override {
@@ -34,13 +33,14 @@ protected:
     std::vector<nlohmann::json> lines(const std::string& file = "analytics.log") const {
         std::vector<nlohmann::json> out;
         std::ifstream in(dir / file);
-        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(nlohmann::json::parse(line));
         return out;
     }
     fs::path dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AnalyticsTest, EventsAreRecordedOnlyAfterInitialisation) {
     configure({dir});
@@ -80,7 +80,8 @@ TEST_F(AnalyticsTest, EventsAreRecordedOnlyAfterInitialisation) {
 TEST_F(AnalyticsTest, MemoryOnlyKeepsTheLastEvents) {
     configure({{}, 1 << 20, 3});
     setAnalyticsCollectionEnabled(true);
-    for (int i = 1; i <= 5; ++i) logEvent("e", "n", i);
+    for (int i = 1; i <= 5; ++i)
+        logEvent("e", "n", i);
     ASSERT_EQ(recentEvents().size(), 3u);
     EXPECT_EQ(std::get<int64_t>(recentEvents().front().parameters[0].value), 3);
     EXPECT_EQ(recentEvents().back().sequence, 5u);
@@ -89,13 +90,15 @@ TEST_F(AnalyticsTest, MemoryOnlyKeepsTheLastEvents) {
 TEST_F(AnalyticsTest, TheFileRotatesAtItsLimit) {
     configure({dir, 1000, 256});
     setAnalyticsCollectionEnabled(true);
-    for (int i = 0; i < 40; ++i) logEvent("GamePlay_Scene_Pause_BtnClick: Level No 12", "i", i);
+    for (int i = 0; i < 40; ++i)
+        logEvent("GamePlay_Scene_Pause_BtnClick: Level No 12", "i", i);
     EXPECT_LE(fs::file_size(dir / "analytics.log"), 1000u);
     EXPECT_LE(fs::file_size(dir / "analytics.log.1"), 1000u);
     auto newest = lines();
     ASSERT_FALSE(newest.empty());
     EXPECT_EQ(newest.back()["params"]["i"], 39);
-    EXPECT_EQ(lines("analytics.log.1").back()["params"]["i"].get<int>() + 1, newest.front()["params"]["i"].get<int>())
+    EXPECT_EQ(lines("analytics.log.1").back()["params"]["i"].get<int>() + 1,
+              newest.front()["params"]["i"].get<int>())
         << "nothing is lost at the rotation";
 
     resetAnalyticsData();

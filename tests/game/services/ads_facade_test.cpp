@@ -22,7 +22,7 @@ bool bannerVisible(const std::string& id) {
     return it != AdsPlugin::_bannerPluginsDict.end() && it->second->isVisible();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ServicesTest, StartUpPassesTheAnswerOnAndLoadsTheFirstAds) {
     EXPECT_FALSE(ads::isInitialized()) << "nothing is requested before the consent answer";
@@ -91,16 +91,17 @@ TEST_F(ServicesTest, NoRewardWhenNotReadyOrClosedEarly) {
     AdsPlugin* p = startAds();
     auto* screen = world.createObject("Menu")->addComponent<RewardScreen>();
     int actions = 0;
-    TavixAdsHelperClass::ShowRewardedVideo([&] { ++actions; });  // still loading
+    TavixAdsHelperClass::ShowRewardedVideo([&] { ++actions; }); // still loading
     EXPECT_FALSE(ads::fullScreenAd().showing);
     seconds(2);
     ASSERT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
 
     TavixAdsHelperClass::ShowRewardedVideo();
-    watchVideo(3);  // skipped
+    watchVideo(3); // skipped
     EXPECT_EQ(screen->rewards, 0);
     EXPECT_EQ(actions, 0);
-    EXPECT_FALSE(p->IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId)) << "reloading after the close";
+    EXPECT_FALSE(p->IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId))
+        << "reloading after the close";
     seconds(2);
     EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
     // The action given while nothing could be shown stays subscribed and pays with the next video.
@@ -122,7 +123,7 @@ TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndFailuresWaitForTheNextLo
     EXPECT_TRUE(ads::fullScreenAd().showing);
 
     ads::settings().failingAdUnits = {id};
-    seconds(5.1f);  // closes by itself, then the reload fails
+    seconds(5.1f); // closes by itself, then the reload fails
     EXPECT_FALSE(ads::fullScreenAd().showing);
     EXPECT_TRUE(AdsPlugin::_interstitialPluginsDict.at(id)->isLoading()) << "reloading after the close";
     seconds(0.6f);
@@ -169,7 +170,8 @@ TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
     demo->ShowAdaptiveBanner();
     EXPECT_EQ(demo->status, "Showing Adaptive Banner");
     seconds(0.6f);
-    ads::BannerView* adaptive = AdsPlugin::_bannerPluginsDict.at(MediationSettings::adaptiveBannerAdUnit).get();
+    ads::BannerView* adaptive =
+        AdsPlugin::_bannerPluginsDict.at(MediationSettings::adaptiveBannerAdUnit).get();
     EXPECT_TRUE(adaptive->isLoaded() && adaptive->isVisible());
     EXPECT_EQ(adaptive->size(), ads::AdSize::landscapeAnchoredAdaptive(ads::AdSize::kFullWidth));
     p->destroyBannerAd(MediationSettings::adaptiveBannerAdUnit);
@@ -192,7 +194,7 @@ TEST_F(ServicesTest, MyAdsManagerFollowsItsSceneSettingAndNeedsTheFacade) {
     o->setActive(true);
     seconds(0.1f);
     EXPECT_TRUE(bannerVisible(smart));
-    world.createObject("Quiet")->addComponent<MyAdsManager>();  // isShowBanner false
+    world.createObject("Quiet")->addComponent<MyAdsManager>(); // isShowBanner false
     seconds(0.1f);
     EXPECT_FALSE(bannerVisible(smart));
     MyAdsManager::instance->showInterstial();
@@ -212,7 +214,8 @@ TEST_F(ServicesTest, ALaterSceneKeepsTheFirstAdComponent) {
 TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
     const std::string before = MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial;
     std::string error;
-    ASSERT_TRUE(readServiceSettings(serviceSettingsFile(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"), error))
+    ASSERT_TRUE(readServiceSettings(
+        serviceSettingsFile(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"), error))
         << error;
     EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before)
         << "the shipped file and the defaults in code agree";
@@ -225,10 +228,12 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
     const Case cases[] = {
         {"[1, 2]", "not a JSON object"},
         {"{\"rewardedAdUnitId\": 5}", "rewardedAdUnitId: expected a text"},
-        {"{\"rewardedAdUnitId\": \"1/2\", \"bannerPosition\": \"Left\"}", "bannerPosition: expected one of Top"},
+        {"{\"rewardedAdUnitId\": \"1/2\", \"bannerPosition\": \"Left\"}",
+         "bannerPosition: expected one of Top"},
         {"{\"links\": {\"rateUs\": []}}", "links.rateUs: expected a text"},
     };
-    auto file = std::filesystem::temp_directory_path() / ("aerolane-ads-settings-" + std::to_string(::getpid()));
+    auto file =
+        std::filesystem::temp_directory_path() / ("aerolane-ads-settings-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
         std::ofstream(file) << c.text;
         EXPECT_FALSE(readServiceSettings(file, error)) << c.text;

@@ -20,12 +20,13 @@ namespace {
 
 std::vector<std::string> reported() {
     std::vector<std::string> names;
-    for (const analytics::Event& e : analytics::recentEvents()) names.push_back(e.name);
+    for (const analytics::Event& e : analytics::recentEvents())
+        names.push_back(e.name);
     return names;
 }
 
 class AnalyticsEvents : public ServicesTest {
-protected:
+  protected:
     // The analytics front, started (its start-up finishes the frame after it is enabled).
     void start() {
         PlimAnalytics::Instance();
@@ -38,14 +39,15 @@ protected:
     }
     // Calls a listener operation by its registered name, as a scene binding does.
     void fire(const char* operation) {
-        const engine::reflect::MethodDesc* m = engine::reflect::describe<QuillaListener>().findMethod(operation);
+        const engine::reflect::MethodDesc* m =
+            engine::reflect::describe<QuillaListener>().findMethod(operation);
         ASSERT_NE(m, nullptr) << operation;
         m->invoke(listener(), {});
     }
     QuillaListener* mListener = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AnalyticsEvents, StartUpReportsLoginAndEarlierEventsAreDropped) {
     engine::log::Capture capture;
@@ -116,18 +118,21 @@ TEST_F(AnalyticsEvents, LevelEventsCarryTheSelectedLevel) {
 
 TEST_F(AnalyticsEvents, GameOverPanelsReportOnlyWhileInitSuccessful) {
     start();
-    const char* gated[] = {"DoubleReward_Panel_Opened", "DoubleReward_Panel_Closed", "DoubleReward_Panel_Yes_BtnClick",
-                           "DoubleReward_Panel_Timeup", "RateUs_Panel_Opened",       "RateUs_Panel_Closed",
-                           "RateUs_Panel_Yes_BtnClick", "RateUs_Panel_Cancel_BtnClick"};
+    const char* gated[] = {
+        "DoubleReward_Panel_Opened", "DoubleReward_Panel_Closed",   "DoubleReward_Panel_Yes_BtnClick",
+        "DoubleReward_Panel_Timeup", "RateUs_Panel_Opened",         "RateUs_Panel_Closed",
+        "RateUs_Panel_Yes_BtnClick", "RateUs_Panel_Cancel_BtnClick"};
     listener()->InitSuccessful = false;
     size_t before = analytics::recentEvents().size();
-    for (const char* op : gated) fire(op);
+    for (const char* op : gated)
+        fire(op);
     EXPECT_EQ(analytics::recentEvents().size(), before);
     fire("Revive_Panel_Yes_BtnClick");
     EXPECT_EQ(analytics::recentEvents().back().name, "GamePlay_Revive_Panel_Yes_BtnClick");
 
     listener()->InitSuccessful = true;
-    for (const char* op : gated) fire(op);
+    for (const char* op : gated)
+        fire(op);
     std::vector<std::string> names = reported();
     std::vector<std::string> last(names.end() - 8, names.end());
     EXPECT_EQ(last, (std::vector<std::string>{

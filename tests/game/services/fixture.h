@@ -22,19 +22,20 @@ namespace test {
 
 // Subscribes to the rewarded-video completion while enabled, as reward screens do.
 class RewardScreen : public engine::Component {
-public:
+  public:
     int rewards = 0;
     void onEnable() override {
         if (AdsPlugin* p = AdsPlugin::Instance()) p->onCompleteRewardedVideo.add(this, &RewardScreen::grant);
     }
     void onDisable() override {
-        if (AdsPlugin* p = AdsPlugin::Instance()) p->onCompleteRewardedVideo.remove(this, &RewardScreen::grant);
+        if (AdsPlugin* p = AdsPlugin::Instance())
+            p->onCompleteRewardedVideo.remove(this, &RewardScreen::grant);
     }
     void grant() { ++rewards; }
 };
 
 class ServicesTest : public ::testing::Test {
-protected:
+  protected:
     ServicesTest() {
         engine::log::setStderrEnabled(false);
         engine::registerEngineTypes();
@@ -52,7 +53,8 @@ protected:
         engine::log::setStderrEnabled(true);
     }
     void seconds(float s) {
-        for (int i = 0, n = int(s * 60 + 0.5f); i < n; ++i) world.step(1.0f / 60.0f);
+        for (int i = 0, n = int(s * 60 + 0.5f); i < n; ++i)
+            world.step(1.0f / 60.0f);
     }
     // The first scene's ad component, started with `consent`, its first ads loaded.
     AdsPlugin* startAds(bool consent = false) {
@@ -73,4 +75,4 @@ protected:
     engine::StoreOpenResult store;
 };
 
-}  // namespace test
+} // namespace test
