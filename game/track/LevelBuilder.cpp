@@ -1,0 +1,479 @@
+#include "track/LevelBuilder.h"
+
+#include <engine/math/math.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace level {
+
+using engine::Quat;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kDeckThickness = 1.0f;
+constexpr float kCarRideHeight = 0.7f;  // the car's origin above the deck it stands on
+constexpr float kRouteSpacing = 4.0f;   // metres between racing-line points
+
+Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
+Vec3 forwardOf(float headingDeg) {
+    float h = headingDeg * engine::kDegToRad;
+    return {std::sin(h), 0, std::cos(h)};
+}
+Vec3 rightOf(float headingDeg) {
+    float h = headingDeg * engine::kDegToRad;
+    return {std::cos(h), 0, -std::sin(h)};
+}
+
+// Everything a level is made of, gathered while walking the track.
+struct Builder {
+    Json description;
+    std::string error;
+
+    // The cursor: centre of the deck's top surface where the next piece starts.
+    Vec3 pos;
+    float heading = 0;
+    float width = 12;
+    float cruiseKmh = 95;
+
+    Json track = Json::array(), props = Json::array(), checkpoints = Json::array(), ramps = Json::array(),
+         hints = Json::array(), startPoints = Json::array(), catchVolumes = Json::array(), scenery = Json::array();
+    Json finish;
+    int pieceCount = 0, checkpointCount = 0, rampCount = 0, hintCount = 0, pickupCount = 0;
+    std::vector<Vec3> route;
+    std::vector<float> routeSpeeds;
+    std::vector<bool> routeNitro;
+    float pendingSpeedKmh = -1;
+    float nitroZoneLeft = 0;
+    float minY = 1e9f;
+    bool hasFinish = false;
+    Vec3 startPos;
+    float startHeading = 0;
+
+    bool fail(const std::string& where, const std::string& what) {
+        error = where + ": " + what;
+        return false;
+    }
+
+    float number(const Json& j, const char* key, float fallback) const {
+        return j.contains(key) && j[key].is_number() ? j[key].get<float>() : fallback;
+    }
+
+    void addRoutePoint(Vec3 p, float speedKmh) {
+        route.push_back(p + Vec3{0, kCarRideHeight, 0});
+        routeSpeeds.push_back(pendingSpeedKmh > 0 ? std::min(pendingSpeedKmh, speedKmh) : speedKmh);
+        routeNitro.push_back(nitroZoneLeft > 0);
+        minY = std::min(minY, p.y);
+    }
+
+    // Route points along a straight stretch from a to b (a excluded).
+    void routeAlong(Vec3 a, Vec3 b, float speedKmh) {
+        float len = (b - a).length();
+        int n = std::max(1, int(std::ceil(len / kRouteSpacing)));
+        for (int i = 1; i <= n; ++i) {
+            addRoutePoint(engine::lerp(a, b, float(i) / n), speedKmh);
+            nitroZoneLeft -= len / n;
+        }
+    }
+
+    Json deck(const std::string& name, Vec3 topStart, Vec3 topEnd, float w, const char* material) {
+        Vec3 d = topEnd - topStart;
+        float len = d.length();
+        float yaw = std::atan2(d.x, d.z) * engine::kRadToDeg;
+        float horiz = std::sqrt(d.x * d.x + d.z * d.z);
+        float pitch = -std::atan2(d.y, horiz) * engine::kRadToDeg;
+        Quat q = Quat::euler(pitch, yaw, 0);
+        Vec3 centre = (topStart + topEnd) * 0.5f - (q * Vec3::up()) * (kDeckThickness / 2);
+        Vec3 size{w, kDeckThickness, len};
+        return Json{{"name", name},
+                    {"position", vec(centre)},
+                    {"rotation", Json::array({pitch, yaw, 0})},
+                    {"components",
+                     Json::array({Json{{"type", "MeshRenderer"}, {"mesh", "box"}, {"meshSize", vec(size)},
+                                       {"sharedMaterial", material}},
+                                  Json{{"type", "BoxCollider"}, {"size", vec(size)}}})},
+                    {"children", edges(size, material == std::string("RampDeck"))}};
+    }
+
+    // Red and white curbs along both edges of a deck (drawn only: the deck carries the collider).
+    Json edges(Vec3 size, bool ramp) {
+        Json kids = Json::array();
+        for (int side : {-1, 1}) {
+            kids.push_back(Json{{"name", side < 0 ? "Left Edge" : "Right Edge"},
+                                {"position", Json::array({side * (size.x / 2 - 0.25f), kDeckThickness / 2 + 0.08f, 0})},
+                                {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                 {"mesh", "box"},
+                                                                 {"meshSize", Json::array({0.5f, 0.16f, size.z})},
+                                                                 {"sharedMaterial", ramp ? "RampEdge" : "TrackEdge"}}})}});
+        }
+        return kids;
+    }
+
+    bool straight(const Json& p, const std::string& where) {
+        float len = number(p, "straight", 0);
+        float rise = number(p, "rise", 0);
+        if (len <= 0) return fail(where, "\"straight\" needs a length above 0");
+        Vec3 end = pos + forwardOf(heading) * len + Vec3{0, rise, 0};
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, "TrackDeck"));
+        float speed = number(p, "speed", cruiseKmh);
+        routeAlong(pos, end, speed);
+        pos = end;
+        return true;
+    }
+
+    bool turn(const Json& p, const std::string& where) {
+        float angle = number(p, "turn", 0);
+        float radius = number(p, "radius", 40);
+        if (angle == 0 || std::fabs(angle) > 180) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
+        if (radius < width) return fail(where, fmt::format("\"radius\" must be at least the track width ({})", width));
+        int n = std::max(2, int(std::ceil(std::fabs(angle) / 7.5f)));
+        float step = angle / n;
+        // A comfortable cornering speed for the radius (about 0.75 g of grip).
+        float cornerKmh = std::min(cruiseKmh, std::sqrt(0.75f * 9.81f * radius) * 3.6f);
+        float speed = number(p, "speed", cornerKmh);
+        for (int i = 0; i < n; ++i) {
+            float mid = heading + step / 2;
+            float chord = 2 * radius * std::sin(std::fabs(step) * engine::kDegToRad / 2);
+            Vec3 end = pos + forwardOf(mid) * chord;
+            // Lengthened so the outer edges of neighbouring segments meet.
+            float extra = width * std::fabs(step) * engine::kDegToRad / 2 + 0.3f;
+            Vec3 f = forwardOf(mid);
+            track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos - f * (extra / 2), end + f * (extra / 2),
+                                 width, "TrackDeck"));
+            routeAlong(pos, end, speed);
+            pos = end;
+            heading += step;
+        }
+        return true;
+    }
+
+    bool ramp(const Json& p, const std::string& where) {
+        const Json& r = p["ramp"];
+        if (!r.is_object()) return fail(where, "\"ramp\" is {\"length\": metres, \"height\": metres}");
+        float len = number(r, "length", 14), height = number(r, "height", 3.5f);
+        if (len <= 0 || height <= 0) return fail(where, "a ramp needs a length and a height above 0");
+        if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
+            return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
+        ++rampCount;
+        std::string name = fmt::format("Ramp {}", rampCount);
+        Vec3 f = forwardOf(heading);
+        Vec3 lip = pos + f * len + Vec3{0, height, 0};
+        float approachKmh = number(p, "approach", 70);
+        float flightSpeed = number(p, "speed", 26);
+
+        Json children = Json::array();
+        children.push_back(deck("Deck", pos, lip, width, "RampDeck"));
+        routeAlong(pos, lip, approachKmh);
+        // The jump trigger covers the upper part of the ramp; the flight starts where the car leaves it.
+        Vec3 tStart = pos + f * (len * 0.45f) + Vec3{0, height * 0.45f, 0};
+        Vec3 tMid = (tStart + lip) * 0.5f + Vec3{0, 2.0f, 0};
+        float tLen = (lip - tStart).length();
+        float yaw = heading;
+        children.push_back(Json{{"name", "Jump Trigger"},
+                                {"position", vec(tMid)},
+                                {"rotation", Json::array({0, yaw, 0})},
+                                {"components",
+                                 Json::array({Json{{"type", "BoxCollider"},
+                                                   {"isTrigger", true},
+                                                   {"size", Json::array({width, 4.0f, tLen})}},
+                                              Json{{"type", "JumpControl"},
+                                                   {"JumpStartpos", "../Flight/Markers/P01"},
+                                                   {"Parabola", "../Flight"},
+                                                   {"LandingPos", "../Landing View"}}})}});
+        // Flight markers: P01 at the lip (moved to the car at launch), then apex and end of each arc.
+        Json markers = Json::array();
+        int marker = 0;
+        auto addMarker = [&](Vec3 at) {
+            markers.push_back(Json{{"name", fmt::format("P{:02}", ++marker)}, {"position", vec(at)}});
+        };
+        Vec3 a = lip + Vec3{0, kCarRideHeight, 0};
+        addMarker(a);
+        for (size_t i = 0; i < p["arcs"].size(); ++i) {
+            const Json& arc = p["arcs"][i];
+            float dist = number(arc, "distance", 0), apex = number(arc, "apex", 6), rise = number(arc, "rise", 0);
+            if (dist <= 0) return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
+            Vec3 c = a + f * dist + Vec3{0, rise, 0};
+            Vec3 b = (a + c) * 0.5f + Vec3{0, apex, 0};
+            addMarker(b);
+            addMarker(c);
+            // A stepping stone under an intermediate touch point, so the chain reads as hops.
+            if (i + 1 < p["arcs"].size())
+                children.push_back(Json{{"name", fmt::format("Stone {}", i + 1)},
+                                        {"position", vec(c - Vec3{0, kCarRideHeight + 0.5f, 0})},
+                                        {"rotation", Json::array({0, yaw, 0})},
+                                        {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                         {"mesh", "cylinder"},
+                                                                         {"meshSize", Json::array({7, 1, 7})},
+                                                                         {"sharedMaterial", "Stone"}}})}});
+            // The racing line follows the arc so the autopilot knows where the car will be.
+            for (int s = 1; s <= 8; ++s) {
+                float t = s / 8.0f;
+                Vec3 q = engine::lerp(a, c, t) + Vec3{0, apex * 4 * t * (1 - t), 0};
+                route.push_back(q);
+                routeSpeeds.push_back(approachKmh);
+                routeNitro.push_back(false);
+            }
+            a = c;
+        }
+        children.push_back(Json{{"name", "Flight"},
+                                {"components", Json::array({Json{{"type", "ParabolaController"},
+                                                                 {"Speed", flightSpeed},
+                                                                 {"speedCurve", "linear"},
+                                                                 {"ParabolaRoot", "./Markers"},
+                                                                 {"Autostart", false},
+                                                                 {"Animation", false}}})},
+                                {"children", Json::array({Json{{"name", "Markers"}, {"children", markers}}})}});
+        // Where the fixed camera glides after the landing: beside and above the landing deck.
+        Vec3 land = a - Vec3{0, kCarRideHeight, 0};
+        Vec3 view = land + rightOf(heading) * 14 + Vec3{0, 7, 0} - f * 6;
+        Vec3 look = land + f * 12;
+        Quat lookRot = Quat::lookRotation(look - view);
+        children.push_back(Json{{"name", "Landing View"},
+                                {"position", vec(view)},
+                                {"rotation", vec(lookRot.eulerAngles())}});
+        ramps.push_back(Json{{"name", name}, {"children", children}});
+
+        // The landing deck starts under the end of the arc.
+        float landing = number(p, "landing", 30);
+        Vec3 deckStart = land - f * 10;
+        Vec3 deckEnd = land + f * landing;
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, "TrackDeck"));
+        routeAlong(a, deckEnd, cruiseKmh);
+        pos = deckEnd;
+        return true;
+    }
+
+    Json prefab(const std::string& prefabName, const std::string& name, Vec3 at, float yaw, Json set = Json()) {
+        Json n{{"prefab", prefabName}, {"name", name}, {"position", vec(at)}, {"rotation", Json::array({0, yaw, 0})}};
+        if (!set.is_null()) n["set"] = std::move(set);
+        return n;
+    }
+
+    // Where an item stands: `at` metres ahead of the cursor and `offset` to the right.
+    Vec3 itemPos(const Json& p) {
+        return pos + forwardOf(heading) * number(p, "at", 0) + rightOf(heading) * number(p, "offset", 0);
+    }
+
+    bool item(const Json& p, const std::string& where) {
+        if (p.contains("checkpoint")) {
+            ++checkpointCount;
+            Vec3 at = itemPos(p);
+            checkpoints.push_back(prefab("CheckpointGate", fmt::format("Checkpoint {}", checkpointCount), at, heading,
+                                         Json{{"Trigger", {{"PositionSaver", {{"positionNum", checkpointCount}}}}}}));
+            // Its restart point: on the deck just past the gate, facing along the track.
+            Vec3 start = at + forwardOf(heading) * 4 + Vec3{0, kCarRideHeight, 0};
+            startPoints.push_back(Json{{"name", fmt::format("Start {}", checkpointCount)},
+                                       {"position", vec(start)},
+                                       {"rotation", Json::array({0, heading, 0})}});
+        } else if (p.contains("nitro")) {
+            ++pickupCount;
+            props.push_back(prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), itemPos(p) + Vec3{0, 1.4f, 0},
+                                   heading));
+        } else if (p.contains("hint")) {
+            if (!p["hint"].is_string()) return fail(where, "\"hint\" is the text the hint shows");
+            ++hintCount;
+            hints.push_back(prefab("TutorialHint", fmt::format("Hint {}", hintCount), itemPos(p), heading,
+                                   Json{{".", {{"TrutorialTrigger", {{"hint", p["hint"]}, {"tutorialTime", number(p, "seconds", 2.5f)}}}}}}));
+        } else if (p.contains("finish")) {
+            if (hasFinish) return fail(where, "a level has one finish");
+            hasFinish = true;
+            finish = prefab("FinishGate", "Finish", itemPos(p), heading);
+        } else if (p.contains("nitroZone")) {
+            nitroZoneLeft = number(p, "nitroZone", 0);
+        } else if (p.contains("speed")) {
+            pendingSpeedKmh = number(p, "speed", -1);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool run() {
+        const Json& d = description;
+        if (!d.is_object()) return fail("level", "a level description is a JSON object");
+        for (const char* key : {"level", "countdown", "reward", "start", "track"})
+            if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
+        if (!d["level"].is_number_integer() || d["level"].get<int>() < 1) return fail("level", "\"level\" is a number from 1");
+        width = number(d, "width", 12);
+        cruiseKmh = number(d, "cruise", 95);
+        const Json& start = d["start"];
+        if (!start.contains("position") || !start["position"].is_array() || start["position"].size() != 3)
+            return fail("start", "\"position\" is [x, y, z]");
+        pos = {start["position"][0].get<float>(), start["position"][1].get<float>(), start["position"][2].get<float>()};
+        heading = number(start, "heading", 0);
+        startPoints.push_back(Json{{"name", "Start 0"},
+                                   {"position", vec(pos + Vec3{0, kCarRideHeight, 0})},
+                                   {"rotation", Json::array({0, heading, 0})}});
+        addRoutePoint(pos, cruiseKmh);
+        startPos = pos;
+        startHeading = heading;
+
+        if (!d["track"].is_array() || d["track"].empty()) return fail("track", "a list of pieces");
+        for (size_t i = 0; i < d["track"].size(); ++i) {
+            const Json& p = d["track"][i];
+            std::string where = fmt::format("track[{}]", i);
+            if (!p.is_object()) return fail(where, "each piece is an object");
+            bool ok;
+            if (p.contains("straight")) ok = straight(p, where);
+            else if (p.contains("turn")) ok = turn(p, where);
+            else if (p.contains("ramp")) ok = ramp(p, where);
+            else if (p.contains("gap")) {
+                pos = pos + forwardOf(heading) * number(p, "gap", 0);
+                ok = true;
+            } else if (!item(p, where)) {
+                if (!error.empty()) return false;
+                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed)");
+            } else {
+                ok = true;
+            }
+            if (!ok) return false;
+            if (p.contains("speed") && !p.contains("straight") && !p.contains("turn") && !p.contains("ramp")) continue;
+            pendingSpeedKmh = -1;
+        }
+        if (!hasFinish) return fail("track", "no {\"finish\": true}");
+        buildCatchVolumes();
+        buildScenery();
+        return true;
+    }
+
+    // Catch volumes well below the deck, each covering a stretch of the route.
+    void buildCatchVolumes() {
+        const size_t chunk = 40;
+        int n = 0;
+        for (size_t first = 0; first < route.size(); first += chunk) {
+            size_t last = std::min(route.size(), first + chunk + 1);
+            Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+            for (size_t i = first; i < last; ++i) {
+                lo = {std::min(lo.x, route[i].x), std::min(lo.y, route[i].y), std::min(lo.z, route[i].z)};
+                hi = {std::max(hi.x, route[i].x), std::max(hi.y, route[i].y), std::max(hi.z, route[i].z)};
+            }
+            float margin = 45;
+            Vec3 centre{(lo.x + hi.x) / 2, lo.y - 24, (lo.z + hi.z) / 2};
+            Vec3 size{hi.x - lo.x + 2 * margin, 6, hi.z - lo.z + 2 * margin};
+            catchVolumes.push_back(Json{{"prefab", "CatchVolume"},
+                                        {"name", fmt::format("Catch Volume {}", ++n)},
+                                        {"position", vec(centre)},
+                                        {"set", {{".", {{"BoxCollider", {{"size", vec(size)}}}}}}}});
+        }
+    }
+
+    // Pillars under the track, down into the clouds.
+    void buildScenery() {
+        int n = 0;
+        for (size_t i = 10; i < route.size(); i += 16) {
+            Vec3 top = route[i] - Vec3{0, kCarRideHeight + kDeckThickness, 0};
+            scenery.push_back(Json{{"name", fmt::format("Pillar {}", ++n)},
+                                   {"position", vec(top - Vec3{0, 60, 0})},
+                                   {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                    {"mesh", "cylinder"},
+                                                                    {"meshSize", Json::array({2.2f, 120, 2.2f})},
+                                                                    {"sharedMaterial", "Pillar"}}})}});
+        }
+    }
+
+    Json result() {
+        const Json& d = description;
+        int number = d["level"].get<int>();
+        Json startRefs = Json::array(), triggerRefs = Json::array();
+        for (auto& s : startPoints) startRefs.push_back("./Start Points/" + s["name"].get<std::string>());
+        for (auto& c : checkpoints) triggerRefs.push_back("./Checkpoints/" + c["name"].get<std::string>() + "/Trigger");
+        Json pts = Json::array(), speeds = Json::array(), nitro = Json::array();
+        for (size_t i = 0; i < route.size(); ++i) {
+            pts.push_back(vec(route[i]));
+            speeds.push_back(routeSpeeds[i]);
+            nitro.push_back(bool(routeNitro[i]));
+        }
+        // The intro road camera flies along the first stretch of the track.
+        Json fly = Json::array();
+        for (size_t i = 0; i < route.size() && i < 40; i += 4) fly.push_back(vec(route[i] + Vec3{0, 9, 0}));
+        Json children = Json::array({
+            Json{{"name", "Start Points"}, {"children", startPoints}},
+            Json{{"name", "Track"}, {"children", track}},
+            Json{{"name", "Ramps"}, {"children", ramps}},
+            Json{{"name", "Checkpoints"}, {"children", checkpoints}},
+            Json{{"name", "Props"}, {"children", props}},
+            Json{{"name", "Tutorial"}, {"children", hints}},
+            finish,
+            Json{{"name", "Catch"}, {"children", catchVolumes}},
+            Json{{"name", "Scenery"}, {"children", scenery}},
+            // The barrier stands across the deck a few metres ahead of the start.
+            prefab("RoadBarrier", "Road Barrier", startPos + forwardOf(startHeading) * 9, startHeading),
+            Json{{"name", "Road Camera"},
+                 {"active", false},
+                 {"components", Json::array({Json{{"type", "Camera"}, {"depth", 5}, {"fieldOfView", 55}},
+                                             Json{{"type", "CutsceneFlyover"}, {"points", fly}, {"duration", 2.6}},
+                                             Json{{"type", "AccessAnimationEventFunction"}}})}},
+        });
+        Json meta{{"type", "Level_Meta"},
+                  {"Drive_Time", "/Canvas/HUD/Countdown/Value"},
+                  {"RoadCamera", "./Road Camera"},
+                  {"allMaterials", "./Props"},
+                  {"levelReward", d["reward"]},
+                  {"ref_level_Info",
+                   {{"level_No", number},
+                    {"ref_player_Starting_POS", startRefs},
+                    {"posSaverObject", triggerRefs},
+                    {"ref_basic_Time", d["countdown"]}}}};
+        if (d.contains("sky")) meta["skybox"] = d["sky"];
+        return Json{{"name", fmt::format("Level {}", number)},
+                    {"active", false},
+                    {"components", Json::array({meta, Json{{"type", "AutopilotRoute"},
+                                                            {"points", pts},
+                                                            {"speeds", speeds},
+                                                            {"nitro", nitro}}})},
+                    {"children", children}};
+    }
+};
+
+}  // namespace
+
+bool build(const Json& description, Json& node, std::string& error) {
+    Builder b;
+    b.description = description;
+    if (!b.run()) {
+        error = b.error;
+        return false;
+    }
+    node = b.result();
+    return true;
+}
+
+bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
+    std::string file = request.value("file", std::string());
+    if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') {
+        error = "\"file\" names a level description under assets/ (e.g. levels/level1.json)";
+        return false;
+    }
+    std::ifstream in(std::filesystem::path(assetsRoot) / file);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json description;
+    try {
+        description = Json::parse(ss.str());
+    } catch (const Json::parse_error& e) {
+        error = file + ": not valid JSON: " + e.what();
+        return false;
+    }
+    for (auto it = request.begin(); it != request.end(); ++it)
+        if (it.key() != "generate" && it.key() != "file") {
+            error = "unknown key '" + it.key() + "' (a Level generator takes \"file\")";
+            return false;
+        }
+    if (!build(description, node, error)) {
+        error = file + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace level

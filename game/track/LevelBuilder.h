@@ -1,0 +1,37 @@
+// Levels as data: a compact description of a sky track (assets/levels/levelN.json) that
+// the scene loader's "Level" generator turns into the level's scene objects: track
+// pieces, ramps with their flight markers, checkpoints with their start points, nitro
+// pickups, tutorial hints, catch volumes, the finish, the road barrier, the intro road
+// camera and the racing line the autopilot follows.
+//
+// Description:
+//   {"level": 1, "countdown": 80, "reward": 500, "sky": "SkyMorning",
+//    "start": {"position": [x, y, z], "heading": 0}, "width": 12, "cruise": 95,
+//    "track": [piece, ...]}
+// Pieces, laid end to end from the start (headings in degrees, + turns right):
+//   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
+//   {"turn": 90, "radius": 45}                       a flat bend
+//   {"ramp": {"length": 16, "height": 4}, "arcs": [{"distance": 60, "apex": 10, "rise": 0}, ...],
+//    "speed": 26, "landing": 30}                     a jump: scripted flight over the gap
+//   {"gap": 10}                                      empty space (the cursor moves on)
+// Items, placed at the cursor (optionally "at" metres into the next piece, "offset" sideways):
+//   {"checkpoint": true}  {"nitro": true}  {"hint": "text", "seconds": 2.5}  {"finish": true}
+//   {"nitroZone": 120} (the autopilot boosts over the next metres)  {"speed": 60} (racing-line speed, km/h)
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace level {
+
+using Json = nlohmann::json;
+
+// Builds the level root node from a description; `error` names the piece at fault.
+bool build(const Json& description, Json& node, std::string& error);
+
+// The scene generator: {"generate": "Level", "file": "levels/level1.json"} with the
+// assets folder it reads from.
+bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
+
+}  // namespace level

@@ -1,0 +1,110 @@
+#include "track/LevelBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using level::Json;
+
+namespace {
+
+Json readLevel(int n) {
+    std::ifstream in(std::string(AEROLANE_SOURCE_DIR) + "/assets/levels/level" + std::to_string(n) + ".json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Json::parse(ss.str());
+}
+
+const Json* child(const Json& node, const std::string& name) {
+    if (!node.contains("children")) return nullptr;
+    for (const Json& c : node["children"])
+        if (c.value("name", "") == name) return &c;
+    return nullptr;
+}
+
+const Json& component(const Json& node, const std::string& type) {
+    for (const Json& c : node["components"])
+        if (c["type"] == type) return c;
+    static Json none;
+    return none;
+}
+
+}  // namespace
+
+TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
+    for (int n = 1; n <= 3; ++n) {
+        Json root;
+        std::string error;
+        ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
+        EXPECT_EQ(root["name"], "Level " + std::to_string(n));
+        EXPECT_FALSE(root["active"].get<bool>());
+        const Json& info = component(root, "Level_Meta")["ref_level_Info"];
+        const Json& starts = info["ref_player_Starting_POS"];
+        const Json& triggers = info["posSaverObject"];
+        // Start point 0 is the level's start; checkpoint k restarts at start point k.
+        EXPECT_EQ(starts.size(), triggers.size() + 1) << n;
+        const Json* gates = child(root, "Checkpoints");
+        ASSERT_NE(gates, nullptr);
+        for (size_t k = 0; k < gates->at("children").size(); ++k) {
+            const Json& gate = gates->at("children")[k];
+            EXPECT_EQ(gate["set"]["Trigger"]["PositionSaver"]["positionNum"], int(k + 1));
+        }
+        // Every ramp has an odd number of flight markers whose names sort in path order.
+        const Json* ramps = child(root, "Ramps");
+        ASSERT_NE(ramps, nullptr);
+        EXPECT_FALSE(ramps->at("children").empty());
+        for (const Json& ramp : ramps->at("children")) {
+            const Json* markers = child(*child(ramp, "Flight"), "Markers");
+            ASSERT_NE(markers, nullptr);
+            size_t count = markers->at("children").size();
+            EXPECT_EQ(count % 2, 1u);
+            std::vector<std::string> names;
+            for (const Json& m : markers->at("children")) names.push_back(m["name"]);
+            EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << n;
+        }
+        // The racing line is dense and continuous along the decks.
+        const Json& route = component(root, "AutopilotRoute");
+        ASSERT_GT(route["points"].size(), 50u);
+        EXPECT_EQ(route["points"].size(), route["speeds"].size());
+        EXPECT_EQ(route["points"].size(), route["nitro"].size());
+        ASSERT_NE(child(root, "Finish"), nullptr);
+        ASSERT_NE(child(root, "Road Barrier"), nullptr);
+    }
+    // Level 2 chains two arcs; level 3 a long chain.
+    auto arcs = [](int n) {
+        Json root;
+        std::string error;
+        level::build(readLevel(n), root, error);
+        const Json& ramp = child(root, "Ramps")->at("children")[0];
+        return (child(*child(ramp, "Flight"), "Markers")->at("children").size() - 1) / 2;
+    };
+    EXPECT_EQ(arcs(2), 2u);
+    EXPECT_GE(arcs(3), 4u);
+}
+
+TEST(LevelBuilder, BadDescriptionsNameThePiece) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const char* base = R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": )";
+    const Case cases[] = {
+        {R"([{"straight": 0}, {"finish": true}])", "track[0]: \"straight\" needs a length above 0"},
+        {R"([{"turn": 90, "radius": 5}, {"finish": true}])", "track[0]: \"radius\" must be at least the track width"},
+        {R"([{"ramp": {"length": 10, "height": 3}}, {"finish": true}])", "track[0]: a ramp needs \"arcs\""},
+        {R"([{"straight": 10}, {"wobble": 3}, {"finish": true}])", "track[1]: unknown piece"},
+        {R"([{"straight": 10}])", "track: no {\"finish\": true}"},
+        {R"([{"finish": true}, {"finish": true}])", "track[1]: a level has one finish"},
+    };
+    for (const Case& c : cases) {
+        Json root;
+        std::string error;
+        EXPECT_FALSE(level::build(Json::parse(std::string(base) + c.json + "}"), root, error)) << c.json;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.json << " gave: " << error;
+    }
+    Json root;
+    std::string error;
+    EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets", Json{{"generate", "Level"}, {"file", "../secrets.json"}}, root, error));
+    EXPECT_NE(error.find("names a level description"), std::string::npos);
+}
