@@ -277,7 +277,8 @@ struct InitializationStatus {
 
 // Starts the service, driven by `world`'s frame loop (which must outlive it, or shutdown()
 // must come first). `onComplete` runs from the next frame. A second call logs a warning
-// and does nothing. Loads before initialize() fail with ErrorCode::Internal.
+// and does nothing. Loads before initialize() fail with ErrorCode::Internal (reported
+// once the service runs).
 void initialize(World& world, std::function<void(const InitializationStatus&)> onComplete = {});
 bool isInitialized();
 
