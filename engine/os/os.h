@@ -1,0 +1,28 @@
+// Services of the operating system the game asks for: opening a web page or store page
+// in the browser, vibrating the device, and quitting.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine::os {
+
+// Opens an http(s) URL in the user's browser (xdg-open, started without a shell, with
+// the URL as its only argument). Anything that is not a plain http(s) URL is refused and
+// logged. Returns whether a browser was asked.
+bool openUrl(const std::string& url);
+// Replaces what openUrl does (tests and headless runs record instead of opening).
+void setUrlOpener(std::function<bool(const std::string&)> opener);
+
+// A short vibration; desktops have none (a gamepad may rumble when a handler is set).
+void vibrate();
+void setVibrator(std::function<void()> vibrator);
+
+// Asks the program to end after the current frame.
+void quit();
+void setQuitHandler(std::function<void()> handler);
+
+// True for "http://..." or "https://..." with a host and no spaces or control characters.
+bool isWebUrl(const std::string& url);
+
+}  // namespace engine::os
