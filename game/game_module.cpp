@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "services/PlimAnalytics.h"
 
 #include <engine/scene/registration.h>
 
@@ -81,5 +82,6 @@ void registerGameTypes() {
 engine::Component* createSingleton(const engine::reflect::TypeDesc& type) {
     if (type.name == "Game_Controller") return Game_Controller::Instance();
     if (type.name == "GamePlay_Handler") return GamePlay_Handler::Instance();
+    if (type.name == "PlimAnalytics") return PlimAnalytics::Instance();
     return nullptr;
 }
