@@ -22,8 +22,8 @@
 // Ease between keys: "linear" (default), "step" (holds each key until the next),
 // "easeInOut", or a curve (see engine/scene/curve.h) mapping the fraction of the way from
 // one key to the next (0..1) to the blend (values past 1 overshoot, for pops).
-// A relative track offsets the pose the object had when its animator was created: position,
-// rotation and fields add to it, scale and alpha multiply it.
+// A relative track offsets the pose the object had when its animator started (its first
+// frame or first call): position, rotation and fields add to it, scale and alpha multiply it.
 // A clip lasts `length` seconds, or until its last key or event when length is 0.
 //
 // Animation events call a registered method by name, with the optional constant argument
@@ -189,9 +189,10 @@ struct AnimatorController {
     std::string defaultState;
 };
 
-// Plays states of clips on its object. The machine is built when the component is created:
-// its own states (or, when it has none, its controller's), the declared parameters and those
-// the transitions name (by the way they are used). It starts in defaultState (the first
+// Plays states of clips on its object. The machine is built from the fields on first use
+// (the first frame or the first call): its own states (or, when it has none, its
+// controller's), the declared parameters and those the transitions name (by the way they are
+// used); later changes to the fields are not seen. It starts in defaultState (the first
 // state when empty) and advances each frame: the current state's time moves on (clamped at
 // the end of a clip that does not loop), events passed in that time fire, then transitions
 // are checked, then the pose is written. A cross-fade blends from the pose on screen when it
@@ -242,7 +243,6 @@ public:
     // Advances by `seconds` (the frame hook calls it with the frame's game or real time).
     void advance(float seconds);
 
-    void onCreate() override;
     void onEnable() override;
     void onDisable() override;
     void onUpdate() override;

@@ -573,8 +573,6 @@ struct Animator::Impl {
 Animator::Animator() : mImpl(std::make_unique<Impl>(*this)) {}
 Animator::~Animator() = default;
 
-void Animator::onCreate() {}
-
 void Animator::onEnable() {
     if (mImpl->built && mImpl->resetOnEnable) mImpl->reset();
     mImpl->resetOnEnable = false;

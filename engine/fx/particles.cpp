@@ -272,6 +272,16 @@ struct ParticleSystem::Impl {
         wasAlive = true;
     }
 
+    void unregister() {
+        auto& r = registry();
+        int i = registryIndex;
+        registryIndex = -1;
+        if (i < 0 || i >= int(r.size()) || r[size_t(i)] != &owner) return;
+        r[size_t(i)] = r.back();
+        r[size_t(i)]->mImpl->registryIndex = i;
+        r.pop_back();
+    }
+
     void finishIfDone() {
         if (playing || !wasAlive || owner.stopAction == StopAction::None || count() > 0) return;
         wasAlive = false;
@@ -301,7 +311,7 @@ struct ParticleSystem::Impl {
 };
 
 ParticleSystem::ParticleSystem() : mImpl(std::make_unique<Impl>(*this)) {}
-ParticleSystem::~ParticleSystem() = default;
+ParticleSystem::~ParticleSystem() { mImpl->unregister(); }
 
 void ParticleSystem::onCreate() {
     if (seed == 0) mImpl->rng.setSeed(engine::random().next());
@@ -316,14 +326,7 @@ void ParticleSystem::onEnable() {
 }
 
 void ParticleSystem::onDisable() {
-    auto& r = registry();
-    int i = mImpl->registryIndex;
-    if (i >= 0 && i < int(r.size()) && r[size_t(i)] == this) {
-        r[size_t(i)] = r.back();
-        r[size_t(i)]->mImpl->registryIndex = i;
-        r.pop_back();
-    }
-    mImpl->registryIndex = -1;
+    mImpl->unregister();
     mImpl->playing = false;
     clear();
 }

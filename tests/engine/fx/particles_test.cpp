@@ -253,3 +253,41 @@ TEST_F(Particles, EveryPresetPlaysAndOneShotsCleanUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Particles, EffectsReadFromSceneDataAndSurviveSaveAndLoad) {
+    struct Ctx : reflect::RefNamer, reflect::RefContext {
+        std::string objectPath(HandleId) override { return ""; }
+        std::string assetName(const void*) override { return ""; }
+        bool objectRef(HandleId& s, const std::string&, std::string&) override {
+            s = {};
+            return true;
+        }
+        bool componentRef(HandleId& s, const std::string&, const reflect::TypeDesc&, std::string&) override {
+            s = {};
+            return true;
+        }
+        void* asset(const reflect::TypeDesc&, const std::string&, std::string&) override { return nullptr; }
+    } ctx;
+    const reflect::TypeDesc& t = reflect::describe<ParticleSystem>();
+    ParticleSystem a, b, c;
+    std::string error;
+    ASSERT_TRUE(reflect::recordFromJson(t, &a, reflect::Json::parse(R"({"duration": 0.5, "emitters": [
+        {"shape": "Sphere", "radius": 0.5, "burst": 30, "lifetime": 1, "speed": 4, "spread": 180,
+         "startColor": "#FFC040", "endColor": [1, 0.3, 0, 0], "look": "Streak", "additive": true}]})"),
+                                        ctx, error))
+        << error;
+    EXPECT_EQ(a.emitters.at(0).shape, EmitterShape::Sphere);
+    EXPECT_EQ(a.emitters.at(0).look, render::ParticleShape::Streak);
+    EXPECT_FALSE(reflect::recordFromJson(t, &c, reflect::Json::parse(R"({"emitters": [{"shape": "Torus"}]})"), ctx,
+                                         error));
+    EXPECT_NE(error.find("emitters[0].shape"), std::string::npos) << error;
+
+    ASSERT_TRUE(applyPreset(a, "fireworks"));
+    reflect::Json saved = reflect::toJson(t, &a, ctx);
+    ASSERT_TRUE(reflect::recordFromJson(t, &b, saved, ctx, error)) << error;
+    EXPECT_EQ(reflect::toJson(t, &b, ctx), saved);
+}
+
+}  // namespace
