@@ -15,7 +15,7 @@
 //    "events": [{"time": 1, "call": "StartPlaying"}, {"time": 0.5, "call": "Shout", "arg": "go"}]}
 //
 // Properties: "position", "rotation" (local Euler degrees, keyed and blended per axis, so a
-// key may spin past 360), "scale" (local; the UI toolkit's widgets scale with it), "active"
+// key may spin past 360), "scale" (the object's local scale), "active"
 // (the object's own flag), "alpha" (alpha of the first component with a Color field
 // "color": UI images and texts), "anchoredPosition" (the RectTransform's), or
 // "Component.field" for any registered float, int, bool, Vec2, Vec3 or Color field.

@@ -226,6 +226,9 @@ struct ParticleSystem::Impl {
                 // The rate runs until the end of the cycle.
                 float active = std::min(t1, duration) - std::min(cycleTime, duration);
                 st.rateCarry += e.rate * std::max(active, 0.0f);
+                // Births beyond the emitter's room are dropped, not owed.
+                float cap = float(std::max(e.maxParticles, 0));
+                if (!(st.rateCarry <= cap)) st.rateCarry = std::isfinite(st.rateCarry) ? cap : 0;
                 int n = int(st.rateCarry);
                 st.rateCarry -= float(n);
                 birth(int(ei), n, frame, nullptr, nullptr, dt);
