@@ -14,8 +14,8 @@
 //               {"property": "Image.fillAmount", "keys": [[0, 0], [1, 1]], "ease": "step"}],
 //    "events": [{"time": 1, "call": "StartPlaying"}, {"time": 0.5, "call": "Shout", "arg": "go"}]}
 //
-// Properties: "position", "rotation" (local Euler degrees, keyed and blended per axis, so a
-// key may spin past 360), "scale" (the object's local scale), "active"
+// Properties: "position", "rotation" (local Euler degrees, interpolated per axis between
+// keys, so a key may spin past 360), "scale" (the object's local scale), "active"
 // (the object's own flag), "alpha" (alpha of the first component with a Color field
 // "color": UI images and texts), "anchoredPosition" (the RectTransform's), or
 // "Component.field" for any registered float, int, bool, Vec2, Vec3 or Color field.
