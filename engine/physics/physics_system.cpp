@@ -1,0 +1,769 @@
+// The PhysicsSystem: mirrors a scene's colliders and rigid bodies into a PhysicsWorld,
+// steps it, writes poses back and turns its events into component callbacks.
+//
+// Sections: bookkeeping · structure (bodies and colliders) · per-step sync · write-back ·
+// callbacks · the system's public face.
+//
+// Physics user ids are the components' handles packed into 64 bits: a collider's id names
+// its Collider, a moving body's id its Rigidbody, a static body's id its only Collider.
+// Overlaps and contacts are tracked here by component handle pairs, so a collider rebuilt
+// under a new physics id (size change, Rigidbody added above it) keeps its overlaps: the
+// world then reports an exit for the old id and an enter for the new one in the same step,
+// and the two cancel.
+#include <engine/core/log.h>
+#include <engine/physics/components.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace engine {
+
+using physics::BodyId;
+using physics::ColliderId;
+
+namespace {
+
+uint64_t userOf(HandleId h) { return (uint64_t(h.index) << 32) | h.generation; }
+HandleId handleOf(uint64_t user) { return {uint32_t(user >> 32), uint32_t(user & 0xFFFFFFFFu)}; }
+
+bool handleLess(HandleId a, HandleId b) {
+    return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+}
+
+Collider* resolveCollider(HandleId h) { return dynamic_cast<Collider*>(handles::resolve(h)); }
+GameObject* resolveObject(HandleId h) { return dynamic_cast<GameObject*>(handles::resolve(h)); }
+
+Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+bool near(Vec3 a, Vec3 b, float eps) {
+    return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
+}
+bool near(Quat a, Quat b, float eps) { return std::fabs(dot(a, b)) >= 1.0f - eps; }
+
+constexpr float kPoseEpsilon = 1e-5f;
+
+std::vector<std::pair<World*, PhysicsSystem*>>& registry() {
+    static std::vector<std::pair<World*, PhysicsSystem*>> r;
+    return r;
+}
+
+enum TriggerKind { kEnter, kStay, kExit };
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Bookkeeping
+
+struct PhysicsSystem::Impl {
+    struct PairKey {
+        HandleId a, b;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairHash {
+        size_t operator()(const PairKey& k) const noexcept {
+            return std::hash<HandleId>()(k.a) * 31u ^ std::hash<HandleId>()(k.b);
+        }
+    };
+    using PairSet = std::unordered_set<PairKey, PairHash>;
+    struct PendingExit {
+        HandleId survivor;
+        Collider* removed;  // readable until its memory goes (colliderDestroyed drops the entry)
+    };
+
+    Impl(PhysicsSystem& s, World& w, const physics::WorldDef& def)
+        : self(s), world(w), physics(std::make_unique<physics::PhysicsWorld>(def)) {}
+
+    PhysicsSystem& self;
+    World& world;
+    std::unique_ptr<physics::PhysicsWorld> physics;
+    std::vector<std::unique_ptr<PhysicsExtension>> extensions;
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+    std::vector<HandleId> dirtyColliders;
+    std::vector<HandleId> newBodies;
+    PairSet triggerPairs;    // (trigger collider, other collider)
+    PairSet collisionPairs;  // (lower handle, higher)
+    PairSet ignores;         // (lower handle, higher)
+    std::vector<PendingExit> pendingExits;
+    // Removed colliders that pending exits name, with their count; a collider leaves it when
+    // its memory goes, so a pointer found here is readable.
+    std::unordered_map<Collider*, int> held;
+    // Counts scene unloads: a handler that loads a scene at once invalidates what the
+    // dispatch loops hold, and they stop.
+    uint64_t unloadEpoch = 0;
+    std::unordered_set<const Collider*> warnedMeshes;
+
+    static PairKey ordered(HandleId a, HandleId b) { return handleLess(a, b) ? PairKey{a, b} : PairKey{b, a}; }
+
+    // --- structure
+    void createBody(Rigidbody* rb);
+    void destroyBody(Rigidbody* rb);
+    void rebuildBody(Rigidbody* rb);
+    void applyBodyFields(Rigidbody* rb);
+    void applyPending(Rigidbody* rb);
+    Rigidbody* wantedBody(const Collider* c);
+    void buildCollider(Collider* c);
+    void unbuildCollider(Collider* c);
+    bool shapeChanged(const Collider* c) const;
+    void localPose(const Collider* c, const Rigidbody* rb, Vec3& position, Quat& rotation) const;
+    void applyIgnores(Collider* c);
+    void markSubtreeDirty(GameObject& root);
+    void processDirty();
+    void syncStructure();
+
+    // --- per step
+    void syncPoses();
+    void writeBack();
+
+    // --- callbacks
+    void forgetPairsOf(Collider* c, bool queueExits);
+    void releaseExit(Collider* c);
+    void dispatchPendingExits();
+    void dispatchEvents();
+    void sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId);
+    void sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e, bool selfIsA);
+    static void receivers(Collider* self, HandleId out[2], int& count);
+
+    void reset(Collider* c) {
+        c->mSystem = nullptr;
+        c->mSlot = -1;
+        c->mCollider = {};
+        c->mOwnBody = {};
+        c->mAttached = nullptr;
+        c->mBuilt = false;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Structure
+
+void PhysicsSystem::Impl::createBody(Rigidbody* rb) {
+    if (!physics->isValid(rb->mBody)) rb->mBody = {};
+    if (!rb->mBody.isNull()) return;
+    Transform& t = rb->transform();
+    physics::BodyDef def;
+    def.type = rb->isKinematic ? physics::BodyType::Kinematic : physics::BodyType::Dynamic;
+    def.position = t.position();
+    def.rotation = t.rotation();
+    if (!(std::isfinite(rb->mass) && rb->mass > 0)) {
+        log::warn("physics: Rigidbody on {} has mass {}; using 1", rb->gameObject().path(), rb->mass);
+        rb->mass = 1;
+    }
+    if (!(std::isfinite(rb->drag) && rb->drag >= 0)) rb->drag = 0;
+    if (!(std::isfinite(rb->angularDrag) && rb->angularDrag >= 0)) rb->angularDrag = 0.05f;
+    def.mass = rb->mass;
+    def.linearDrag = rb->drag;
+    def.angularDrag = rb->angularDrag;
+    def.gravity = rb->useGravity;
+    def.continuous = rb->continuous;
+    def.centerOfMass = rb->centerOfMass;
+    def.userId = userOf(rb->handle());
+    if (rb->mHasPendingVelocity) def.linearVelocity = rb->mPendingVelocity;
+    if (rb->mHasPendingAngular) def.angularVelocity = rb->mPendingAngular;
+    rb->mHasPendingVelocity = rb->mHasPendingAngular = false;
+    rb->mBody = physics->createBody(def);
+    rb->mAppliedMass = rb->mass;
+    rb->mAppliedDrag = rb->drag;
+    rb->mAppliedAngularDrag = rb->angularDrag;
+    rb->mAppliedGravity = rb->useGravity;
+    rb->mAppliedKinematic = rb->isKinematic;
+    rb->mAppliedContinuous = rb->continuous;
+    rb->mAppliedCenterOfMass = rb->centerOfMass;
+    t.hasChanged = false;
+}
+
+void PhysicsSystem::Impl::destroyBody(Rigidbody* rb) {
+    // Its colliders go with the body; they are rebuilt on whatever holds them next.
+    for (Collider* c : colliders)
+        if (c->mAttached == rb) {
+            c->mCollider = {};
+            c->mAttached = nullptr;
+            c->mBuilt = false;
+            dirtyColliders.push_back(c->handle());
+        }
+    physics->destroyBody(rb->mBody);
+    rb->mBody = {};
+}
+
+void PhysicsSystem::Impl::rebuildBody(Rigidbody* rb) {
+    Vec3 v = physics->linearVelocity(rb->mBody), w = physics->angularVelocity(rb->mBody);
+    destroyBody(rb);
+    rb->mPendingVelocity = v;
+    rb->mPendingAngular = w;
+    rb->mHasPendingVelocity = rb->mHasPendingAngular = true;
+    createBody(rb);
+    processDirty();
+}
+
+void PhysicsSystem::Impl::applyBodyFields(Rigidbody* rb) {
+    BodyId id = rb->mBody;
+    if (rb->centerOfMass != rb->mAppliedCenterOfMass || rb->continuous != rb->mAppliedContinuous) {
+        rebuildBody(rb);
+        return;
+    }
+    if (rb->mass != rb->mAppliedMass) {
+        if (std::isfinite(rb->mass) && rb->mass > 0) physics->setMass(id, rb->mass);
+        else log::warn("physics: Rigidbody on {} given mass {}; kept {}", rb->gameObject().path(), rb->mass,
+                       rb->mAppliedMass);
+        rb->mAppliedMass = rb->mass;
+    }
+    if (rb->drag != rb->mAppliedDrag) {
+        if (std::isfinite(rb->drag) && rb->drag >= 0) physics->setLinearDrag(id, rb->drag);
+        rb->mAppliedDrag = rb->drag;
+    }
+    if (rb->angularDrag != rb->mAppliedAngularDrag) {
+        if (std::isfinite(rb->angularDrag) && rb->angularDrag >= 0) physics->setAngularDrag(id, rb->angularDrag);
+        rb->mAppliedAngularDrag = rb->angularDrag;
+    }
+    if (rb->useGravity != rb->mAppliedGravity) {
+        physics->setGravityEnabled(id, rb->useGravity);
+        rb->mAppliedGravity = rb->useGravity;
+    }
+    if (rb->isKinematic != rb->mAppliedKinematic) {
+        physics->setKinematic(id, rb->isKinematic);
+        rb->mAppliedKinematic = rb->isKinematic;
+    }
+}
+
+void PhysicsSystem::Impl::applyPending(Rigidbody* rb) {
+    if (rb->mBody.isNull()) return;
+    if (rb->mHasPendingVelocity) physics->setLinearVelocity(rb->mBody, rb->mPendingVelocity);
+    if (rb->mHasPendingAngular) physics->setAngularVelocity(rb->mBody, rb->mPendingAngular);
+    rb->mHasPendingVelocity = rb->mHasPendingAngular = false;
+    std::vector<Rigidbody::PendingForce> forces;
+    forces.swap(rb->mPendingForces);
+    for (const auto& f : forces) {
+        if (f.explosion) physics->addExplosionForce(rb->mBody, f.force, f.vector, f.radius, f.upwards, f.mode);
+        else physics->addForce(rb->mBody, f.vector, f.mode);
+    }
+}
+
+Rigidbody* PhysicsSystem::Impl::wantedBody(const Collider* c) {
+    if (dynamic_cast<const MeshCollider*>(c)) return nullptr;
+    for (GameObject* o = &c->gameObject(); o; o = o->parent()) {
+        for (Rigidbody* rb : o->getComponents<Rigidbody>())
+            if (rb->mSystem == &self && rb->mSlot >= 0 && !rb->mBody.isNull()) return rb;
+    }
+    return nullptr;
+}
+
+void PhysicsSystem::Impl::localPose(const Collider* c, const Rigidbody* rb, Vec3& position, Quat& rotation) const {
+    const Transform& ct = c->transform();
+    const Transform& bt = rb->transform();
+    Quat inv = bt.rotation().inverse();
+    position = inv * (ct.transformPoint(c->center) - bt.position());
+    rotation = (inv * ct.rotation()).normalized();
+}
+
+bool PhysicsSystem::Impl::shapeChanged(const Collider* c) const {
+    return c->center != c->mBuiltCenter || c->shapeKey() != c->mBuiltKey;
+}
+
+void PhysicsSystem::Impl::unbuildCollider(Collider* c) {
+    if (!c->mOwnBody.isNull()) physics->destroyBody(c->mOwnBody);
+    else if (!c->mCollider.isNull()) physics->removeCollider(c->mCollider);
+    c->mOwnBody = {};
+    c->mCollider = {};
+    c->mAttached = nullptr;
+    c->mBuilt = false;
+}
+
+void PhysicsSystem::Impl::buildCollider(Collider* c) {
+    unbuildCollider(c);
+    Transform& t = c->transform();
+    Vec3 lossy = t.lossyScale();
+    c->mBuilt = true;
+    c->mBuiltTrigger = c->isTrigger;
+    c->mBuiltCenter = c->center;
+    c->mBuiltScale = lossy;
+    c->mBuiltKey = c->shapeKey();
+
+    physics::ColliderDef def;
+    std::string error;
+    if (!c->shapeAt(absScale(lossy), def.shape, error)) {
+        log::error("physics: {} on {}: {}", c->type() ? c->type()->name : "collider", c->gameObject().path(), error);
+        return;
+    }
+    def.isTrigger = c->isTrigger;
+    def.userId = userOf(c->handle());
+
+    Rigidbody* rb = wantedBody(c);
+    if (!rb && dynamic_cast<MeshCollider*>(c) && !warnedMeshes.contains(c)) {
+        for (GameObject* o = &c->gameObject(); o; o = o->parent())
+            if (o->getComponent<Rigidbody>()) {
+                log::warn("physics: MeshCollider on {} stays static: meshes do not move with a Rigidbody",
+                          c->gameObject().path());
+                warnedMeshes.insert(c);
+                break;
+            }
+    }
+    if (rb) {
+        localPose(c, rb, def.localPosition, def.localRotation);
+        c->mCollider = physics->addCollider(rb->mBody, def);
+        c->mAttached = c->mCollider.isNull() ? nullptr : rb;
+        c->mBuiltLocalPosition = def.localPosition;
+        c->mBuiltLocalRotation = def.localRotation;
+    } else {
+        physics::BodyDef body;
+        body.type = physics::BodyType::Static;
+        body.position = t.position();
+        body.rotation = t.rotation();
+        body.userId = def.userId;
+        def.localPosition = scale(c->center, lossy);
+        body.colliders.push_back(def);
+        c->mOwnBody = physics->createBody(body);
+        if (!c->mOwnBody.isNull()) c->mCollider = physics->colliders(c->mOwnBody)[0];
+    }
+    applyIgnores(c);
+}
+
+void PhysicsSystem::Impl::applyIgnores(Collider* c) {
+    if (c->mCollider.isNull() || ignores.empty()) return;
+    HandleId h = c->handle();
+    for (auto it = ignores.begin(); it != ignores.end();) {
+        if (it->a != h && it->b != h) {
+            ++it;
+            continue;
+        }
+        Collider* other = resolveCollider(it->a == h ? it->b : it->a);
+        if (!other) {
+            it = ignores.erase(it);  // the other side is gone for good
+            continue;
+        }
+        if (other->mSystem == &self && !other->mCollider.isNull())
+            physics->ignoreCollision(c->mCollider, other->mCollider, true);
+        ++it;
+    }
+}
+
+void PhysicsSystem::Impl::markSubtreeDirty(GameObject& root) {
+    for (Collider* c : root.getComponentsInChildren<Collider>())
+        if (c->mSystem == &self && c->mSlot >= 0) dirtyColliders.push_back(c->handle());
+}
+
+void PhysicsSystem::Impl::processDirty() {
+    // Building never calls game code, so the list only grows through destroyBody (which
+    // rebuildBody runs before calling here).
+    std::vector<HandleId> dirty;
+    dirty.swap(dirtyColliders);
+    for (HandleId h : dirty) {
+        Collider* c = resolveCollider(h);
+        if (!c || c->mSystem != &self || c->mSlot < 0) continue;
+        if (c->mBuilt && c->mAttached == wantedBody(c) && !shapeChanged(c) && c->isTrigger == c->mBuiltTrigger)
+            continue;
+        buildCollider(c);
+    }
+}
+
+void PhysicsSystem::Impl::syncStructure() {
+    if (newBodies.empty() && dirtyColliders.empty()) return;
+    std::vector<Rigidbody*> created;
+    std::vector<HandleId> fresh;
+    fresh.swap(newBodies);
+    for (HandleId h : fresh) {
+        auto* rb = dynamic_cast<Rigidbody*>(handles::resolve(h));
+        if (!rb || rb->mSystem != &self || rb->mSlot < 0 || !rb->mBody.isNull()) continue;
+        createBody(rb);
+        if (!rb->mBody.isNull()) created.push_back(rb);
+    }
+    processDirty();
+    for (Rigidbody* rb : created) applyPending(rb);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-step sync: field changes and objects moved by code
+
+void PhysicsSystem::Impl::syncPoses() {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody* rb = bodies[i];
+        if (rb->mBody.isNull()) continue;
+        applyBodyFields(rb);
+        Transform& t = rb->transform();
+        if (t.hasChanged) physics->setPose(rb->mBody, t.position(), t.rotation());
+        if (!rb->mPendingForces.empty() || rb->mHasPendingVelocity || rb->mHasPendingAngular) applyPending(rb);
+        if (rb->mMovePosition || rb->mMoveRotation) {
+            Vec3 p = rb->mMovePosition ? rb->mMoveTarget : physics->position(rb->mBody);
+            Quat q = rb->mMoveRotation ? rb->mMoveTargetRotation : physics->rotation(rb->mBody);
+            physics->moveKinematic(rb->mBody, p, q);
+            rb->mMovePosition = rb->mMoveRotation = false;
+            rb->mMovedThisStep = true;
+        }
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        Collider* c = colliders[i];
+        if (!c->mBuilt) {
+            buildCollider(c);
+            continue;
+        }
+        Transform& t = c->transform();
+        bool rebuild = shapeChanged(c);
+        if (!rebuild && t.hasChanged) {
+            Rigidbody* wanted = wantedBody(c);
+            if (wanted != c->mAttached || !near(t.lossyScale(), c->mBuiltScale, kPoseEpsilon)) {
+                rebuild = true;
+            } else if (wanted) {
+                Vec3 p;
+                Quat q;
+                localPose(c, wanted, p, q);
+                rebuild = !near(p, c->mBuiltLocalPosition, kPoseEpsilon) || !near(q, c->mBuiltLocalRotation, kPoseEpsilon);
+            } else if (!c->mOwnBody.isNull()) {
+                physics->setPose(c->mOwnBody, t.position(), t.rotation());
+            }
+        }
+        if (rebuild) {
+            buildCollider(c);
+        } else if (c->isTrigger != c->mBuiltTrigger) {
+            physics->setTrigger(c->mCollider, c->isTrigger);
+            c->mBuiltTrigger = c->isTrigger;
+        }
+    }
+    // Cleared only now: a collider on a Rigidbody's own object shares its transform.
+    for (Rigidbody* rb : bodies) rb->transform().hasChanged = false;
+    for (Collider* c : colliders) c->transform().hasChanged = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Write-back
+
+void PhysicsSystem::Impl::writeBack() {
+    bool any = false;
+    for (Rigidbody* rb : bodies) {
+        bool moved = rb->mMovedThisStep;
+        rb->mMovedThisStep = false;
+        rb->mWroteBack = false;
+        if (rb->mBody.isNull()) continue;
+        if (!moved && (physics->isKinematic(rb->mBody) || !physics->isAwake(rb->mBody))) continue;
+        Transform& t = rb->transform();
+        t.setPositionAndRotation(physics->position(rb->mBody), physics->rotation(rb->mBody));
+        t.hasChanged = false;
+        rb->mWroteBack = true;
+        any = true;
+    }
+    if (!any) return;
+    for (Collider* c : colliders)
+        if (c->mAttached && c->mAttached->mWroteBack) c->transform().hasChanged = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Callbacks
+
+void PhysicsSystem::Impl::forgetPairsOf(Collider* c, bool queueExits) {
+    HandleId h = c->handle();
+    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+        if (it->a != h && it->b != h) {
+            ++it;
+            continue;
+        }
+        HandleId survivor = it->a == h ? it->b : it->a;
+        if (queueExits && survivor != h && handles::resolve(survivor)) {
+            pendingExits.push_back({survivor, c});
+            ++held[c];
+        }
+        it = triggerPairs.erase(it);
+    }
+    std::erase_if(collisionPairs, [h](const PairKey& k) { return k.a == h || k.b == h; });
+}
+
+void PhysicsSystem::Impl::releaseExit(Collider* c) {
+    auto it = held.find(c);
+    if (it == held.end()) return;
+    if (--it->second > 0) return;
+    held.erase(it);
+    if (c->mSlot < 0) c->mSystem = nullptr;
+}
+
+void PhysicsSystem::Impl::receivers(Collider* self, HandleId out[2], int& count) {
+    count = 0;
+    out[count++] = self->gameObject().handle();
+    if (self->mAttached && &self->mAttached->gameObject() != &self->gameObject())
+        out[count++] = self->mAttached->gameObject().handle();
+}
+
+void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId) {
+    Collider* self = resolveCollider(selfId);
+    if (!self || !other) return;
+    uint64_t epoch = unloadEpoch;
+    HandleId objects[2];
+    int count = 0;
+    receivers(self, objects, count);
+    for (int i = 0; i < count; ++i) {
+        GameObject* o = resolveObject(objects[i]);
+        if (!o) continue;
+        std::vector<HandleId> comps;
+        comps.reserve(o->componentCount());
+        for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
+        for (HandleId ch : comps) {
+            // Both sides alive before every call (an exit's other side may be the removed one).
+            if (epoch != unloadEpoch || !resolveCollider(selfId)) return;
+            if (kind != kExit && !resolveCollider(otherId)) return;
+            auto* comp = dynamic_cast<Component*>(handles::resolve(ch));
+            if (!comp) continue;
+            if (kind == kEnter) comp->dispatchTriggerEnter(*other);
+            else if (kind == kStay) comp->dispatchTriggerStay(*other);
+            else comp->dispatchTriggerExit(*other);
+        }
+    }
+}
+
+void PhysicsSystem::Impl::sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e,
+                                        bool selfIsA) {
+    Collider* self = resolveCollider(selfId);
+    Collider* other = resolveCollider(otherId);
+    if (!self || !other) return;
+    HandleId objects[2];
+    int count = 0;
+    receivers(self, objects, count);
+    for (int i = 0; i < count; ++i) {
+        GameObject* o = resolveObject(objects[i]);
+        if (!o) continue;
+        std::vector<HandleId> comps;
+        comps.reserve(o->componentCount());
+        for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
+        for (HandleId ch : comps) {
+            self = resolveCollider(selfId);
+            other = resolveCollider(otherId);
+            if (!self || !other) return;  // (resolving also covers a scene unloaded meanwhile)
+            auto* comp = dynamic_cast<Component*>(handles::resolve(ch));
+            if (!comp) continue;
+            Collision c;
+            c.collider = other;
+            c.gameObject = &other->gameObject();
+            c.rigidbody = other->mAttached;
+            c.point = e.point;
+            c.normal = selfIsA ? -e.normal : e.normal;
+            c.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
+            c.impulse = e.impulse;
+            comp->dispatchCollisionEnter(c);
+        }
+    }
+}
+
+void PhysicsSystem::Impl::dispatchPendingExits() {
+    uint64_t epoch = unloadEpoch;
+    for (int round = 0; round < 8 && !pendingExits.empty(); ++round) {
+        std::vector<PendingExit> exits;
+        exits.swap(pendingExits);
+        for (const PendingExit& e : exits) {
+            if (!held.contains(e.removed)) continue;
+            sendTrigger(kExit, e.survivor, e.removed, {});
+            if (epoch != unloadEpoch) return;
+            releaseExit(e.removed);
+        }
+    }
+}
+
+void PhysicsSystem::Impl::dispatchEvents() {
+    uint64_t epoch = unloadEpoch;
+    dispatchPendingExits();
+    if (epoch != unloadEpoch) return;
+    const physics::TriggerEvents& te = physics->triggerEvents();
+    const physics::CollisionEvents& ce = physics->collisionEvents();
+    auto key = [](const physics::TriggerEvent& e) {
+        return PairKey{handleOf(e.trigger.userId), handleOf(e.other.userId)};
+    };
+
+    // Exits first, except those that re-enter in the same step (rebuilt colliders).
+    PairSet entering;
+    for (const auto& e : te.enter) entering.insert(key(e));
+    for (const auto& e : te.exit) {
+        PairKey k = key(e);
+        if (entering.contains(k) || triggerPairs.erase(k) == 0) continue;
+        Collider* trigger = resolveCollider(k.a);
+        Collider* other = resolveCollider(k.b);
+        sendTrigger(kExit, k.a, other, k.b);
+        if (epoch != unloadEpoch) return;
+        sendTrigger(kExit, k.b, trigger, k.a);
+        if (epoch != unloadEpoch) return;
+    }
+    for (const auto& e : te.enter) {
+        PairKey k = key(e);
+        Collider* trigger = resolveCollider(k.a);
+        Collider* other = resolveCollider(k.b);
+        if (!trigger || !other || !triggerPairs.insert(k).second) continue;
+        sendTrigger(kEnter, k.a, other, k.b);
+        sendTrigger(kEnter, k.b, trigger, k.a);
+        if (epoch != unloadEpoch) return;
+    }
+    for (const auto& e : te.stay) {
+        PairKey k = key(e);
+        if (!triggerPairs.contains(k)) continue;
+        Collider* trigger = resolveCollider(k.a);
+        Collider* other = resolveCollider(k.b);
+        if (!trigger || !other) continue;
+        sendTrigger(kStay, k.a, other, k.b);
+        sendTrigger(kStay, k.b, trigger, k.a);
+        if (epoch != unloadEpoch) return;
+    }
+
+    PairSet beginning;
+    for (const auto& e : ce.begin) beginning.insert(ordered(handleOf(e.a.userId), handleOf(e.b.userId)));
+    for (const auto& e : ce.end) {
+        PairKey k = ordered(handleOf(e.a.userId), handleOf(e.b.userId));
+        if (!beginning.contains(k)) collisionPairs.erase(k);
+    }
+    for (const auto& e : ce.begin) {
+        HandleId a = handleOf(e.a.userId), b = handleOf(e.b.userId);
+        if (!resolveCollider(a) || !resolveCollider(b)) continue;
+        if (!collisionPairs.insert(ordered(a, b)).second) continue;
+        sendCollision(a, b, e, true);
+        sendCollision(b, a, e, false);
+        if (epoch != unloadEpoch) return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The system's public face
+
+PhysicsSystem::PhysicsSystem(World& world, const physics::WorldDef& def)
+    : mImpl(std::make_unique<Impl>(*this, world, def)) {
+    if (of(world)) log::error("physics: a second PhysicsSystem for one world; the first one keeps it");
+    else registry().push_back({&world, this});
+    world.addSystem(this);
+    // Objects that were live before the system came.
+    world.forEachObject(
+        [this](GameObject& o) {
+            for (Rigidbody* rb : o.getComponents<Rigidbody>())
+                if (rb->isActiveAndEnabled()) addRigidbody(rb);
+            for (Collider* c : o.getComponents<Collider>())
+                if (c->isActiveAndEnabled()) addCollider(c);
+        },
+        false);
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    Impl& m = *mImpl;
+    m.extensions.clear();
+    m.world.removeSystem(this);
+    for (Collider* c : m.colliders) m.reset(c);
+    for (auto& [c, count] : m.held) c->mSystem = nullptr;
+    for (Rigidbody* rb : m.bodies) {
+        rb->mSystem = nullptr;
+        rb->mSlot = -1;
+        rb->mBody = {};
+    }
+    std::erase_if(registry(), [this](const auto& p) { return p.second == this; });
+}
+
+PhysicsSystem* PhysicsSystem::of(World& world) {
+    for (auto& [w, s] : registry())
+        if (w == &world) return s;
+    return nullptr;
+}
+
+World& PhysicsSystem::world() { return mImpl->world; }
+physics::PhysicsWorld& PhysicsSystem::physicsWorld() { return *mImpl->physics; }
+void PhysicsSystem::syncStructure() { mImpl->syncStructure(); }
+size_t PhysicsSystem::colliderCount() const { return mImpl->colliders.size(); }
+size_t PhysicsSystem::rigidbodyCount() const { return mImpl->bodies.size(); }
+
+Collider* PhysicsSystem::colliderFromUser(uint64_t userId) const {
+    Collider* c = resolveCollider(handleOf(userId));
+    return c && c->mSystem == this ? c : nullptr;
+}
+
+void PhysicsSystem::addExtension(std::unique_ptr<PhysicsExtension> extension) {
+    if (extension) mImpl->extensions.push_back(std::move(extension));
+}
+
+std::vector<PhysicsExtension*> PhysicsSystem::extensions() const {
+    std::vector<PhysicsExtension*> v;
+    for (auto& e : mImpl->extensions) v.push_back(e.get());
+    return v;
+}
+
+void PhysicsSystem::fixedStep(World&, float dt) {
+    Impl& m = *mImpl;
+    m.dispatchPendingExits();
+    m.syncStructure();
+    m.syncPoses();
+    for (auto& e : m.extensions) e->beforeStep(*this, dt);
+    m.physics->step(dt);
+    m.writeBack();
+    for (auto& e : m.extensions) e->afterStep(*this, dt);
+    m.dispatchEvents();
+}
+
+void PhysicsSystem::lateUpdate(World&) { mImpl->dispatchPendingExits(); }
+
+void PhysicsSystem::beforeSceneUnload(World&) {
+    Impl& m = *mImpl;
+    ++m.unloadEpoch;
+    m.triggerPairs.clear();
+    m.collisionPairs.clear();
+    std::vector<Impl::PendingExit> exits;
+    exits.swap(m.pendingExits);
+    for (auto& e : exits) m.releaseExit(e.removed);
+    std::erase_if(m.ignores, [](const Impl::PairKey& k) { return !resolveCollider(k.a) || !resolveCollider(k.b); });
+}
+
+void PhysicsSystem::addCollider(Collider* c) {
+    if (!c || c->mSlot >= 0) return;
+    Impl& m = *mImpl;
+    if (c->mSystem && c->mSystem != this) return;
+    c->mSystem = this;
+    c->mSlot = int32_t(m.colliders.size());
+    m.colliders.push_back(c);
+    m.dirtyColliders.push_back(c->handle());
+}
+
+void PhysicsSystem::removeCollider(Collider* c) {
+    Impl& m = *mImpl;
+    if (!c || c->mSystem != this || c->mSlot < 0) return;
+    m.forgetPairsOf(c, true);
+    m.unbuildCollider(c);
+    auto slot = size_t(c->mSlot);
+    m.colliders[slot] = m.colliders.back();
+    m.colliders[slot]->mSlot = int32_t(slot);
+    m.colliders.pop_back();
+    c->mSlot = -1;
+    if (!m.held.contains(c)) c->mSystem = nullptr;
+}
+
+void PhysicsSystem::colliderDestroyed(Collider* c) {
+    Impl& m = *mImpl;
+    if (c->mSlot >= 0) removeCollider(c);
+    std::erase_if(m.pendingExits, [c](const Impl::PendingExit& e) { return e.removed == c; });
+    m.held.erase(c);
+    m.warnedMeshes.erase(c);
+    c->mSystem = nullptr;
+}
+
+void PhysicsSystem::addRigidbody(Rigidbody* rb) {
+    if (!rb || rb->mSlot >= 0) return;
+    Impl& m = *mImpl;
+    rb->mSystem = this;
+    rb->mSlot = int32_t(m.bodies.size());
+    m.bodies.push_back(rb);
+    m.newBodies.push_back(rb->handle());
+    m.markSubtreeDirty(rb->gameObject());
+}
+
+void PhysicsSystem::removeRigidbody(Rigidbody* rb) {
+    Impl& m = *mImpl;
+    if (!rb || rb->mSystem != this || rb->mSlot < 0) return;
+    if (!rb->mBody.isNull()) {
+        // What it was doing carries over if it comes back (a car switched off and on).
+        rb->mPendingVelocity = m.physics->linearVelocity(rb->mBody);
+        rb->mPendingAngular = m.physics->angularVelocity(rb->mBody);
+        m.destroyBody(rb);
+    }
+    auto slot = size_t(rb->mSlot);
+    m.bodies[slot] = m.bodies.back();
+    m.bodies[slot]->mSlot = int32_t(slot);
+    m.bodies.pop_back();
+    rb->mSlot = -1;
+    rb->mSystem = nullptr;
+}
+
+void PhysicsSystem::setIgnore(Collider* a, Collider* b, bool ignore) {
+    Impl& m = *mImpl;
+    if (!a || !b || a == b) return;
+    Impl::PairKey k = Impl::ordered(a->handle(), b->handle());
+    if (ignore) m.ignores.insert(k);
+    else m.ignores.erase(k);
+    if (a->mSystem == this && b->mSystem == this && !a->mCollider.isNull() && !b->mCollider.isNull())
+        m.physics->ignoreCollision(a->mCollider, b->mCollider, ignore);
+}
+
+}  // namespace engine
