@@ -178,6 +178,17 @@ void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, int) {
         float refY = ay0 + (ay1 - ay0) * rt->pivot.y + rt->anchoredPosition.y * scale;
         r = Rect{refX - rt->pivot.x * w, refY - rt->pivot.y * h, w, h};
     }
+    // The object's own scale grows or shrinks its rectangle about the pivot (pop-in animations).
+    Vec3 ls = o.transform().localScale();
+    if (ls.x != 1 || ls.y != 1) {
+        Vec2 pivot = o.getComponent<RectTransform>() ? o.getComponent<RectTransform>()->pivot : Vec2{0.5f, 0.5f};
+        float px = r.x + pivot.x * r.width, py = r.y + pivot.y * r.height;
+        r.width *= ls.x;
+        r.height *= ls.y;
+        r.x = px - pivot.x * r.width;
+        r.y = py - pivot.y * r.height;
+        scale *= std::max(0.0f, ls.y);
+    }
     mIndex[o.handle()] = mNodes.size();
     mNodes.push_back({o.handle(), r, scale});
     for (size_t i = 0; i < o.childCount(); ++i) layoutTree(*o.child(i), r, scale, 0);
