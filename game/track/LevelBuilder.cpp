@@ -46,6 +46,7 @@ struct Builder {
          hints = Json::array(), startPoints = Json::array(), catchVolumes = Json::array(), scenery = Json::array();
     Json finish;
     int pieceCount = 0, checkpointCount = 0, rampCount = 0, hintCount = 0, pickupCount = 0;
+    bool rampBeforeCheckpoint = false;  // the first jump comes before the first checkpoint
     std::vector<Vec3> route;
     std::vector<float> routeSpeeds;
     std::vector<bool> routeNitro;
@@ -161,6 +162,7 @@ struct Builder {
         if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
             return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
         ++rampCount;
+        if (rampCount == 1 && checkpointCount == 0) rampBeforeCheckpoint = true;
         std::string name = fmt::format("Ramp {}", rampCount);
         Vec3 f = forwardOf(heading);
         Vec3 lip = pos + f * len + Vec3{0, height, 0};
@@ -421,12 +423,17 @@ struct Builder {
                     {"posSaverObject", triggerRefs},
                     {"ref_basic_Time", d["countdown"]}}}};
         if (d.contains("sky")) meta["skybox"] = d["sky"];
+        Json components = Json::array(
+            {meta, Json{{"type", "AutopilotRoute"}, {"points", pts}, {"speeds", speeds}, {"nitro", nitro}}});
+        // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
+        if (rampBeforeCheckpoint && checkpointCount > 0)
+            components.push_back(Json{{"type", "ParabolaJump_Enabler"},
+                                      {"data", "SelectorData"},
+                                      {"firstParabolaTriggers", "./Ramps/Ramp 1/Jump Trigger"},
+                                      {"kiv_FixedCamObject", "/Cameras/Fixed Camera Anchor"}});
         return Json{{"name", fmt::format("Level {}", number)},
                     {"active", false},
-                    {"components", Json::array({meta, Json{{"type", "AutopilotRoute"},
-                                                            {"points", pts},
-                                                            {"speeds", speeds},
-                                                            {"nitro", nitro}}})},
+                    {"components", components},
                     {"children", children}};
     }
 };
