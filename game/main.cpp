@@ -4,12 +4,14 @@
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
+#include <engine/physics/components.h>
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
 #include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
+#include <engine/vehicle/components.h>
 
 #include <iostream>
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::audio::AudioDevice> audioDevice;
     engine::SoundSystem soundSystem;
     engine::Application app("aerolane");
+    // Declared after the application: the physics system goes before the world it mirrors.
+    std::unique_ptr<engine::PhysicsSystem> physicsSystem;
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
@@ -39,6 +43,10 @@ int main(int argc, char** argv) {
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
         engine::ui::registerUiTypes();
+        engine::registerPhysicsTypes();
+        engine::vehicle::registerVehicleTypes();
+        physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
+        engine::vehicle::installVehicleScenarioHooks();
         engine::sound::registerSoundTypes(a.world().assets(), a.generatedDir() / "audio");
         a.world().addSystem(&soundSystem);
         return true;

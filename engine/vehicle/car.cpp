@@ -167,6 +167,9 @@ void Car::setThrottle(float v) { mInput.throttle = clampf(v, 0, 1); }
 void Car::setBrake(float v) { mInput.brake = clampf(v, 0, 1); }
 void Car::setSteering(float v) { mInput.steering = clampf(v, -1, 1); }
 void Car::setNitro(float reserve) { mNitro = clampf(reserve, 0, 100); }
+void Car::setNitroConsumption(float perSecond) {
+    if (std::isfinite(perSecond) && perSecond >= 0) mTuning.nitroConsumption = perSecond;
+}
 
 float Car::speedKmh() const { return mWorld.linearVelocity(mBody).length() * kKmh; }
 float Car::forwardSpeedKmh() const {

@@ -165,6 +165,7 @@ public:
     float nitroRegenTimer() const { return mRegenTimer; }
     void setNitroRegenTimer(float seconds) { mRegenTimer = seconds; }
     float nitroConsumption() const { return mTuning.nitroConsumption; }
+    void setNitroConsumption(float perSecond);  // >= 0
     bool boosting() const { return mBoosting; }
 
     bool grounded(Wheel wheel) const;

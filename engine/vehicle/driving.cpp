@@ -35,9 +35,9 @@ CameraSweep worldCameraSweep(const physics::PhysicsWorld& world, physics::BodyId
     };
 }
 
-CarCamera::CarCamera(ChaseCameraSettings settings) : mSettings(settings) {}
+CameraRig::CameraRig(ChaseCameraSettings settings) : mSettings(settings) {}
 
-void CarCamera::setMode(CameraMode mode) {
+void CameraRig::setMode(CameraMode mode) {
     if (mode == mMode) return;
     mBlendFrom = mPose;
     mBlend = mSettings.blendSeconds > 0 ? 0.0f : 1.0f;
@@ -45,12 +45,18 @@ void CarCamera::setMode(CameraMode mode) {
     mMode = mode;
 }
 
-void CarCamera::setFixedAnchor(Vec3 position) {
+void CameraRig::holdHere() {
+    setMode(CameraMode::Fixed);
+    mHeld = mPose.position;
+    mHasAnchor = false;
+}
+
+void CameraRig::setFixedAnchor(Vec3 position) {
     mAnchor = position;
     mHasAnchor = true;
 }
 
-CameraPose CarCamera::chasePose(float dt, Vec3 target, Quat rotation, const CameraSweep& sweep) {
+CameraPose CameraRig::chasePose(float dt, Vec3 target, Quat rotation, const CameraSweep& sweep) {
     const ChaseCameraSettings& s = mSettings;
     float yaw = detail::headingYawDeg(rotation);
     float pivotY = target.y + s.lookHeight;
@@ -80,7 +86,7 @@ CameraPose CarCamera::chasePose(float dt, Vec3 target, Quat rotation, const Came
     return p;
 }
 
-CameraPose CarCamera::update(float dt, Vec3 targetPosition, Quat targetRotation, const CameraSweep& sweep) {
+CameraPose CameraRig::update(float dt, Vec3 targetPosition, Quat targetRotation, const CameraSweep& sweep) {
     dt = std::max(0.0f, finiteOr(dt, 0.0f));
     // The chase state always runs, so a switch back to it starts from a settled boom.
     CameraPose chase = chasePose(dt, targetPosition, targetRotation, sweep);

@@ -45,9 +45,9 @@ using CameraSweep = std::function<std::optional<float>(Vec3 from, Vec3 to, float
 // A sweep through the physics world that ignores `ignore` (the car) and triggers.
 CameraSweep worldCameraSweep(const physics::PhysicsWorld& world, physics::BodyId ignore);
 
-class CarCamera {
+class CameraRig {
 public:
-    explicit CarCamera(ChaseCameraSettings settings = {});
+    explicit CameraRig(ChaseCameraSettings settings = {});
 
     // Switching eases from the current pose over blendSeconds: the view never jumps.
     void setMode(CameraMode mode);
@@ -56,6 +56,8 @@ public:
     // the position the camera had when it switched.
     void setFixedAnchor(Vec3 position);
     void clearFixedAnchor() { mHasAnchor = false; }
+    // The fixed mode (switched to if need be) stays where the camera is now, without anchor.
+    void holdHere();
     // The next update places the camera without smoothing (after a reset or a teleport).
     void snap() { mSnap = true; }
 

@@ -22,14 +22,14 @@ bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// PathMover
+// PathFollower
 
-PathMover::PathMover(PathMoverDef def) : mDef(std::move(def)) {
+PathFollower::PathFollower(PathFollowerDef def) : mDef(std::move(def)) {
     setSpeed(mDef.speed);
     setPath(std::move(mDef.points));
 }
 
-void PathMover::setPath(std::vector<Vec3> points) {
+void PathFollower::setPath(std::vector<Vec3> points) {
     std::erase_if(points, [](Vec3 p) { return !finite(p); });
     if (points.empty()) {
         log::error("vehicle: path mover given no usable waypoints; it stays where it is");
@@ -46,14 +46,14 @@ void PathMover::setPath(std::vector<Vec3> points) {
     }
 }
 
-void PathMover::setSpeed(float v) { mDef.speed = std::isfinite(v) && v > 0 ? v : 0.0f; }
+void PathFollower::setSpeed(float v) { mDef.speed = std::isfinite(v) && v > 0 ? v : 0.0f; }
 
-void PathMover::remove() {
+void PathFollower::remove() {
     mRemoved = true;
     mDef.points.clear();
 }
 
-void PathMover::update(float dt) {
+void PathFollower::update(float dt) {
     const auto& pts = mDef.points;
     if (mPaused || mRemoved || mFinished || pts.size() < 2 || !(dt > 0) || mDef.speed <= 0) return;
     float remaining = mDef.speed * dt;
@@ -89,11 +89,11 @@ void PathMover::update(float dt) {
 }
 
 // ---------------------------------------------------------------------------------------
-// NavAgent
+// GroundWalker
 
-NavAgent::NavAgent(NavAgentDef def) : mDef(def), mPosition(def.position) {}
+GroundWalker::GroundWalker(GroundWalkerDef def) : mDef(def), mPosition(def.position) {}
 
-void NavAgent::setDestination(Vec3 destination) {
+void GroundWalker::setDestination(Vec3 destination) {
     if (!finite(destination)) {
         log::error("vehicle: navigation agent destination is not finite; ignored");
         return;
@@ -102,7 +102,7 @@ void NavAgent::setDestination(Vec3 destination) {
     mHasDestination = true;
 }
 
-void NavAgent::warp(Vec3 position) {
+void GroundWalker::warp(Vec3 position) {
     if (!finite(position)) return;
     mPosition = position;
     mSpeedNow = 0;
@@ -110,16 +110,16 @@ void NavAgent::warp(Vec3 position) {
     mGrounded = false;
 }
 
-float NavAgent::remainingDistance() const {
+float GroundWalker::remainingDistance() const {
     if (!mHasDestination) return 0;
     Vec3 d = mDestination - mPosition;
     d.y = 0;
     return d.length();
 }
 
-bool NavAgent::arrived() const { return mHasDestination && remainingDistance() <= mDef.stoppingDistance; }
+bool GroundWalker::arrived() const { return mHasDestination && remainingDistance() <= mDef.stoppingDistance; }
 
-bool NavAgent::groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& groundY) const {
+bool GroundWalker::groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& groundY) const {
     Vec3 from = spot + Vec3::up() * mDef.stepHeight;
     auto hit = world.rayCast(from, {0, -1, 0}, mDef.stepHeight + mDef.maxDrop, mDef.ground);
     if (!hit || hit->normal.y < 0.5f) return false;
@@ -127,7 +127,7 @@ bool NavAgent::groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& gr
     return true;
 }
 
-void NavAgent::update(float dt, const physics::PhysicsWorld& world) {
+void GroundWalker::update(float dt, const physics::PhysicsWorld& world) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     if (!mGrounded) {
         float y;

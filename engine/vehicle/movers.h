@@ -1,7 +1,7 @@
 // Movers for traffic, pedestrians and animals: standalone logic that advances a pose; the
 // owner writes the pose to its object (or moves a kinematic body with it).
 //
-// Sections: PathMover · NavAgent.
+// Sections: PathFollower · GroundWalker.
 #pragma once
 
 #include <engine/math/math.h>
@@ -12,9 +12,9 @@
 namespace engine::vehicle {
 
 // ---------------------------------------------------------------------------------------
-// PathMover: follows a polyline of waypoints at a steady speed.
+// PathFollower: follows a polyline of waypoints at a steady speed.
 
-struct PathMoverDef {
+struct PathFollowerDef {
     std::vector<Vec3> points;  // at least one; the mover starts on the first
     float speed = 5.0f;        // m/s (>= 0)
     bool loop = true;          // after the last point, head back to the first
@@ -22,10 +22,10 @@ struct PathMoverDef {
     float turnRateDeg = 0.0f;
 };
 
-class PathMover {
+class PathFollower {
 public:
-    PathMover() = default;
-    explicit PathMover(PathMoverDef def);
+    PathFollower() = default;
+    explicit PathFollower(PathFollowerDef def);
 
     // Replaces the route and starts again from its first point. An empty list is
     // reported and leaves the mover where it is, idle.
@@ -51,7 +51,7 @@ public:
     int targetIndex() const { return mTarget; }  // the waypoint being approached
 
 private:
-    PathMoverDef mDef;
+    PathFollowerDef mDef;
     Vec3 mPosition;
     Quat mRotation;
     int mTarget = 0;
@@ -59,14 +59,14 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// NavAgent: walks toward a destination over the ground, never stepping off it.
+// GroundWalker: walks toward a destination over the ground, never stepping off it.
 //
 // Each update moves horizontally toward the destination and casts a ray down from above
 // the next spot; the agent only goes where that ray finds ground within stepHeight up or
 // maxDrop down. At an edge it slides along it if it can, else stops there. No navmesh:
 // good for open decks and roads, not for mazes.
 
-struct NavAgentDef {
+struct GroundWalkerDef {
     Vec3 position;
     float speed = 3.5f;          // m/s top speed
     float acceleration = 8.0f;   // m/s²
@@ -77,9 +77,9 @@ struct NavAgentDef {
     physics::QueryFilter ground; // what counts as ground (set ignoreBody to the agent's own body)
 };
 
-class NavAgent {
+class GroundWalker {
 public:
-    explicit NavAgent(NavAgentDef def = {});
+    explicit GroundWalker(GroundWalkerDef def = {});
 
     void setDestination(Vec3 destination);
     Vec3 destination() const { return mDestination; }
@@ -89,6 +89,8 @@ public:
     bool isStopped() const { return mStopped; }
     void setSpeed(float speed) { mDef.speed = speed < 0 ? 0 : speed; }
     void setAcceleration(float acceleration) { mDef.acceleration = acceleration < 0 ? 0 : acceleration; }
+    // What counts as ground from now on (set ignoreBody to the agent's own body).
+    void setGroundFilter(const physics::QueryFilter& ground) { mDef.ground = ground; }
     // Places the agent (snapped to the ground on the next update).
     void warp(Vec3 position);
 
@@ -104,7 +106,7 @@ public:
 private:
     bool groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& groundY) const;
 
-    NavAgentDef mDef;
+    GroundWalkerDef mDef;
     Vec3 mPosition;
     Vec3 mDestination;
     Vec3 mVelocity;

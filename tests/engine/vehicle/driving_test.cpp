@@ -18,8 +18,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 }  // namespace
 
-TEST(CarCamera, SwitchesModesWithoutAJump) {
-    CarCamera camera;
+TEST(CameraRig, SwitchesModesWithoutAJump) {
+    CameraRig camera;
     Vec3 car{0, 0.8f, 0};
     const Vec3 velocity{0, 0, 20};
     auto frame = [&] {
@@ -64,7 +64,7 @@ TEST(CarCamera, SwitchesModesWithoutAJump) {
     EXPECT_LT(distance(camera.pose().position, held), 1e-3f);
 }
 
-TEST(CarCamera, ChaseBoomStaysAboveADownhillDeck) {
+TEST(CameraRig, ChaseBoomStaysAboveADownhillDeck) {
     // A 30-degree slope falling away along +z; its top face passes through the origin.
     PhysicsWorld world;
     Quat slope = Quat::euler(30, 0, 0);
@@ -77,7 +77,7 @@ TEST(CarCamera, ChaseBoomStaysAboveADownhillDeck) {
     Vec3 car = up * 0.8f;
 
     auto heightAboveDeck = [&](const CameraSweep& sweep) {
-        CarCamera camera;
+        CameraRig camera;
         for (int i = 0; i < 60; ++i) camera.update(kFrame, car, slope, sweep);
         return dot(camera.pose().position, up);
     };

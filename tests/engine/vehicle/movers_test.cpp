@@ -17,22 +17,22 @@ void expectNear(Vec3 a, Vec3 b, float tol = 1e-3f) {
 }
 
 // A 10 m square, walked at 5 m/s: 8 s a lap.
-PathMoverDef square(bool loop) {
-    PathMoverDef d;
+PathFollowerDef square(bool loop) {
+    PathFollowerDef d;
     d.points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
     d.speed = 5;
     d.loop = loop;
     return d;
 }
 
-void updateFor(PathMover& m, float seconds) {
+void updateFor(PathFollower& m, float seconds) {
     for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) m.update(1.0f / 60.0f);
 }
 
 }  // namespace
 
-TEST(PathMover, FollowsTheRouteAndFacesTheWayItGoes) {
-    PathMover m(square(true));
+TEST(PathFollower, FollowsTheRouteAndFacesTheWayItGoes) {
+    PathFollower m(square(true));
     expectNear(m.position(), {0, 0, 0});
     updateFor(m, 1);
     expectNear(m.position(), {5, 0, 0});
@@ -44,13 +44,13 @@ TEST(PathMover, FollowsTheRouteAndFacesTheWayItGoes) {
     updateFor(m, 5);  // one lap in all
     expectNear(m.position(), {0, 0, 0}, 2e-3f);
 
-    PathMover big(square(true));
+    PathFollower big(square(true));
     big.update(9);  // a lap and a bit in one go
     expectNear(big.position(), {5, 0, 0});
 }
 
-TEST(PathMover, PauseResumesFromWhereItStopped) {
-    PathMover m(square(true));
+TEST(PathFollower, PauseResumesFromWhereItStopped) {
+    PathFollower m(square(true));
     updateFor(m, 1);
     m.pause();
     EXPECT_TRUE(m.isPaused());
@@ -66,24 +66,24 @@ TEST(PathMover, PauseResumesFromWhereItStopped) {
     expectNear(m.position(), {10, 0, 0});
 }
 
-TEST(PathMover, OpenRouteEndsOnItsLastPoint) {
-    PathMover m(square(false));
+TEST(PathFollower, OpenRouteEndsOnItsLastPoint) {
+    PathFollower m(square(false));
     updateFor(m, 100);
     EXPECT_TRUE(m.isFinished());
     expectNear(m.position(), {0, 0, 10});
     expectNear(m.rotation() * Vec3::forward(), {-1, 0, 0});
 
     // With a turn rate the heading swings round the corner instead of snapping.
-    PathMoverDef d = square(false);
+    PathFollowerDef d = square(false);
     d.turnRateDeg = 90;
-    PathMover turning(d);
+    PathFollower turning(d);
     updateFor(turning, 2.5f);  // 0.5 s past the first corner
     Vec3 f = turning.rotation() * Vec3::forward();
     EXPECT_GT(f.x, 0.5f);
     EXPECT_GT(f.z, 0.5f);
 
     log::setStderrEnabled(false);
-    PathMover empty(PathMoverDef{});
+    PathFollower empty(PathFollowerDef{});
     empty.update(1);
     expectNear(empty.position(), {});
     log::setStderrEnabled(true);
@@ -92,7 +92,7 @@ TEST(PathMover, OpenRouteEndsOnItsLastPoint) {
 namespace {
 
 // A 10 x 10 deck with its top at y = 0, a 0.3 m step and a 1.5 m wall on it.
-class NavAgentTest : public ::testing::Test {
+class GroundWalkerTest : public ::testing::Test {
 protected:
     PhysicsWorld world;
     void SetUp() override {
@@ -106,20 +106,20 @@ protected:
         d.colliders.push_back(ColliderDef::solid(ShapeDef::box(half)));
         world.createBody(d);
     }
-    void run(NavAgent& a, float seconds) {
+    void run(GroundWalker& a, float seconds) {
         for (int i = 0; i < int(seconds * 60); ++i) a.update(1.0f / 60.0f, world);
     }
-    static NavAgent agentAt(Vec3 p) {
-        NavAgentDef d;
+    static GroundWalker agentAt(Vec3 p) {
+        GroundWalkerDef d;
         d.position = p;
-        return NavAgent(d);
+        return GroundWalker(d);
     }
 };
 
 }  // namespace
 
-TEST_F(NavAgentTest, WalksToItsDestinationOnTheGround) {
-    NavAgent a = agentAt({0, 0.4f, 0});
+TEST_F(GroundWalkerTest, WalksToItsDestinationOnTheGround) {
+    GroundWalker a = agentAt({0, 0.4f, 0});
     a.setDestination({3, 0, 2});
     run(a, 4);
     EXPECT_TRUE(a.arrived());
@@ -133,8 +133,8 @@ TEST_F(NavAgentTest, WalksToItsDestinationOnTheGround) {
     EXPECT_NEAR(a.position().y, 0.3f, 1e-4f);
 }
 
-TEST_F(NavAgentTest, StopsAtEdgesAndWallsInsteadOfLeavingTheGround) {
-    NavAgent a = agentAt({0, 0, 0});
+TEST_F(GroundWalkerTest, StopsAtEdgesAndWallsInsteadOfLeavingTheGround) {
+    GroundWalker a = agentAt({0, 0, 0});
     a.setDestination({20, 0, 1});  // far beyond the +x edge: waits at the edge
     run(a, 8);
     EXPECT_TRUE(a.blockedAtEdge());
@@ -144,15 +144,15 @@ TEST_F(NavAgentTest, StopsAtEdgesAndWallsInsteadOfLeavingTheGround) {
     EXPECT_LE(a.position().z, 1.0f);
     EXPECT_NEAR(a.position().y, 0.0f, 1e-4f);
 
-    NavAgent b = agentAt({0, 0, 2});
+    GroundWalker b = agentAt({0, 0, 2});
     b.setDestination({-4.5f, 0, 2});  // the wall is in the way
     run(b, 5);
     EXPECT_GT(b.position().x, -2.8f);
     EXPECT_FALSE(b.arrived());
 }
 
-TEST_F(NavAgentTest, StoppedAgentHaltsAndCarriesOnWhenReleased) {
-    NavAgent a = agentAt({-1, 0, 0});
+TEST_F(GroundWalkerTest, StoppedAgentHaltsAndCarriesOnWhenReleased) {
+    GroundWalker a = agentAt({-1, 0, 0});
     a.setDestination({4, 0, 0});
     run(a, 0.5f);
     a.setStopped(true);
