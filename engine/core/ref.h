@@ -40,7 +40,7 @@ public:
         return p;
     }
     T& operator*() const { return *operator->(); }
-    explicit operator bool() const { return get() != nullptr; }
+    explicit operator bool() const { return handles::resolve(mId) != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
     bool operator==(const T* p) const { return get() == p; }
