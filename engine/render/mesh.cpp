@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace engine::render {
 
@@ -150,6 +151,38 @@ void addTriangleOut(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 outward, Color col
     }
 }
 
+// A flat polygon as a fan around `centre` sharing its vertices; `ring` goes around the
+// polygon in either direction, `n` is the outward normal.
+void addFan(MeshData& m, Vec3 centre, const std::vector<Vec3>& ring, Vec3 n, Color color) {
+    if (ring.size() < 3) return;
+    auto base = static_cast<uint32_t>(m.positions.size());
+    Vec3 right = std::fabs(n.y) > 0.9f ? Vec3::right() : cross(Vec3::up(), n).normalized();
+    Vec3 up = cross(n, right);
+    float extent = 1e-6f;
+    for (Vec3 p : ring) extent = std::max(extent, (p - centre).length());
+    auto uvOf = [&](Vec3 p) {
+        Vec3 d = p - centre;
+        return Vec2{0.5f + dot(d, right) / (2 * extent), 0.5f - dot(d, up) / (2 * extent)};
+    };
+    m.positions.push_back(centre);
+    m.uvs.push_back(uvOf(centre));
+    for (Vec3 p : ring) {
+        m.positions.push_back(p);
+        m.uvs.push_back(uvOf(p));
+    }
+    for (size_t i = 0; i <= ring.size(); ++i) {
+        m.normals.push_back(n);
+        m.colors.push_back(color);
+    }
+    bool flip = dot(cross(ring[0] - centre, ring[1] - centre), n) < 0;
+    auto count = static_cast<uint32_t>(ring.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t a = base + 1 + i, b = base + 1 + (i + 1) % count;
+        if (flip) std::swap(a, b);
+        m.indices.insert(m.indices.end(), {base, a, b});
+    }
+}
+
 // A face of a box: centre, outward normal n, up axis v, half extents along u = cross(n, v)
 // (the viewer's right) and v.
 void addFace(MeshData& m, Vec3 c, Vec3 n, Vec3 v, float hu, float hv, Color color) {
@@ -235,9 +268,14 @@ MeshData makeCylinder(float rb, float rt, float height, int segments, Color colo
                 m.uvs[k] = {atI ? u0 : u1, p.y > 0 ? 0.0f : 1.0f};
             }
         }
-        if (rt >= 1e-5f) addTriangleOut(m, Vec3{0, hy, 0}, t0, t1, Vec3::up(), color);
-        if (rb >= 1e-5f) addTriangleOut(m, Vec3{0, -hy, 0}, b0, b1, -Vec3::up(), color);
     }
+    std::vector<Vec3> top, bottom;
+    for (int i = 0; i < segments; ++i) {
+        top.push_back(ring(rt, hy, i));
+        bottom.push_back(ring(rb, -hy, i));
+    }
+    if (rt >= 1e-5f) addFan(m, {0, hy, 0}, top, Vec3::up(), color);
+    if (rb >= 1e-5f) addFan(m, {0, -hy, 0}, bottom, -Vec3::up(), color);
     return m;
 }
 
@@ -392,7 +430,7 @@ MeshData makeCloudPuff(uint32_t seed, float size, Color color) {
         return float((z ^ (z >> 31)) >> 40) / float(1 << 24);
     };
     MeshData out;
-    MeshData lump = makeSphere(1.0f, 9, 6, color);
+    MeshData lump = makeSphere(1.0f, 7, 4, color);
     int count = 4 + int(next() * 4);
     for (int i = 0; i < count; ++i) {
         float t = count > 1 ? float(i) / float(count - 1) : 0.5f;
@@ -403,16 +441,20 @@ MeshData makeCloudPuff(uint32_t seed, float size, Color color) {
         Mat4 tr = Mat4::trs({x, r * 0.35f, z}, Quat::euler(0, next() * 360, 0), {r, r * 0.8f, r});
         out.append(lump, tr);
     }
-    // Flatten the bottom: lift everything below y = 0 onto it and re-derive the face normals.
+    // Flatten the bottom: lift everything below y = 0 onto it, re-derive the face normals and
+    // drop the faces that collapsed.
     for (Vec3& p : out.positions) p.y = std::max(p.y, 0.0f);
-    MeshData clean;
+    std::vector<uint32_t> kept;
     for (size_t i = 0; i + 2 < out.indices.size(); i += 3) {
         uint32_t a = out.indices[i], b = out.indices[i + 1], c = out.indices[i + 2];
-        Vec3 pa = out.positions[a], pb = out.positions[b], pc = out.positions[c];
-        if (cross(pb - pa, pc - pa).length() < 1e-6f * size * size) continue;
-        clean.addTriangle(pa, pb, pc, out.colors[a], out.uvs[a], out.uvs[b], out.uvs[c]);
+        Vec3 n = cross(out.positions[b] - out.positions[a], out.positions[c] - out.positions[a]);
+        if (n.length() < 1e-6f * size * size) continue;
+        n = n.normalized();
+        out.normals[a] = out.normals[b] = out.normals[c] = n;
+        kept.insert(kept.end(), {a, b, c});
     }
-    return clean;
+    out.indices = std::move(kept);
+    return out;
 }
 
 }  // namespace engine::render

@@ -10,7 +10,6 @@ namespace {
 
 const Color kTyre = Color::hex(0x222326);
 const Color kRim = Color::hex(0xd5d9de);
-const Color kHub = Color::hex(0x55595f);
 const Color kBumper = Color::hex(0x2b2d30);
 const Color kGrille = Color::hex(0x141517);
 const Color kHeadlight = Color::hex(0xfff3c4);
@@ -70,9 +69,9 @@ void addCabin(CarModel& car, float y0, float y1, float hwB, float z0, float z1, 
 MeshData makeWheel(float r, float w) {
     MeshData m;
     Quat toX = Quat::euler(0, 0, 90);
-    m.append(makeCylinder(r, r, w, 14, kTyre), Mat4::rotation(toX));
-    m.append(makeCylinder(r * 0.64f, r * 0.64f, w + 0.02f, 5, kRim), Mat4::rotation(toX));
-    m.append(makeCylinder(r * 0.22f, r * 0.22f, w + 0.05f, 8, kHub), Mat4::rotation(toX));
+    m.append(makeCylinder(r, r, w, 12, kTyre), Mat4::rotation(toX));
+    // A five-sided rim shows the wheel turning.
+    m.append(makeCylinder(r * 0.64f, r * 0.64f, w + 0.03f, 5, kRim), Mat4::rotation(toX));
     return m;
 }
 

@@ -213,14 +213,14 @@ struct Environment {
     const Material* skyMaterial = nullptr;
     // Unit vector from the scene toward the sun.
     Vec3 sunDirection = Vec3{0.35f, 0.8f, -0.45f}.normalized();
-    Color sunColor = Color(1.0f, 0.96f, 0.88f);
+    Color sunColor = Color(0.9f, 0.86f, 0.78f);
     bool sunDisc = true;                         // draw the sun's disc and glow in the sky
-    Color ambientSky = Color(0.46f, 0.52f, 0.62f);     // light on faces turned up
-    Color ambientGround = Color(0.30f, 0.30f, 0.34f);  // light on faces turned down
+    Color ambientSky = Color(0.58f, 0.63f, 0.72f);     // light on faces turned up
+    Color ambientGround = Color(0.40f, 0.40f, 0.44f);  // light on faces turned down
     bool fog = true;
     Color fogColor = Color::hex(0xc7e4ff);
     float fogStart = 180;  // metres from the camera
-    float fogEnd = 1400;
+    float fogEnd = 1400;   // fully fogged from here on; renderers may skip what lies wholly beyond
     CloudLayer clouds;
     float time = 0;        // seconds; drifts the cloud layer
 };
@@ -312,7 +312,8 @@ class Renderer {
 public:
     virtual ~Renderer() = default;
     // Draws the frame into the current target; does not present it. Bad items (no mesh or no
-    // material) are skipped and counted in stats().rejected.
+    // material) are skipped and counted in stats().rejected. Items outside a camera's view,
+    // wholly beyond the fog's end or smaller than about a pixel may be skipped too.
     virtual void render(const Frame& frame) = 0;
     // Target size in pixels.
     virtual int width() const = 0;

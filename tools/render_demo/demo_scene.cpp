@@ -234,8 +234,13 @@ void DemoScene::fill(Frame& frame, float t, const DemoInput& in, TextShaper& tex
 
     Camera cam;
     float swing = in.orbit * 14 + std::sin(t * 0.25f) * 1.5f;
-    Vec3 eye{swing, 7.2f, -15.0f + in.advance};
-    cam = Camera::lookAt(eye, {swing * 0.3f, 2.2f, 32 + in.advance}, 58);
+    if (in.view == 1) {
+        cam = Camera::lookAt({60 + swing, 70, -60 + in.advance}, {0, -20, 80 + in.advance}, 60);
+    } else if (in.view == 2) {
+        cam = Camera::lookAt({-9 + swing * 0.3f, 2.6f, -2 + in.advance}, {-1, 0.9f, 8 + in.advance}, 50);
+    } else {
+        cam = Camera::lookAt({swing, 7.2f, -15.0f + in.advance}, {swing * 0.3f, 2.2f, 32 + in.advance}, 58);
+    }
     cam.nearZ = 0.5f;
     cam.farZ = 2500;
     frame.cameras.push_back(cam);

@@ -13,6 +13,7 @@ struct DemoInput {
     float orbit = 0;       // camera swing, -1..1
     float advance = 0;     // camera travel along the track, metres
     bool paused = false;   // the button's state (toggled by taps)
+    int view = 0;          // 0 chase camera, 1 high above the track, 2 close to the cars
 };
 
 class DemoScene {

@@ -1,7 +1,7 @@
 // render_demo: opens a window (or renders offscreen) and shows the sample sky scene.
 //
 //   render_demo [--window WxH] [--fullscreen] [--no-vsync] [--msaa N] [--offscreen]
-//               [--frames N] [--screenshot FILE]
+//               [--frames N] [--screenshot FILE] [--view chase|high|cars]
 //
 // With --screenshot the scene advances a fixed 1/60 s per frame, so the picture is the same
 // on every machine; after N frames (default 3) it is written and the program exits.
@@ -22,7 +22,7 @@ namespace {
 
 int usage(const std::string& problem) {
     std::fprintf(stderr, "render_demo: %s\nusage: render_demo [--window WxH] [--fullscreen] [--no-vsync] [--msaa N]"
-                         " [--offscreen] [--frames N] [--screenshot FILE]\n",
+                         " [--offscreen] [--frames N] [--screenshot FILE] [--view chase|high|cars]\n",
                  problem.c_str());
     return 2;
 }
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     if (!error.empty()) return usage(error);
     std::string screenshot;
     int frames = -1;
+    demo::DemoInput state;
     for (size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == "--screenshot" && i + 1 < rest.size()) {
             screenshot = rest[++i];
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
             const std::string& v = rest[++i];
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), frames);
             if (ec != std::errc{} || end != v.data() + v.size() || frames < 1) return usage("--frames expects a count of 1 or more");
+        } else if (rest[i] == "--view" && i + 1 < rest.size()) {
+            const std::string& v = rest[++i];
+            state.view = v == "chase" ? 0 : v == "high" ? 1 : v == "cars" ? 2 : -1;
+            if (state.view < 0) return usage("--view expects chase, high or cars");
         } else {
             return usage("unknown argument '" + rest[i] + "'");
         }
@@ -54,7 +59,6 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     input::InputState in;
     demo::DemoScene scene;
-    demo::DemoInput state;
     render::Frame frame;
     bool fixedStep = !screenshot.empty();
     double last = window->seconds(), fpsClock = last;

@@ -4,14 +4,20 @@
 //           (culling, batching, opaque, sky and clouds, transparent, particles)
 //           5. UI pass  6. Read-back
 //
-// Budget: Mesa's llvmpipe on two cores. Draw calls cost more than vertices there, so opaque
-// meshes of up to kBatchMaxVertices vertices are transformed on the CPU into one stream per
-// frame and drawn in a few calls, one per texture and flag set; larger meshes draw on their
-// own. Lighting and fog are per vertex (the meshes are flat-shaded, so nothing is lost), which
-// keeps the fragment shaders to a texture fetch and a mix. The sky is drawn after the opaque
-// geometry at the far plane, so early depth testing skips the covered pixels; the cloud layer
-// far below is part of the sky shader (a ray-plane hit into a noise texture), costing no
-// extra pass.
+// Budget: Mesa's llvmpipe on two cores. There, draw calls, vertices and pixels all cost CPU
+// time, and rasterisation only starts when work is flushed. So:
+// - opaque meshes of up to kBatchMaxVertices vertices are transformed on the CPU into one
+//   stream per frame and drawn in one call per texture and flag set; their faces turned away
+//   from the camera are dropped on the way (half of every closed mesh);
+// - items outside the view, wholly inside the fog or smaller than a pixel are skipped;
+// - lighting and fog are per vertex and colours are flat per face (the meshes are
+//   flat-shaded, so nothing is lost), leaving the fragment shaders a fetch and a mix;
+// - the sky and the cloud layer far below are shaded at a quarter of the resolution into a
+//   texture, which is stretched over the pixels the scene left uncovered (drawn last at the
+//   far plane, so the depth test skips the covered ones);
+// - the opaque pass is flushed before the rest of the frame is prepared, so the rasteriser
+//   threads work while this thread builds the transparent, particle and UI geometry;
+// - per-frame geometry goes through a ring of buffers that are rewritten, not reallocated.
 #include <epoxy/gl.h>
 
 #include <engine/platform/sdl/detail/gl_renderer.h>
@@ -50,7 +56,7 @@ uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 uniform vec3 uFog;      // start, 1 / (end - start), on (0 or 1)
 uniform float uUnlit;
-out vec4 vColor;
+flat out vec4 vColor;  // constant across each face: the meshes are flat-shaded
 out vec2 vUv;
 out float vFog;
 void main() {
@@ -68,7 +74,7 @@ void main() {
 )";
 
 constexpr const char* kMeshFs = R"(
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTex;
@@ -143,6 +149,24 @@ void main() {
 }
 )";
 
+// The sky is shaded at a quarter of the resolution into a texture, then stretched over the
+// pixels that no geometry covered.
+constexpr const char* kSkyBlitVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
+    vUv = p * 0.5 + 0.5;
+}
+)";
+
+constexpr const char* kSkyBlitFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSky;
+out vec4 oColor;
+void main() { oColor = texture(uSky, vUv); }
+)";
+
 constexpr const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -183,9 +207,9 @@ layout(location = 3) in vec2 aLocal;
 layout(location = 4) in vec4 aShape;
 uniform mat4 uProj;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 out vec2 vLocal;
-out vec4 vShape;
+flat out vec4 vShape;
 void main() {
     gl_Position = uProj * vec4(aPos, 0.0, 1.0);
     vUv = aUv;
@@ -195,15 +219,19 @@ void main() {
 }
 )";
 
-constexpr const char* kUiFs = R"(#version 330 core
+constexpr const char* kUiFs = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vLocal;
-in vec4 vShape;   // half width, half height, corner radius, feather
+flat in vec4 vShape;   // half width, half height, corner radius, feather; all 0 inside the shape
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = vColor * texture(uTex, vUv);
+#else
+    vec4 c = vColor;
+#endif
     if (vShape.z > 0.0 || vShape.w > 0.0) {
         vec2 q = abs(vLocal) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
@@ -239,6 +267,24 @@ struct UiVertex {
 };
 
 constexpr size_t kBatchMaxVertices = 600;
+
+// Per-frame geometry goes through a ring of buffers that grow but are never reallocated
+// otherwise: rewriting a buffer the rasteriser finished with last frame costs no new memory
+// (reallocating every frame showed up as page faults on the software renderer).
+constexpr int kStreamRing = 3;
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vboCapacity = 0, iboCapacity = 0;
+};
+
+void uploadStream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+    glBindBuffer(target, buffer);
+    if (bytes > capacity) {
+        capacity = std::max({bytes, capacity * 2, size_t(64) << 10});
+        glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+}
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
 
@@ -382,11 +428,12 @@ struct GlRenderer::Impl {
     int width = 1280, height = 720;
     RenderStats stats;
     MeshProgram meshPlain, meshTextured;
-    GLuint skyProgram = 0, particleProgram = 0, uiProgram = 0;
+    GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;
+    GLuint skyFbo = 0, skyTex = 0;
+    int skyW = 0, skyH = 0;
     GLuint emptyVao = 0;
-    GLuint batchVao = 0, batchVbo = 0, batchIbo = 0;
-    GLuint particleVao = 0, particleVbo = 0;
-    GLuint uiVao = 0, uiVbo = 0;
+    StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing];
+    int batchSlot = 0, particleSlot = 0, uiSlot = 0;
     GLuint whiteTex = 0, cloudTex = 0, discTex = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
@@ -403,6 +450,7 @@ struct GlRenderer::Impl {
     std::vector<Visible> batched, singles, transparent;
     std::vector<GpuVertex> batchVertices;
     std::vector<uint32_t> batchIndices;
+    std::vector<uint32_t> remap;
     std::vector<ParticleVertex> particleVertices;
     std::vector<UiVertex> uiVertices;
 
@@ -415,7 +463,8 @@ struct GlRenderer::Impl {
 
     void renderCamera(const Frame& frame, const Camera& cam);
     void setCameraUniforms(MeshProgram& p, const Mat4& vp, const Camera& cam, const Environment& env);
-    void drawSky(const Camera& cam, const Mat4& vp, const Environment& env);
+    void shadeSky(const Camera& cam, const Mat4& vp, const Environment& env, int vw, int vh);
+    void drawSky();
     void drawParticles(const Frame& frame, const Camera& cam, const Mat4& vp);
     void renderUi(const Frame& frame);
 };
@@ -427,13 +476,18 @@ GlRenderer::Impl::~Impl() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-    GLuint vaos[] = {emptyVao, batchVao, particleVao, uiVao};
-    glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {batchVbo, batchIbo, particleVbo, uiVbo};
-    glDeleteBuffers(4, bufs);
-    GLuint texs[] = {whiteTex, cloudTex, discTex};
-    glDeleteTextures(3, texs);
-    for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, particleProgram, uiProgram})
+    glDeleteVertexArrays(1, &emptyVao);
+    for (StreamBuffer* ring : {batchRing, particleRing, uiRing})
+        for (int i = 0; i < kStreamRing; ++i) {
+            glDeleteVertexArrays(1, &ring[i].vao);
+            glDeleteBuffers(1, &ring[i].vbo);
+            if (ring[i].ibo) glDeleteBuffers(1, &ring[i].ibo);
+        }
+    GLuint texs[] = {whiteTex, cloudTex, discTex, skyTex};
+    glDeleteTextures(4, texs);
+    if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
+    for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
+                     uiTexturedProgram})
         if (p) glDeleteProgram(p);
 }
 
@@ -461,47 +515,57 @@ bool GlRenderer::Impl::init(std::string* error) {
     meshPlain.id = linkProgram(kMeshVs, header + kMeshFs, error);
     meshTextured.id = linkProgram(kMeshVs, header + "#define TEXTURED 1\n" + kMeshFs, error);
     skyProgram = linkProgram(kSkyVs, kSkyFs, error);
+    skyBlitProgram = linkProgram(kSkyBlitVs, kSkyBlitFs, error);
     particleProgram = linkProgram(kParticleVs, kParticleFs, error);
-    uiProgram = linkProgram(kUiVs, kUiFs, error);
-    if (!meshPlain.id || !meshTextured.id || !skyProgram || !particleProgram || !uiProgram) return false;
+    uiProgram = linkProgram(kUiVs, header + kUiFs, error);
+    uiTexturedProgram = linkProgram(kUiVs, header + "#define TEXTURED 1\n" + kUiFs, error);
+    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !particleProgram || !uiProgram ||
+        !uiTexturedProgram)
+        return false;
     meshPlain.locate();
     meshTextured.locate();
 
     glGenVertexArrays(1, &emptyVao);
 
-    glGenVertexArrays(1, &batchVao);
-    glGenBuffers(1, &batchVbo);
-    glGenBuffers(1, &batchIbo);
-    glBindVertexArray(batchVao);
-    glBindBuffer(GL_ARRAY_BUFFER, batchVbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo);
-    meshAttributes();
 
-    glGenVertexArrays(1, &particleVao);
-    glGenBuffers(1, &particleVbo);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, p));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, c));
+    for (int i = 0; i < kStreamRing; ++i) {
+        StreamBuffer& b = batchRing[i];
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        meshAttributes();
 
-    glGenVertexArrays(1, &uiVao);
-    glGenBuffers(1, &uiVbo);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, p));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, c));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, local));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, shape));
+        StreamBuffer& p = particleRing[i];
+        glGenVertexArrays(1, &p.vao);
+        glGenBuffers(1, &p.vbo);
+        glBindVertexArray(p.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, p));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, c));
+
+        StreamBuffer& u = uiRing[i];
+        glGenVertexArrays(1, &u.vao);
+        glGenBuffers(1, &u.vbo);
+        glBindVertexArray(u.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, p));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, c));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, local));
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, shape));
+    }
     glBindVertexArray(0);
 
     whiteTex = makeTexture(Image::filled(1, 1, Color::white()), {TextureFilter::Nearest, TextureWrap::Repeat, false});
@@ -646,6 +710,11 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     int vw = std::max(1, int(std::lround(cam.viewport.width * float(width))));
     int vh = std::max(1, int(std::lround(cam.viewport.height * float(height))));
     int vy = height - int(std::lround(cam.viewport.y * float(height))) - vh;
+    Mat4 view = cam.view();
+    Mat4 vp = cam.projection(float(vw) / float(vh)) * view;
+    // The sky goes to its own small target first: switching targets makes the software
+    // renderer flush, which is cheapest before this camera's clear and scene.
+    if (cam.clear == ClearMode::Sky) shadeSky(cam, vp, env, vw, vh);
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
@@ -653,15 +722,18 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     if (cam.clear == ClearMode::Color) {
         glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clear == ClearMode::Sky) {
+        glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    Mat4 view = cam.view();
-    Mat4 vp = cam.projection(float(vw) / float(vh)) * view;
     Plane planes[6];
     frustumPlanes(vp, planes);
     float fogRange = std::max(env.fogEnd - env.fogStart, 1e-3f);
+    // A sphere of radius r at view depth z covers about r * this / z pixels (radius).
+    float pixelsPerMetreAtUnitDepth = float(vh) * 0.5f / std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
 
     // Sort what this camera sees into batched, single and transparent lists.
     batched.clear();
@@ -672,11 +744,16 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         GpuMesh* g = meshFor(item.mesh);
         if (g->indexCount == 0) continue;
         Vec3 c = item.model.transformPoint(g->centre);
-        if (!sphereVisible(planes, c, g->radius * maxScale(item.model))) continue;
-        ++stats.itemsDrawn;
+        float radius = g->radius * maxScale(item.model);
+        if (!sphereVisible(planes, c, radius)) continue;
         const Material& m = *item.material;
-        GLuint tex = m.texture && !m.texture->image().empty() ? textureFor(m.texture.get()) : 0;
+        // Wholly inside the fog: it would show nothing but the fog colour.
+        if (env.fog && m.fog && distance(c, cam.position) - radius > env.fogEnd) continue;
         float depth = view.transformPoint(c).z;
+        // Smaller than a pixel on screen: a speck not worth its vertices.
+        if (!cam.orthographic && depth > radius && radius * pixelsPerMetreAtUnitDepth < depth * 0.5f) continue;
+        ++stats.itemsDrawn;
+        GLuint tex = m.texture && !m.texture->image().empty() ? textureFor(m.texture.get()) : 0;
         Visible v{&item, g, stateKey(tex, m), depth};
         if (m.transparent) {
             transparent.push_back(v);
@@ -718,7 +795,10 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     };
 
     // Batched opaque meshes: transformed here into one stream, drawn per state.
-    std::stable_sort(batched.begin(), batched.end(), [](const Visible& a, const Visible& b) { return a.key < b.key; });
+    // Within one state, near to far: the depth test then rejects hidden pixels early.
+    std::sort(batched.begin(), batched.end(), [](const Visible& a, const Visible& b) {
+        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+    });
     batchVertices.clear();
     batchIndices.clear();
     struct Range {
@@ -727,43 +807,75 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         size_t first, count;
     };
     std::vector<Range> ranges;
+    Vec3 viewDir = cam.rotation.normalized() * Vec3::forward();
     for (const Visible& v : batched) {
         const Material& m = *v.item->material;
         if (ranges.empty() || ranges.back().key != v.key) ranges.push_back({v.key, &m, batchIndices.size(), 0});
         const Mat4& M = v.item->model;
+        Mat4 inv = M.inverse();
         float N[9];
-        normalMatrix(M, N);
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) N[c * 3 + r] = inv.at(c, r);  // inverse transpose, upper 3x3
+        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
+                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
+                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
+                        0;
+        // Faces turned away from the camera are dropped here, in the mesh's own space, so the
+        // software rasteriser never sees them (half of every closed mesh).
+        bool cull = !m.doubleSided;
+        Vec3 eye = inv.transformPoint(cam.position), look = inv.transformVector(viewDir);
         Color tint = m.color;
         Vec2 s = m.textureScale, o = m.textureOffset;
-        auto base = uint32_t(batchVertices.size());
-        for (const GpuVertex& src : v.mesh->vertices) {
-            GpuVertex d;
-            float x = src.p[0], y = src.p[1], z = src.p[2];
-            d.p[0] = M.m[0] * x + M.m[4] * y + M.m[8] * z + M.m[12];
-            d.p[1] = M.m[1] * x + M.m[5] * y + M.m[9] * z + M.m[13];
-            d.p[2] = M.m[2] * x + M.m[6] * y + M.m[10] * z + M.m[14];
-            float nx = src.n[0], ny = src.n[1], nz = src.n[2];
-            d.n[0] = N[0] * nx + N[3] * ny + N[6] * nz;
-            d.n[1] = N[1] * nx + N[4] * ny + N[7] * nz;
-            d.n[2] = N[2] * nx + N[5] * ny + N[8] * nz;
-            d.uv[0] = src.uv[0] * s.x + o.x;
-            d.uv[1] = src.uv[1] * s.y + o.y;
-            d.c[0] = uint8_t(float(src.c[0]) * clamp01(tint.r) + 0.5f);
-            d.c[1] = uint8_t(float(src.c[1]) * clamp01(tint.g) + 0.5f);
-            d.c[2] = uint8_t(float(src.c[2]) * clamp01(tint.b) + 0.5f);
-            d.c[3] = uint8_t(float(src.c[3]) * clamp01(tint.a) + 0.5f);
-            batchVertices.push_back(d);
+        const std::vector<GpuVertex>& src = v.mesh->vertices;
+        remap.assign(src.size(), UINT32_MAX);
+        const std::vector<uint32_t>& idx = v.mesh->indices;
+        size_t before = batchIndices.size();
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+            if (cull) {
+                const GpuVertex& a = src[idx[t]];
+                Vec3 n{a.n[0], a.n[1], a.n[2]};
+                Vec3 toEye = cam.orthographic ? -look : Vec3{eye.x - a.p[0], eye.y - a.p[1], eye.z - a.p[2]};
+                if (dot(n, toEye) <= 0) continue;
+            }
+            uint32_t out[3];
+            for (int k = 0; k < 3; ++k) {
+                uint32_t i = idx[t + size_t(k)];
+                if (remap[i] == UINT32_MAX) {
+                    remap[i] = uint32_t(batchVertices.size());
+                    const GpuVertex& sv = src[i];
+                    GpuVertex d;
+                    float x = sv.p[0], y = sv.p[1], z = sv.p[2];
+                    d.p[0] = M.m[0] * x + M.m[4] * y + M.m[8] * z + M.m[12];
+                    d.p[1] = M.m[1] * x + M.m[5] * y + M.m[9] * z + M.m[13];
+                    d.p[2] = M.m[2] * x + M.m[6] * y + M.m[10] * z + M.m[14];
+                    float nx = sv.n[0], ny = sv.n[1], nz = sv.n[2];
+                    d.n[0] = N[0] * nx + N[3] * ny + N[6] * nz;
+                    d.n[1] = N[1] * nx + N[4] * ny + N[7] * nz;
+                    d.n[2] = N[2] * nx + N[5] * ny + N[8] * nz;
+                    d.uv[0] = sv.uv[0] * s.x + o.x;
+                    d.uv[1] = sv.uv[1] * s.y + o.y;
+                    d.c[0] = uint8_t(float(sv.c[0]) * clamp01(tint.r) + 0.5f);
+                    d.c[1] = uint8_t(float(sv.c[1]) * clamp01(tint.g) + 0.5f);
+                    d.c[2] = uint8_t(float(sv.c[2]) * clamp01(tint.b) + 0.5f);
+                    d.c[3] = uint8_t(float(sv.c[3]) * clamp01(tint.a) + 0.5f);
+                    batchVertices.push_back(d);
+                }
+                out[k] = remap[i];
+            }
+            // A mirroring transform reverses the winding; put it back for the culling state.
+            if (mirrored) std::swap(out[1], out[2]);
+            batchIndices.insert(batchIndices.end(), {out[0], out[1], out[2]});
         }
-        for (uint32_t i : v.mesh->indices) batchIndices.push_back(base + i);
-        ranges.back().count += v.mesh->indices.size();
+        ranges.back().count += batchIndices.size() - before;
     }
     if (!ranges.empty()) {
-        glBindVertexArray(batchVao);
-        glBindBuffer(GL_ARRAY_BUFFER, batchVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batchVertices.size() * sizeof(GpuVertex)), batchVertices.data(),
-                     GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batchIndices.size() * sizeof(uint32_t)), batchIndices.data(),
-                     GL_STREAM_DRAW);
+        StreamBuffer& sb = batchRing[batchSlot];
+        batchSlot = (batchSlot + 1) % kStreamRing;
+        glBindVertexArray(sb.vao);
+        uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
+                     batchVertices.size() * sizeof(GpuVertex));
+        uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, batchIndices.data(),
+                     batchIndices.size() * sizeof(uint32_t));
         const float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         for (const Range& r : ranges) {
             MeshProgram& p = useMaterialState(r.key, *r.material);
@@ -779,7 +891,7 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
 
     // Large opaque meshes, one call each, grouped by state and mesh.
     std::sort(singles.begin(), singles.end(), [](const Visible& a, const Visible& b) {
-        return a.key != b.key ? a.key < b.key : a.mesh < b.mesh;
+        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
     });
     auto drawSingle = [&](const Visible& v) {
         const Material& m = *v.item->material;
@@ -788,16 +900,26 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         normalMatrix(v.item->model, N);
         glUniformMatrix4fv(p.model, 1, GL_FALSE, v.item->model.m);
         glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, N);
+        const Mat4& M = v.item->model;
+        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
+                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
+                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
+                        0;
+        if (mirrored) glFrontFace(GL_CCW);
         glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
         glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
         glBindVertexArray(v.mesh->vao);
         glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        if (mirrored) glFrontFace(GL_CW);
         ++stats.drawCalls;
         stats.triangles += int(v.mesh->indexCount / 3);
     };
     for (const Visible& v : singles) drawSingle(v);
+    // Hand the opaque work to the rasteriser threads now, so they draw it while this thread
+    // prepares the rest of the frame (the software renderer otherwise starts at the swap).
+    glFlush();
 
-    if (cam.clear == ClearMode::Sky) drawSky(cam, vp, env);
+    if (cam.clear == ClearMode::Sky) drawSky();
 
     // Transparent meshes, far to near, without depth writes.
     if (!transparent.empty()) {
@@ -816,7 +938,29 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& vp, const Environment& env) {
+void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environment& env, int vw, int vh) {
+    int w = std::max(1, (vw + 3) / 4), h = std::max(1, (vh + 3) / 4);
+    if (!skyFbo || w != skyW || h != skyH) {
+        if (!skyFbo) glGenFramebuffers(1, &skyFbo);
+        if (skyTex) glDeleteTextures(1, &skyTex);
+        glGenTextures(1, &skyTex);
+        glBindTexture(GL_TEXTURE_2D, skyTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyTex, 0);
+        skyW = w, skyH = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+
     glUseProgram(skyProgram);
     auto loc = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
     Mat4 inv = vp.inverse();
@@ -850,7 +994,19 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& vp, const Environm
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, cloudTex);
     glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
 
+void GlRenderer::Impl::drawSky() {
+    glUseProgram(skyBlitProgram);
+    glUniform1i(glGetUniformLocation(skyBlitProgram, "uSky"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, skyTex);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -917,10 +1073,11 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
                 1.0f / std::max(env.fogEnd - env.fogStart, 1e-3f), env.fog ? 1.0f : 0.0f);
     uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
     glUniform1i(glGetUniformLocation(particleProgram, "uTex"), 0);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleVertices.size() * sizeof(ParticleVertex)),
-                 particleVertices.data(), GL_STREAM_DRAW);
+    StreamBuffer& sb = particleRing[particleSlot];
+    particleSlot = (particleSlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, particleVertices.data(),
+                 particleVertices.size() * sizeof(ParticleVertex));
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -954,7 +1111,8 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
     float radius = std::clamp(it.cornerRadius, 0.0f, std::min(sx, sy));
     uint8_t col[4];
     packColor(col, it.color);
-    auto vertex = [&](Vec2 p) {
+    bool shaped = radius > 0 || soft > 0;
+    auto vertex = [&](Vec2 p, bool edge = true) {
         UiVertex v;
         v.p[0] = p.x, v.p[1] = p.y;
         float u = r.width > 0 ? (p.x - r.x) / r.width : 0, w = r.height > 0 ? (p.y - r.y) / r.height : 0;
@@ -962,7 +1120,8 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
         v.uv[1] = it.uv.y + w * it.uv.height;
         std::memcpy(v.c, col, 4);
         v.local[0] = p.x - centre.x, v.local[1] = p.y - centre.y;
-        v.shape[0] = sx, v.shape[1] = sy, v.shape[2] = radius, v.shape[3] = soft;
+        bool sdf = shaped && edge;
+        v.shape[0] = sdf ? sx : 0, v.shape[1] = sdf ? sy : 0, v.shape[2] = sdf ? radius : 0, v.shape[3] = sdf ? soft : 0;
         out.push_back(v);
     };
     float amount = clamp01(it.fillAmount);
@@ -1010,8 +1169,26 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
         f.height = r.height * amount;
         if (it.fillOrigin != FillOrigin::Top) f.y = r.y + r.height - f.height;
     }
-    Vec2 a{f.x, f.y}, b{f.x + f.width, f.y}, c{f.x + f.width, f.y + f.height}, d{f.x, f.y + f.height};
-    vertex(a), vertex(b), vertex(c), vertex(a), vertex(c), vertex(d);
+    auto quad = [&](float x0, float y0, float x1, float y1, bool edge) {
+        Vec2 a{x0, y0}, b{x1, y0}, c{x1, y1}, d{x0, y1};
+        vertex(a, edge), vertex(b, edge), vertex(c, edge), vertex(a, edge), vertex(c, edge), vertex(d, edge);
+    };
+    if (!shaped) {
+        quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+        return;
+    }
+    // Rounded or feathered: only the border needs the edge maths. Inside the inner rectangle
+    // the shape is fully opaque, so it is cut into up to nine cells and the middle one drawn
+    // plainly (most of a panel's pixels).
+    float e = std::max(radius, std::max(soft, 1.0f) * 0.5f);
+    float ix = std::max(sx - e, 0.0f), iy = std::max(sy - e, 0.0f);
+    float xs[4] = {f.x, std::clamp(centre.x - ix, f.x, f.x + f.width), std::clamp(centre.x + ix, f.x, f.x + f.width),
+                   f.x + f.width};
+    float ys[4] = {f.y, std::clamp(centre.y - iy, f.y, f.y + f.height), std::clamp(centre.y + iy, f.y, f.y + f.height),
+                   f.y + f.height};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) quad(xs[i], ys[j], xs[i + 1], ys[j + 1], i != 1 || j != 1);
 }
 
 }  // namespace
@@ -1050,13 +1227,17 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(uiProgram);
     Mat4 proj = Mat4::orthographic(0, float(width), float(height), 0, -1, 1);
-    glUniformMatrix4fv(glGetUniformLocation(uiProgram, "uProj"), 1, GL_FALSE, proj.m);
-    glUniform1i(glGetUniformLocation(uiProgram, "uTex"), 0);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(), GL_STREAM_DRAW);
+    for (GLuint p : {uiTexturedProgram, uiProgram}) {
+        glUseProgram(p);
+        glUniformMatrix4fv(glGetUniformLocation(p, "uProj"), 1, GL_FALSE, proj.m);
+        glUniform1i(glGetUniformLocation(p, "uTex"), 0);
+    }
+    GLuint bound = uiProgram;
+    StreamBuffer& sb = uiRing[uiSlot];
+    uiSlot = (uiSlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
     glActiveTexture(GL_TEXTURE0);
     for (const Range& r : ranges) {
         if (r.clip) {
@@ -1068,6 +1249,8 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
+        GLuint program = r.tex == whiteTex ? uiProgram : uiTexturedProgram;
+        if (program != bound) glUseProgram(bound = program);
         glBindTexture(GL_TEXTURE_2D, r.tex);
         glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
         ++stats.drawCalls;

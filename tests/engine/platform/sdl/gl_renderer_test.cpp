@@ -84,6 +84,20 @@ TEST_F(GlBackEnd, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCul
     // Where projection says it would be.
     auto expected = worldToScreen(f.cameras[0], {2, 0, 8}, 320, 240);
     EXPECT_NEAR(rx, expected->x, 2);
+
+    // Mirrored transforms keep their outsides: lit from behind the camera, the faces toward it
+    // are bright, the inside would be dark. Both a small (batched) and a large mesh.
+    auto ball = Mesh::create(makeSphere(1, 40, 20));
+    auto lit = std::make_shared<Material>();
+    for (const Mesh* mesh : {box.get(), ball.get()}) {
+        Frame m = blackFrame();
+        m.environment.sunDirection = {0, 0, -1};
+        m.environment.sunColor = Color(0.8f, 0.8f, 0.8f);
+        m.environment.ambientSky = m.environment.ambientGround = Color(0.1f, 0.1f, 0.1f);
+        m.items.push_back({mesh, lit.get(), Mat4::trs({0, 0, 8}, Quat::euler(0, 20, 0), {-1, 1, 1})});
+        Color centre = mean(renderAndRead(m), 155, 115, 10, 10);
+        EXPECT_GT(centre.r, 0.6f) << mesh->data().vertexCount() << " vertices: drawn inside out";
+    }
 }
 
 TEST_F(GlBackEnd, LightingFogTransparencyAndMaterialOffsets) {
@@ -213,6 +227,31 @@ TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
     std::remove(path.c_str());
 }
 
+TEST_F(GlBackEnd, LevelSkyMaterialAndViewportCameras) {
+    // A level's sky panorama: red above the horizon, blue below.
+    Image pano = Image::filled(8, 8, Color::red());
+    for (int y = 4; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) pano.setPixel(x, y, Color(0, 0, 1));
+    Material sky;
+    sky.texture = Texture::create(pano, {TextureFilter::Nearest, TextureWrap::Repeat, false});
+    Frame f;
+    f.environment.skyMaterial = &sky;
+    f.environment.clouds.enabled = false;
+    f.environment.sunDisc = false;
+    f.cameras.push_back(Camera::lookAt({0, 0, 0}, {0, 0, 1}, 90));
+    // A second camera draws into the right half only, over the first (a showroom view).
+    Camera inset = f.cameras[0];
+    inset.viewport = {0.5f, 0, 0.5f, 1};
+    inset.clear = ClearMode::Color;
+    inset.clearColor = Color::green();
+    f.cameras.push_back(inset);
+    Image img = renderAndRead(f);
+    EXPECT_GT(img.pixel(80, 20).r, 0.9f);
+    EXPECT_GT(img.pixel(80, 220).b, 0.9f);
+    EXPECT_GT(img.pixel(240, 20).g, 0.9f);
+    EXPECT_GT(img.pixel(240, 220).g, 0.9f);
+}
+
 TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     log::Capture capture;
     auto box = Mesh::create(makeBox({0.2f, 0.2f, 0.2f}));
@@ -226,7 +265,9 @@ TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     EXPECT_EQ(s.rejected, 1);
     EXPECT_EQ(s.itemsDrawn, 200);
     EXPECT_LE(s.drawCalls, 2) << "small meshes of one material batch into one call";
-    EXPECT_EQ(s.triangles, 200 * 12);
+    // Only the faces turned toward the camera are sent: one to three sides of each box.
+    EXPECT_GE(s.triangles, 200 * 2);
+    EXPECT_LE(s.triangles, 200 * 6);
     testWindow()->present();
     EXPECT_NE(capture.text().find("skipped"), std::string::npos);
 }
