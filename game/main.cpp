@@ -2,8 +2,23 @@
 // types and (when there is a display) the desktop back-end.
 #include "game_types.h"
 
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/Links.h"
+#include "play/Autopilot.h"
+#include "play/EndOfLevel.h"
+#include "play/Scene_Organiser.h"
+#include "play/Timer.h"
+#include "track/LevelBuilder.h"
+
+#include <engine/anim/anim.h>
 #include <engine/app/app.h>
 #include <engine/core/log.h>
+#include <engine/fx/fx.h>
+#include <engine/graphics/graphics.h>
+#include <engine/os/os.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_manager.h>
 #include <engine/physics/components.h>
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
@@ -13,7 +28,63 @@
 #include <engine/store/store.h>
 #include <engine/vehicle/components.h>
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <iostream>
+
+namespace {
+
+// What `--level N [--car K] [--autopilot]` asked for.
+struct PlayRequest {
+    int level = 0;  // 0: start from the menus
+    int car = -1;   // -1: the save record's car
+    bool autopilot = false;
+    bool reported = false;
+    bool checked = false;
+};
+
+bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& error) {
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (ec != std::errc() || p != v.data() + v.size() || out < lo || out > hi) {
+        error = fmt::format("expected a whole number from {} to {}, got '{}'", lo, hi, v);
+        return false;
+    }
+    return true;
+}
+
+// With the autopilot, one line once the level is decided: level, result, time, reward, coins.
+void reportAutopilot(engine::Application& app, PlayRequest& req) {
+    if (!req.autopilot || req.reported) return;
+    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    if (!so) return;
+    if (!req.checked && so->gameObject().world().time().frameCount() > 2) {
+        req.checked = true;
+        if (!so->ref_selected_level_Meta) {
+            engine::log::error("level {} is not in this game", Game_Controller::Instance()->selected_Level);
+            req.reported = true;
+            app.requestQuit(2);
+            return;
+        }
+    }
+    Timer* timer = Game_Controller::Instance()->ref_Timer.get();
+    float seconds = timer ? timer->timer : 0;
+    int coins = so->data ? so->data->Save.Coins : 0;
+    int level = Game_Controller::Instance()->selected_Level;
+    MissionComplete* panel = app.world().findObjectOfType<MissionComplete>();
+    if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
+        std::printf("level %d: won in %.1f s, reward %d, coins %d\n", level, seconds, panel->levelReward, coins);
+    } else if (so->is_game_failed) {
+        std::printf("level %d: lost after %.1f s, reward 0, coins %d\n", level, seconds, coins);
+    } else {
+        return;
+    }
+    std::fflush(stdout);
+    req.reported = true;
+    if (app.options().headless) app.requestQuit(so->is_game_failed ? 1 : 0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Declared before the application: the world's sources and systems refer to them
@@ -27,7 +98,19 @@ int main(int argc, char** argv) {
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
+    PlayRequest play;
+    app.addOption("--level", "N", "start level N of the gameplay scene directly",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
+    app.addOption("--car", "K", "with --level: drive car K (0-5; default: the saved choice)",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 0, 5, play.car, e); });
+    app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
+                [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;
+    if (play.autopilot && play.level == 0) play.level = 1;
+    if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
+    // A headless autopilot run that never ends its level gives up after ten minutes.
+    if (play.autopilot && app.options().headless && app.options().frames < 0 && app.options().seconds < 0)
+        app.options().seconds = 600;
     if (app.hasCommand()) return app.runCommand();
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
@@ -49,8 +132,31 @@ int main(int argc, char** argv) {
         engine::vehicle::installVehicleScenarioHooks();
         engine::sound::registerSoundTypes(a.world().assets(), a.generatedDir() / "audio");
         a.world().addSystem(&soundSystem);
+        engine::registerGraphicsTypes();
+        engine::anim::registerAnimTypes(a.world().assets(), a.assetsDir() / "data" / "animations");
+        engine::fx::registerFxTypes();
+        links::load(a.assetsDir());
+        std::string assetsRoot = a.assetsDir().string();
+        a.loader().addGenerator("Level", [assetsRoot](const engine::reflect::Json& request, engine::reflect::Json& out,
+                                                      std::string& error) {
+            return level::generate(assetsRoot, request, out, error);
+        });
+        engine::os::setQuitHandler([&a] { a.requestQuit(0); });
+        if (play.level > 0) {
+            // Straight into a level: the selections the menus would have made.
+            Game_Controller::Instance()->selected_Level = play.level;
+            if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) {
+                data->LoadDataVault();
+                if (play.car >= 0) data->Save.itemSelectedIndex = play.car;
+            }
+        }
+        a.world().scenes().setSceneLoadedHandler([&a, &play](const std::string&) {
+            if (!play.autopilot) return;
+            if (auto* pilot = a.world().findObjectOfType<Autopilot>(true)) pilot->setEnabled(true);
+        });
         return true;
     });
+    app.onFrame([&play](engine::Application& a) { reportAutopilot(a, play); });
 
     registerGameTypes();
     app.setScriptRunner(&engine::qa::runScript);

@@ -260,6 +260,8 @@ private:
             } catch (const std::exception& e) {
                 log::error("{}.{}: {}", base.first->name, m->name, e.what());
             }
+        } else if ((cmd == "set" || cmd == "expect") && w.size() >= 4 && w[2] == "Transform") {
+            transformCommand(w);
         } else if (cmd == "set") {
             size_t next = 0;
             if (w.size() < 4) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
@@ -349,6 +351,44 @@ private:
         } else {
             fail(fmt::format("unknown command '{}'", cmd));
         }
+    }
+
+    // "Transform" names an object's pose: position, localPosition, eulerAngles,
+    // localEulerAngles, localScale (three numbers).
+    void transformCommand(const std::vector<std::string>& w) {
+        bool isSet = w[0] == "set";
+        if ((isSet && w.size() != 5) || (!isSet && w.size() != 6))
+            fail(isSet ? "usage: set PATH Transform FIELD \"X Y Z\"" : "usage: expect PATH Transform FIELD OP \"X Y Z\"");
+        Transform& t = object(w[1]).transform();
+        const std::string& f = w[3];
+        Vec3 v;
+        if (f == "position") v = t.position();
+        else if (f == "localPosition") v = t.localPosition();
+        else if (f == "eulerAngles") v = t.eulerAngles();
+        else if (f == "localEulerAngles") v = t.localEulerAngles();
+        else if (f == "localScale") v = t.localScale();
+        else fail("Transform has no field '" + f + "' (position, localPosition, eulerAngles, localEulerAngles, localScale)");
+        if (isSet) {
+            std::string error;
+            if (!reflect::Leaf<Vec3>::fromText(v, w[4], error)) fail(f + ": " + error);
+            if (f == "position") t.setPosition(v);
+            else if (f == "localPosition") t.setLocalPosition(v);
+            else if (f == "eulerAngles") t.setEulerAngles(v);
+            else if (f == "localEulerAngles") t.setLocalEulerAngles(v);
+            else t.setLocalScale(v);
+            return;
+        }
+        std::string actual = reflect::Leaf<Vec3>::toText(v);
+        const std::string& op = w[4];
+        if (op == "==" || op == "!=") {
+            Vec3 e;
+            std::string error;
+            if (!reflect::Leaf<Vec3>::fromText(e, w[5], error)) fail(f + ": " + error);
+            bool same = std::fabs(v.x - e.x) <= 1e-4 && std::fabs(v.y - e.y) <= 1e-4 && std::fabs(v.z - e.z) <= 1e-4;
+            check(op == "==" ? same : !same, actual);
+            return;
+        }
+        fail("a pose compares with == or != (use a single axis field for ordering)");
     }
 
     std::string keyText(const std::string& key) {

@@ -309,9 +309,13 @@ struct Builder {
             return fail("start", "\"position\" is [x, y, z]");
         pos = {start["position"][0].get<float>(), start["position"][1].get<float>(), start["position"][2].get<float>()};
         heading = number(start, "heading", 0);
+        // A start pad behind the start line: the car waits on it, clear of the back edge.
+        Vec3 f = forwardOf(heading);
+        track.push_back(deck("Start Pad", pos - f * 16, pos, width, "TrackDeck"));
         startPoints.push_back(Json{{"name", "Start 0"},
-                                   {"position", vec(pos + Vec3{0, kCarRideHeight, 0})},
+                                   {"position", vec(pos - f * 7 + Vec3{0, kCarRideHeight, 0})},
                                    {"rotation", Json::array({0, heading, 0})}});
+        addRoutePoint(pos - f * 7, cruiseKmh);
         addRoutePoint(pos, cruiseKmh);
         startPos = pos;
         startHeading = heading;
@@ -404,8 +408,8 @@ struct Builder {
             finish,
             Json{{"name", "Catch"}, {"children", catchVolumes}},
             Json{{"name", "Scenery"}, {"children", scenery}},
-            // The barrier stands across the deck a few metres ahead of the start.
-            prefab("RoadBarrier", "Road Barrier", startPos + forwardOf(startHeading) * 9, startHeading),
+            // The barrier stands across the start line, a few metres ahead of the waiting car.
+            prefab("RoadBarrier", "Road Barrier", startPos + forwardOf(startHeading) * 1, startHeading),
             Json{{"name", "Road Camera"},
                  {"active", false},
                  {"components", Json::array({Json{{"type", "Camera"}, {"depth", 5}, {"fieldOfView", 55}},

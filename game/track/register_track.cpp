@@ -1,4 +1,86 @@
 // Registers the component and record types of game/track/.
 #include "game_types.h"
 
-void register_track_types() {}
+#include "core/SelectorData.h"
+
+#include "track/JumpControl.h"
+#include "track/LevelBuilder.h"
+#include "track/Nitro.h"
+#include "track/Props.h"
+
+#include <engine/physics/components.h>
+#include <engine/scene/registration.h>
+#include <engine/sound/sound.h>
+#include <engine/vehicle/components.h>
+
+using engine::registerComponent;
+
+void register_track_types() {
+    registerComponent<ParabolaController>("ParabolaController")
+        .field<&ParabolaController::Speed>("Speed")
+        .field<&ParabolaController::speedCurve>("speedCurve")
+        .field<&ParabolaController::Player>("Player")
+        .field<&ParabolaController::ParabolaRoot>("ParabolaRoot")
+        .field<&ParabolaController::Autostart>("Autostart")
+        .field<&ParabolaController::Animation>("Animation")
+        .field<&ParabolaController::animationTime>("animationTime")
+        .field<&ParabolaController::onComplete>("onComplete")
+        .method<&ParabolaController::FollowParabola>("FollowParabola")
+        .method<&ParabolaController::StopFollow>("StopFollow");
+    registerComponent<JumpControl>("JumpControl")
+        .field<&JumpControl::JumpStartpos>("JumpStartpos")
+        .field<&JumpControl::Parabola>("Parabola")
+        .field<&JumpControl::LandingPos>("LandingPos")
+        .field<&JumpControl::t>("t")
+        .field<&JumpControl::canfollow>("canfollow")
+        .field<&JumpControl::FC>("FC");
+    registerComponent<ParabolaJump_Enabler>("ParabolaJump_Enabler")
+        .field<&ParabolaJump_Enabler::data>("data")
+        .field<&ParabolaJump_Enabler::firstParabolaTriggers>("firstParabolaTriggers")
+        .field<&ParabolaJump_Enabler::kiv_FixedCamObject>("kiv_FixedCamObject");
+
+    registerComponent<NOSPickup>("NOSPickup")
+        .field<&NOSPickup::justOneTime>("justOneTime")
+        .field<&NOSPickup::pickUpSound>("pickUpSound");
+    registerComponent<NOSHandler>("NOSHandler")
+        .field<&NOSHandler::uiController>("uiController")
+        .field<&NOSHandler::speedEffect>("speedEffect")
+        .field<&NOSHandler::NosFill>("NosFill")
+        .field<&NOSHandler::NosImg>("NosImg")
+        .field<&NOSHandler::NosBtn>("NosBtn")
+        .field<&NOSHandler::NosCounterTxt>("NosCounterTxt")
+        .field<&NOSHandler::isUseNOS>("isUseNOS")
+        .field<&NOSHandler::justOneTime>("justOneTime")
+        .method<&NOSHandler::MakeActionOnNOSPickUp>("MakeActionOnNOSPickUp")
+        .method<&NOSHandler::SetUp_NOS>("SetUp_NOS")
+        .method<&NOSHandler::OnPointerDown>("OnPointerDown")
+        .method<&NOSHandler::OnPointerUp>("OnPointerUp");
+    registerComponent<CarNosHealth>("CarNosHealth")
+        .field<&CarNosHealth::v3>("v3")
+        .field<&CarNosHealth::player>("player")
+        .field<&CarNosHealth::nosImg>("nosImg")
+        .field<&CarNosHealth::nosWaveImg>("nosWaveImg")
+        .field<&CarNosHealth::isPressed>("isPressed")
+        .field<&CarNosHealth::reduceNosAmount>("reduceNosAmount")
+        .field<&CarNosHealth::fillNosAmount>("fillNosAmount")
+        .field<&CarNosHealth::uiController>("uiController")
+        .method<&CarNosHealth::OnPointerDown>("OnPointerDown")
+        .method<&CarNosHealth::OnPointerUp>("OnPointerUp");
+
+    registerComponent<Ramp_Rotation>("Ramp_Rotation");
+    registerComponent<Circle_Obstacle>("Circle_Obstacle")
+        .field<&Circle_Obstacle::speed>("speed")
+        .field<&Circle_Obstacle::circle_1>("circle_1")
+        .field<&Circle_Obstacle::circle_2>("circle_2");
+    engine::reflect::enumeration<OBJECT_TYPE>("OBJECT_TYPE", {{"SpaceShip", 0}, {"Tyre", 1}, {"Parachute", 2}});
+    registerComponent<SpaceShip_revolve>("SpaceShip_revolve")
+        .field<&SpaceShip_revolve::oBJECT_TYPE>("oBJECT_TYPE")
+        .field<&SpaceShip_revolve::speed>("speed");
+    registerComponent<Test_Axe>("Test_Axe").field<&Test_Axe::curPos>("curPos");
+    registerComponent<Runner>("Runner").field<&Runner::speed>("speed").field<&Runner::acceleration>("acceleration");
+    registerComponent<ArrowMove>("ArrowMove").field<&ArrowMove::scrollSpeed>("scrollSpeed").field<&ArrowMove::rend>("rend");
+    registerComponent<Offset_Handler>("Offset_Handler")
+        .field<&Offset_Handler::scrollSpeed>("scrollSpeed")
+        .field<&Offset_Handler::rend>("rend");
+    registerComponent<Texture_Tilling>("Texture_Tilling").field<&Texture_Tilling::rend>("rend");
+}

@@ -1,0 +1,136 @@
+#include "play/EndOfLevel.h"
+
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/ButtonPress.h"
+#include "play/Level_Organiser.h"
+#include "play/Scene_Organiser.h"
+#include "play/Timer.h"
+#include "frontend/Links.h"
+
+#include <engine/core/random.h>
+#include <engine/physics/components.h>
+#include <engine/vehicle/components.h>
+
+namespace {
+
+Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+
+void stopBackgroundMusic() {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->stop_Music();
+}
+
+void showCoins(engine::Ref<engine::ui::Text>& text) {
+    Scene_Organiser* so = organiser();
+    if (text && so && so->data) text->text = std::to_string(so->data->Save.Coins);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- finish line
+
+void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
+    if (!other.compareTag("Player")) return;
+    Scene_Organiser* so = organiser();
+    if (so && so->raceBtn)
+        if (auto* b = so->raceBtn->getComponent<engine::ui::HoldButton>()) b->pressed = false;
+    if (auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>()) camera->holdFixed();
+    engine::Rigidbody* rb = other.attachedRigidbody();
+    auto* car = rb ? rb->gameObject().getComponent<engine::vehicle::CarController>() : nullptr;
+    if (car && rb) {
+        float speed = car->speedKmh();
+        if (speed > 10) rb->drag = 3;
+        else if (speed >= 5) rb->drag = 2;
+    }
+    if (so && so->kivButtonControls) so->kivButtonControls->setActive(false);
+    playWinningParticle.invoke();
+    startRoutine(finish());
+}
+
+engine::Routine LevelCompleteTrigger::finish() {
+    co_await engine::seconds(5);
+    if (Scene_Organiser* so = organiser()) so->gameovercalled();
+}
+
+// ---------------------------------------------------------------- completion panel
+
+void MissionComplete::onCreate() {
+    stopBackgroundMusic();
+    showCoins(mainCoins);
+}
+
+void MissionComplete::onStart() { startRoutine(payReward()); }
+
+engine::Routine MissionComplete::payReward() {
+    co_await engine::seconds(1.5f);
+    if (Timer* t = Game_Controller::Instance()->ref_Timer.get()) t->checkedTime();
+    Scene_Organiser* so = organiser();
+    int r = so && so->ref_selected_level_Meta ? so->ref_selected_level_Meta->levelReward : 0;
+    levelReward = engine::random().range(r - 100, r);
+    co_await engine::seconds(1);
+    int i = 0;
+    do {
+        co_await engine::seconds(0.01f);
+        if (reward) reward->text = std::to_string(i);
+        ++i;
+    } while (i <= 70);
+    if (reward) reward->text = std::to_string(levelReward);
+    so = organiser();
+    if (so && so->data) {
+        so->data->Save.Coins += levelReward;
+        so->data->SetData();
+    }
+    showCoins(mainCoins);
+    if (buttons) buttons->setActive(true);
+}
+
+void GameCompletePanel::onEnable() { Game_Controller::Instance()->unlockNextLevel(); }
+
+void GameCompletePanel::onStart() {
+    if (Game_Controller::Instance()->ref_Store_Inventory) Game_Controller::Instance()->unlockNextLevel();
+    world().time().setTimeScale(0);
+}
+
+// ---------------------------------------------------------------- failure and revive
+
+void MissionFail::onCreate() {
+    stopBackgroundMusic();
+    showCoins(mainCoins);
+}
+
+void MissionFail::ButtonInput(std::string input) {
+    playButtonClick();
+    startRoutine(buttonRoutine(std::move(input)));
+}
+
+engine::Routine MissionFail::buttonRoutine(std::string input) {
+    co_await buttonPressWait();
+    if (const std::string* link = links::crossPromotion(input)) links::open(*link);
+}
+
+void RevivePanel::onStart() {
+    if (coins && data) coins->text = std::to_string(data->Save.Coins);
+}
+
+void RevivePanel::ReviveByCoins() {
+    if (!data || data->Save.Coins < reviveCost) return;
+    data->Save.Coins -= reviveCost;
+    data->SetData();
+    gameObject().setActive(false);
+    world().time().setTimeScale(1);
+}
+
+void RevivePanel::CloseRevivalPanel() {
+    world().time().setTimeScale(1);
+    if (Scene_Organiser* so = organiser()) so->is_game_failed = true;
+    gameObject().setActive(false);
+}
+
+void LevelFailedPanel::onStart() { world().time().setTimeScale(0); }
+
+void BaseUI::ButtonClicked(std::string name) {
+    playButtonClick();
+    startRoutine(buttonRoutine(std::move(name)));
+}
+
+engine::Routine BaseUI::buttonRoutine(std::string) { co_await buttonPressWait(); }

@@ -1,0 +1,81 @@
+// The end of a level: the finish trigger, the completion panel that counts up and pays
+// the reward, the failed panel, the revive offer, and panels that only stop time.
+#pragma once
+
+#include <engine/scene/authored_event.h>
+#include <engine/scene/routine.h>
+#include <engine/ui/ui.h>
+
+#include <string>
+
+class LevelCompleteTrigger : public engine::Component {
+public:
+    engine::AuthoredEvent playWinningParticle;
+    void onTriggerEnter(engine::Collider& other) override;
+
+private:
+    engine::Routine finish();
+};
+
+class MissionComplete : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> reward;
+    engine::Ref<engine::ui::Text> mainCoins;
+    int levelReward = 0;
+    engine::Ref<engine::GameObject> buttons;
+
+    void onCreate() override;
+    void onStart() override;
+
+private:
+    engine::Routine payReward();
+};
+
+class GameCompletePanel : public engine::Component {
+public:
+    int reward = 0;
+    void onEnable() override;
+    void onStart() override;
+    void AchievementChecker() {}
+    void scoreAcheivements() {}
+    void levelAcheivements() {}
+};
+
+class MissionFail : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> mainCoins;
+    void onCreate() override;
+    void ButtonInput(std::string input);
+
+private:
+    engine::Routine buttonRoutine(std::string input);
+};
+
+class RevivePanel : public engine::Component {
+public:
+    engine::Ref<engine::ui::Text> coins;
+    class SelectorData* data = nullptr;
+    int reviveCost = 300;
+
+    void onStart() override;
+    void ReviveByCoins();
+    void ReviveByVideo() {}
+    void CloseRevivalPanel();
+};
+
+class LevelFailedPanel : public engine::Component {
+public:
+    void onStart() override;
+};
+
+// Base of simple panels whose buttons only play the click sound.
+class BaseUI : public engine::Component {
+public:
+    void ButtonClicked(std::string name);
+
+private:
+    engine::Routine buttonRoutine(std::string name);
+};
+
+class GameOverPanel : public BaseUI {};
+class PausePanel : public BaseUI {};

@@ -1,0 +1,203 @@
+#include "play/Scene_Organiser.h"
+
+#include "core/Game_Controller.h"
+#include "frontend/Sound_Controller.h"
+#include "play/Level_Organiser.h"
+#include "services/AdsPlugin.h"
+#include "services/TavixAdsHelperClass.h"
+
+#include <engine/core/log.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/vehicle/components.h>
+
+#include <algorithm>
+
+engine::Ref<Scene_Organiser> Scene_Organiser::_instance;
+
+void Scene_Organiser::onCreate() {
+    Game_Controller* gc = Game_Controller::Instance();
+    if (!_instance) {
+        _instance = this;
+        gc->ref_Scene_Organiser = this;
+    }
+    if (data) gc->active_Car_no = data->Save.itemSelectedIndex;
+    selected_Car = gc->player_selected_Car;
+    engine::vehicle::putTouchMode();
+}
+
+void Scene_Organiser::onEnable() {
+    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.add(this, &Scene_Organiser::AddReward1);
+}
+
+void Scene_Organiser::onDisable() {
+    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.remove(this, &Scene_Organiser::AddReward1);
+}
+
+void Scene_Organiser::onStart() {
+    ac = gameObject().getComponent<engine::AudioSource>();
+    // A level that cannot be placed (no set-up, no car, no start point) goes no further.
+    if (!Basic_Settings()) return;
+    ActivePosSaver();
+    const int c = Game_Controller::Instance()->active_Car_no;
+    for (size_t i = 0; i < ref_selected_player.size(); ++i)
+        if (int(i) == c && ref_selected_player[i]) {
+            activePlayer = ref_selected_player[i];
+            activePlayer->setActive(true);
+        }
+    showCoins(ref_Cash_text);
+}
+
+int Scene_Organiser::savedCheckpoint() const {
+    const int L = Game_Controller::Instance()->selected_Level;
+    if (!data || !data->Save.Pos_Save_Index || L < 1 || size_t(L) > data->Save.Pos_Save_Index->size()) return -1;
+    return (*data->Save.Pos_Save_Index)[size_t(L - 1)];
+}
+
+bool Scene_Organiser::Basic_Settings() {
+    Game_Controller* gc = Game_Controller::Instance();
+    const int L = gc->selected_Level;
+    const int c = gc->active_Car_no;
+    // Every missing piece stops the set-up where it is, without a message.
+    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
+        return false;
+    Level_Organiser* lo = ref_mission_organiser->ref_Organiser[0].get();
+    if (L < 1 || size_t(L) > lo->ref_level_Metas.size() || !lo->ref_level_Metas[size_t(L - 1)]) return false;
+    ref_selected_level_Meta = lo->ref_level_Metas[size_t(L - 1)];
+    Level_Info& info = ref_selected_level_Meta->ref_level_Info;
+    total_Passengers = int(info.ref_Total_Passengers.size());
+    const int k = savedCheckpoint();
+    if (k < 0) return false;
+    if (c < 0 || size_t(c) >= ref_selected_player.size() || !ref_selected_player[size_t(c)]) return false;
+    selectedVehicle = ref_selected_player[size_t(c)];
+    if (size_t(k) >= info.ref_player_Starting_POS.size() || !info.ref_player_Starting_POS[size_t(k)]) return false;
+    engine::Transform& start = info.ref_player_Starting_POS[size_t(k)]->transform();
+    selectedVehicle->transform().setPositionAndRotation(start.position(), start.rotation());
+    return true;
+}
+
+void Scene_Organiser::ActivePosSaver() {
+    if (!ref_selected_level_Meta) return;
+    Level_Info& info = ref_selected_level_Meta->ref_level_Info;
+    const int k = savedCheckpoint();
+    auto& P = info.posSaverObject;
+    if (k < 0 || size_t(k) >= info.ref_player_Starting_POS.size())
+        for (auto& p : P)
+            if (p) p->setActive(false);
+    for (size_t i = 0; i < P.size(); ++i)
+        if (P[i]) P[i]->setActive(int(i) == k);
+}
+
+void Scene_Organiser::onUpdate() {
+    // The failed panel cannot stay hidden while the level is lost.
+    if (is_game_failed && Game_Failed) Game_Failed->setActive(true);
+}
+
+void Scene_Organiser::showCoins(engine::Ref<engine::ui::Text>& text) {
+    if (text && data) text->text = std::to_string(data->Save.Coins);
+}
+
+void Scene_Organiser::Game_Dialouge(std::string button_Name) {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->_BtnSound();
+    engine::Time& time = world().time();
+    Game_Controller* gc = Game_Controller::Instance();
+    if (button_Name == "Home") {
+        time.setTimeScale(1);
+        DeActiveDialouge();
+        gc->isAvailableExtraChance = true;
+        world().scenes().loadScene("Main_Menu");
+    } else if (button_Name == "Restart") {
+        time.setTimeScale(1);
+        DeActiveDialouge();
+        world().scenes().loadScene("NewGame");
+    } else if (button_Name == "Resume") {
+        time.setTimeScale(1);
+        DeActiveDialouge();
+    } else if (button_Name == "Pause") {
+        if (Game_Paused) Game_Paused->setActive(true);
+        showCoins(pausePanelCoins);
+        time.setTimeScale(0);
+    } else if (button_Name == "Nextlevel") {
+        gc->isAvailableExtraChance = true;
+        gc->selected_Level = std::min(gc->selected_Level + 1, gc->totalLevels);
+        world().scenes().loadScene(world().scenes().activeSceneName());
+        time.setTimeScale(1);
+    } else if (button_Name == "ShowRewardedVideo") {
+        TavixAdsHelperClass::ShowRewardedVideo();
+    }
+}
+
+void Scene_Organiser::DeActiveDialouge() {
+    is_game_Paused = false;
+    is_game_completed = false;
+    is_game_failed = false;
+    if (Game_Paused) Game_Paused->setActive(false);
+}
+
+void Scene_Organiser::MainMenuLvlCompleteBtn() {
+    world().time().setTimeScale(1);
+    DeActiveDialouge();
+    Game_Controller::Instance()->isAvailableExtraChance = true;
+    plimLogOnLvlWinClose.invoke();
+    world().scenes().loadScene("Main_Menu");
+}
+
+void Scene_Organiser::nextforgamecomplete() {
+    Game_Controller* gc = Game_Controller::Instance();
+    gc->selected_Level += 1;
+    if (gc->selected_Level >= gc->totalLevels) gc->selected_Level = gc->totalLevels;
+    plimLogOnLvlWinClose.invoke();
+    world().scenes().loadScene("Main_Menu");
+    gc->showLevelScreen = true;
+    world().time().setTimeScale(1);
+}
+
+void Scene_Organiser::gameovercalled() {
+    is_game_completed = true;
+    const int L = Game_Controller::Instance()->selected_Level;
+    if (data && data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= data->Save.Pos_Save_Index->size()) {
+        (*data->Save.Pos_Save_Index)[size_t(L - 1)] = 0;
+        data->SetData();
+    }
+    Game_Controller::Instance()->unlockNextLevel();
+    if (Game_Completed) Game_Completed->setActive(true);
+}
+
+void Scene_Organiser::JumpAction(bool Action) {
+    IsJumping = Action;
+    auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>();
+    auto* car = activePlayer ? activePlayer->getComponent<engine::vehicle::CarController>() : nullptr;
+    if (Action) {
+        if (camera) camera->setFixed();
+        if (car) car->setEnabled(false);
+    } else {
+        if (!is_game_completed && camera) camera->setChase();
+        if (car) car->setEnabled(true);
+    }
+}
+
+void Scene_Organiser::add_Cash(int newcash) {
+    if (!data) return;
+    data->Save.Coins += newcash;
+    data->SetData();
+    showCoins(ref_Cash_text);
+}
+
+void Scene_Organiser::AddReward1() {
+    if (!data) return;
+    data->Save.Coins += 500;
+    data->SetData();
+    showCoins(pausePanelCoins);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+}
+
+void Scene_Organiser::add_time(float ti) {
+    if (ref_selected_level_Meta) ref_selected_level_Meta->ref_level_Info.ref_basic_Time += ti;
+}
+
+void Scene_Organiser::PlayCountDownSound(int soundNum) {
+    if (soundNum < 0 || size_t(soundNum) >= countDownClip.size() || !countDownClip[size_t(soundNum)]) {
+        engine::log::warn("PlayOneShot was called with a null AudioClip (countdown sound {})", soundNum);
+        return;
+    }
+    if (ac) ac->playOneShot(countDownClip[size_t(soundNum)], 1.0f);
+}

@@ -1,0 +1,77 @@
+// The play controller of the gameplay scene: places the chosen car at the level's start
+// point or saved checkpoint, owns the pause, failed and completed panels and the flags
+// that say whether the level is paused, won or lost, pays coins into the save record, and
+// hands the camera and the car's controls to and back from scripted jumps.
+#pragma once
+
+#include "core/SelectorData.h"
+
+#include <engine/scene/authored_event.h>
+#include <engine/scene/world.h>
+#include <engine/sound/sound.h>
+#include <engine/ui/ui.h>
+
+#include <string>
+#include <vector>
+
+class Mission_Organiser;
+class Level_Meta;
+
+class Scene_Organiser : public engine::Component {
+public:
+    SelectorData* data = nullptr;
+    engine::Ref<Mission_Organiser> ref_mission_organiser;
+    engine::Ref<Level_Meta> ref_selected_level_Meta;
+    std::vector<engine::Ref<engine::GameObject>> ref_selected_player;  // car objects by car index
+    engine::Ref<engine::GameObject> selectedVehicle;
+    engine::Ref<engine::GameObject> activePlayer;
+    int total_Passengers = 0;
+    int selected_Car = 0;
+    static engine::Ref<Scene_Organiser> _instance;
+    engine::Ref<engine::ui::Text> ref_Cash_text;
+    engine::Ref<engine::ui::Text> pausePanelCoins;
+    std::vector<engine::SoundClip*> countDownClip;
+    engine::Ref<engine::AudioSource> ac;
+    engine::Ref<engine::GameObject> raceBtn;
+    engine::Ref<engine::GameObject> extrachanceScreen;
+    engine::Ref<engine::GameObject> Game_Paused;
+    engine::Ref<engine::GameObject> Game_Completed;
+    engine::Ref<engine::GameObject> Game_Failed;
+    engine::Ref<engine::GameObject> kivCam;
+    engine::Ref<engine::GameObject> kivCanvas;
+    engine::Ref<engine::GameObject> kivButtonControls;
+    engine::Ref<engine::GameObject> firstCam;
+    engine::Ref<engine::GameObject> tutorialImg;
+    engine::Ref<engine::GameObject> NOS_Info;
+    int nosCounter = 0;
+    engine::Ref<engine::GameObject> propHitInfo;
+    engine::Ref<engine::GameObject> barell_effect;
+    bool is_game_Paused = false;
+    bool is_game_completed = false;
+    bool is_game_failed = false;
+    bool IsJumping = false;
+    engine::AuthoredEvent plimLogOnLvlWinClose;
+
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onStart() override;
+    void onUpdate() override;
+
+    void Game_Dialouge(std::string button_Name);
+    void MainMenuLvlCompleteBtn();
+    void nextforgamecomplete();
+    void gameovercalled();
+    void JumpAction(bool Action);
+    void add_Cash(int newcash);
+    void AddReward1();
+    void add_time(float ti);
+    void PlayCountDownSound(int soundNum);
+    void ActivePosSaver();
+    void DeActiveDialouge();
+
+private:
+    bool Basic_Settings();
+    int savedCheckpoint() const;  // -1 when the record has no entry for the level
+    void showCoins(engine::Ref<engine::ui::Text>& text);
+};

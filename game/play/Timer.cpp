@@ -1,0 +1,69 @@
+#include "play/Timer.h"
+
+#include "core/Game_Controller.h"
+#include "play/Scene_Organiser.h"
+
+#include <cmath>
+
+void Timer::onStart() {
+    Game_Controller::Instance()->ref_Timer = this;
+    ac = gameObject().getComponent<engine::AudioSource>();
+}
+
+void Timer::onUpdate() {
+    if (!timeStop) timer += world().time().deltaTime();
+}
+
+namespace {
+std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+}  // namespace
+
+void Timer::checkedTime() {
+    timer2 = timer;
+    minutes = std::floor(timer / 60.0f);
+    if (minutes < 0) minutes = 0;
+    seconds = std::floor(std::fmod(timer2, 60.0f));
+    if (seconds > 59) seconds = 59;
+    minuteText = twoDigits(int(minutes));
+    secondsText = twoDigits(int(seconds));
+    totalSecond = std::stoi(secondsText);
+    totalMinutes = std::stoi(minuteText);
+    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    if (so && so->is_game_failed) startRoutine(ShowTime());
+    else startRoutine(ShowWinTime());
+}
+
+engine::Routine Timer::ShowTime() { return count(false); }
+engine::Routine Timer::ShowWinTime() { return count(true); }
+
+engine::Routine Timer::count(bool winSide) {
+    engine::Ref<engine::ui::Text> minutesOut = winSide ? minutes_txt1 : minutes_txt;
+    engine::Ref<engine::ui::Text> secondsOut = winSide ? second_txt1 : second_txt;
+    Counting_Sound();
+    int j = 0;
+    while (j <= totalMinutes) {
+        co_await engine::seconds(0.05f);
+        if (minutesOut) minutesOut->text = "0 " + std::to_string(j) + " :";
+        ++j;
+    }
+    j = 0;
+    while (j <= totalSecond) {
+        co_await engine::seconds(0.05f);
+        if (secondsOut) secondsOut->text = j <= 9 ? "0" + std::to_string(j) : " " + std::to_string(j);
+        ++j;
+    }
+    Stop_Sound();
+}
+
+void Timer::Counting_Sound() {
+    if (!ac) return;
+    ac->clip = countingSound;
+    ac->play();
+    ac->loop = true;
+}
+
+void Timer::Stop_Sound() {
+    if (!ac) return;
+    ac->loop = false;
+    ac->stop();
+}

@@ -1,0 +1,103 @@
+// The in-level HUD: game status, status panels, health bar, air gauge, repair kits and the
+// HUD's buttons; a simpler panel controller; and the player-vehicle state holder.
+#pragma once
+
+#include <engine/graphics/graphics.h>
+#include <engine/scene/routine.h>
+#include <engine/ui/ui.h>
+
+#include <string>
+#include <vector>
+
+enum class GameStatus { None = 0, Running = 1, Complete = 2 };
+
+class UIController : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> ChangeModeButton;
+    float oxygen_Value = 1e9f;
+    engine::Ref<engine::ui::Text> Remaining_Time;
+    engine::Ref<engine::ui::Image> ref_crossHair;
+    engine::Ref<engine::GameObject> ref_skip;
+    engine::Ref<engine::GameObject> ref_LoadingScreen;
+    std::vector<engine::Ref<engine::GameObject>> ref_gameStatusPanel;  // 0 pause, 1 complete, 2 fail
+    std::vector<engine::Ref<engine::GameObject>> ref_objs_To_Hide;
+    bool can_Jump = false;
+    engine::Ref<engine::GameObject> ref_painObj;
+    engine::Ref<engine::ui::Text> ref_ammos_Info;
+    engine::Ref<engine::ui::Image> ref_HealthBar;
+    engine::Ref<engine::ui::Text> ref_availble_HealthTEXT;
+    bool canFire = false;
+    std::vector<engine::Ref<engine::GameObject>> ref_basicUI;
+    engine::Ref<engine::GameObject> ref_damgaeFader;
+    bool can_Click = true;
+    GameStatus ref_gameStatus = GameStatus::None;
+
+    void onCreate() override;
+    void onStart() override;
+    void onUpdate() override;
+
+    void GameCompleted();
+    void GameFailed();
+    void GameComplete();
+    void GameFail();
+    void ResetTime();
+    void ButtonClicked(std::string name);
+    void set_Ammos_Status(int bullet_Left, int total_Ammos);
+    void damage_HealthBAR(float damge);
+    void reset_HealthBAR();
+    void update_Health();
+    void consume_Health();
+    void AddingTimeEffect();
+    void firePressed();
+    void fireReleased();
+    void weaponChange();
+    void VisibleChangeModeButton();
+    void zoom();
+    void jump();
+    void jump_back();
+    void reset_jumpTime();
+    void FireG();
+    void restrat();
+    void set_UIStatus(bool UI_Status);
+    void disableObjectsForGameFail_VIDEO();
+
+    double lastShotTime = 0;
+
+private:
+    engine::Routine buttonRoutine(std::string name);
+    void showPanel(size_t index, bool show);
+};
+
+class GamePlayCanvasPanel : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> ref_LoadingScreen;
+    std::vector<engine::Ref<engine::GameObject>> ref_gameStatusPanel;
+
+    void onCreate() override;
+    void onStart() override;
+    void GameCompleted();
+    void GameFailed();
+    void GameComplete();
+    void GameFail();
+    void ResetTime();
+    void ButtonClicked(std::string name);
+    void GameCompleteVoiceOver() {}
+
+private:
+    engine::Routine buttonRoutine(std::string name);
+};
+
+class Player_Handler : public engine::Component {
+public:
+    bool is_passenger_in = false;
+    bool is_passenger_out = false;
+    bool is_car_busy = false;
+    static engine::Ref<Player_Handler> _instance;
+    engine::Ref<engine::Camera> firstCamera;
+    engine::Ref<engine::Camera> circleCamera;
+
+    void onStart() override;
+    void onTriggerExit(engine::Collider& other) override;
+    void Maintocircle();
+    void circletoMain();
+};

@@ -1,0 +1,136 @@
+#include "play/VehicleReset.h"
+
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/Sound_Controller.h"
+#include "play/Scene_Organiser.h"
+
+#include <engine/physics/components.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/vehicle/components.h>
+
+namespace {
+Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+}  // namespace
+
+// ---------------------------------------------------------------- checkpoint
+
+void PositionSaver::onUpdate() { timer += world().time().deltaTime(); }
+
+void PositionSaver::onTriggerEnter(engine::Collider& other) {
+    if (!other.compareTag("Player") || timer < timeSinceLastHit) return;
+    timer = 0;
+    Save_Current_SpawnPoint();
+    startRoutine(message());
+}
+
+void PositionSaver::Save_Current_SpawnPoint() {
+    const int L = Game_Controller::Instance()->selected_Level;
+    if (!data || !data->Save.Pos_Save_Index || L < 1 || size_t(L) > data->Save.Pos_Save_Index->size()) return;
+    (*data->Save.Pos_Save_Index)[size_t(L - 1)] = positionNum;
+    data->SetData();
+}
+
+engine::Routine PositionSaver::message() {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+    co_await engine::seconds(0.5f);
+    if (posSaver_Message) posSaver_Message->setActive(true);
+    co_await engine::seconds(1);
+    if (posSaver_Message) posSaver_Message->setActive(false);
+    if (Scene_Organiser* so = organiser()) so->ActivePosSaver();
+    world().destroy(&gameObject());
+}
+
+// ---------------------------------------------------------------- catch volume
+
+void wheelcollidercheck::onTriggerEnter(engine::Collider& other) {
+    if (!other.gameObject().compareTag("Player")) return;
+    player = &other.gameObject();
+    if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->isTrigger = false;
+    Game_Controller* gc = Game_Controller::Instance();
+    if (!gc->isAvailableExtraChance) {
+        if (Scene_Organiser* so = organiser()) so->is_game_failed = true;
+        return;
+    }
+    engine::Rigidbody* rb = player->getComponentInParent<engine::Rigidbody>();
+    if (rb) rb->isKinematic = true;
+    if (Scene_Organiser* so = organiser())
+        if (so->extrachanceScreen) so->extrachanceScreen->setActive(true);
+    startRoutine(reload(rb));
+}
+
+engine::Routine wheelcollidercheck::reload(engine::Ref<engine::Rigidbody> body) {
+    co_await engine::seconds(2);
+    if (body) body->isKinematic = false;
+    if (Scene_Organiser* so = organiser())
+        if (so->extrachanceScreen) so->extrachanceScreen->setActive(false);
+    Game_Controller::Instance()->isAvailableExtraChance = false;
+    co_await engine::seconds(0.5f);
+    world().scenes().loadScene(world().scenes().activeSceneIndex());
+}
+
+// ---------------------------------------------------------------- reset button
+
+void Reset_Button::onStart() {
+    if (Scene_Organiser* so = organiser()) player = so->selectedVehicle;
+    img = gameObject().getComponent<engine::ui::Image>();
+    btn = gameObject().getComponent<engine::ui::Button>();
+    auto wheel = [&](const char* tag, engine::Ref<engine::GameObject>& obj, engine::Ref<engine::vehicle::WheelContact>& wc) {
+        obj = world().findWithTag(tag);
+        wc = obj ? obj->getComponent<engine::vehicle::WheelContact>() : nullptr;
+    };
+    wheel("Front_Left", fl_Tyre, FL_wheelCollider);
+    wheel("Front_Right", fr_Tyre, FR_wheelCollider);
+    wheel("Rear_Left", rl_Tyre, RL_wheelCollider);
+    wheel("Rear_Right", rr_Tyre, RR_wheelCollider);
+    showButton(false, false);
+}
+
+void Reset_Button::showButton(bool imgOn, bool btnOn) {
+    if (img) img->setEnabled(imgOn);
+    if (btn) btn->setEnabled(btnOn);
+}
+
+bool Reset_Button::pairOff(engine::Ref<engine::vehicle::WheelContact>& a,
+                           engine::Ref<engine::vehicle::WheelContact>& b) const {
+    return a && b && !a->isGrounded && !b->isGrounded;
+}
+
+void Reset_Button::tick(float& t, bool off, float dt) {
+    if (off && !hideBtn) {
+        t += dt;
+        if (t >= 2) {
+            showButton(true, true);
+            hideBtn = true;
+            t = 0;
+            timer5 = 0;
+        }
+    } else {
+        t = 0;
+    }
+}
+
+void Reset_Button::onUpdate() {
+    const float dt = world().time().deltaTime();
+    if (hideBtn) {
+        timer5 += dt;
+        if (timer5 >= btnTime) {
+            timer5 = timer = timer2 = timer3 = timer4 = 0;
+            showButton(false, false);
+            hideBtn = false;
+        }
+    }
+    Scene_Organiser* so = organiser();
+    bool jumping = so && so->IsJumping;
+    tick(timer, pairOff(FL_wheelCollider, FR_wheelCollider) && !jumping, dt);
+    tick(timer2, pairOff(RL_wheelCollider, RR_wheelCollider), dt);
+    tick(timer3, pairOff(FL_wheelCollider, RL_wheelCollider), dt);
+    tick(timer4, pairOff(FR_wheelCollider, RR_wheelCollider), dt);
+}
+
+void Reset_Button::reset_Car() {
+    if (player)
+        if (auto* car = player->getComponent<engine::vehicle::CarController>()) car->resetVehicle();
+    timer5 = timer = timer2 = timer3 = timer4 = 0;
+    if (img) img->setEnabled(false);
+}

@@ -1,0 +1,145 @@
+#include "track/Nitro.h"
+
+#include "core/Game_Controller.h"
+#include "frontend/Sound_Controller.h"
+#include "play/Scene_Organiser.h"
+
+#include <engine/physics/components.h>
+#include <engine/vehicle/components.h>
+
+engine::Event<> NOSPickup::NosPick;
+
+namespace {
+Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+
+engine::vehicle::CarController* playerVehicle(engine::World& world) {
+    auto* m = engine::vehicle::VehicleSceneManager::instance(world);
+    return m ? m->playerVehicle.get() : nullptr;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- pickup
+
+void NOSPickup::onTriggerEnter(engine::Collider& other) {
+    if (!other.gameObject().compareTag("Player") || !justOneTime) return;
+    justOneTime = false;
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayPropsHitSound(pickUpSound);
+    Scene_Organiser* so = organiser();
+    if (so) so->nosCounter += 1;
+    if (!NosPick.empty()) NosPick.raise();
+    if (so && so->NOS_Info) so->NOS_Info->setActive(true);
+    world().destroy(&gameObject());
+}
+
+// ---------------------------------------------------------------- nitro button
+
+void NOSHandler::onEnable() { NOSPickup::NosPick.add(this, &NOSHandler::MakeActionOnNOSPickUp); }
+
+void NOSHandler::onDisable() {
+    NOSPickup::NosPick.remove(this, &NOSHandler::MakeActionOnNOSPickUp);
+    if (speedEffect) speedEffect->setActive(false);
+    if (uiController) uiController->pressed = false;
+}
+
+void NOSHandler::onStart() {
+    if (NosImg) NosImg->raycastTarget = false;
+    if (NosBtn) NosBtn->interactable = false;
+}
+
+void NOSHandler::showCounter() {
+    Scene_Organiser* so = organiser();
+    if (NosCounterTxt && so) NosCounterTxt->text = std::to_string(so->nosCounter);
+}
+
+void NOSHandler::MakeActionOnNOSPickUp() {
+    if (NosFill) NosFill->setFillAmount(1);
+    isUseNOS = true;
+    justOneTime = true;
+    if (NosImg) NosImg->raycastTarget = true;
+    if (NosBtn) NosBtn->interactable = true;
+    showCounter();
+}
+
+void NOSHandler::OnPointerDown() {
+    if (!isUseNOS) return;
+    if (speedEffect) speedEffect->setActive(true);
+    if (uiController) uiController->pressed = true;
+    if (auto* car = engine::vehicle::CarController::first(world())) car->throttleInput = 1;
+}
+
+void NOSHandler::OnPointerUp() {
+    if (speedEffect) speedEffect->setActive(false);
+    if (uiController) uiController->pressed = false;
+    if (auto* car = engine::vehicle::CarController::first(world())) car->throttleInput = 0;
+}
+
+void NOSHandler::onUpdate() {
+    engine::vehicle::CarController* car = playerVehicle(world());
+    if (!car) return;
+    float reserve = car->nitroReserve;
+    if (isUseNOS && reserve > 5) {
+        if (NosFill) NosFill->setFillAmount(reserve / 100.0f);
+    } else if (reserve <= 5 && justOneTime) {
+        justOneTime = false;
+        SetUp_NOS();
+    }
+}
+
+void NOSHandler::SetUp_NOS() {
+    Scene_Organiser* so = organiser();
+    if (!so) return;
+    so->nosCounter -= 1;
+    if (so->nosCounter == 0) {
+        if (speedEffect) speedEffect->setActive(false);
+        if (NosFill) NosFill->setFillAmount(0);
+        isUseNOS = false;
+        if (NosBtn) NosBtn->interactable = false;
+        if (NosImg) NosImg->raycastTarget = false;
+    } else if (so->nosCounter >= 1) {
+        justOneTime = true;
+        if (engine::vehicle::CarController* car = playerVehicle(world())) {
+            car->nitroRegenTimer = 4;
+            car->nitroReserve = 100;
+        }
+    }
+    showCounter();
+}
+
+// ---------------------------------------------------------------- the alternative gauge
+
+void CarNosHealth::onStart() {
+    Scene_Organiser* so = organiser();
+    const int c = Game_Controller::Instance()->active_Car_no;
+    if (so && c >= 0 && size_t(c) < so->ref_selected_player.size()) player = so->ref_selected_player[size_t(c)];
+    if (player) v3 = player->getComponent<engine::vehicle::CarController>();
+    nosImg = gameObject().getComponent<engine::ui::Image>();
+    if (v3 && v3->nitroConsumption > 0) {
+        reduceNosAmount = v3->nitroReserve / v3->nitroConsumption;
+        fillNosAmount = reduceNosAmount > 0 ? 1.0f / reduceNosAmount : 0;
+    }
+}
+
+void CarNosHealth::OnPointerDown() {
+    isPressed = true;
+    if (uiController) uiController->pressed = true;
+}
+
+void CarNosHealth::OnPointerUp() {
+    isPressed = false;
+    if (uiController) uiController->pressed = false;
+    if (nosWaveImg) nosWaveImg->setActive(false);
+}
+
+void CarNosHealth::onFixedUpdate() {
+    if (!v3 || !nosImg) return;
+    const float dt = world().time().deltaTime();
+    if (isPressed) {
+        // The car's boost input is 0 or 1: scaled by 2 it reads as the held control.
+        if (v3->boostInput * 2.0f > 1.5f && v3->nitroReserve > 5 && v3->throttleInput >= 0.8f && reduceNosAmount > 0) {
+            nosImg->setFillAmount(nosImg->fillAmount - dt / reduceNosAmount);
+            if (nosWaveImg) nosWaveImg->setActive(true);
+        }
+    } else if (v3->nitroRegenTimer > 3) {
+        nosImg->setFillAmount(nosImg->fillAmount + fillNosAmount * 0.5f * dt);
+    }
+}
