@@ -81,7 +81,7 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     }
     std::fflush(stdout);
     req.reported = true;
-    if (app.options().headless) app.requestQuit(so->is_game_failed ? 1 : 0);
+    if (app.options().headless && app.options().script.empty()) app.requestQuit(so->is_game_failed ? 1 : 0);
 }
 
 }  // namespace
@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     engine::Application app("aerolane");
     // Declared after the application: the physics system goes before the world it mirrors.
     std::unique_ptr<engine::PhysicsSystem> physicsSystem;
+    // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
+    std::unique_ptr<engine::ui::UiSystem> uiSystem;
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
@@ -142,6 +144,10 @@ int main(int argc, char** argv) {
             return level::generate(assetsRoot, request, out, error);
         });
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
+        uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());
+        engine::qa::hooks().click = [&uiSystem](engine::GameObject& o, std::string& error) {
+            return uiSystem->tap(o, error);
+        };
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;

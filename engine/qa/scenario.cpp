@@ -282,6 +282,37 @@ private:
             reflect::PathTarget t = field(base, w[next], size);
             std::string actual = text(t, size);
             check(compare(actual, w[next + 1], w[next + 2]), actual);
+        } else if (cmd == "until") {
+            // until PATH COMPONENT FIELD OP VALUE SECONDS: frames run until it holds (or fail).
+            if (w.size() < 6) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE SECONDS");
+            double limit;
+            if (!toNumber(w.back(), limit) || limit < 0) fail("until ends with a number of seconds");
+            std::vector<std::string> cond(w.begin(), w.end() - 1);
+            size_t next = 0;
+            auto base = owner(cond, next);
+            if (cond.size() != next + 3) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS");
+            double until = mApp.loopSeconds() + limit;
+            std::string actual;
+            for (;;) {
+                base = owner(cond, next);
+                size_t size = 0;
+                actual = text(field(base, cond[next], size), size);
+                if (compare(actual, cond[next + 1], cond[next + 2])) break;
+                if (mApp.loopSeconds() >= until || mApp.quitRequested()) break;
+                mApp.frame();
+            }
+            check(compare(actual, cond[next + 1], cond[next + 2]), actual);
+        } else if (cmd == "until-active") {
+            need(w, 3, 3, "until-active PATH true|false SECONDS");
+            double limit;
+            if ((w[2] != "true" && w[2] != "false") || !toNumber(w[3], limit)) fail("usage: until-active PATH true|false SECONDS");
+            double until = mApp.loopSeconds() + limit;
+            auto active = [&] {
+                GameObject* o = mWorld.findByPath(w[1]);
+                return o && o->activeInHierarchy();
+            };
+            while (active() != (w[2] == "true") && mApp.loopSeconds() < until && !mApp.quitRequested()) mApp.frame();
+            check(active() == (w[2] == "true"), active() ? "true" : "false");
         } else if (cmd == "expect-active") {
             need(w, 2, 2, "expect-active PATH true|false");
             if (w[2] != "true" && w[2] != "false") fail("expect-active takes true or false");

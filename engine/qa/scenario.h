@@ -10,6 +10,8 @@
 //   set PATH COMPONENT FIELD VALUE      also: set @ASSET FIELD VALUE
 //   expect PATH COMPONENT FIELD OP VALUE    OP: == != < <= > >= ; also: expect @ASSET FIELD OP VALUE
 //   expect-active PATH true|false       (an object that does not exist counts as inactive)
+//   until PATH COMPONENT FIELD OP VALUE SECONDS   runs frames until it holds (fails after SECONDS)
+//   until-active PATH true|false SECONDS
 //   expect-scene SCENE
 //   key-set int|float|string KEY VALUE | key-delete KEY | expect-key KEY OP VALUE | expect-key KEY absent
 //   hold ACTION | release ACTION        throttle brake left right nitro back

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Plays one level headless with the autopilot on a fresh save; passes when it is won.
+# usage: run_level.sh AEROLANE LEVEL
+set -u
+data=$(mktemp -d)
+"$1" --headless --data-dir "$data" --level "$2" --autopilot --log-level warning
+status=$?
+rm -rf "$data"
+exit $status
