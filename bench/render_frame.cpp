@@ -1,6 +1,7 @@
 // Frame time of a level-sized scene: 1,000 draw items (track pieces, props, cars with their
 // wheels, rings, clouds, people), 300 particles and 50 UI widgets at 1280x720, through the GL
-// back-end. Run it where the game runs, e.g. under Xvfb's software renderer on two cores:
+// back-end. Two mixes of the 1,000: "level" (8 cars, 16 clouds, 24 people and animals, the
+// rest track and props) and "crowded" (24 cars, 80 clouds, 48 people and animals). Run it where the game runs, e.g. under Xvfb's software renderer on two cores:
 //
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" bench/bench_render_frame
 //
@@ -42,7 +43,11 @@ struct LevelScene {
         return m.get();
     }
 
-    LevelScene() {
+    struct Mix {
+        int cars, clouds, people;
+    };
+
+    explicit LevelScene(Mix mix) {
         auto asphalt = Texture::create(makeAsphaltImage(256, 3, Color::hex(0x3c4047), Color::white()));
         auto stripes = Texture::create(makeStripesImage(128, 4, Color::hex(0xffc61a), Color::hex(0x23262b)));
         auto checker = Texture::create(makeCheckerImage(64, 2, Color::white(), Color::hex(0xff7043)));
@@ -64,6 +69,7 @@ struct LevelScene {
         auto person = mesh(makePerson());
         auto cow = mesh(makeCow());
         auto plane = mesh(makePlane({1, 1}));
+        auto crate = mesh(makeBox({1.2f, 1.2f, 1.2f}, Color::hex(0xa1887f)));
         std::vector<std::shared_ptr<Mesh>> clouds;
         for (uint32_t i = 0; i < 8; ++i) clouds.push_back(mesh(makeCloudPuff(i + 1, 40)));
         struct CarMeshes {
@@ -88,15 +94,17 @@ struct LevelScene {
             add(kerb, white, Mat4::translation({x - 6.6f, 0.11f, z}));
             add(kerb, white, Mat4::translation({x + 6.6f, 0.11f, z}));
         }
-        // 250 props, 10 ramps, 20 rings.
-        for (int i = 0; i < 250; ++i) {
-            float z = float(i) * 8;
-            add(i % 2 ? barrel : cone, white, Mat4::translation({30 * std::sin(z / 20 * 0.05f) + float(i % 5) - 2, 0.5f, z}));
-        }
+        // 10 ramps, 20 rings, and props for whatever the mix leaves of the 1,000.
         for (int i = 0; i < 10; ++i) add(ramp, hazard, Mat4::translation({0, 1.75f, 60.0f + float(i) * 180}));
         for (int i = 0; i < 20; ++i) add(torus, rings, Mat4::translation({0, 8.5f, 100.0f + float(i) * 90}));
-        // 24 cars: body, trim, glass, four wheels and a blob shadow: 192 items.
-        for (int i = 0; i < 24; ++i) {
+        int props = 1000 - int(items.size()) - mix.cars * 8 - mix.clouds - mix.people;
+        for (int i = 0; i < props; ++i) {
+            float z = float(i) * 2000.0f / float(std::max(props, 1));
+            const auto& m = i % 3 == 0 ? barrel : i % 3 == 1 ? cone : crate;
+            add(m, white, Mat4::translation({30 * std::sin(z / 20 * 0.05f) + float(i % 5) - 2, 0.5f, z}));
+        }
+        // Cars: body, trim, glass, four wheels and a blob shadow.
+        for (int i = 0; i < mix.cars; ++i) {
             const CarMeshes& c = cars[size_t(i % kCarStyleCount)];
             Mat4 pose = Mat4::translation({float(i % 3) * 4.3f - 4.3f, 0, float(i / 3) * 9.0f});
             add(c.paint, material(Color::hex(0xe53935 + uint32_t(i) * 0x0a1020)), pose);
@@ -105,11 +113,11 @@ struct LevelScene {
             for (const CarWheel& w : c.model.wheels) add(c.wheel, white, pose * w.localTransform(float(i) * 30, 0));
             add(plane, shadow, pose * Mat4::scaling({2.5f, 1, 5}));
         }
-        // 80 clouds and 48 people and animals: the rest of the 1,000.
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < mix.clouds; ++i)
             add(clouds[size_t(i % 8)], cloud,
-                Mat4::translation({float(i % 2 ? 1 : -1) * (60.0f + float(i % 7) * 30), -30.0f - float(i % 5) * 20, float(i) * 25}));
-        for (int i = 0; i < 48; ++i)
+                Mat4::translation({float(i % 2 ? 1 : -1) * (60.0f + float(i % 7) * 30), -30.0f - float(i % 5) * 20,
+                                   float(i) * 2000.0f / float(mix.clouds)}));
+        for (int i = 0; i < mix.people; ++i)
             add(i % 4 ? person : cow, white, Mat4::translation({float(i % 2 ? 5 : -5), 0, 20.0f + float(i) * 12}));
 
         ParticleBatch confetti{ParticleShape::Square, false, {}};
@@ -181,13 +189,19 @@ platform::Window* benchWindow() {
     return w.get();
 }
 
+LevelScene& levelScene(bool crowded) {
+    static LevelScene level({8, 16, 24});
+    static LevelScene busy({24, 80, 48});
+    return crowded ? busy : level;
+}
+
 void BM_LevelFrame(benchmark::State& state) {
     platform::Window* window = benchWindow();
     if (!window) {
         state.SkipWithError("no window (run under xvfb-run or with SDL_VIDEODRIVER=offscreen)");
         return;
     }
-    static LevelScene scene;
+    LevelScene& scene = levelScene(state.range(0) != 0);
     Frame frame;
     input::InputState in;
     float t = 0;
@@ -211,12 +225,44 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["widgets"] = s.uiItems;
     state.SetLabel(window->videoDriver() + " " + std::to_string(window->width()) + "x" + std::to_string(window->height()));
 }
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LevelFrame)->ArgName("crowded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The reference scene of the platform notes: 1,000 lit cubes, each with its own material,
+// over a plain background (one draw call each without batching).
+void BM_ThousandCubes(benchmark::State& state) {
+    platform::Window* window = benchWindow();
+    if (!window) {
+        state.SkipWithError("no window (run under xvfb-run or with SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    auto cube = Mesh::create(makeBox({1, 1, 1}));
+    std::vector<Material> materials(1000);
+    Frame frame;
+    Camera cam = Camera::lookAt({0, 0, -30}, {0, 0, 0}, 60);
+    cam.clear = ClearMode::Color;
+    cam.clearColor = Color::hex(0x87b5e8);
+    frame.cameras.push_back(cam);
+    for (int i = 0; i < 1000; ++i) {
+        materials[size_t(i)].color = Color(float(i % 10) / 10, 0.5f, 0.8f);
+        frame.items.push_back({cube.get(), &materials[size_t(i)],
+                               Mat4::trs({float(i % 40) - 20, float(i / 40) - 12, 0}, Quat::euler(float(i), float(i) * 2, 0),
+                                         Vec3::one() * 0.7f)});
+    }
+    input::InputState in;
+    for (auto _ : state) {
+        window->pumpEvents(in);
+        window->renderer().render(frame);
+        window->present();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["calls"] = window->renderer().stats().drawCalls;
+}
+BENCHMARK(BM_ThousandCubes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The CPU side alone: building the frame description and handing it to a renderer that draws
 // nothing.
 void BM_LevelFrameDescription(benchmark::State& state) {
-    static LevelScene scene;
+    LevelScene& scene = levelScene(false);
     NullTextShaper text;
     NullRenderer renderer;
     Frame frame;
