@@ -1,21 +1,17 @@
 // aerolane: the game's program. Wires the engine's application, the store, the game's
 // types and (when there is a display) the desktop back-end.
+#include "game_setup.h"
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Links.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
-#include "track/LevelBuilder.h"
 
-#include <engine/anim/anim.h>
 #include <engine/app/app.h>
 #include <engine/core/log.h>
-#include <engine/fx/fx.h>
-#include <engine/graphics/graphics.h>
 #include <engine/os/os.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
@@ -127,22 +123,10 @@ int main(int argc, char** argv) {
     audioDevice = app.options().headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
-        engine::ui::registerUiTypes();
-        engine::registerPhysicsTypes();
-        engine::vehicle::registerVehicleTypes();
+        setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
         engine::vehicle::installVehicleScenarioHooks();
-        engine::sound::registerSoundTypes(a.world().assets(), a.generatedDir() / "audio");
         a.world().addSystem(&soundSystem);
-        engine::registerGraphicsTypes();
-        engine::anim::registerAnimTypes(a.world().assets(), a.assetsDir() / "data" / "animations");
-        engine::fx::registerFxTypes();
-        links::load(a.assetsDir());
-        std::string assetsRoot = a.assetsDir().string();
-        a.loader().addGenerator("Level", [assetsRoot](const engine::reflect::Json& request, engine::reflect::Json& out,
-                                                      std::string& error) {
-            return level::generate(assetsRoot, request, out, error);
-        });
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
         uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());
         engine::qa::hooks().click = [&uiSystem](engine::GameObject& o, std::string& error) {
@@ -164,7 +148,6 @@ int main(int argc, char** argv) {
     });
     app.onFrame([&play](engine::Application& a) { reportAutopilot(a, play); });
 
-    registerGameTypes();
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);

@@ -1,0 +1,32 @@
+#include "game_setup.h"
+
+#include "frontend/Links.h"
+#include "game_types.h"
+#include "track/LevelBuilder.h"
+
+#include <engine/anim/anim.h>
+#include <engine/fx/fx.h>
+#include <engine/graphics/graphics.h>
+#include <engine/physics/components.h>
+#include <engine/scene/registration.h>
+#include <engine/scene/scene_file.h>
+#include <engine/sound/sound.h>
+#include <engine/ui/ui.h>
+#include <engine/vehicle/components.h>
+
+void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const std::filesystem::path& assetsDir,
+                    const std::filesystem::path& generatedDir) {
+    engine::registerEngineTypes();
+    engine::ui::registerUiTypes();
+    engine::registerPhysicsTypes();
+    engine::vehicle::registerVehicleTypes();
+    engine::sound::registerSoundTypes(world.assets(), generatedDir / "audio");
+    engine::registerGraphicsTypes();
+    engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
+    engine::fx::registerFxTypes();
+    registerGameTypes();
+    links::load(assetsDir);
+    std::string root = assetsDir.string();
+    loader.addGenerator("Level", [root](const engine::reflect::Json& request, engine::reflect::Json& out,
+                                        std::string& error) { return level::generate(root, request, out, error); });
+}
