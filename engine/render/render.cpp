@@ -95,10 +95,8 @@ Ray screenToRay(const Camera& camera, Vec2 pixel, float width, float height) {
 void Frame::clear() {
     cameras.clear();
     items.clear();
-    for (ParticleBatch& b : particles) b.particles.clear();
     particles.clear();
     ui.clear();
-    environment = Environment{};
 }
 
 void NullRenderer::render(const Frame& frame) {

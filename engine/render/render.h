@@ -227,7 +227,7 @@ struct Environment {
 
 // ---------------------------------------------------------------------------------------
 // 6. Frame description. Pointers inside a frame must stay valid until render() returns; the
-// frame itself may be reused (clear() keeps its storage).
+// frame itself may be reused from frame to frame.
 
 struct DrawItem {
     const Mesh* mesh = nullptr;
@@ -291,6 +291,7 @@ struct Frame {
     std::vector<DrawItem> items;
     std::vector<ParticleBatch> particles;
     std::vector<UiItem> ui;                 // drawn over everything, after the last camera
+    // Empties the lists, keeping their storage; the environment stays as it is.
     void clear();
 };
 

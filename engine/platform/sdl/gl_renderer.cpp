@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine::platform::detail {
@@ -439,6 +440,8 @@ struct GlRenderer::Impl {
     std::unordered_map<uint64_t, GpuTexture> textures;
     uint64_t frameCount = 0;
     bool warnedRejected = false;
+    GLint maxTextureSize = 4096;
+    std::unordered_set<uint64_t> oversized;  // textures reported as too large
 
     // Scratch, kept between frames to avoid allocations.
     struct Visible {
@@ -524,6 +527,7 @@ bool GlRenderer::Impl::init(std::string* error) {
         return false;
     meshPlain.locate();
     meshTextured.locate();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 
     glGenVertexArrays(1, &emptyVao);
 
@@ -648,6 +652,12 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
 
 GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     if (!texture || texture->image().empty()) return whiteTex;
+    if (texture->width() > maxTextureSize || texture->height() > maxTextureSize) {
+        if (oversized.insert(texture->id()).second)
+            log::error("renderer: texture '{}' is {}x{}, past this GPU's limit of {}; drawn without it", texture->name(),
+                       texture->width(), texture->height(), maxTextureSize);
+        return whiteTex;
+    }
     auto [it, inserted] = textures.try_emplace(texture->id());
     GpuTexture& g = it->second;
     if (!inserted && g.revision == texture->revision()) return g.tex;

@@ -38,6 +38,7 @@ bool isCjkChar(char32_t c) {
 }
 
 constexpr size_t kCacheBudgetBytes = 16u << 20;
+constexpr int kMaxImageSide = 4096;  // longer strings are cut (wrap them instead)
 constexpr uint64_t kForgetAfterFrames = 600;  // about 10 s at 60 fps
 
 class SdlTextShaper final : public TextShaper {
@@ -328,6 +329,13 @@ private:
         out.metrics = l.metrics;
         int w = int(l.metrics.width), h = int(l.metrics.height);
         if (w <= 0 || h <= 0) return out;
+        if (w > kMaxImageSide || h > kMaxImageSide) {
+            log::warn("text: a {}x{} pixel string is cut to {} pixels a side", w, h, kMaxImageSide);
+            w = std::min(w, kMaxImageSide);
+            h = std::min(h, kMaxImageSide);
+            out.metrics.width = float(w);
+            out.metrics.height = float(h);
+        }
         int px = std::clamp(int(std::lround(style.pixelSize)), 4, 512);
         Image img = Image::filled(w, h, Color(1, 1, 1, 0));
         int lineHeight = int(l.metrics.lineHeight);

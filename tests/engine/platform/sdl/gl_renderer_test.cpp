@@ -260,14 +260,19 @@ TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     for (int i = 0; i < 200; ++i) f.items.push_back({box.get(), m.get(), Mat4::translation({float(i % 20) - 10, float(i / 20) - 5, 20})});
     f.items.push_back({nullptr, m.get(), Mat4::identity()});
     f.items.push_back({box.get(), m.get(), Mat4::translation({0, 0, -20})});  // behind the camera
+    // A texture past the GPU's size limit is reported and left out.
+    auto wide = std::make_shared<Material>();
+    wide->texture = Texture::create(Image::filled(40000, 1, Color::red()), {}, "too wide");
+    f.items.push_back({box.get(), wide.get(), Mat4::translation({0, 0, 20})});
     testWindow()->renderer().render(f);
     const RenderStats& s = testWindow()->renderer().stats();
     EXPECT_EQ(s.rejected, 1);
-    EXPECT_EQ(s.itemsDrawn, 200);
-    EXPECT_LE(s.drawCalls, 2) << "small meshes of one material batch into one call";
+    EXPECT_EQ(s.itemsDrawn, 201);
+    EXPECT_LE(s.drawCalls, 3) << "small meshes of one material batch into one call";
     // Only the faces turned toward the camera are sent: one to three sides of each box.
-    EXPECT_GE(s.triangles, 200 * 2);
-    EXPECT_LE(s.triangles, 200 * 6);
+    EXPECT_GE(s.triangles, 201 * 2);
+    EXPECT_LE(s.triangles, 201 * 6);
     testWindow()->present();
     EXPECT_NE(capture.text().find("skipped"), std::string::npos);
+    EXPECT_NE(capture.text().find("too wide"), std::string::npos);
 }

@@ -83,6 +83,15 @@ TEST_F(SdlText, LatinSizesFollowFontSizeWeightAndCache) {
     EXPECT_EQ(shaper->rasterize("Play", style(32)).texture, play.texture);
     EXPECT_EQ(shaper->rasterize("", style(32)).texture, nullptr);
     EXPECT_EQ(shaper->measure("", style(32)).lines, 0);
+
+    // A string far too long for one texture is cut, not failed.
+    log::Capture capture;
+    log::setStderrEnabled(false);
+    RasterText huge = shaper->rasterize(std::string(3000, 'W'), style(40));
+    log::setStderrEnabled(true);
+    ASSERT_TRUE(huge.texture);
+    EXPECT_LE(huge.texture->width(), 4096);
+    EXPECT_EQ(huge.metrics.width, float(huge.texture->width()));
 }
 
 TEST_F(SdlText, ArabicRunsRightToLeftWithDigitsLeftToRight) {
