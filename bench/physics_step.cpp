@@ -1,12 +1,17 @@
 // One physics step of a level-sized world: one car, 500 static track pieces, 50 trigger
 // volumes, 30 dynamic props. BM_LayerStep goes through PhysicsWorld and Car; BM_RawBullet
 // builds the same objects straight on Bullet (the same vehicle, world settings and
-// collision filtering) and only steps it. The program prints the layer's overhead and,
-// for tuning, each car model's time to 100 km/h on a flat deck.
+// collision filtering) and only steps it; BM_SceneStep builds them as scene objects with
+// collider, rigid-body and car controller components and runs one step of the
+// PhysicsSystem (field and pose checks, the car, the world, write-back, callbacks). The
+// program prints both overheads and, for tuning, each car model's time to 100 km/h.
 #include <engine/core/log.h>
 #include <engine/physics/bullet.h>
+#include <engine/physics/components.h>
 #include <engine/physics/physics.h>
+#include <engine/scene/object.h>
 #include <engine/vehicle/car.h>
+#include <engine/vehicle/components.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
@@ -84,6 +89,51 @@ struct LayerWorld {
         }
         car->fixedUpdate(kDt);
         world.step(kDt);
+    }
+};
+
+// --- As scene components ----------------------------------------------------------------
+
+struct SceneWorld {
+    World world;
+    PhysicsSystem system{world};
+    GameObject* carObject = nullptr;
+    int steps = 0;
+
+    GameObject* boxObject(const char* name, Vec3 at, Vec3 half, bool trigger) {
+        GameObject* o = world.createObject(name);
+        o->transform().setPosition(at);
+        auto* b = o->addComponent<BoxCollider>();
+        b->size = half * 2.0f;
+        b->isTrigger = trigger;
+        return o;
+    }
+
+    SceneWorld() {
+        registerEngineTypes();
+        registerPhysicsTypes();
+        registerVehicleTypes();
+        for (int i = 0; i < kTrackPieces; ++i) boxObject("Piece", Layout::piece(i), Layout::kPieceHalf, false);
+        for (int i = 0; i < kTriggers; ++i) boxObject("Trigger", Layout::trigger(i), Layout::kTriggerHalf, true);
+        for (int i = 0; i < kProps; ++i)
+            boxObject("Prop", Layout::prop(i), Layout::kPropHalf, false)->addComponent<Rigidbody>()->mass = 20;
+        // The builder's first car, as a scene places it: the root body, the chassis box on a child.
+        const CarTuning& t = builtInCarTunings()[0];
+        carObject = world.createObject("Car");
+        carObject->transform().setPosition(Layout::kStart);
+        carObject->addComponent<Rigidbody>();
+        auto* controller = carObject->addComponent<vehicle::CarController>();
+        GameObject* chassis = world.createObject("Body", carObject);
+        chassis->addComponent<BoxCollider>()->size = t.chassisHalfExtents * 2.0f;
+        controller->throttleInput = 1;
+    }
+    void step() {
+        if (++steps % kLapSteps == 0) {
+            carObject->transform().setPositionAndRotation(Layout::kStart, {});
+            carObject->getComponent<Rigidbody>()->setVelocity({});
+            carObject->getComponent<Rigidbody>()->setAngularVelocity({});
+        }
+        system.fixedStep(world, kDt);
     }
 };
 
@@ -193,8 +243,10 @@ void runSteps(benchmark::State& state) {
 
 void BM_LayerStep(benchmark::State& state) { runSteps<LayerWorld>(state); }
 void BM_RawBullet(benchmark::State& state) { runSteps<RawWorld>(state); }
+void BM_SceneStep(benchmark::State& state) { runSteps<SceneWorld>(state); }
 BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RawBullet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SceneStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps the medians so the overhead can be printed after the table.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -251,6 +303,10 @@ int main(int argc, char** argv) {
     if (layer != reporter.medians.end() && raw != reporter.medians.end() && raw->second > 0)
         std::printf("\nLayer overhead over raw Bullet: %+.1f %% (%.1f us vs %.1f us per step; goal <= 15 %%)\n",
                     (layer->second / raw->second - 1) * 100, layer->second, raw->second);
+    auto scene = reporter.medians.find("BM_SceneStep");
+    if (scene != reporter.medians.end() && layer != reporter.medians.end() && layer->second > 0)
+        std::printf("Scene layer (PhysicsSystem with components) over PhysicsWorld: %+.1f %% (%.1f us vs %.1f us per step)\n",
+                    (scene->second / layer->second - 1) * 100, scene->second, layer->second);
     printDrivingFigures();
     benchmark::Shutdown();
     return 0;

@@ -69,24 +69,26 @@ public:
     virtual bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const;
     // The numbers that define the shape; a change rebuilds the collider.
     virtual std::array<float, 4> shapeKey() const { return {}; }
-    physics::ColliderId colliderId() const { return mCollider; }
+    // The physics collider, null until built (and when it has no valid shape).
+    physics::ColliderId colliderId() const;
+
+protected:
+    // The built-in shapes name themselves: the per-step check then reads their sizes
+    // without a virtual call.
+    enum class Kind : uint8_t { Other, Box, Sphere, Capsule };
+    Kind mKind = Kind::Other;
 
 private:
     friend class PhysicsSystem;
+    // The rest of the bookkeeping lives in the system, so the fields above and a subclass's
+    // sizes share a cache line for the check the system makes every step.
     PhysicsSystem* mSystem = nullptr;
-    int32_t mSlot = -1;              // index in the system's collider list
-    physics::ColliderId mCollider;   // null until built (and when it has no valid shape)
-    physics::BodyId mOwnBody;        // the static body of a collider without a Rigidbody
-    Rigidbody* mAttached = nullptr;  // while built on a rigid body
-    bool mBuilt = false;
-    bool mBuiltTrigger = false;
-    Vec3 mBuiltCenter, mBuiltScale{1, 1, 1}, mBuiltLocalPosition;
-    Quat mBuiltLocalRotation;
-    std::array<float, 4> mBuiltKey{};
+    int32_t mSlot = -1;  // index in the system's collider list
 };
 
 class BoxCollider : public Collider {
 public:
+    BoxCollider() { mKind = Kind::Box; }
     Vec3 size{1, 1, 1};  // m, before the object's scale
     bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const override;
     std::array<float, 4> shapeKey() const override { return {size.x, size.y, size.z, 0}; }
@@ -94,6 +96,7 @@ public:
 
 class SphereCollider : public Collider {
 public:
+    SphereCollider() { mKind = Kind::Sphere; }
     float radius = 0.5f;  // m, scaled by the largest axis of the object's scale
     bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const override;
     std::array<float, 4> shapeKey() const override { return {radius, 0, 0, 0}; }
@@ -101,6 +104,7 @@ public:
 
 class CapsuleCollider : public Collider {
 public:
+    CapsuleCollider() { mKind = Kind::Capsule; }
     float radius = 0.5f;  // m
     float height = 2.0f;  // m end to end, caps included (at least 2 * radius)
     int direction = 1;    // axis: 0 x, 1 y, 2 z
@@ -281,6 +285,8 @@ public:
     void beforeSceneUnload(World& world) override;
 
     // ---- engine-internal: called by the components
+    physics::ColliderId colliderIdOf(const Collider& c) const;
+    Rigidbody* attachedOf(const Collider& c) const;
     void addCollider(Collider* c);
     void removeCollider(Collider* c);
     void colliderDestroyed(Collider* c);

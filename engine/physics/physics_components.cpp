@@ -29,8 +29,13 @@ void Collider::onDisable() {
     if (mSystem) mSystem->removeCollider(this);
 }
 
+physics::ColliderId Collider::colliderId() const {
+    return mSystem && mSlot >= 0 ? mSystem->colliderIdOf(*this) : physics::ColliderId{};
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
-    if (mAttached) return mAttached;
+    if (mSystem && mSlot >= 0)
+        if (Rigidbody* rb = mSystem->attachedOf(*this)) return rb;
     if (dynamic_cast<const MeshCollider*>(this)) return nullptr;
     for (GameObject* o = &gameObject(); o; o = o->parent())
         for (Rigidbody* rb : o->getComponents<Rigidbody>())

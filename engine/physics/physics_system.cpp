@@ -14,6 +14,7 @@
 #include <engine/physics/components.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -78,7 +79,23 @@ struct PhysicsSystem::Impl {
     World& world;
     std::unique_ptr<physics::PhysicsWorld> physics;
     std::vector<std::unique_ptr<PhysicsExtension>> extensions;
-    std::vector<Collider*> colliders;
+    // A collider's bookkeeping, in one dense list (the per-step check walks it).
+    struct Entry {
+        Collider* c = nullptr;
+        Transform* t = nullptr;
+        bool built = false;
+        bool builtTrigger = false;
+        Vec3 builtCenter;
+        std::array<float, 4> builtKey{};
+        physics::ColliderId collider;  // null until built (and without a valid shape)
+        BodyId ownBody;                // the static body of a collider without a Rigidbody
+        Rigidbody* attached = nullptr; // while built on a rigid body
+        int32_t movingSlot = -1;       // index in `moving`
+        Vec3 builtScale{1, 1, 1}, builtLocalPosition;
+        Quat builtLocalRotation;
+    };
+    std::vector<Entry> colliders;
+    Entry& entry(const Collider* c) { return colliders[size_t(c->mSlot)]; }
     std::vector<Rigidbody*> bodies;
     std::vector<HandleId> dirtyColliders;
     std::vector<HandleId> newBodies;
@@ -103,11 +120,12 @@ struct PhysicsSystem::Impl {
     void applyBodyFields(Rigidbody* rb);
     void applyPending(Rigidbody* rb);
     Rigidbody* wantedBody(const Collider* c);
-    void buildCollider(Collider* c);
-    void unbuildCollider(Collider* c);
-    bool shapeChanged(const Collider* c) const;
+    void buildCollider(Entry& e);
+    void unbuildCollider(Entry& e);
+    static bool shapeChanged(const Entry& e);
+    static std::array<float, 4> keyOf(const Collider* c);
     void localPose(const Collider* c, const Rigidbody* rb, Vec3& position, Quat& rotation) const;
-    void applyIgnores(Collider* c);
+    void applyIgnores(Entry& e);
     void markSubtreeDirty(GameObject& root);
     void processDirty();
     void syncStructure();
@@ -123,15 +141,24 @@ struct PhysicsSystem::Impl {
     void dispatchEvents();
     void sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId);
     void sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e, bool selfIsA);
-    static void receivers(Collider* self, HandleId out[2], int& count);
+    void receivers(Collider* self, HandleId out[2], int& count);
 
-    void reset(Collider* c) {
-        c->mSystem = nullptr;
-        c->mSlot = -1;
-        c->mCollider = {};
-        c->mOwnBody = {};
-        c->mAttached = nullptr;
-        c->mBuilt = false;
+    // Colliders built on a rigid body, for the write-back.
+    std::vector<Collider*> moving;
+    void setAttached(Entry& e, Rigidbody* rb) {
+        if (e.attached == rb) return;
+        if (e.movingSlot >= 0) {
+            auto slot = size_t(e.movingSlot);
+            moving[slot] = moving.back();
+            entry(moving[slot]).movingSlot = int32_t(slot);
+            moving.pop_back();
+            e.movingSlot = -1;
+        }
+        e.attached = rb;
+        if (rb) {
+            e.movingSlot = int32_t(moving.size());
+            moving.push_back(e.c);
+        }
     }
 };
 
@@ -175,13 +202,16 @@ void PhysicsSystem::Impl::createBody(Rigidbody* rb) {
 
 void PhysicsSystem::Impl::destroyBody(Rigidbody* rb) {
     // Its colliders go with the body; they are rebuilt on whatever holds them next.
-    for (Collider* c : colliders)
-        if (c->mAttached == rb) {
-            c->mCollider = {};
-            c->mAttached = nullptr;
-            c->mBuilt = false;
-            dirtyColliders.push_back(c->handle());
-        }
+    std::vector<Collider*> attached;
+    for (Collider* c : moving)
+        if (entry(c).attached == rb) attached.push_back(c);
+    for (Collider* c : attached) {
+        Entry& e = entry(c);
+        e.collider = {};
+        setAttached(e, nullptr);
+        e.built = false;
+        dirtyColliders.push_back(c->handle());
+    }
     physics->destroyBody(rb->mBody);
     rb->mBody = {};
 }
@@ -256,28 +286,38 @@ void PhysicsSystem::Impl::localPose(const Collider* c, const Rigidbody* rb, Vec3
     rotation = (inv * ct.rotation()).normalized();
 }
 
-bool PhysicsSystem::Impl::shapeChanged(const Collider* c) const {
-    return c->center != c->mBuiltCenter || c->shapeKey() != c->mBuiltKey;
+std::array<float, 4> PhysicsSystem::Impl::keyOf(const Collider* c) {
+    switch (c->mKind) {
+    case Collider::Kind::Box: return static_cast<const BoxCollider*>(c)->BoxCollider::shapeKey();
+    case Collider::Kind::Sphere: return static_cast<const SphereCollider*>(c)->SphereCollider::shapeKey();
+    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider*>(c)->CapsuleCollider::shapeKey();
+    default: return c->shapeKey();
+    }
 }
 
-void PhysicsSystem::Impl::unbuildCollider(Collider* c) {
-    if (!c->mOwnBody.isNull()) physics->destroyBody(c->mOwnBody);
-    else if (!c->mCollider.isNull()) physics->removeCollider(c->mCollider);
-    c->mOwnBody = {};
-    c->mCollider = {};
-    c->mAttached = nullptr;
-    c->mBuilt = false;
+bool PhysicsSystem::Impl::shapeChanged(const Entry& e) {
+    return e.c->center != e.builtCenter || keyOf(e.c) != e.builtKey;
 }
 
-void PhysicsSystem::Impl::buildCollider(Collider* c) {
-    unbuildCollider(c);
-    Transform& t = c->transform();
+void PhysicsSystem::Impl::unbuildCollider(Entry& e) {
+    if (!e.ownBody.isNull()) physics->destroyBody(e.ownBody);
+    else if (!e.collider.isNull()) physics->removeCollider(e.collider);
+    e.ownBody = {};
+    e.collider = {};
+    setAttached(e, nullptr);
+    e.built = false;
+}
+
+void PhysicsSystem::Impl::buildCollider(Entry& e) {
+    unbuildCollider(e);
+    Collider* c = e.c;
+    Transform& t = *e.t;
     Vec3 lossy = t.lossyScale();
-    c->mBuilt = true;
-    c->mBuiltTrigger = c->isTrigger;
-    c->mBuiltCenter = c->center;
-    c->mBuiltScale = lossy;
-    c->mBuiltKey = c->shapeKey();
+    e.built = true;
+    e.builtTrigger = c->isTrigger;
+    e.builtCenter = c->center;
+    e.builtScale = lossy;
+    e.builtKey = keyOf(c);
 
     physics::ColliderDef def;
     std::string error;
@@ -300,10 +340,10 @@ void PhysicsSystem::Impl::buildCollider(Collider* c) {
     }
     if (rb) {
         localPose(c, rb, def.localPosition, def.localRotation);
-        c->mCollider = physics->addCollider(rb->mBody, def);
-        c->mAttached = c->mCollider.isNull() ? nullptr : rb;
-        c->mBuiltLocalPosition = def.localPosition;
-        c->mBuiltLocalRotation = def.localRotation;
+        e.collider = physics->addCollider(rb->mBody, def);
+        setAttached(e, e.collider.isNull() ? nullptr : rb);
+        e.builtLocalPosition = def.localPosition;
+        e.builtLocalRotation = def.localRotation;
     } else {
         physics::BodyDef body;
         body.type = physics::BodyType::Static;
@@ -312,15 +352,15 @@ void PhysicsSystem::Impl::buildCollider(Collider* c) {
         body.userId = def.userId;
         def.localPosition = scale(c->center, lossy);
         body.colliders.push_back(def);
-        c->mOwnBody = physics->createBody(body);
-        if (!c->mOwnBody.isNull()) c->mCollider = physics->colliders(c->mOwnBody)[0];
+        e.ownBody = physics->createBody(body);
+        if (!e.ownBody.isNull()) e.collider = physics->colliders(e.ownBody)[0];
     }
-    applyIgnores(c);
+    applyIgnores(e);
 }
 
-void PhysicsSystem::Impl::applyIgnores(Collider* c) {
-    if (c->mCollider.isNull() || ignores.empty()) return;
-    HandleId h = c->handle();
+void PhysicsSystem::Impl::applyIgnores(Entry& e) {
+    if (e.collider.isNull() || ignores.empty()) return;
+    HandleId h = e.c->handle();
     for (auto it = ignores.begin(); it != ignores.end();) {
         if (it->a != h && it->b != h) {
             ++it;
@@ -331,8 +371,8 @@ void PhysicsSystem::Impl::applyIgnores(Collider* c) {
             it = ignores.erase(it);  // the other side is gone for good
             continue;
         }
-        if (other->mSystem == &self && !other->mCollider.isNull())
-            physics->ignoreCollision(c->mCollider, other->mCollider, true);
+        if (other->mSystem == &self && other->mSlot >= 0 && !entry(other).collider.isNull())
+            physics->ignoreCollision(e.collider, entry(other).collider, true);
         ++it;
     }
 }
@@ -350,9 +390,9 @@ void PhysicsSystem::Impl::processDirty() {
     for (HandleId h : dirty) {
         Collider* c = resolveCollider(h);
         if (!c || c->mSystem != &self || c->mSlot < 0) continue;
-        if (c->mBuilt && c->mAttached == wantedBody(c) && !shapeChanged(c) && c->isTrigger == c->mBuiltTrigger)
-            continue;
-        buildCollider(c);
+        Entry& e = entry(c);
+        if (e.built && e.attached == wantedBody(c) && !shapeChanged(e) && c->isTrigger == e.builtTrigger) continue;
+        buildCollider(e);
     }
 }
 
@@ -379,7 +419,7 @@ void PhysicsSystem::Impl::syncPoses() {
         Rigidbody* rb = bodies[i];
         if (rb->mBody.isNull()) continue;
         applyBodyFields(rb);
-        Transform& t = rb->transform();
+        Transform& t = rb->gameObject().transform();
         if (t.hasChanged) physics->setPose(rb->mBody, t.position(), t.rotation());
         if (!rb->mPendingForces.empty() || rb->mHasPendingVelocity || rb->mHasPendingAngular) applyPending(rb);
         if (rb->mMovePosition || rb->mMoveRotation) {
@@ -390,37 +430,37 @@ void PhysicsSystem::Impl::syncPoses() {
             rb->mMovedThisStep = true;
         }
     }
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        Collider* c = colliders[i];
-        if (!c->mBuilt) {
-            buildCollider(c);
+    for (Entry& e : colliders) {
+        if (!e.built) {
+            buildCollider(e);
             continue;
         }
-        Transform& t = c->transform();
-        bool rebuild = shapeChanged(c);
+        Collider* c = e.c;
+        Transform& t = *e.t;
+        bool rebuild = shapeChanged(e);
         if (!rebuild && t.hasChanged) {
             Rigidbody* wanted = wantedBody(c);
-            if (wanted != c->mAttached || !near(t.lossyScale(), c->mBuiltScale, kPoseEpsilon)) {
+            if (wanted != e.attached || !near(t.lossyScale(), e.builtScale, kPoseEpsilon)) {
                 rebuild = true;
             } else if (wanted) {
                 Vec3 p;
                 Quat q;
                 localPose(c, wanted, p, q);
-                rebuild = !near(p, c->mBuiltLocalPosition, kPoseEpsilon) || !near(q, c->mBuiltLocalRotation, kPoseEpsilon);
-            } else if (!c->mOwnBody.isNull()) {
-                physics->setPose(c->mOwnBody, t.position(), t.rotation());
+                rebuild = !near(p, e.builtLocalPosition, kPoseEpsilon) || !near(q, e.builtLocalRotation, kPoseEpsilon);
+            } else if (!e.ownBody.isNull()) {
+                physics->setPose(e.ownBody, t.position(), t.rotation());
             }
         }
         if (rebuild) {
-            buildCollider(c);
-        } else if (c->isTrigger != c->mBuiltTrigger) {
-            physics->setTrigger(c->mCollider, c->isTrigger);
-            c->mBuiltTrigger = c->isTrigger;
+            buildCollider(e);
+        } else if (c->isTrigger != e.builtTrigger) {
+            physics->setTrigger(e.collider, c->isTrigger);
+            e.builtTrigger = c->isTrigger;
         }
+        if (t.hasChanged) t.hasChanged = false;
     }
     // Cleared only now: a collider on a Rigidbody's own object shares its transform.
-    for (Rigidbody* rb : bodies) rb->transform().hasChanged = false;
-    for (Collider* c : colliders) c->transform().hasChanged = false;
+    for (Rigidbody* rb : bodies) rb->gameObject().transform().hasChanged = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -434,15 +474,17 @@ void PhysicsSystem::Impl::writeBack() {
         rb->mWroteBack = false;
         if (rb->mBody.isNull()) continue;
         if (!moved && (physics->isKinematic(rb->mBody) || !physics->isAwake(rb->mBody))) continue;
-        Transform& t = rb->transform();
+        Transform& t = rb->gameObject().transform();
         t.setPositionAndRotation(physics->position(rb->mBody), physics->rotation(rb->mBody));
         t.hasChanged = false;
         rb->mWroteBack = true;
         any = true;
     }
     if (!any) return;
-    for (Collider* c : colliders)
-        if (c->mAttached && c->mAttached->mWroteBack) c->transform().hasChanged = false;
+    for (Collider* c : moving) {
+        Entry& e = entry(c);
+        if (e.attached->mWroteBack) e.t->hasChanged = false;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -476,8 +518,8 @@ void PhysicsSystem::Impl::releaseExit(Collider* c) {
 void PhysicsSystem::Impl::receivers(Collider* self, HandleId out[2], int& count) {
     count = 0;
     out[count++] = self->gameObject().handle();
-    if (self->mAttached && &self->mAttached->gameObject() != &self->gameObject())
-        out[count++] = self->mAttached->gameObject().handle();
+    Rigidbody* rb = self->mSystem == &this->self && self->mSlot >= 0 ? entry(self).attached : nullptr;
+    if (rb && &rb->gameObject() != &self->gameObject()) out[count++] = rb->gameObject().handle();
 }
 
 void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId) {
@@ -529,7 +571,7 @@ void PhysicsSystem::Impl::sendCollision(HandleId selfId, HandleId otherId, const
             Collision c;
             c.collider = other;
             c.gameObject = &other->gameObject();
-            c.rigidbody = other->mAttached;
+            c.rigidbody = other->mSystem == &this->self && other->mSlot >= 0 ? entry(other).attached : nullptr;
             c.point = e.point;
             c.normal = selfIsA ? -e.normal : e.normal;
             c.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
@@ -635,7 +677,10 @@ PhysicsSystem::~PhysicsSystem() {
     Impl& m = *mImpl;
     m.extensions.clear();
     m.world.removeSystem(this);
-    for (Collider* c : m.colliders) m.reset(c);
+    for (Impl::Entry& e : m.colliders) {
+        e.c->mSystem = nullptr;
+        e.c->mSlot = -1;
+    }
     for (auto& [c, count] : m.held) c->mSystem = nullptr;
     for (Rigidbody* rb : m.bodies) {
         rb->mSystem = nullptr;
@@ -697,13 +742,24 @@ void PhysicsSystem::beforeSceneUnload(World&) {
     std::erase_if(m.ignores, [](const Impl::PairKey& k) { return !resolveCollider(k.a) || !resolveCollider(k.b); });
 }
 
+ColliderId PhysicsSystem::colliderIdOf(const Collider& c) const {
+    return c.mSystem == this && c.mSlot >= 0 ? mImpl->entry(&c).collider : ColliderId{};
+}
+
+Rigidbody* PhysicsSystem::attachedOf(const Collider& c) const {
+    return c.mSystem == this && c.mSlot >= 0 ? mImpl->entry(&c).attached : nullptr;
+}
+
 void PhysicsSystem::addCollider(Collider* c) {
     if (!c || c->mSlot >= 0) return;
     Impl& m = *mImpl;
     if (c->mSystem && c->mSystem != this) return;
     c->mSystem = this;
     c->mSlot = int32_t(m.colliders.size());
-    m.colliders.push_back(c);
+    Impl::Entry e;
+    e.c = c;
+    e.t = &c->gameObject().transform();
+    m.colliders.push_back(e);
     m.dirtyColliders.push_back(c->handle());
 }
 
@@ -711,10 +767,10 @@ void PhysicsSystem::removeCollider(Collider* c) {
     Impl& m = *mImpl;
     if (!c || c->mSystem != this || c->mSlot < 0) return;
     m.forgetPairsOf(c, true);
-    m.unbuildCollider(c);
+    m.unbuildCollider(m.entry(c));
     auto slot = size_t(c->mSlot);
     m.colliders[slot] = m.colliders.back();
-    m.colliders[slot]->mSlot = int32_t(slot);
+    m.colliders[slot].c->mSlot = int32_t(slot);
     m.colliders.pop_back();
     c->mSlot = -1;
     if (!m.held.contains(c)) c->mSystem = nullptr;
@@ -762,8 +818,8 @@ void PhysicsSystem::setIgnore(Collider* a, Collider* b, bool ignore) {
     Impl::PairKey k = Impl::ordered(a->handle(), b->handle());
     if (ignore) m.ignores.insert(k);
     else m.ignores.erase(k);
-    if (a->mSystem == this && b->mSystem == this && !a->mCollider.isNull() && !b->mCollider.isNull())
-        m.physics->ignoreCollision(a->mCollider, b->mCollider, ignore);
+    ColliderId ca = colliderIdOf(*a), cb = colliderIdOf(*b);
+    if (!ca.isNull() && !cb.isNull()) m.physics->ignoreCollision(ca, cb, ignore);
 }
 
 }  // namespace engine
