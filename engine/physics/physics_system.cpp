@@ -271,9 +271,12 @@ void PhysicsSystem::Impl::applyPending(Rigidbody* rb) {
 
 Rigidbody* PhysicsSystem::Impl::wantedBody(const Collider* c) {
     if (dynamic_cast<const MeshCollider*>(c)) return nullptr;
+    // Runs for every moved collider each step: no lists built on the way up.
     for (GameObject* o = &c->gameObject(); o; o = o->parent()) {
-        for (Rigidbody* rb : o->getComponents<Rigidbody>())
-            if (rb->mSystem == &self && rb->mSlot >= 0 && !rb->mBody.isNull()) return rb;
+        for (size_t i = 0, n = o->componentCount(); i < n; ++i) {
+            auto* rb = dynamic_cast<Rigidbody*>(o->component(i));
+            if (rb && rb->mSystem == &self && rb->mSlot >= 0 && !rb->mBody.isNull()) return rb;
+        }
     }
     return nullptr;
 }

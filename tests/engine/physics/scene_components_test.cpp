@@ -300,3 +300,28 @@ TEST_F(SceneTest, ScenesDescribeCollidersAndBodies) {
     EXPECT_TRUE(physics::raycast(world, {0, 5, 32}, {0, -1, 0}, 10, hit));
     EXPECT_EQ(hit.collider->gameObject().name(), "Ramp");
 }
+
+TEST_F(CompoundTest, ASceneUnloadTearsEverythingDownWithoutCallbacks) {
+    GameObject* zone = object("Zone", {0, 0, 0});
+    box(zone, {10, 10, 10}, true);
+    zone->addComponent<ContactLog>();
+    GameObject* keeper = object("Keeper", {0, 0, 0});  // survives the unload, inside the zone
+    keeper->addComponent<SphereCollider>();
+    keeper->addComponent<Rigidbody>()->useGravity = false;
+    keeper->addComponent<ContactLog>();
+    world.dontDestroyOnLoad(keeper);
+    compound({0, 0, 0});
+    frames(2);
+    ASSERT_EQ(count("Zone:enter:Body"), 1);
+    ASSERT_EQ(count("Keeper:enter:Zone"), 1);
+    world.unloadSceneObjects();
+    frames(3);
+    EXPECT_EQ(count("Keeper:exit:Zone"), 0);
+    EXPECT_EQ(physics.colliderCount(), 1u);
+    EXPECT_EQ(physics.rigidbodyCount(), 1u);
+    EXPECT_EQ(physics.physicsWorld().bodyCount(), 1u);
+    // What is left goes on working.
+    keeper->getComponent<Rigidbody>()->setVelocity({0, 0, 3});
+    frames(30);
+    EXPECT_GT(keeper->transform().position().z, 1.4f);
+}
