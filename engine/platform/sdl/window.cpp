@@ -223,6 +223,13 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(options.width, 64), std::max(options.height, 64), flags);
+    if (!impl->window && options.msaaSamples > 0) {
+        log::warn("window: no {}x multisampling here ({}); trying without", options.msaaSamples, SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(options.width, 64), std::max(options.height, 64), flags);
+    }
     if (!impl->window) return fail(std::string("cannot open a window: ") + SDL_GetError());
     impl->fullscreen = options.fullscreen;
     impl->context = SDL_GL_CreateContext(impl->window);
