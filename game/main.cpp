@@ -16,6 +16,7 @@
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/physics/components.h>
+#include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
 #include <engine/sound/sound.h>
@@ -111,6 +112,13 @@ int main(int argc, char** argv) {
         app.options().seconds = 600;
     if (app.hasCommand()) return app.runCommand();
 
+    // A window unless headless; without a display the program says so and runs headless.
+    if (!app.options().headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "aerolane: no display found; running headless\n");
+        app.options().headless = true;
+    }
+
     // Saves live in the data directory; without it the game still runs, remembering nothing.
     auto opened = engine::KeyValueStore::open(app.options().dataDir);
     if (opened) {
@@ -148,6 +156,8 @@ int main(int argc, char** argv) {
     });
     app.onFrame([&play](engine::Application& a) { reportAutopilot(a, play); });
 
+    if (!app.options().headless)
+        app.setPlatform(engine::createDesktopPlatform([&uiSystem] { return uiSystem.get(); }));
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);

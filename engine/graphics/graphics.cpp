@@ -67,6 +67,7 @@ void registerGraphicsTypes() {
         .field<&MeshRenderer::meshSize>("meshSize")
         .field<&MeshRenderer::sharedMaterial>("sharedMaterial")
         .field<&MeshRenderer::color>("color")
+        .field<&MeshRenderer::textureTiling>("textureTiling")
         .field<&MeshRenderer::castShadows>("castShadows");
     registerComponent<Camera>("Camera")
         .field<&Camera::fieldOfView>("fieldOfView")

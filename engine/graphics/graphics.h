@@ -39,6 +39,9 @@ public:
     Vec3 meshSize{1, 1, 1};
     Material* sharedMaterial = nullptr;  // a material asset; null uses `color`
     Color color = Color::white();        // the colour when there is no shared material
+    // Repeats of the material's texture across this renderer (a long deck repeats its
+    // road texture more often than a short one); multiplies the material's own scale.
+    Vec2 textureTiling{1, 1};
     bool castShadows = true;
 
     // This renderer's own material instance (a copy of the shared one, made on first use).

@@ -97,7 +97,8 @@ struct Builder {
                     {"rotation", Json::array({pitch, yaw, 0})},
                     {"components",
                      Json::array({Json{{"type", "MeshRenderer"}, {"mesh", "box"}, {"meshSize", vec(size)},
-                                       {"sharedMaterial", material}},
+                                       {"sharedMaterial", material},
+                                       {"textureTiling", Json::array({1, std::max(1.0f, std::round(len / 12))})}},
                                   Json{{"type", "BoxCollider"}, {"size", vec(size)}}})},
                     {"children", edges(size, material == std::string("RampDeck"))}};
     }
@@ -111,7 +112,8 @@ struct Builder {
                                 {"components", Json::array({Json{{"type", "MeshRenderer"},
                                                                  {"mesh", "box"},
                                                                  {"meshSize", Json::array({0.5f, 0.16f, size.z})},
-                                                                 {"sharedMaterial", ramp ? "RampEdge" : "TrackEdge"}}})}});
+                                                                 {"sharedMaterial", ramp ? "RampEdge" : "TrackEdge"},
+                                                                 {"textureTiling", Json::array({1, std::max(1.0f, std::round(size.z / 2.4f))})}}})}});
         }
         return kids;
     }

@@ -134,8 +134,8 @@ void CarNosHealth::onFixedUpdate() {
     if (!v3 || !nosImg) return;
     const float dt = world().time().deltaTime();
     if (isPressed) {
-        // The car's boost input is 0 or 1: scaled by 2 it reads as the held control.
-        if (v3->boostInput * 2.0f > 1.5f && v3->nitroReserve > 5 && v3->throttleInput >= 0.8f && reduceNosAmount > 0) {
+        // The input driver reports a held boost as 2 (released 0), so the test reads it directly.
+        if (v3->boostInput > 1.5f && v3->nitroReserve > 5 && v3->throttleInput >= 0.8f && reduceNosAmount > 0) {
             nosImg->setFillAmount(nosImg->fillAmount - dt / reduceNosAmount);
             if (nosWaveImg) nosWaveImg->setActive(true);
         }

@@ -1,0 +1,231 @@
+#include <engine/core/log.h>
+#include <engine/fx/fx.h>
+#include <engine/graphics/render_system.h>
+#include <engine/scene/object.h>
+#include <engine/ui/ui.h>
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// The cars' visual models stand on the ground; their bodies' origins sit at the centre of
+// the chassis box, about this far above the road.
+constexpr float kCarGroundBelowChassis = 0.72f;
+
+// Car styles as scene data names them ("car:CompactHatch:body").
+render::CarStyle styleFromName(const std::string& s, bool& ok) {
+    static const std::pair<const char*, render::CarStyle> styles[] = {
+        {"CompactHatch", render::CarStyle::CompactHatch}, {"MuscleCar", render::CarStyle::MuscleCar},
+        {"Pickup", render::CarStyle::Pickup},             {"SportsCoupe", render::CarStyle::SportsCoupe},
+        {"Buggy", render::CarStyle::Buggy},               {"Supercar", render::CarStyle::Supercar}};
+    for (auto& [name, style] : styles)
+        if (s == name) {
+            ok = true;
+            return style;
+        }
+    ok = false;
+    return render::CarStyle::CompactHatch;
+}
+
+std::array<float, 3> key(Vec3 v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+RenderSystem::RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
+                           std::filesystem::path texturesDir)
+    : mWorld(world), mUi(ui), mText(text), mSpritesDir(std::move(spritesDir)), mTexturesDir(std::move(texturesDir)) {}
+
+RenderSystem::~RenderSystem() = default;
+
+std::shared_ptr<render::Mesh> RenderSystem::makeMesh(const std::string& name, Vec3 size) {
+    using namespace render;
+    const Color white = Color::white();
+    MeshData m;
+    if (name == "box") m = makeBox(size, white);
+    else if (name == "wedge") m = makeWedge(size, white);
+    else if (name == "cylinder") m = makeCylinder(size.x / 2, size.z / 2 > 0 ? size.z / 2 : size.x / 2, size.y, 14, white);
+    else if (name == "cone") m = makeCylinder(size.x / 2, 0, size.y, 14, white);
+    else if (name == "torus") m = makeTorus(size.x / 2 - size.z / 2, size.z / 2, 28, 8, white);
+    else if (name == "sphere") m = makeSphere(size.x / 2, 16, 10, white);
+    else if (name == "plane") m = makePlane({size.x, size.z > 0 ? size.z : size.y}, 1, 1, white);
+    else if (name == "cloud") m = makeCloudPuff(uint32_t(size.y * 1000) + 1, size.x, white);
+    else if (name == "person") m = makePerson({});
+    else if (name == "dog") m = makeDog();
+    else if (name == "cow") m = makeCow();
+    else if (name.rfind("car:", 0) == 0) {
+        size_t colon = name.find(':', 4);
+        std::string style = name.substr(4, colon == std::string::npos ? std::string::npos : colon - 4);
+        std::string part = colon == std::string::npos ? "body" : name.substr(colon + 1);
+        bool ok = false;
+        CarModel model = makeCarModel(styleFromName(style, ok));
+        if (!ok) return nullptr;
+        if (part == "wheel") {
+            m = model.wheel;
+        } else {
+            if (part == "body") m = model.paint;
+            else if (part == "trim") m = model.trim;
+            else if (part == "cabin" || part == "glass") m = model.glass;
+            else return nullptr;
+            // Stand the model on the road under a chassis box of `size`.
+            float s = size.z > 0 && model.size.z > 0 ? size.z * 1.05f / model.size.z : 1.0f;
+            m.transform(Mat4::translation({0, -kCarGroundBelowChassis, 0}) * Mat4::scaling({s, s, s}));
+        }
+    } else {
+        return nullptr;
+    }
+    return Mesh::create(std::move(m), name);
+}
+
+const render::Mesh* RenderSystem::mesh(const std::string& name, Vec3 size) {
+    auto k = std::make_pair(name, key(size));
+    auto it = mMeshes.find(k);
+    if (it != mMeshes.end()) return it->second.get();
+    std::shared_ptr<render::Mesh> m = makeMesh(name, size);
+    if (!m && !mMissing[name]) {
+        mMissing[name] = true;
+        log::warn("no mesh named '{}'", name);
+    }
+    mMeshes[k] = m;
+    return m.get();
+}
+
+std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto it = mTextures.find(name);
+    if (it != mTextures.end()) return it->second;
+    using namespace render;
+    std::optional<Image> image;
+    if (name == "asphalt") image = makeAsphaltImage(256, 2, Color::hex(0x4a4f57), Color::hex(0xf1f1f1));
+    else if (name == "kerb") image = makeCheckerImage(64, 2, Color::hex(0xe63946), Color::hex(0xf8f9fa));
+    else if (name == "hazard") image = makeStripesImage(64, 4, Color::hex(0xffd23f), Color::hex(0x2b2d42));
+    else if (name == "checker") image = makeCheckerImage(64, 4, Color::hex(0x111111), Color::hex(0xf8f9fa));
+    else if (name == "stripes") image = makeStripesImage(64, 4, Color::hex(0xffffff), Color::hex(0x1d3557));
+    else if (name == "arrows") image = makeArrowsImage(256, 64, 4, Color::hex(0xffd23f), Color::hex(0x1d3557));
+    else if (name == "clouds") image = makeCloudNoiseImage(256);
+    else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
+        for (const auto& dir : {mSpritesDir, mTexturesDir}) {
+            std::filesystem::path file = dir / (name + ".png");
+            if (std::filesystem::exists(file)) {
+                image = loadImage(file.string());
+                break;
+            }
+        }
+    }
+    std::shared_ptr<Texture> t;
+    if (image) {
+        TextureOptions options;
+        bool sprite = !std::filesystem::exists(mTexturesDir / (name + ".png")) &&
+                      std::filesystem::exists(mSpritesDir / (name + ".png"));
+        if (sprite) {
+            options.wrap = TextureWrap::Clamp;
+            options.mipmaps = false;
+        }
+        t = Texture::create(std::move(*image), options, name);
+    } else if (!mMissing[name]) {
+        mMissing[name] = true;
+        log::warn("no texture named '{}'", name);
+    }
+    mTextures[name] = t;
+    return t;
+}
+
+const render::Material* RenderSystem::material(const MeshRenderer& r) {
+    const Material* m = r.effectiveMaterial();
+    const void* k = r.hasInstance() ? static_cast<const void*>(&r) : static_cast<const void*>(r.sharedMaterial);
+    render::Material* out = nullptr;
+    if (k && !r.hasInstance() && r.textureTiling != Vec2{1, 1}) {
+        // A shared material tiled for this renderer's size: one variant per tiling.
+        auto& slot = mTiled[{k, {r.textureTiling.x, r.textureTiling.y}}];
+        if (!slot) slot = std::make_unique<render::Material>();
+        out = slot.get();
+    } else if (!k) {
+        // A plain colour: one material per colour.
+        uint32_t c = (uint32_t(r.color.r * 255) << 24) | (uint32_t(r.color.g * 255) << 16) |
+                     (uint32_t(r.color.b * 255) << 8) | uint32_t(r.color.a * 255);
+        auto& slot = mColorMaterials[c];
+        if (!slot) slot = std::make_unique<render::Material>();
+        out = slot.get();
+    } else {
+        auto& slot = mMaterials[k];
+        if (!slot) slot = std::make_unique<render::Material>();
+        out = slot.get();
+    }
+    out->color = m->color;
+    out->texture = texture(m->mainTexture);
+    out->textureOffset = m->mainTextureOffset;
+    out->textureScale = {m->mainTextureScale.x * r.textureTiling.x, m->mainTextureScale.y * r.textureTiling.y};
+    out->unlit = m->unlit;
+    out->transparent = m->transparent || m->color.a < 0.999f;
+    return out;
+}
+
+void RenderSystem::build(render::Frame& frame, int width, int height) {
+    frame.clear();
+    // The camera.
+    render::Camera cam;
+    if (Camera* c = Camera::main(mWorld)) {
+        cam.position = c->transform().position();
+        cam.rotation = c->transform().rotation();
+        cam.fovY = c->fieldOfView;
+        cam.nearZ = c->nearClip;
+        cam.farZ = c->farClip;
+    } else {
+        cam = render::Camera::lookAt({0, 210, -30}, {0, 200, 40});
+    }
+    frame.cameras.push_back(cam);
+    mLastCamera = cam;
+
+    // The sky, the sun and the air.
+    render::Environment& env = frame.environment;
+    if (SkyMaterial* sky = RenderSettings::skybox(mWorld)) {
+        env.skyTop = sky->top;
+        env.skyHorizon = sky->horizon;
+        env.skyBelow = sky->bottom;
+        env.sunColor = sky->sunColor;
+        env.sunDirection = (-sky->sunDirection).normalized();
+        env.ambientSky = sky->ambient;
+        env.ambientGround = sky->ambient * Color(0.72f, 0.72f, 0.76f);
+        env.fogColor = sky->fogColor;
+        env.fogStart = sky->fogStart;
+        env.fogEnd = sky->fogEnd;
+        env.clouds.height = sky->cloudHeight;
+        env.clouds.color = sky->cloudColor;
+    } else {
+        for (Light* l : mWorld.findObjectsOfType<Light>())
+            if (l->directional) {
+                env.sunDirection = (-l->transform().forward()).normalized();
+                env.sunColor = l->color * Color(l->intensity, l->intensity, l->intensity);
+                break;
+            }
+    }
+    // The clouds sit well below wherever the player drives.
+    if (env.clouds.height > cam.position.y - 40) env.clouds.height = cam.position.y - 160;
+    env.time = float(mWorld.time().unscaledTime());
+
+    // Meshes.
+    mWorld.forEachObject(
+        [&](GameObject& o) {
+            auto* r = o.getComponent<MeshRenderer>();
+            if (!r || !r->enabled()) return;
+            const render::Mesh* m = mesh(r->mesh, r->meshSize);
+            if (!m) return;
+            render::DrawItem item;
+            item.mesh = m;
+            item.material = material(*r);
+            item.model = o.transform().localToWorldMatrix();
+            frame.items.push_back(item);
+        },
+        false);
+
+    fx::collectParticles(mWorld, frame.particles);
+
+    if (mUi) {
+        mUi->setScreenSize(float(width), float(height));
+        mUi->layout();
+        mUi->draw(frame.ui, mText, [this](const std::string& name) { return texture(name).get(); });
+    }
+}
+
+}  // namespace engine

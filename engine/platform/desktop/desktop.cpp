@@ -1,0 +1,76 @@
+#include <engine/core/log.h>
+#include <engine/graphics/render_system.h>
+#include <engine/input/global.h>
+#include <engine/platform/desktop/desktop.h>
+#include <engine/platform/sdl/platform.h>
+#include <engine/sound/sound.h>
+#include <engine/ui/ui.h>
+
+namespace engine {
+namespace {
+
+class DesktopPlatform : public Platform {
+public:
+    explicit DesktopPlatform(std::function<ui::UiSystem*()> ui) : mUiSource(std::move(ui)) {}
+
+    bool open(Application& app, std::string& error) override {
+        mUi = mUiSource ? mUiSource() : nullptr;
+        platform::WindowOptions opts;
+        opts.width = app.options().windowWidth;
+        opts.height = app.options().windowHeight;
+        opts.fullscreen = app.options().fullscreen;
+        mWindow = platform::Window::create(opts, &error);
+        if (!mWindow) return false;
+        mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
+                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures");
+        log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
+                  mWindow->glRendererName());
+        return true;
+    }
+
+    bool processEvents(Application&) override {
+        input::InputState& input = input::global();
+        platform::WindowEvents events = mWindow->pumpEvents(input);
+        if (mUi) {
+            mUi->setScreenSize(float(mWindow->width()), float(mWindow->height()));
+            for (const input::PointerEvent& e : input.pointerEvents()) mUi->handle(e);
+        }
+        return !events.quit && !mWindow->quitRequested();
+    }
+
+    bool render(Application&, const std::string& screenshot, std::string& error) override {
+        mRender->build(mFrame, mWindow->width(), mWindow->height());
+        mWindow->renderer().render(mFrame);
+        const render::Camera& cam = mRender->lastCamera();
+        sound::device().setListener(cam.position, cam.rotation * Vec3::forward());
+        bool ok = true;
+        if (!screenshot.empty() && !mWindow->saveScreenshot(screenshot)) {
+            error = "could not be written";
+            ok = false;
+        }
+        mWindow->present();
+        return ok;
+    }
+
+    double seconds() override { return mWindow->seconds(); }
+    bool hasFocus() const override { return mWindow->hasFocus(); }
+    void close() override {
+        mRender.reset();
+        mWindow.reset();
+    }
+
+private:
+    std::function<ui::UiSystem*()> mUiSource;
+    ui::UiSystem* mUi = nullptr;
+    std::unique_ptr<platform::Window> mWindow;
+    std::unique_ptr<RenderSystem> mRender;
+    render::Frame mFrame;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> createDesktopPlatform(std::function<ui::UiSystem*()> ui) {
+    return std::make_unique<DesktopPlatform>(std::move(ui));
+}
+
+}  // namespace engine
