@@ -1,6 +1,7 @@
 #include <engine/app/app.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
+#include <engine/input/global.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_manager.h>
@@ -265,6 +266,9 @@ void Application::frame() {
         step = mPlatform->hasFocus();  // the game holds still while the window is in the background
     }
     if (step) mWorld->step(dt);
+    // Headless, nothing pumps events: the input frame turns over here, after the step, so
+    // that what a script holds or releases between frames counts as this frame's change.
+    if (!mPlatform) input::global().beginFrame();
     mLoopSeconds += dt;
     ++mFrames;
     std::string shot;

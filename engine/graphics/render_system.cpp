@@ -31,6 +31,33 @@ render::CarStyle styleFromName(const std::string& s, bool& ok) {
 
 std::array<float, 3> key(Vec3 v) { return {v.x, v.y, v.z}; }
 
+// A floating island of radius r: an earth cone under a grass disc with a few trees; the
+// seed picks the number and places of the trees. Its top surface is at y = 0.
+render::MeshData makeIsland(float r, uint32_t seed) {
+    using namespace render;
+    MeshData m;
+    m.append(makeCylinder(r * 0.22f, r, r * 0.8f, 9, Color::hex(0x8d6e4a)), Mat4::translation({0, -r * 0.4f - 1.0f, 0}));
+    m.append(makeCylinder(r * 0.05f, r * 0.22f, r * 0.5f, 9, Color::hex(0x6d4c33)),
+             Mat4::translation({0, -r * 0.8f - 1.0f - r * 0.25f, 0}));
+    m.append(makeCylinder(r * 1.03f, r * 1.03f, 1.0f, 9, Color::hex(0x7cc243)), Mat4::translation({0, -0.5f, 0}));
+    uint32_t x = seed * 2654435761u + 1;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return float(x % 10000) / 10000.0f;
+    };
+    int trees = 2 + int(next() * 6);
+    for (int i = 0; i < trees; ++i) {
+        float a = next() * 6.2832f, d = r * (0.15f + 0.6f * next()), h = 3 + next() * 3;
+        Vec3 p{std::cos(a) * d, 0, std::sin(a) * d};
+        m.append(makeCylinder(0.28f, 0.22f, 1.6f, 6, Color::hex(0x6d4c33)), Mat4::translation(p + Vec3{0, 0.8f, 0}));
+        m.append(makeCylinder(h * 0.38f, 0, h, 7, Color::hex(i % 2 ? 0x2e7d32 : 0x43a047)),
+                 Mat4::translation(p + Vec3{0, 1.6f + h / 2, 0}));
+    }
+    return m;
+}
+
 }  // namespace
 
 RenderSystem::RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
@@ -51,6 +78,7 @@ std::shared_ptr<render::Mesh> RenderSystem::makeMesh(const std::string& name, Ve
     else if (name == "sphere") m = makeSphere(size.x / 2, 16, 10, white);
     else if (name == "plane") m = makePlane({size.x, size.z > 0 ? size.z : size.y}, 1, 1, white);
     else if (name == "cloud") m = makeCloudPuff(uint32_t(size.y * 1000) + 1, size.x, white);
+    else if (name == "island") m = makeIsland(size.x, uint32_t(size.z));
     else if (name == "person") m = makePerson({});
     else if (name == "dog") m = makeDog();
     else if (name == "cow") m = makeCow();

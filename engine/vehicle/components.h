@@ -176,6 +176,8 @@ public:
 // accelerates. Only for the player's car and only while its controller is enabled.
 // Each input is written while its sources give a non-zero value and once when they fall
 // back to zero; otherwise the field keeps what game code wrote (the nitro button's throttle).
+// When the scene has an enabled nitro TouchDriveButton, only that button boosts: the
+// nitro action does not (game code presses the button for the key when it allows boost).
 // The vehicle module runs one per world by itself; update() is for tests and tools.
 class CarInputDriver {
 public:

@@ -340,15 +340,21 @@ void CarInputDriver::update(World& world, const input::InputState& in) {
     mTarget = car->handle();
 
     TouchControls touch;
-    for (TouchDriveButton* b : buttons().of(world))
-        if (b->pressed && b->isActiveAndEnabled()) touch.press(b->role);
+    bool nitroButton = false;
+    for (TouchDriveButton* b : buttons().of(world)) {
+        if (!b->isActiveAndEnabled()) continue;
+        nitroButton |= b->role == TouchButton::Nitro;
+        if (b->pressed) touch.press(b->role);
+    }
     ActionValues a;
     a.throttle = in.throttle();
     a.brake = in.brake();
     float steer = in.steer();
     a.left = std::max(0.0f, -steer);
     a.right = std::max(0.0f, steer);
-    a.nitro = in.held(input::Action::Nitro);
+    // A scene with an on-screen nitro control lets that control own the boost (the game
+    // presses it for the nitro key while a charge is available); otherwise the key boosts.
+    a.nitro = !nitroButton && in.held(input::Action::Nitro);
     CarInput next = mapCarInput(settings(), a, touch, in.tilt());
     if (next.boost) next.throttle = 1;
     float boost = next.boost ? 2.0f : 0.0f;

@@ -76,6 +76,11 @@ void Autopilot::onUpdate() {
         walked += (pts[i + 1] - pts[i]).length();
         wanted = std::min(wanted, route->speeds[i + 1]);
     }
+    // Over the stretches the route marks for nitro, while a charge is there to spend, the
+    // car goes flat out and boosts (on a straight line: never while turning hard).
+    NOSHandler* nos = world().findObjectOfType<NOSHandler>();
+    bool useNitro = route->nitro[mClosest] && nos && nos->isUseNOS && std::fabs(angle) < 0.2f;
+    if (useNitro) wanted = std::max(wanted, speed + 30);
     float throttle = 0, brake = 0;
     if (speed < wanted - 2) throttle = 1;
     else if (speed < wanted + 3) throttle = 0.35f;
@@ -84,10 +89,7 @@ void Autopilot::onUpdate() {
     input.scriptAxis(in::Axis::Throttle, throttle);
     input.scriptAxis(in::Axis::Brake, brake);
 
-    // Nitro over the stretches the route marks, while there is a charge to spend.
-    bool useNitro = route->nitro[mClosest] && throttle >= 1 && std::fabs(angle) < 0.2f;
-    NOSHandler* nos = world().findObjectOfType<NOSHandler>();
-    useNitro = useNitro && nos && nos->isUseNOS;
+    useNitro = useNitro && throttle >= 1;
     if (useNitro != mNitroHeld) {
         if (useNitro) input.scriptHold(in::Action::Nitro);
         else input.scriptRelease(in::Action::Nitro);

@@ -371,8 +371,34 @@ struct Builder {
         }
     }
 
-    // Pillars under the track, down into the clouds.
+    // Pillars under the track, down into the clouds; floating islands and clouds around it.
     void buildScenery() {
+        uint32_t seed = uint32_t(description["level"].get<int>()) * 7919u + 17u;
+        auto rnd = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        int islands = 0, clouds = 0;
+        for (size_t i = 20; i < route.size(); i += 30) {
+            Vec3 at = route[i];
+            Vec3 f = i + 1 < route.size() ? (route[i + 1] - route[i]).normalized() : Vec3::forward();
+            Vec3 side = cross(Vec3::up(), f).normalized();
+            float s = rnd() < 0.5f ? -1.0f : 1.0f;
+            Vec3 p = at + side * (s * (70 + rnd() * 90)) + Vec3{0, -35 + rnd() * 30, 0};
+            scenery.push_back(Json{{"name", fmt::format("Island {}", ++islands)},
+                                   {"position", vec(p)},
+                                   {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                    {"mesh", "island"},
+                                                                    {"meshSize", Json::array({10 + std::round(rnd() * 12), 1, islands})},
+                                                                    {"color", "#FFFFFF"}}})}});
+            Vec3 c = at + side * (-s * (90 + rnd() * 150)) + Vec3{0, -25 - rnd() * 50, 0};
+            scenery.push_back(Json{{"name", fmt::format("Cloud {}", ++clouds)},
+                                   {"position", vec(c)},
+                                   {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                    {"mesh", "cloud"},
+                                                                    {"meshSize", Json::array({30 + std::round(rnd() * 40), clouds, 0})},
+                                                                    {"sharedMaterial", "Cloud"}}})}});
+        }
         int n = 0;
         for (size_t i = 10; i < route.size(); i += 16) {
             Vec3 top = route[i] - Vec3{0, kCarRideHeight + kDeckThickness, 0};

@@ -4,6 +4,7 @@
 #include "frontend/Sound_Controller.h"
 #include "play/Scene_Organiser.h"
 
+#include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/vehicle/components.h>
 
@@ -74,6 +75,16 @@ void NOSHandler::OnPointerUp() {
 }
 
 void NOSHandler::onUpdate() {
+    // The nitro key (Space, Shift, a pad button) presses this button as a finger would; held
+    // when a charge arrives, it starts boosting then.
+    bool held = engine::input::global().held(engine::input::Action::Nitro);
+    if (held && (!mKeyDown || (isUseNOS && uiController && !uiController->pressed))) {
+        mKeyDown = true;
+        OnPointerDown();
+    } else if (!held && mKeyDown) {
+        mKeyDown = false;
+        OnPointerUp();
+    }
     engine::vehicle::CarController* car = playerVehicle(world());
     if (!car) return;
     float reserve = car->nitroReserve;

@@ -47,6 +47,7 @@ public:
 
 private:
     void showCounter();
+    bool mKeyDown = false;  // the nitro key is holding this button
 };
 
 class CarNosHealth : public engine::Component, public engine::ui::PointerHandler {
