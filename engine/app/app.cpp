@@ -333,7 +333,12 @@ int Application::run() {
         code = mExitCode;
     }
     mWorld->quit();
-    if (mPlatform) mPlatform->close();
+    if (mPlatform) {
+        if (mLoopSeconds > 0)
+            log::info("{} frames in {:.1f} s: {:.1f} frames per second", mFrames, mLoopSeconds,
+                      double(mFrames) / mLoopSeconds);
+        mPlatform->close();
+    }
     return code;
 }
 
