@@ -19,11 +19,11 @@ BENCHMARK(BM_SynthEffect)->Unit(benchmark::kMillisecond);
 
 void BM_SpriteRender(benchmark::State& state) {
     const char* names[] = {"button_green_normal", "btn_settings", "logo"};
-    const spritegen::SpriteSpec* spec = nullptr;
+    const spritegen::SpriteSpec* sprite = nullptr;
     for (const auto& s : spritegen::sprites())
-        if (s.name == names[state.range(0)]) spec = &s;
-    state.SetLabel(spec->name);
-    for (auto _ : state) benchmark::DoNotOptimize(spritegen::render(*spec));
+        if (s.name == names[state.range(0)]) sprite = &s;
+    state.SetLabel(sprite->name);
+    for (auto _ : state) benchmark::DoNotOptimize(spritegen::render(*sprite));
 }
 BENCHMARK(BM_SpriteRender)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -76,7 +76,7 @@ void Assets::add(const reflect::TypeDesc& type, const std::string& name, void* o
 
 void Assets::setResolver(const std::string& typeName, Resolver resolver) { mResolvers[typeName] = std::move(resolver); }
 
-void* Assets::create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& spec,
+void* Assets::create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry,
                      std::string& error) {
     if (!type.construct) {
         error = "asset " + name + ": type " + type.name + " cannot be built from data";
@@ -84,16 +84,16 @@ void* Assets::create(const std::string& name, const reflect::TypeDesc& type, con
     }
     reflect::Json fields = reflect::Json::object();
     std::string where = "assets.json";
-    if (spec.contains("file")) {
-        if (!spec["file"].is_string()) {
+    if (entry.contains("file")) {
+        if (!entry["file"].is_string()) {
             error = "assets.json: " + name + ": 'file' must be a file name";
             return nullptr;
         }
-        std::filesystem::path file = mRoot / spec["file"].get<std::string>();
+        std::filesystem::path file = mRoot / entry["file"].get<std::string>();
         where = file.string();
         if (!readJsonFile(file, fields, error)) return nullptr;
-    } else if (spec.contains("fields")) {
-        fields = spec["fields"];
+    } else if (entry.contains("fields")) {
+        fields = entry["fields"];
     }
     void* object = type.construct();
     AssetRefContext ctx(*this);
@@ -115,9 +115,9 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
         return nullptr;
     }
     if (mManifest.contains(name)) {
-        const reflect::Json& spec = mManifest[name];
-        std::string typeName = spec.is_object() && spec.contains("type") && spec["type"].is_string()
-                                   ? spec["type"].get<std::string>()
+        const reflect::Json& entry = mManifest[name];
+        std::string typeName = entry.is_object() && entry.contains("type") && entry["type"].is_string()
+                                   ? entry["type"].get<std::string>()
                                    : std::string();
         const reflect::TypeDesc* t = reflect::findType(typeName);
         if (!t || !t->isAsset) {
@@ -128,7 +128,7 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
             error = "asset " + name + " is a " + t->name + ", not a " + type.name;
             return nullptr;
         }
-        return create(name, *t, spec, error);
+        return create(name, *t, entry, error);
     }
     for (const reflect::TypeDesc* t = &type; t; t = nullptr) {
         auto r = mResolvers.find(t->name);
@@ -145,10 +145,10 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
 void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, std::string& error) {
     auto it = mLoaded.find(name);
     if (it == mLoaded.end() && mManifest.contains(name)) {
-        const reflect::Json& spec = mManifest[name];
+        const reflect::Json& entry = mManifest[name];
         const reflect::TypeDesc* t =
-            spec.is_object() && spec.contains("type") && spec["type"].is_string()
-                ? reflect::findType(spec["type"].get<std::string>())
+            entry.is_object() && entry.contains("type") && entry["type"].is_string()
+                ? reflect::findType(entry["type"].get<std::string>())
                 : nullptr;
         if (!t) {
             error = "assets.json: " + name + ": unknown asset type";

@@ -57,7 +57,7 @@ private:
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
-    void* create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& spec, std::string& error);
+    void* create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry, std::string& error);
 
     std::filesystem::path mRoot;
     reflect::Json mManifest = reflect::Json::object();

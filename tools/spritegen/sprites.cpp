@@ -602,9 +602,9 @@ const std::vector<SpriteSpec>& sprites() {
     return kSprites;
 }
 
-Canvas render(const SpriteSpec& spec) {
-    Canvas c(spec.width, spec.height);
-    spec.draw(c);
+Canvas render(const SpriteSpec& sprite) {
+    Canvas c(sprite.width, sprite.height);
+    sprite.draw(c);
     return c;
 }
 

@@ -26,7 +26,7 @@ struct SpriteSpec {
 const std::vector<SpriteSpec>& sprites();
 
 // Draws one sprite on a fresh canvas of its size.
-Canvas render(const SpriteSpec& spec);
+Canvas render(const SpriteSpec& sprite);
 
 // All sprites on one sheet over a checkerboard, labelled by position, for a quick look.
 Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canvas>& pictures, int cell = 160);
