@@ -133,7 +133,9 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
         mOptions.windowHeight = int(h);
         return true;
     });
-    addFlag("--fullscreen", "start in fullscreen (F11 toggles)", [this] { mOptions.fullscreen = true; });
+    addFlag("--fullscreen", "start in fullscreen (F11 toggles; the choice is remembered)",
+            [this] { mOptions.fullscreen = true; });
+    addFlag("--windowed", "start in a window whatever was chosen last time", [this] { mOptions.windowed = true; });
     addOption("--screenshot", "FILE", "write a PNG of the window (at --at seconds) and exit",
               [this](const std::string& v, std::string&) {
                   mOptions.screenshot = v;

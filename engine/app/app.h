@@ -27,7 +27,8 @@ struct AppOptions {
     uint64_t seed = 1;
     std::string script;     // QA scenario file
     int windowWidth = 1280, windowHeight = 720;
-    bool fullscreen = false;
+    bool fullscreen = false;  // --fullscreen
+    bool windowed = false;    // --windowed: ignore the remembered fullscreen choice
     std::string screenshot;  // PNG path
     float screenshotAt = 0;  // seconds of loop time
 };

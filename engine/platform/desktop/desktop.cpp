@@ -4,10 +4,15 @@
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/sound/sound.h>
+#include <engine/store/prefs.h>
 #include <engine/ui/ui.h>
 
 namespace engine {
 namespace {
+
+// F11 is remembered: the next run opens the way the player left it. Screenshots and
+// --windowed always open at the requested window size.
+constexpr const char* kFullscreenKey = "Fullscreen";
 
 class DesktopPlatform : public Platform {
 public:
@@ -18,9 +23,11 @@ public:
         platform::WindowOptions opts;
         opts.width = app.options().windowWidth;
         opts.height = app.options().windowHeight;
-        opts.fullscreen = app.options().fullscreen;
+        const AppOptions& o = app.options();
+        opts.fullscreen = o.fullscreen || (!o.windowed && o.screenshot.empty() && prefs().getInt(kFullscreenKey) == 1);
         mWindow = platform::Window::create(opts, &error);
         if (!mWindow) return false;
+        mFullscreen = mWindow->isFullscreen();
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
                                                  app.generatedDir() / "sprites", app.assetsDir() / "textures");
         log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
@@ -31,6 +38,10 @@ public:
     bool processEvents(Application&) override {
         input::InputState& input = input::global();
         platform::WindowEvents events = mWindow->pumpEvents(input);
+        if (mWindow->isFullscreen() != mFullscreen) {
+            mFullscreen = mWindow->isFullscreen();
+            prefs().setInt(kFullscreenKey, mFullscreen ? 1 : 0);
+        }
         if (mUi) {
             mUi->setScreenSize(float(mWindow->width()), float(mWindow->height()));
             for (const input::PointerEvent& e : input.pointerEvents()) mUi->handle(e);
@@ -65,6 +76,7 @@ private:
     std::unique_ptr<platform::Window> mWindow;
     std::unique_ptr<RenderSystem> mRender;
     render::Frame mFrame;
+    bool mFullscreen = false;
 };
 
 }  // namespace
