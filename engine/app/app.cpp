@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace engine {
@@ -182,8 +184,33 @@ std::string Application::usage() const {
     return u;
 }
 
+namespace {
+
+// A scenario script may start with "# options: --level 1 --autopilot": the options it needs
+// to run, so the script runs the same by hand as under the test runner. They come before
+// the command line's own, which therefore win.
+std::vector<std::string> scriptOptions(const std::vector<std::string>& args) {
+    std::string path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--script" && i + 1 < args.size()) path = args[i + 1];
+        else if (args[i].rfind("--script=", 0) == 0) path = args[i].substr(9);
+    }
+    std::vector<std::string> out;
+    if (path.empty()) return out;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("# options:", 0) != 0) return out;
+    std::istringstream words(line.substr(10));
+    for (std::string w; words >> w;) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
 std::optional<int> Application::parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> fromScript = scriptOptions(args);
+    args.insert(args.begin(), fromScript.begin(), fromScript.end());
     auto fail = [&](const std::string& msg) {
         std::fprintf(stderr, "%s: %s (see --help)\n", mProgram.c_str(), msg.c_str());
         return 2;
