@@ -446,6 +446,27 @@ void Service::lateUpdate(World& w) {
     }
 }
 
+// The events every kind of ad reports; false when `q` is one of the kind's own.
+template <class Ad>
+bool raiseShared(Ad& a, const Queued& q) {
+    switch (q.type) {
+    case EventType::Loaded:
+        a.onAdLoaded.raise();
+        return true;
+    case EventType::FailedToLoad:
+        a.onAdFailedToLoad.raise(q.error);
+        return true;
+    case EventType::Opening:
+        a.onAdOpening.raise();
+        return true;
+    case EventType::Closed:
+        a.onAdClosed.raise();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Service::dispatch(const Queued& q) {
     std::shared_ptr<AdState> ad = q.ad.lock();
     if (!ad || ad->phase == Phase::Destroyed || !ad->owner) return;
@@ -453,74 +474,19 @@ void Service::dispatch(const Queued& q) {
     switch (ad->kind) {
     case Kind::Banner: {
         auto* b = static_cast<BannerView*>(ad->owner);
-        switch (q.type) {
-        case EventType::Loaded:
-            b->onAdLoaded.raise();
-            break;
-        case EventType::FailedToLoad:
-            b->onAdFailedToLoad.raise(q.error);
-            break;
-        case EventType::Opening:
-            b->onAdOpening.raise();
-            break;
-        case EventType::Closed:
-            b->onAdClosed.raise();
-            break;
-        case EventType::LeavingApplication:
-            b->onAdLeavingApplication.raise();
-            break;
-        default:
-            break;
-        }
+        if (!raiseShared(*b, q) && q.type == EventType::LeavingApplication) b->onAdLeavingApplication.raise();
         break;
     }
     case Kind::Interstitial: {
         auto* a = static_cast<InterstitialAd*>(ad->owner);
-        switch (q.type) {
-        case EventType::Loaded:
-            a->onAdLoaded.raise();
-            break;
-        case EventType::FailedToLoad:
-            a->onAdFailedToLoad.raise(q.error);
-            break;
-        case EventType::Opening:
-            a->onAdOpening.raise();
-            break;
-        case EventType::Closed:
-            a->onAdClosed.raise();
-            break;
-        case EventType::LeavingApplication:
-            a->onAdLeavingApplication.raise();
-            break;
-        default:
-            break;
-        }
+        if (!raiseShared(*a, q) && q.type == EventType::LeavingApplication) a->onAdLeavingApplication.raise();
         break;
     }
     case Kind::Rewarded: {
         auto* a = static_cast<RewardedAd*>(ad->owner);
-        switch (q.type) {
-        case EventType::Loaded:
-            a->onAdLoaded.raise();
-            break;
-        case EventType::FailedToLoad:
-            a->onAdFailedToLoad.raise(q.error);
-            break;
-        case EventType::Opening:
-            a->onAdOpening.raise();
-            break;
-        case EventType::FailedToShow:
-            a->onAdFailedToShow.raise(q.error);
-            break;
-        case EventType::EarnedReward:
-            a->onUserEarnedReward.raise(q.reward);
-            break;
-        case EventType::Closed:
-            a->onAdClosed.raise();
-            break;
-        default:
-            break;
-        }
+        if (raiseShared(*a, q)) break;
+        if (q.type == EventType::FailedToShow) a->onAdFailedToShow.raise(q.error);
+        else if (q.type == EventType::EarnedReward) a->onUserEarnedReward.raise(q.reward);
         break;
     }
     }

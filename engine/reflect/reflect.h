@@ -66,6 +66,23 @@ public:
     virtual std::string assetName(const void* asset) = 0;
 };
 
+// Leaves references out: writes none, reads every one as empty. For saving and reading
+// values whose references do not matter (round trips of plain data).
+class NoRefs : public RefNamer, public RefContext {
+public:
+    std::string objectPath(HandleId) override { return ""; }
+    std::string assetName(const void*) override { return ""; }
+    bool objectRef(HandleId& slot, const std::string&, std::string&) override {
+        slot = {};
+        return true;
+    }
+    bool componentRef(HandleId& slot, const std::string&, const TypeDesc&, std::string&) override {
+        slot = {};
+        return true;
+    }
+    void* asset(const TypeDesc&, const std::string&, std::string&) override { return nullptr; }
+};
+
 // Visits every handle stored in a value (for remapping references when copying a subtree).
 using HandleVisitor = std::function<void(HandleId&)>;
 

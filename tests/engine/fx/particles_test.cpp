@@ -257,19 +257,7 @@ TEST_F(Particles, EveryPresetPlaysAndOneShotsCleanUp) {
 namespace {
 
 TEST_F(Particles, EffectsReadFromSceneDataAndSurviveSaveAndLoad) {
-    struct Ctx : reflect::RefNamer, reflect::RefContext {
-        std::string objectPath(HandleId) override { return ""; }
-        std::string assetName(const void*) override { return ""; }
-        bool objectRef(HandleId& s, const std::string&, std::string&) override {
-            s = {};
-            return true;
-        }
-        bool componentRef(HandleId& s, const std::string&, const reflect::TypeDesc&, std::string&) override {
-            s = {};
-            return true;
-        }
-        void* asset(const reflect::TypeDesc&, const std::string&, std::string&) override { return nullptr; }
-    } ctx;
+    reflect::NoRefs ctx;
     const reflect::TypeDesc& t = reflect::describe<ParticleSystem>();
     ParticleSystem a, b, c;
     std::string error;

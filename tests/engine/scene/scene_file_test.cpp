@@ -180,19 +180,7 @@ TEST_F(SceneFiles, AsyncLoadAdvancesOverSeveralFramesAndKeepsSurvivors) {
 }
 
 TEST_F(SceneFiles, EveryRegisteredTypeSurvivesSaveAndLoad) {
-    struct Namer : reflect::RefNamer, reflect::RefContext {
-        std::string objectPath(HandleId) override { return ""; }
-        std::string assetName(const void*) override { return ""; }
-        bool objectRef(HandleId& s, const std::string&, std::string&) override {
-            s = {};
-            return true;
-        }
-        bool componentRef(HandleId& s, const std::string&, const reflect::TypeDesc&, std::string&) override {
-            s = {};
-            return true;
-        }
-        void* asset(const reflect::TypeDesc&, const std::string&, std::string&) override { return nullptr; }
-    } ctx;
+    reflect::NoRefs ctx;
     for (const reflect::TypeDesc* t : reflect::allTypes()) {
         if (t->kind != reflect::Kind::Record || !t->construct) continue;
         void* a = t->construct();
