@@ -142,6 +142,8 @@ struct PhysicsSystem::Impl {
     void sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId);
     void sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e, bool selfIsA);
     void receivers(Collider* self, HandleId out[2], int& count);
+    template <class Alive, class Call>
+    void eachReceiver(Collider* self, Alive&& alive, Call&& call);
 
     // Colliders built on a rigid body, for the write-back.
     std::vector<Collider*> moving;
@@ -525,10 +527,12 @@ void PhysicsSystem::Impl::receivers(Collider* self, HandleId out[2], int& count)
     if (rb && &rb->gameObject() != &self->gameObject()) out[count++] = rb->gameObject().handle();
 }
 
-void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId) {
-    Collider* self = resolveCollider(selfId);
-    if (!self || !other) return;
-    uint64_t epoch = unloadEpoch;
+// Calls `call` with each component of the objects that hear `self`'s events (its own and
+// its rigidbody's). The components are listed first, so a handler that adds or removes
+// components changes nothing mid-loop; `alive` is checked before every call and stops the
+// delivery once either side has gone.
+template <class Alive, class Call>
+void PhysicsSystem::Impl::eachReceiver(Collider* self, Alive&& alive, Call&& call) {
     HandleId objects[2];
     int count = 0;
     receivers(self, objects, count);
@@ -539,16 +543,25 @@ void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other
         comps.reserve(o->componentCount());
         for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
         for (HandleId ch : comps) {
-            // Both sides alive before every call (an exit's other side may be the removed one).
-            if (epoch != unloadEpoch || !resolveCollider(selfId)) return;
-            if (kind != kExit && !resolveCollider(otherId)) return;
-            auto* comp = dynamic_cast<Component*>(handles::resolve(ch));
-            if (!comp) continue;
-            if (kind == kEnter) comp->dispatchTriggerEnter(*other);
-            else if (kind == kStay) comp->dispatchTriggerStay(*other);
-            else comp->dispatchTriggerExit(*other);
+            if (!alive()) return;
+            if (auto* comp = dynamic_cast<Component*>(handles::resolve(ch))) call(*comp);
         }
     }
+}
+
+void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId) {
+    Collider* self = resolveCollider(selfId);
+    if (!self || !other) return;
+    uint64_t epoch = unloadEpoch;
+    // An exit's other side may be the collider being removed: only the others must live.
+    auto alive = [&] {
+        return epoch == unloadEpoch && resolveCollider(selfId) && (kind == kExit || resolveCollider(otherId));
+    };
+    eachReceiver(self, alive, [&](Component& comp) {
+        if (kind == kEnter) comp.dispatchTriggerEnter(*other);
+        else if (kind == kStay) comp.dispatchTriggerStay(*other);
+        else comp.dispatchTriggerExit(*other);
+    });
 }
 
 void PhysicsSystem::Impl::sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e,
@@ -556,32 +569,22 @@ void PhysicsSystem::Impl::sendCollision(HandleId selfId, HandleId otherId, const
     Collider* self = resolveCollider(selfId);
     Collider* other = resolveCollider(otherId);
     if (!self || !other) return;
-    HandleId objects[2];
-    int count = 0;
-    receivers(self, objects, count);
-    for (int i = 0; i < count; ++i) {
-        GameObject* o = resolveObject(objects[i]);
-        if (!o) continue;
-        std::vector<HandleId> comps;
-        comps.reserve(o->componentCount());
-        for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
-        for (HandleId ch : comps) {
-            self = resolveCollider(selfId);
-            other = resolveCollider(otherId);
-            if (!self || !other) return;  // (resolving also covers a scene unloaded meanwhile)
-            auto* comp = dynamic_cast<Component*>(handles::resolve(ch));
-            if (!comp) continue;
-            Collision c;
-            c.collider = other;
-            c.gameObject = &other->gameObject();
-            c.rigidbody = other->mSystem == &this->self && other->mSlot >= 0 ? entry(other).attached : nullptr;
-            c.point = e.point;
-            c.normal = selfIsA ? -e.normal : e.normal;
-            c.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
-            c.impulse = e.impulse;
-            comp->dispatchCollisionEnter(c);
-        }
-    }
+    // Resolving both sides also covers a scene unloaded meanwhile.
+    auto alive = [&] {
+        other = resolveCollider(otherId);
+        return resolveCollider(selfId) && other;
+    };
+    eachReceiver(self, alive, [&](Component& comp) {
+        Collision c;
+        c.collider = other;
+        c.gameObject = &other->gameObject();
+        c.rigidbody = other->mSystem == &this->self && other->mSlot >= 0 ? entry(other).attached : nullptr;
+        c.point = e.point;
+        c.normal = selfIsA ? -e.normal : e.normal;
+        c.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
+        c.impulse = e.impulse;
+        comp.dispatchCollisionEnter(c);
+    });
 }
 
 void PhysicsSystem::Impl::dispatchPendingExits() {
