@@ -111,8 +111,11 @@ int main(int argc, char** argv) {
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes.
-    if (play.autopilot && app.options().headless && app.options().frames < 0 && app.options().seconds < 0)
-        app.options().seconds = 600;
+    // A script decides its own length; only a bare autopilot run gets the limit.
+    constexpr float kAutopilotLimitSeconds = 600;
+    bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
+                          app.options().seconds < 0 && app.options().script.empty();
+    if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
     // A window unless headless; without a display the program says so and runs headless.
@@ -179,6 +182,10 @@ int main(int argc, char** argv) {
         return createSingleton(type);
     };
     int code = app.run();
+    if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
+        std::fprintf(stderr, "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "
+                             "(--seconds S sets another)\n",
+                     double(kAutopilotLimitSeconds));
     if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
         engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),
                            opened.store->unsavedReason());
