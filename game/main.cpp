@@ -4,6 +4,7 @@
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
+#include "core/SaveNotice.h"
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
@@ -133,10 +134,12 @@ int main(int argc, char** argv) {
         if (!opened.readOnlyReason.empty())
             std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
                          opened.readOnlyReason.c_str());
-        opened.store->onUnsaved([](const std::string& why) {
-            std::fprintf(stderr, "aerolane: progress cannot be saved right now (%s); it is kept and saved when "
+        opened.store->onUnsaved([&app](const std::string& why) {
+            std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
                                  "that works again\n",
                          why.c_str());
+            showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
+                                            ". It is kept and saved later.");
         });
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
@@ -147,6 +150,9 @@ int main(int argc, char** argv) {
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
+        if (opened && !opened.readOnlyReason.empty())
+            showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
+                                          ". Your save is fine.");
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
         engine::controls::installDrivingControls(*physicsSystem);
         engine::controls::installScenarioHooks();
