@@ -1,6 +1,8 @@
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +53,7 @@ bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
 
 }  // namespace
 
+Assets::Assets() : mManifest(std::make_unique<reflect::Json>(reflect::Json::object())) {}
 Assets::~Assets() { clear(); }
 
 void Assets::setRoot(std::filesystem::path root) { mRoot = std::move(root); }
@@ -64,7 +67,7 @@ bool Assets::loadManifest(std::string& error) {
         error = p.string() + ": expected an object of asset names";
         return false;
     }
-    mManifest = std::move(j);
+    *mManifest = std::move(j);
     return true;
 }
 
@@ -114,8 +117,8 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
         error = "asset " + name + " is a " + it->second.type->name + ", not a " + type.name;
         return nullptr;
     }
-    if (mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         std::string typeName = entry.is_object() && entry.contains("type") && entry["type"].is_string()
                                    ? entry["type"].get<std::string>()
                                    : std::string();
@@ -144,8 +147,8 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
 
 void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, std::string& error) {
     auto it = mLoaded.find(name);
-    if (it == mLoaded.end() && mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (it == mLoaded.end() && mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         const reflect::TypeDesc* t =
             entry.is_object() && entry.contains("type") && entry["type"].is_string()
                 ? reflect::findType(entry["type"].get<std::string>())
