@@ -39,6 +39,7 @@ struct PlayRequest {
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
+    engine::Ref<MissionComplete> panel;  // the completion panel, looked up once
 };
 
 bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& error) {
@@ -68,7 +69,8 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     float seconds = timer ? timer->timer : 0;
     int coins = so->data ? so->data->Save.Coins : 0;
     int level = Game_Controller::Instance()->selected_Level;
-    MissionComplete* panel = app.world().findObjectOfType<MissionComplete>();
+    if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
+    MissionComplete* panel = req.panel.get();
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
         std::printf("level %d: won in %.1f s, reward %d, coins %d\n", level, seconds, panel->levelReward, coins);
     } else if (so->is_game_failed) {
