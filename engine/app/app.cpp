@@ -45,7 +45,8 @@ std::filesystem::path executableDir() {
 std::filesystem::path findAssets() {
     if (const char* env = std::getenv("AEROLANE_ASSETS_DIR"); env && *env) return env;
     std::filesystem::path exe = executableDir();
-    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets"})
+    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets",
+                          exe / ".." / "share" / "aerolane" / "assets"})
         if (std::filesystem::exists(c / "scenes" / "build.json")) return std::filesystem::weakly_canonical(c);
 #ifdef AEROLANE_SOURCE_DIR
     return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
@@ -57,6 +58,9 @@ std::filesystem::path findAssets() {
 std::filesystem::path findGenerated() {
     std::filesystem::path exe = executableDir();
     if (std::filesystem::exists(exe / "assets")) return exe / "assets";
+    // Installed: the generated sounds and sprites sit beside the authored assets.
+    std::filesystem::path installed = exe / ".." / "share" / "aerolane" / "assets";
+    if (std::filesystem::exists(installed / "audio")) return std::filesystem::weakly_canonical(installed);
 #ifdef AEROLANE_BINARY_DIR
     return std::filesystem::path(AEROLANE_BINARY_DIR) / "assets";
 #else
