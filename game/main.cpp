@@ -9,6 +9,7 @@
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
+#include "services/StartServices.h"
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
+        startServices(a.world(), {a.options().headless, a.options().scene});
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
         engine::controls::installDrivingControls(*physicsSystem);
         engine::controls::installScenarioHooks();
