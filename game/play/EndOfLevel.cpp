@@ -11,6 +11,7 @@
 
 #include <engine/core/random.h>
 #include <engine/physics/components.h>
+#include <engine/camera/components.h>
 #include <engine/vehicle/components.h>
 
 namespace {
@@ -38,7 +39,7 @@ void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
     if (so) so->finishReached = true;
     if (so && so->raceBtn)
         if (auto* b = so->raceBtn->getComponent<engine::ui::HoldButton>()) b->pressed = false;
-    if (auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>()) camera->holdFixed();
+    if (auto* camera = world().findObjectOfType<engine::camera::CarCamera>()) camera->holdFixed();
     engine::Rigidbody* rb = other.attachedRigidbody();
     auto* car = rb ? rb->gameObject().getComponent<engine::vehicle::CarController>() : nullptr;
     if (car && rb) {

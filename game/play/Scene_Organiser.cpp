@@ -9,6 +9,8 @@
 
 #include <engine/core/log.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/camera/components.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ void Scene_Organiser::onCreate() {
     }
     if (data) gc->active_Car_no = data->Save.itemSelectedIndex;
     selected_Car = gc->player_selected_Car;
-    engine::vehicle::putTouchMode();
+    engine::controls::putTouchMode();
 }
 
 void Scene_Organiser::onEnable() {
@@ -180,7 +182,7 @@ void Scene_Organiser::gameovercalled() {
 
 void Scene_Organiser::JumpAction(bool Action) {
     IsJumping = Action;
-    auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>();
+    auto* camera = world().findObjectOfType<engine::camera::CarCamera>();
     auto* car = activePlayer ? activePlayer->getComponent<engine::vehicle::CarController>() : nullptr;
     if (Action) {
         if (camera) camera->setFixed();

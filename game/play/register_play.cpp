@@ -240,8 +240,12 @@ void register_play_types() {
     registerComponent<AutopilotRoute>("AutopilotRoute")
         .field<&AutopilotRoute::points>("points")
         .field<&AutopilotRoute::speeds>("speeds")
-        .field<&AutopilotRoute::nitro>("nitro");
-    registerComponent<Autopilot>("Autopilot").field<&Autopilot::lookAhead>("lookAhead");
+        .field<&AutopilotRoute::nitro>("nitro")
+        .field<&AutopilotRoute::stops>("stops")
+        .field<&AutopilotRoute::stopKind>("stopKind");
+    registerComponent<Autopilot>("Autopilot")
+        .field<&Autopilot::lookAhead>("lookAhead")
+        .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")
         .field<&CutsceneFlyover::duration>("duration");
