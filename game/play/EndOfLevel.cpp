@@ -1,4 +1,5 @@
 #include "play/EndOfLevel.h"
+#include "play/LevelRecords.h"
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
@@ -31,6 +32,7 @@ void showCoins(engine::Ref<engine::ui::Text>& text) {
 
 void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
+    Level_Records::markFinish();
     Scene_Organiser* so = organiser();
     if (so && so->raceBtn)
         if (auto* b = so->raceBtn->getComponent<engine::ui::HoldButton>()) b->pressed = false;

@@ -304,6 +304,13 @@ struct Builder {
         for (const char* key : {"level", "countdown", "reward", "start", "track"})
             if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
         if (!d["level"].is_number_integer() || d["level"].get<int>() < 1) return fail("level", "\"level\" is a number from 1");
+        if (d.contains("stars")) {
+            const Json& st = d["stars"];
+            // Shares of the countdown left at the finish for two and for three stars.
+            if (!st.is_array() || st.size() != 2 || !st[0].is_number() || !st[1].is_number() ||
+                !(st[0].get<double>() > 0 && st[0].get<double>() <= st[1].get<double>() && st[1].get<double>() < 1))
+                return fail("stars", "\"stars\" is [two, three]: shares of the countdown with 0 < two <= three < 1");
+        }
         width = number(d, "width", 12);
         cruiseKmh = number(d, "cruise", 95);
         const Json& start = d["start"];
@@ -455,6 +462,7 @@ struct Builder {
                     {"posSaverObject", triggerRefs},
                     {"ref_basic_Time", d["countdown"]}}}};
         if (d.contains("sky")) meta["skybox"] = d["sky"];
+        if (d.contains("stars")) meta["starThresholds"] = d["stars"];
         Json components = Json::array(
             {meta, Json{{"type", "AutopilotRoute"}, {"points", pts}, {"speeds", speeds}, {"nitro", nitro}}});
         // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
