@@ -23,7 +23,7 @@
 #include <engine/ui/ui.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
-#include <engine/vehicle/components.h>
+#include <engine/controls/controls.h>
 
 #include <fmt/format.h>
 
@@ -39,6 +39,7 @@ struct PlayRequest {
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
+    engine::Ref<MissionComplete> panel;  // the completion panel, looked up once
 };
 
 bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& error) {
@@ -68,7 +69,8 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     float seconds = timer ? timer->timer : 0;
     int coins = so->data ? so->data->Save.Coins : 0;
     int level = Game_Controller::Instance()->selected_Level;
-    MissionComplete* panel = app.world().findObjectOfType<MissionComplete>();
+    if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
+    MissionComplete* panel = req.panel.get();
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
         std::printf("level %d: won in %.1f s, reward %d, coins %d\n", level, seconds, panel->levelReward, coins);
     } else if (so->is_game_failed) {
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
-        engine::vehicle::installVehicleScenarioHooks();
+        engine::controls::installDrivingControls(*physicsSystem);
+        engine::controls::installScenarioHooks();
         a.world().addSystem(&soundSystem);
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
         uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());

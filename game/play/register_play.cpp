@@ -89,6 +89,8 @@ void register_play_types() {
         .field<&Scene_Organiser::is_game_completed>("is_game_completed")
         .field<&Scene_Organiser::is_game_failed>("is_game_failed")
         .field<&Scene_Organiser::IsJumping>("IsJumping")
+        .field<&Scene_Organiser::finishReached>("finishReached")
+        .field<&Scene_Organiser::revivePanel>("revivePanel")
         .field<&Scene_Organiser::plimLogOnLvlWinClose>("plimLogOnLvlWinClose")
         .method<&Scene_Organiser::Game_Dialouge>("Game_Dialouge")
         .method<&Scene_Organiser::MainMenuLvlCompleteBtn>("MainMenuLvlCompleteBtn")
@@ -246,8 +248,12 @@ void register_play_types() {
     registerComponent<AutopilotRoute>("AutopilotRoute")
         .field<&AutopilotRoute::points>("points")
         .field<&AutopilotRoute::speeds>("speeds")
-        .field<&AutopilotRoute::nitro>("nitro");
-    registerComponent<Autopilot>("Autopilot").field<&Autopilot::lookAhead>("lookAhead");
+        .field<&AutopilotRoute::nitro>("nitro")
+        .field<&AutopilotRoute::stops>("stops")
+        .field<&AutopilotRoute::stopKind>("stopKind");
+    registerComponent<Autopilot>("Autopilot")
+        .field<&Autopilot::lookAhead>("lookAhead")
+        .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")
         .field<&CutsceneFlyover::duration>("duration");

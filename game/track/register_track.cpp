@@ -12,6 +12,7 @@
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
 #include <engine/sound/sound.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;
