@@ -366,6 +366,13 @@ struct Builder {
             return fail(top);
         if (d.contains("sky") && !top.text("sky", sky, 64)) return fail(top);
         countdownSeconds = countdown;
+        if (d.contains("stars")) {
+            const Json& st = d["stars"];
+            // Shares of the countdown left at the finish for two and for three stars.
+            if (!st.is_array() || st.size() != 2 || !st[0].is_number() || !st[1].is_number() ||
+                !(st[0].get<double>() > 0 && st[0].get<double>() <= st[1].get<double>() && st[1].get<double>() < 1))
+                return fail("stars", "\"stars\" is [two, three]: shares of the countdown with 0 < two <= three < 1");
+        }
         const Json& start = d["start"];
         if (!start.is_object()) return fail("start", "\"start\" is {\"position\": [x, y, z], \"heading\": degrees}");
         FieldReader sr(start, "start");
@@ -521,6 +528,7 @@ struct Builder {
                     {"posSaverObject", triggerRefs},
                     {"ref_basic_Time", countdownSeconds}}}};
         if (!sky.empty()) meta["skybox"] = sky;
+        if (description.contains("stars")) meta["starThresholds"] = description["stars"];
         Json components = Json::array(
             {meta, Json{{"type", "AutopilotRoute"}, {"points", pts}, {"speeds", speeds}, {"nitro", nitro}}});
         // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
