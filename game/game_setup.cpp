@@ -12,6 +12,9 @@
 #include <engine/scene/scene_file.h>
 #include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
+#include <engine/camera/components.h>
+#include <engine/controls/controls.h>
+#include <engine/nav/components.h>
 #include <engine/vehicle/components.h>
 
 void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const std::filesystem::path& assetsDir,
@@ -20,6 +23,9 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     engine::ui::registerUiTypes();
     engine::registerPhysicsTypes();
     engine::vehicle::registerVehicleTypes();
+    engine::camera::registerCameraTypes();
+    engine::nav::registerNavTypes();
+    engine::controls::registerControlsTypes();
     engine::sound::registerSoundTypes(world.assets(), generatedDir / "audio");
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");

@@ -23,7 +23,7 @@
 #include <engine/ui/ui.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
-#include <engine/vehicle/components.h>
+#include <engine/controls/controls.h>
 
 #include <fmt/format.h>
 
@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
-        engine::vehicle::installVehicleScenarioHooks();
+        engine::controls::installDrivingControls(*physicsSystem);
+        engine::controls::installScenarioHooks();
         a.world().addSystem(&soundSystem);
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
         uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());

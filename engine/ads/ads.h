@@ -11,7 +11,8 @@
 //   ...                                                    // a frame or so later: onAdLoaded
 //   if (ad->isLoaded()) ad->show();
 //
-// Sections: sizes and positions - requests and errors - ad objects - the service.
+// Sections: sizes and positions - requests and errors - ad objects - the service. The
+// implementation: ad_objects.cpp, service.cpp (the frame loop) and overlays.cpp (what is drawn).
 //
 // Threading and events. Everything is main-thread only. No event is ever raised from
 // inside a call of this API: calls queue their events, and the service raises them from

@@ -762,7 +762,8 @@ void registerAnimTypes(Assets& assets, std::filesystem::path clipsDir) {
             return nullptr;
         }
         std::filesystem::path file = clipsDir / (name + ".json");
-        if (std::filesystem::exists(file)) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
             reflect::Json j;
             if (!readFile(file, j, error)) return nullptr;
             auto clip = std::make_unique<AnimationClip>();

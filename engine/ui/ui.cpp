@@ -102,7 +102,8 @@ void registerUiTypes() {
     registerComponent<Canvas>("Canvas")
         .field<&Canvas::referenceResolution>("referenceResolution")
         .field<&Canvas::match>("match")
-        .field<&Canvas::sortingOrder>("sortingOrder");
+        .field<&Canvas::sortingOrder>("sortingOrder")
+        .field<&Canvas::overrideSorting>("overrideSorting");
     registerComponent<Graphic>("Graphic").field<&Graphic::color>("color").field<&Graphic::raycastTarget>("raycastTarget");
     registerComponent<Image>("Image")
         .base<Graphic>()
@@ -158,18 +159,29 @@ void UiSystem::layout() {
             canvases.emplace_back(c->sortingOrder, &o);
         },
         false);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [order, o] : canvases) {
-        float scale = o->getComponent<Canvas>()->scaleFactor(mWidth, mHeight);
-        layoutTree(*o, Rect{0, 0, mWidth, mHeight}, scale, order);
+    // Root canvases and nested canvases that override sorting, drawn by order (stable: tree
+    // order among equals); a deferred subtree is laid out in its parent's rectangle.
+    std::vector<Deferred> pending;
+    for (auto& [order, o] : canvases)
+        pending.push_back({order, o, Rect{0, 0, mWidth, mHeight}, o->getComponent<Canvas>()->scaleFactor(mWidth, mHeight)});
+    while (!pending.empty()) {
+        auto next = std::min_element(pending.begin(), pending.end(),
+                                     [](const Deferred& a, const Deferred& b) { return a.order < b.order; });
+        Deferred d = *next;
+        pending.erase(next);
+        layoutTree(*d.object, d.parent, d.scale, pending, true);
     }
 }
 
-void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, int) {
+void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<Deferred>& deferred, bool root) {
     if (!o.activeInHierarchy()) return;
+    auto* canvas = o.getComponent<Canvas>();
+    if (!root && canvas && canvas->overrideSorting && canvas->isActiveAndEnabled()) {
+        deferred.push_back({canvas->sortingOrder, &o, parent, scale});
+        return;
+    }
     Rect r = parent;
-    if (auto* rt = o.getComponent<RectTransform>(); rt && !o.getComponent<Canvas>()) {
+    if (auto* rt = o.getComponent<RectTransform>(); rt && (!canvas || (canvas->overrideSorting && o.parent()))) {
         float ax0 = parent.x + rt->anchorMin.x * parent.width, ax1 = parent.x + rt->anchorMax.x * parent.width;
         float ay0 = parent.y + rt->anchorMin.y * parent.height, ay1 = parent.y + rt->anchorMax.y * parent.height;
         float w = (ax1 - ax0) + rt->sizeDelta.x * scale;
@@ -191,7 +203,7 @@ void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, int) {
     }
     mIndex[o.handle()] = mNodes.size();
     mNodes.push_back({o.handle(), r, scale});
-    for (size_t i = 0; i < o.childCount(); ++i) layoutTree(*o.child(i), r, scale, 0);
+    for (size_t i = 0; i < o.childCount(); ++i) layoutTree(*o.child(i), r, scale, deferred, false);
 }
 
 bool UiSystem::rectOf(const GameObject& o, Rect& out) const {

@@ -9,7 +9,8 @@
 // a size delta. An object without a RectTransform fills its parent.
 //
 // Drawing order is tree order (parents before children, earlier siblings first), canvases
-// by sortingOrder; later is on top. Touches go to the top-most active Graphic whose
+// by sortingOrder (a nested canvas with overrideSorting counts as a canvas of its own); later
+// is on top. Touches go to the top-most active Graphic whose
 // raycastTarget is set ("receives touches") under the pointer; the first PointerHandler on
 // it or its parents gets down/up/drag, and a click when released over the same handler.
 // A Button runs its authored onClick listeners on that click while interactable.
@@ -48,6 +49,10 @@ public:
     Vec2 referenceResolution{1280, 720};
     float match = 0.5f;  // 0: match width, 1: match height
     int sortingOrder = 0;
+    // On a canvas nested in another canvas's tree: draw this subtree (laid out in its parent's
+    // rectangle as usual) by its own sortingOrder among the root canvases instead of in tree
+    // order, e.g. to keep a dialog above panels authored after it.
+    bool overrideSorting = false;
 
     // Canvas units → pixels for a screen of this size.
     float scaleFactor(float screenWidth, float screenHeight) const;
@@ -193,7 +198,13 @@ private:
         Rect rect;
         float scale = 1;
     };
-    void layoutTree(GameObject& o, Rect parent, float scale, int canvasOrder);
+    struct Deferred {
+        int order;
+        GameObject* object;
+        Rect parent;
+        float scale;
+    };
+    void layoutTree(GameObject& o, Rect parent, float scale, std::vector<Deferred>& deferred, bool root);
     PointerHandler* handlerFor(GameObject* o, GameObject** owner) const;
 
     World& mWorld;

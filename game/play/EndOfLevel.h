@@ -58,6 +58,7 @@ public:
     int reviveCost = 300;
 
     void onStart() override;
+    void onEnable() override;
     void ReviveByCoins();
     void ReviveByVideo() {}
     void CloseRevivalPanel();
@@ -65,7 +66,7 @@ public:
 
 class LevelFailedPanel : public engine::Component {
 public:
-    void onStart() override;
+    void onEnable() override;
 };
 
 // Base of simple panels whose buttons only play the click sound.

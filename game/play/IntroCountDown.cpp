@@ -94,7 +94,8 @@ engine::Routine TrutorialTrigger::showHint() {
     }
     world().time().setTimeScale(0);
     co_await engine::realSeconds(tutorialTime);
-    world().time().setTimeScale(1);
+    // A panel opened meanwhile (pause) keeps the game stopped; it restores the time itself.
+    if (!(so = organiser()) || !so->panelHoldsGame()) world().time().setTimeScale(1);
     if (img) img->setActive(false);
     world().destroy(&gameObject());
 }

@@ -1,5 +1,6 @@
 #include "play/Scene_Organiser.h"
 
+#include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
 #include "play/Level_Organiser.h"
@@ -8,6 +9,8 @@
 
 #include <engine/core/log.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/camera/components.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -22,7 +25,7 @@ void Scene_Organiser::onCreate() {
     }
     if (data) gc->active_Car_no = data->Save.itemSelectedIndex;
     selected_Car = gc->player_selected_Car;
-    engine::vehicle::putTouchMode();
+    engine::controls::putTouchMode();
 }
 
 void Scene_Organiser::onEnable() {
@@ -96,6 +99,17 @@ void Scene_Organiser::showCoins(engine::Ref<engine::ui::Text>& text) {
     if (text && data) text->text = std::to_string(data->Save.Coins);
 }
 
+void Scene_Organiser::refreshCoins() {
+    showCoins(ref_Cash_text);
+    showCoins(pausePanelCoins);
+}
+
+bool Scene_Organiser::panelHoldsGame() const {
+    for (const auto* panel : {&Game_Paused, &Game_Completed, &Game_Failed, &revivePanel})
+        if (*panel && (*panel)->activeSelf()) return true;
+    return false;
+}
+
 void Scene_Organiser::Game_Dialouge(std::string button_Name) {
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->_BtnSound();
     engine::Time& time = world().time();
@@ -113,6 +127,9 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
         time.setTimeScale(1);
         DeActiveDialouge();
     } else if (button_Name == "Pause") {
+        // A decided level is not paused: the pause panel would open under the end panel and
+        // stop the time the end panel's routines run in.
+        if (levelEnded()) return;
         if (Game_Paused) Game_Paused->setActive(true);
         showCoins(pausePanelCoins);
         time.setTimeScale(0);
@@ -127,6 +144,7 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
 }
 
 void Scene_Organiser::DeActiveDialouge() {
+    finishReached = false;
     is_game_Paused = false;
     is_game_completed = false;
     is_game_failed = false;
@@ -164,7 +182,7 @@ void Scene_Organiser::gameovercalled() {
 
 void Scene_Organiser::JumpAction(bool Action) {
     IsJumping = Action;
-    auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>();
+    auto* camera = world().findObjectOfType<engine::camera::CarCamera>();
     auto* car = activePlayer ? activePlayer->getComponent<engine::vehicle::CarController>() : nullptr;
     if (Action) {
         if (camera) camera->setFixed();
@@ -177,16 +195,16 @@ void Scene_Organiser::JumpAction(bool Action) {
 
 void Scene_Organiser::add_Cash(int newcash) {
     if (!data) return;
-    data->Save.Coins += newcash;
+    data->Save.Coins = addCoins(data->Save.Coins, newcash);
     data->SetData();
-    showCoins(ref_Cash_text);
+    refreshCoins();
 }
 
 void Scene_Organiser::AddReward1() {
     if (!data) return;
-    data->Save.Coins += 500;
+    data->Save.Coins = addCoins(data->Save.Coins, 500);
     data->SetData();
-    showCoins(pausePanelCoins);
+    refreshCoins();
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
 }
 

@@ -38,6 +38,7 @@ public:
 
 private:
     engine::Routine reload(engine::Ref<engine::Rigidbody> body);
+    engine::Routine awaitRevive(engine::Ref<engine::Rigidbody> body);
 };
 
 class Reset_Button : public engine::Component {

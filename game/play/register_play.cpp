@@ -87,6 +87,8 @@ void register_play_types() {
         .field<&Scene_Organiser::is_game_completed>("is_game_completed")
         .field<&Scene_Organiser::is_game_failed>("is_game_failed")
         .field<&Scene_Organiser::IsJumping>("IsJumping")
+        .field<&Scene_Organiser::finishReached>("finishReached")
+        .field<&Scene_Organiser::revivePanel>("revivePanel")
         .field<&Scene_Organiser::plimLogOnLvlWinClose>("plimLogOnLvlWinClose")
         .method<&Scene_Organiser::Game_Dialouge>("Game_Dialouge")
         .method<&Scene_Organiser::MainMenuLvlCompleteBtn>("MainMenuLvlCompleteBtn")

@@ -2,7 +2,6 @@
 
 #include "services/MediationSettings.h"
 #include "services/ServiceSettings.h"
-#include "services/TavixAdsHelperClass.h"
 
 #include <engine/core/log.h>
 #include <engine/scene/object.h>
@@ -85,7 +84,17 @@ void AdsPlugin::initiliazePlugin(bool userConsent) {
     d.setConsentText(userConsent ? "1" : "0");
 
     engine::ads::initialize(world(), [](const engine::ads::InitializationStatus&) {});
-    TavixAdsHelperClass::LoadAllAds();
+    LoadAllAds();
+}
+
+void AdsPlugin::LoadAllAds() {
+    LoadInterstitialAd(MediationSettings::cpInterstial);
+    LoadInterstitialAd(MediationSettings::videoInterstial);
+    for (const std::string* id : {&MediationSettings::rectangleAdUnitId, &MediationSettings::adaptiveBannerAdUnit,
+                                  &MediationSettings::simpleBannerAdUnitId, &MediationSettings::smartBannerAdUnitId})
+        hideBannerAd(*id);
+    requestBannerAd(MediationSettings::smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
+    LoadRewardedAd(MediationSettings::rewardedAdUnitId);
 }
 
 AdRequest AdsPlugin::CreateAdRequest() {

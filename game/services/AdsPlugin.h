@@ -43,6 +43,9 @@ class AdsPlugin : public engine::Component {
     void initiliazePlugin(bool userConsent);
     // The request of every load (test devices, keyword "game", "npa" from the consent).
     engine::ads::AdRequest CreateAdRequest();
+    // The first ads of the run: both interstitials, the smart banner (every other banner
+    // hidden) and the rewarded video, in this order.
+    void LoadAllAds();
 
     // ---- banners: created and loaded once per id; later calls only show or hide them
     void requestBannerAd(const std::string& id, engine::ads::AdSize size, engine::ads::AdPosition position);

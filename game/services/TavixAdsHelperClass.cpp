@@ -7,12 +7,7 @@ using engine::ads::AdPosition;
 using engine::ads::AdSize;
 
 void TavixAdsHelperClass::LoadAllAds() {
-    if (AdsPlugin* p = AdsPlugin::Instance()) {
-        p->LoadInterstitialAd(MediationSettings::cpInterstial);
-        p->LoadInterstitialAd(MediationSettings::videoInterstial);
-    }
-    LoadSmartBanner();
-    LoadRewardedVideo();
+    if (AdsPlugin* p = AdsPlugin::Instance()) p->LoadAllAds();
 }
 
 void TavixAdsHelperClass::LoadSmartBanner() {

@@ -1,14 +1,15 @@
 #include "track/LevelBuilder.h"
 
+#include "track/LevelFields.h"
+
 #include <engine/math/math.h>
+#include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace level {
 
@@ -20,6 +21,29 @@ namespace {
 constexpr float kDeckThickness = 1.0f;
 constexpr float kCarRideHeight = 0.7f;  // the car's origin above the deck it stands on
 constexpr float kRouteSpacing = 4.0f;   // metres between racing-line points
+
+// What a level may ask for. Generous for any track a person would build, small enough that
+// no single number can make the builder allocate gigabytes or physics work with huge bodies.
+constexpr Range kPieceLength{0.5, 2000};  // straights, landings (m)
+constexpr Range kRise{-300, 300};         // height change of a piece (m)
+constexpr Range kTurnAngle{-180, 180};    // degrees
+constexpr Range kRadius{1, 2000};         // m (and at least the track width)
+constexpr Range kRampLength{1, 200}, kRampHeight{0.1, 100};
+constexpr Range kArcDistance{1, 1000}, kArcApex{0, 300};
+constexpr Range kFlightSpeed{1, 200};  // m/s along the flight path
+constexpr Range kSpeedKmh{5, 400};
+constexpr Range kGap{0, 1000};
+constexpr Range kWidth{4, 60};
+constexpr Range kCoordinate{-100000, 100000};
+constexpr Range kHeading{-360, 360};
+constexpr Range kAt{-2000, 2000}, kOffset{-200, 200};
+constexpr Range kHintSeconds{0.1, 60};
+constexpr Range kNitroZone{0, 10000};
+constexpr Range kLevelNumber{1, 999}, kCountdown{1, 3600}, kReward{0, 1000000};
+constexpr size_t kMaxPieces = 2000;
+constexpr size_t kMaxArcs = 32;
+constexpr size_t kMaxRoutePoints = 40000;
+constexpr size_t kMaxHintBytes = 400;
 
 Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 Vec3 forwardOf(float headingDeg) {
@@ -74,14 +98,18 @@ struct Builder {
     int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
         passengerCount = 0, dropOffCount = 0, loopCount = 0;
     bool hasParking = false;
+    int levelNumber = 1, reward = 0;
+    float countdownSeconds = 0;
+    std::string sky;
 
     bool fail(const std::string& where, const std::string& what) {
         error = where + ": " + what;
         return false;
     }
 
-    float number(const Json& j, const char* key, float fallback) const {
-        return j.contains(key) && j[key].is_number() ? j[key].get<float>() : fallback;
+    bool fail(const FieldReader& r) {
+        error = r.error();
+        return false;
     }
 
     void addRoutePoint(Vec3 p, float speedKmh) {
@@ -137,27 +165,31 @@ struct Builder {
     }
 
     bool straight(const Json& p, const std::string& where) {
-        float len = number(p, "straight", 0);
-        float rise = number(p, "rise", 0);
-        if (len <= 0) return fail(where, "\"straight\" needs a length above 0");
+        FieldReader r(p, where);
+        float len = 0, rise = 0, speed = 0;
+        if (p["straight"].is_number() && p["straight"].get<double>() <= 0)
+            return fail(where, "\"straight\" needs a length above 0");
+        if (!r.number("straight", kPieceLength, len) || !r.number("rise", kRise, rise, 0) ||
+            !r.number("speed", kSpeedKmh, speed, cruiseKmh))
+            return fail(r);
         Vec3 end = pos + forwardOf(heading) * len + Vec3{0, rise, 0};
         track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, deckMaterial.c_str()));
-        float speed = number(p, "speed", cruiseKmh);
         routeAlong(pos, end, speed);
         pos = end;
         return true;
     }
 
     bool turn(const Json& p, const std::string& where) {
-        float angle = number(p, "turn", 0);
-        float radius = number(p, "radius", 40);
-        if (angle == 0 || std::fabs(angle) > 180) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
+        FieldReader r(p, where);
+        float angle = 0, radius = 0, speed = 0;
+        if (!r.number("turn", kTurnAngle, angle) || !r.number("radius", kRadius, radius, 40)) return fail(r);
+        if (angle == 0) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
         if (radius < width) return fail(where, fmt::format("\"radius\" must be at least the track width ({})", width));
         int n = std::max(2, int(std::ceil(std::fabs(angle) / 7.5f)));
         float step = angle / n;
         // A comfortable cornering speed for the radius (about 0.75 g of grip).
         float cornerKmh = std::min(cruiseKmh, std::sqrt(0.75f * 9.81f * radius) * 3.6f);
-        float speed = number(p, "speed", cornerKmh);
+        if (!r.number("speed", kSpeedKmh, speed, cornerKmh)) return fail(r);
         for (int i = 0; i < n; ++i) {
             float mid = heading + step / 2;
             float chord = 2 * radius * std::sin(std::fabs(step) * engine::kDegToRad / 2);
@@ -177,17 +209,21 @@ struct Builder {
     bool ramp(const Json& p, const std::string& where) {
         const Json& r = p["ramp"];
         if (!r.is_object()) return fail(where, "\"ramp\" is {\"length\": metres, \"height\": metres}");
-        float len = number(r, "length", 14), height = number(r, "height", 3.5f);
-        if (len <= 0 || height <= 0) return fail(where, "a ramp needs a length and a height above 0");
+        FieldReader rr(r, where + ".ramp"), pr(p, where);
+        float len = 0, height = 0, approachKmh = 0, flightSpeed = 0, landing = 0;
+        if (!rr.number("length", kRampLength, len, 14) || !rr.number("height", kRampHeight, height, 3.5f))
+            return fail(rr);
         if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
             return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
+        if (p["arcs"].size() > kMaxArcs) return fail(where, fmt::format("a ramp has at most {} arcs", kMaxArcs));
+        if (!pr.number("approach", kSpeedKmh, approachKmh, 70) || !pr.number("speed", kFlightSpeed, flightSpeed, 26) ||
+            !pr.number("landing", kPieceLength, landing, 30))
+            return fail(pr);
         ++rampCount;
         if (rampCount == 1 && checkpointCount == 0) rampBeforeCheckpoint = true;
         std::string name = fmt::format("Ramp {}", rampCount);
         Vec3 f = forwardOf(heading);
         Vec3 lip = pos + f * len + Vec3{0, height, 0};
-        float approachKmh = number(p, "approach", 70);
-        float flightSpeed = number(p, "speed", 26);
 
         Json children = Json::array();
         children.push_back(deck("Deck", pos, lip, width, "RampDeck"));
@@ -218,8 +254,14 @@ struct Builder {
         addMarker(a);
         for (size_t i = 0; i < p["arcs"].size(); ++i) {
             const Json& arc = p["arcs"][i];
-            float dist = number(arc, "distance", 0), apex = number(arc, "apex", 6), rise = number(arc, "rise", 0);
-            if (dist <= 0) return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
+            if (!arc.is_object()) return fail(where, fmt::format("arc {} is {{\"distance\": m, \"apex\": m, \"rise\": m}}", i));
+            if (!arc.contains("distance") || (arc["distance"].is_number() && arc["distance"].get<double>() <= 0))
+                return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
+            FieldReader ar(arc, fmt::format("{}.arcs[{}]", where, i));
+            float dist = 0, apex = 0, rise = 0;
+            if (!ar.number("distance", kArcDistance, dist) || !ar.number("apex", kArcApex, apex, 6) ||
+                !ar.number("rise", kRise, rise, 0))
+                return fail(ar);
             Vec3 c = a + f * dist + Vec3{0, rise, 0};
             Vec3 b = (a + c) * 0.5f + Vec3{0, apex, 0};
             addMarker(b);
@@ -263,7 +305,6 @@ struct Builder {
         ramps.push_back(Json{{"name", name}, {"children", children}});
 
         // The landing deck starts under the end of the arc.
-        float landing = number(p, "landing", 30);
         Vec3 deckStart = land - f * 10;
         Vec3 deckEnd = land + f * landing;
         track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, deckMaterial.c_str()));
@@ -279,14 +320,22 @@ struct Builder {
     }
 
     // Where an item stands: `at` metres ahead of the cursor and `offset` to the right.
-    Vec3 itemPos(const Json& p) {
-        return pos + forwardOf(heading) * number(p, "at", 0) + rightOf(heading) * number(p, "offset", 0);
+    bool itemPos(const Json& p, const std::string& where, Vec3& out) {
+        FieldReader r(p, where);
+        float at = 0, offset = 0;
+        if (!r.number("at", kAt, at, 0) || !r.number("offset", kOffset, offset, 0)) return fail(r);
+        out = pos + forwardOf(heading) * at + rightOf(heading) * offset;
+        return true;
     }
 
+    // False with an empty error when `p` is no item at all.
     bool item(const Json& p, const std::string& where) {
+        FieldReader r(p, where);
+        Vec3 at;
+        bool placed = p.contains("checkpoint") || p.contains("nitro") || p.contains("hint") || p.contains("finish");
+        if (placed && !itemPos(p, where, at)) return false;
         if (p.contains("checkpoint")) {
             ++checkpointCount;
-            Vec3 at = itemPos(p);
             checkpoints.push_back(prefab("CheckpointGate", fmt::format("Checkpoint {}", checkpointCount), at, heading,
                                          Json{{"Trigger", {{"PositionSaver", {{"positionNum", checkpointCount}}}}}}));
             // Its restart point: on the deck just past the gate, facing along the track.
@@ -296,23 +345,26 @@ struct Builder {
                                        {"rotation", Json::array({0, heading, 0})}});
         } else if (p.contains("nitro")) {
             ++pickupCount;
-            props.push_back(prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), itemPos(p) + Vec3{0, 1.4f, 0},
+            props.push_back(prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), at + Vec3{0, 1.4f, 0},
                                    heading));
         } else if (p.contains("hint")) {
             if (!p["hint"].is_string()) return fail(where, "\"hint\" is the text the hint shows");
+            std::string text;
+            float seconds = 0;
+            if (!r.text("hint", text, kMaxHintBytes) || !r.number("seconds", kHintSeconds, seconds, 2.5f)) return fail(r);
             ++hintCount;
-            hints.push_back(prefab("TutorialHint", fmt::format("Hint {}", hintCount), itemPos(p), heading,
-                                   Json{{".", {{"TrutorialTrigger", {{"hint", p["hint"]}, {"tutorialTime", number(p, "seconds", 2.5f)}}}}}}));
+            hints.push_back(prefab("TutorialHint", fmt::format("Hint {}", hintCount), at, heading,
+                                   Json{{".", {{"TrutorialTrigger", {{"hint", text}, {"tutorialTime", seconds}}}}}}));
         } else if (p.contains("finish")) {
             if (hasFinish) return fail(where, "a level has one finish");
             hasFinish = true;
-            finish = prefab("FinishGate", "Finish", itemPos(p), heading);
+            finish = prefab("FinishGate", "Finish", at, heading);
         } else if (p.contains("nitroZone")) {
-            nitroZoneLeft = number(p, "nitroZone", 0);
+            if (!r.number("nitroZone", kNitroZone, nitroZoneLeft)) return fail(r);
         } else if (isTrackProp(p)) {
             return trackProp(p, where);
         } else if (p.contains("speed")) {
-            pendingSpeedKmh = number(p, "speed", -1);
+            if (!r.number("speed", kSpeedKmh, pendingSpeedKmh)) return fail(r);
         } else {
             return false;
         }
@@ -342,11 +394,8 @@ struct Builder {
 
     // A number that must lie within [lo, hi]; a missing key takes the fallback.
     bool ranged(const Json& j, const char* key, float lo, float hi, float fallback, float& out, const std::string& where) {
-        out = fallback;
-        if (!j.contains(key)) return true;
-        if (!j[key].is_number()) return fail(where, fmt::format("\"{}\" is a number", key));
-        out = j[key].get<float>();
-        if (!(out >= lo && out <= hi)) return fail(where, fmt::format("\"{}\" must be from {} to {} (got {})", key, lo, hi, out));
+        FieldReader r(j, where);
+        if (!r.number(key, {lo, hi}, out, fallback)) return fail(r);
         return true;
     }
 
@@ -708,15 +757,23 @@ struct Builder {
         if (!d.is_object()) return fail("level", "a level description is a JSON object");
         for (const char* key : {"level", "countdown", "reward", "start", "track"})
             if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
-        if (!d["level"].is_number_integer() || d["level"].get<int>() < 1) return fail("level", "\"level\" is a number from 1");
-        width = number(d, "width", 12);
-        cruiseKmh = number(d, "cruise", 95);
+        FieldReader top(d, "level");
+        float countdown = 0;
+        if (!d["level"].is_number_integer() || d["level"].get<double>() < 1)
+            return fail("level", "\"level\" is a number from 1");
+        if (!top.integer("level", kLevelNumber, levelNumber) || !top.number("countdown", kCountdown, countdown) ||
+            !top.integer("reward", kReward, reward) || !top.number("width", kWidth, width, 12) ||
+            !top.number("cruise", kSpeedKmh, cruiseKmh, 95))
+            return fail(top);
+        if (d.contains("sky") && !top.text("sky", sky, 64)) return fail(top);
+        countdownSeconds = countdown;
         if (!look(d)) return false;
         const Json& start = d["start"];
-        if (!start.contains("position") || !start["position"].is_array() || start["position"].size() != 3)
-            return fail("start", "\"position\" is [x, y, z]");
-        pos = {start["position"][0].get<float>(), start["position"][1].get<float>(), start["position"][2].get<float>()};
-        heading = number(start, "heading", 0);
+        if (!start.is_object()) return fail("start", "\"start\" is {\"position\": [x, y, z], \"heading\": degrees}");
+        FieldReader sr(start, "start");
+        float xyz[3];
+        if (!sr.vec3("position", kCoordinate, xyz) || !sr.number("heading", kHeading, heading, 0)) return fail(sr);
+        pos = {xyz[0], xyz[1], xyz[2]};
         // A start pad behind the start line: the car waits on it, clear of the back edge.
         Vec3 f = forwardOf(heading);
         track.push_back(deck("Start Pad", pos - f * 16, pos, width, deckMaterial.c_str()));
@@ -729,6 +786,7 @@ struct Builder {
         startHeading = heading;
 
         if (!d["track"].is_array() || d["track"].empty()) return fail("track", "a list of pieces");
+        if (d["track"].size() > kMaxPieces) return fail("track", fmt::format("at most {} pieces", kMaxPieces));
         for (size_t i = 0; i < d["track"].size(); ++i) {
             const Json& p = d["track"][i];
             std::string where = fmt::format("track[{}]", i);
@@ -738,7 +796,10 @@ struct Builder {
             else if (p.contains("turn")) ok = turn(p, where);
             else if (p.contains("ramp")) ok = ramp(p, where);
             else if (p.contains("gap")) {
-                pos = pos + forwardOf(heading) * number(p, "gap", 0);
+                FieldReader r(p, where);
+                float gap = 0;
+                if (!r.number("gap", kGap, gap)) return fail(r);
+                pos = pos + forwardOf(heading) * gap;
                 ok = true;
             } else if (!item(p, where)) {
                 if (!error.empty()) return false;
@@ -747,6 +808,8 @@ struct Builder {
                 ok = true;
             }
             if (!ok) return false;
+            if (route.size() > kMaxRoutePoints)
+                return fail(where, fmt::format("the track is too long (more than {} route points)", kMaxRoutePoints));
             if (p.contains("speed") && !p.contains("straight") && !p.contains("turn") && !p.contains("ramp")) continue;
             pendingSpeedKmh = -1;
         }
@@ -780,7 +843,7 @@ struct Builder {
 
     // Pillars under the track, down into the clouds; floating islands and clouds around it.
     void buildScenery() {
-        uint32_t seed = uint32_t(description["level"].get<int>()) * 7919u + 17u;
+        uint32_t seed = uint32_t(levelNumber) * 7919u + 17u;
         auto rnd = [&] {
             seed = seed * 1664525u + 1013904223u;
             return float(seed >> 8) / float(1u << 24);
@@ -819,8 +882,7 @@ struct Builder {
     }
 
     Json result() {
-        const Json& d = description;
-        int number = d["level"].get<int>();
+        int number = levelNumber;
         Json startRefs = Json::array(), triggerRefs = Json::array();
         for (auto& s : startPoints) startRefs.push_back("./Start Points/" + s["name"].get<std::string>());
         for (auto& c : checkpoints) triggerRefs.push_back("./Checkpoints/" + c["name"].get<std::string>() + "/Trigger");
@@ -855,13 +917,13 @@ struct Builder {
                   {"Drive_Time", "/Canvas/HUD/Countdown/Value"},
                   {"RoadCamera", "./Road Camera"},
                   {"allMaterials", "./Props"},
-                  {"levelReward", d["reward"]},
+                  {"levelReward", reward},
                   {"ref_level_Info",
                    {{"level_No", number},
                     {"ref_player_Starting_POS", startRefs},
                     {"posSaverObject", triggerRefs},
-                    {"ref_basic_Time", d["countdown"]}}}};
-        if (d.contains("sky")) meta["skybox"] = d["sky"];
+                    {"ref_basic_Time", countdownSeconds}}}};
+        if (!sky.empty()) meta["skybox"] = sky;
         Json stopIdx = Json::array(), stopKinds = Json::array();
         for (const Stop& st : stops) {
             stopIdx.push_back(nearestRoutePoint(st.at));
@@ -900,32 +962,30 @@ bool build(const Json& description, Json& node, std::string& error) {
 }
 
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
-    std::string file = request.value("file", std::string());
-    if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') {
+    auto file = request.find("file");
+    std::string why;
+    if (file == request.end() || !file->is_string() ||
+        !engine::checkDataPath(file->get_ref<const std::string&>(), "level description", why)) {
         error = "\"file\" names a level description under assets/ (e.g. levels/level1.json)";
+        if (!why.empty()) error += ": " + why;
         return false;
     }
-    std::ifstream in(std::filesystem::path(assetsRoot) / file);
-    if (!in) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json description;
-    try {
-        description = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
-        return false;
-    }
+    const std::string& name = file->get_ref<const std::string&>();
     for (auto it = request.begin(); it != request.end(); ++it)
         if (it.key() != "generate" && it.key() != "file") {
-            error = "unknown key '" + it.key() + "' (a Level generator takes \"file\")";
+            error = "unknown key '" + engine::shownText(it.key()) + "' (a Level generator takes \"file\")";
             return false;
         }
-    if (!build(description, node, error)) {
-        error = file + ": " + error;
+    Json description;
+    if (!engine::readDataFile(std::filesystem::path(assetsRoot) / name, name, description, error)) return false;
+    // Anything the builder did not foresee still ends as one load error, not a crash.
+    try {
+        if (!build(description, node, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 
+#include "track/Environment.h"
 #include "track/JumpControl.h"
 #include "track/LevelBuilder.h"
 #include "track/Nitro.h"
@@ -17,11 +18,45 @@
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
 #include <engine/sound/sound.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;
 
+namespace {
+void registerEnvironmentTypes() {
+    using engine::reflect::record;
+    registerComponent<Change_environment>("Change_environment")
+        .field<&Change_environment::ref_rain>("ref_rain")
+        .field<&Change_environment::ref_audio>("ref_audio")
+        .field<&Change_environment::sun>("sun")
+        .field<&Change_environment::rainMissions>("rainMissions")
+        .field<&Change_environment::randomRain>("randomRain")
+        .method<&Change_environment::activateRain>("activateRain");
+    record<Bulding_Textures>("Bulding_Textures")
+        .field<&Bulding_Textures::day_Texture>("day_Texture")
+        .field<&Bulding_Textures::night_Texture>("night_Texture")
+        .field<&Bulding_Textures::tint>("tint")
+        .field<&Bulding_Textures::day_Color>("day_Color")
+        .field<&Bulding_Textures::night_Color>("night_Color")
+        .field<&Bulding_Textures::day_Emission>("day_Emission")
+        .field<&Bulding_Textures::night_Emission>("night_Emission");
+    record<Bulding_Materials>("Bulding_Materials")
+        .field<&Bulding_Materials::ref_material>("ref_material")
+        .field<&Bulding_Materials::ref_bulding_textures>("ref_bulding_textures");
+    registerComponent<DayAndNightHandler>("DayAndNightHandler")
+        .field<&DayAndNightHandler::ref_bulding_materials>("ref_bulding_materials")
+        .field<&DayAndNightHandler::nightMissions>("nightMissions")
+        .field<&DayAndNightHandler::nightSky>("nightSky")
+        .field<&DayAndNightHandler::ref_sun>("ref_sun")
+        .field<&DayAndNightHandler::nightSunColor>("nightSunColor")
+        .field<&DayAndNightHandler::nightSunIntensity>("nightSunIntensity")
+        .field<&DayAndNightHandler::nightOnly>("nightOnly");
+}
+}  // namespace
+
 void register_track_types() {
+    registerEnvironmentTypes();
     registerComponent<ParabolaController>("ParabolaController")
         .field<&ParabolaController::Speed>("Speed")
         .field<&ParabolaController::speedCurve>("speedCurve")

@@ -142,3 +142,23 @@ TEST_F(UiTest, DrawListFollowsTreeOrderAndSkipsHiddenWidgets) {
     ASSERT_EQ(items.size(), 3u);  // A, C, and the label (no texture from the null shaper)
     EXPECT_EQ(items[1].color, Color::red());
 }
+
+// A dialog authored before a later panel is kept above it by a nested canvas that overrides
+// sorting: drawn after it and hit first, while laid out inside its parent as before.
+TEST_F(UiTest, NestedCanvasWithOverrideSortingDrawsAndHitsAboveLaterSiblings) {
+    GameObject* group = widget("Group", nullptr, 100, 100, 400, 300);
+    GameObject* dialog = widget("Dialog", group, 10, 10, 200, 100);
+    auto* own = dialog->addComponent<Canvas>();
+    own->overrideSorting = true;
+    own->sortingOrder = 1;
+    GameObject* later = widget("Later", nullptr, 0, 0, 1280, 720);
+    ui.layout();
+    Rect r;
+    ASSERT_TRUE(ui.rectOf(*dialog, r));
+    EXPECT_FLOAT_EQ(r.x, 110);
+    EXPECT_FLOAT_EQ(r.width, 200);
+    EXPECT_EQ(ui.hitTest({150, 150}), dialog);
+    own->overrideSorting = false;
+    ui.layout();
+    EXPECT_EQ(ui.hitTest({150, 150}), later);
+}
