@@ -5,6 +5,7 @@
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/carousel/carousel.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
@@ -30,6 +31,7 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
     engine::fx::registerFxTypes();
+    engine::registerCarouselTypes();
     registerGameTypes();
     links::load(assetsDir);
     std::string root = assetsDir.string();
