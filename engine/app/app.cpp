@@ -197,7 +197,7 @@ namespace {
 // files are written (--screenshot, --data-dir) and commands (store ...) are for the person
 // running the script to decide. The file is read once, here (it may be a pipe).
 constexpr const char* kScriptOptions[] = {"--level",  "--car",       "--seed",     "--autopilot", "--seconds",
-                                          "--frames", "--log-level", "--headless", "--window",    "--windowed"};
+                                          "--frames", "--log-level", "--headless", "--window",    "--windowed", "--scene"};
 constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
 
 bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
@@ -223,7 +223,7 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
             for (const char* o : kScriptOptions) allowed = allowed || name == o;
             if (!allowed) {
                 error = path + ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
-                               "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed), "
+                               "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed, --scene), "
                                "not '" + w + "'";
                 return false;
             }
