@@ -6,8 +6,10 @@
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/VehicleReset.h"
+#include "track/JumpControl.h"
 #include "track/Nitro.h"
 
+#include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/core/random.h>
@@ -327,4 +329,24 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     NOSPickup::NosPick.raise();
     frames(1);
     EXPECT_EQ(so()->nosCounter, 0);
+}
+
+// Every ramp films its flight from close by: the fixed-camera anchor is posed at the ramp
+// as the car enters it (it used to wait hundreds of metres away for the first jump).
+TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        loadLevel(level);
+        seconds(5.0f);
+        auto* ramp = world.findObjectOfType<JumpControl>();
+        ASSERT_NE(ramp, nullptr);
+        car()->transform().setPosition(ramp->transform().position());
+        frames(3);
+        ASSERT_TRUE(so()->IsJumping);
+        auto* anchor = world.findObjectOfType<camera::FixedCameraAnchor>(true);
+        ASSERT_NE(anchor, nullptr);
+        float distance = (anchor->transform().position() - car()->transform().position()).length();
+        EXPECT_GT(distance, 8.0f);
+        EXPECT_LT(distance, 80.0f);  // the longest (three-hop) flight is watched from further out
+    }
 }
