@@ -1,7 +1,9 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
+#include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
@@ -349,4 +351,40 @@ TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
         EXPECT_GT(distance, 8.0f);
         EXPECT_LT(distance, 80.0f);  // the longest (three-hop) flight is watched from further out
     }
+}
+
+// The car's sounds follow what it does: the nitro loop while boosting, a crash on a hard
+// impact (not on a teleport), and the end jingles as the panels open.
+TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
+    loadLevel(1);
+    seconds(5.0f);
+    auto* sounds = world.findObjectOfType<DrivingSounds>();
+    ASSERT_NE(sounds, nullptr);
+    auto* controller = car()->getComponent<vehicle::CarController>();
+    controller->throttleInput = 1;
+    controller->boostInput = 2;
+    frames(5);
+    EXPECT_TRUE(sounds->nitro->isPlaying());
+    controller->boostInput = 0;
+    frames(5);
+    EXPECT_FALSE(sounds->nitro->isPlaying());
+    controller->throttleInput = 0;
+
+    auto* rb = car()->getComponent<Rigidbody>();
+    frames(30);
+    const int before = sounds->effects->oneShotCount();
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 0.2f, 40});  // a teleport
+    frames(3);
+    EXPECT_EQ(sounds->effects->oneShotCount(), before);
+    rb->setVelocity({0, 0, 30});
+    frames(1);
+    rb->setVelocity({});  // stopped dead within a step
+    frames(2);
+    EXPECT_GT(sounds->effects->oneShotCount(), before);
+
+    auto* effects = Game_Controller::Instance()->ref_soundController->ref_audio.get();
+    const int jingles = effects->oneShotCount();
+    so()->is_game_failed = true;
+    frames(2);
+    EXPECT_GT(effects->oneShotCount(), jingles);
 }
