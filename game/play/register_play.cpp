@@ -227,6 +227,8 @@ void register_play_types() {
         .field<&IntroMaterial::IntroMeta>("IntroMeta");
     registerComponent<IntroCountDown>("IntroCountDown")
         .field<&IntroCountDown::re_IntroMaterial>("re_IntroMaterial")
+        .field<&IntroCountDown::hudObjects>("hudObjects")
+        .field<&IntroCountDown::controlObjects>("controlObjects")
         .method<&IntroCountDown::PlayBarrierAnimation>("PlayBarrierAnimation");
     registerComponent<TrutorialTrigger>("TrutorialTrigger")
         .field<&TrutorialTrigger::tutorialTime>("tutorialTime")

@@ -388,3 +388,19 @@ TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     frames(2);
     EXPECT_GT(effects->oneShotCount(), jingles);
 }
+
+// The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
+// nitro button with the driving controls.
+TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
+    loadLevel(1);
+    auto drawn = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Image>()->enabled(); };
+    seconds(1.5f);
+    EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(2.4f);  // 3.9 s: the car camera is back, the controls not yet
+    EXPECT_TRUE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(1.2f);
+    EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
+    EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
+}
