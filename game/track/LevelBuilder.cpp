@@ -650,7 +650,7 @@ struct Builder {
                                                             {"position", Json::array({0, 3.5f, 0})},
                                                             {"rotation", Json::array({180, 0, 0})},
                                                             {"components", Json::array({mesh("cone", {1.6f, 2, 1.6f}, "StopBay")})}},
-                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 4.5f : -4.5f, -1.5f, 0})}}})}});
+                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 2.5f : -2.5f, -1.5f, 0})}}})}});
         stops.push_back({base + r * lane, 1});
         lanes.push_back({base + r * lane, lane});
         return true;
