@@ -1,11 +1,13 @@
 // Registers the car showroom's component types.
 #include "game_types.h"
 
+#include "garage/ColorSelection.h"
 #include "garage/SelectorManager.h"
 
 #include <engine/scene/registration.h>
 
 using engine::registerComponent;
+using engine::reflect::record;
 
 void register_showroom_types() {
     registerComponent<SelectorManager>("SelectorManager")
@@ -73,4 +75,38 @@ void register_showroom_types() {
         .method<&SelectorUI::RefreshFocused>("RefreshFocused")
         .method<&SelectorUI::NextItem>("NextItem")
         .method<&SelectorUI::PreviousItem>("PreviousItem");
+    record<Color_Meta>("Color_Meta")
+        .field<&Color_Meta::lock_Imgs>("lock_Imgs")
+        .field<&Color_Meta::priceTags>("priceTags")
+        .field<&Color_Meta::selectedImg>("selectedImg");
+    registerComponent<ColorSelection>("ColorSelection")
+        .field<&ColorSelection::data>("data")
+        .field<&ColorSelection::manager>("manager")
+        .field<&ColorSelection::coinsTxt>("coinsTxt")
+        .field<&ColorSelection::colorSelections>("colorSelections")
+        .field<&ColorSelection::PanelSelector>("PanelSelector")
+        .field<&ColorSelection::colorScreen>("colorScreen")
+        .field<&ColorSelection::purchaseBtn>("purchaseBtn")
+        .field<&ColorSelection::videoBtn>("videoBtn")
+        .field<&ColorSelection::ClickedSprite>("ClickedSprite")
+        .field<&ColorSelection::ref_color>("ref_color")
+        .field<&ColorSelection::button_Index>("button_Index")
+        .field<&ColorSelection::button_Pre_Ind>("button_Pre_Ind")
+        .method<&ColorSelection::Button_Id>("Button_Id")
+        .method<&ColorSelection::Purchase_Item_Colors>("Purchase_Item_Colors")
+        .method<&ColorSelection::UnlockCarColorByVideo>("UnlockCarColorByVideo")
+        .method<&ColorSelection::UnlockColorByVideo>("UnlockColorByVideo")
+        .method<&ColorSelection::Close_Color_Panel>("Close_Color_Panel")
+        .method<&ColorSelection::ShowColorFeature>("ShowColorFeature")
+        .method<&ColorSelection::LockAllColorButton>("LockAllColorButton")
+        .method<&ColorSelection::ResetCarColorIfNotPurchase>("ResetCarColorIfNotPurchase")
+        .method<&ColorSelection::ChangeSprite>("ChangeSprite");
+    registerComponent<Material_Change>("Material_Change")
+        .field<&Material_Change::carMat>("carMat")
+        .field<&Material_Change::index>("index")
+        .field<&Material_Change::data>("data");
+    registerComponent<Color_Manager>("Color_Manager")
+        .field<&Color_Manager::ref_Body>("ref_Body")
+        .field<&Color_Manager::carnois>("carnois")
+        .field<&Color_Manager::coloris>("coloris");
 }
