@@ -10,6 +10,7 @@
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
+#include "services/StartServices.h"
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
@@ -111,8 +112,8 @@ int main(int argc, char** argv) {
     if (auto code = app.parse(argc, argv)) return *code;
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
-    // A headless autopilot run that never ends its level gives up after ten minutes.
-    // A script decides its own length; only a bare autopilot run gets the limit.
+    // A headless autopilot run that never ends its level gives up after ten minutes; a script
+    // decides its own length, so only a bare autopilot run gets the limit.
     constexpr float kAutopilotLimitSeconds = 600;
     bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
                           app.options().seconds < 0 && app.options().script.empty();
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
+        startServices(a.world(), {a.options().headless, a.options().scene});
         if (opened && !opened.readOnlyReason.empty())
             showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
                                           ". Your save is fine.");

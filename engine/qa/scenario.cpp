@@ -1,5 +1,7 @@
+#include <engine/analytics/analytics.h>
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
+#include <engine/os/os.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 namespace engine::qa {
 
@@ -405,9 +409,53 @@ private:
             bool found = mLog.text().find(wanted) != std::string::npos;
             check(found, found ? "found" : "not in the log");
             mLog.clear();
+        } else if (cmd == "expect-event") {
+            need(w, 1, 2, "expect-event NAME [PARAM]");
+            expectEvent(w[1], w.size() > 2 ? w[2] : std::string());
+        } else if (cmd == "expect-url") {
+            if (w.size() < 2) fail("usage: expect-url TEXT");
+            std::string wanted = w[1];
+            for (size_t i = 2; i < w.size(); ++i) wanted += " " + w[i];
+            const std::string& last = os::lastOpenedUrl();
+            check(!last.empty() && last.find(wanted) != std::string::npos, last.empty() ? "none opened" : last);
         } else {
             fail(fmt::format("unknown command '{}'", cmd));
         }
+    }
+
+    // Looks for NAME among the analytics events reported after the one the previous
+    // expect-event matched (all of the run's at first); a match becomes the new start, so
+    // events reported together are checked one after the other, in their order.
+    void expectEvent(const std::string& name, const std::string& param) {
+        auto after = [&](const analytics::Event& e) {
+            return e.session != mEventSession || e.sequence > mEventSequence;
+        };
+        auto matches = [&](const analytics::Event& e) {
+            if (e.name != name) return false;
+            if (param.empty()) return true;
+            for (const auto& p : e.parameters) {
+                std::string value = std::visit(
+                    [](const auto& v) -> std::string {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
+                        else return fmt::format("{}", v);
+                    },
+                    p.value);
+                if (param == value || param == p.name + "=" + value) return true;
+            }
+            return false;
+        };
+        std::string seen;
+        for (const auto& e : analytics::recentEvents()) {
+            if (!after(e)) continue;
+            if (matches(e)) {
+                mEventSession = e.session;
+                mEventSequence = e.sequence;
+                check(true, "reported");
+                return;
+            }
+            if (seen.size() < 300) seen += (seen.empty() ? "" : ", ") + e.name;
+        }
+        check(false, seen.empty() ? "no event reported" : "only " + seen);
     }
 
     // "Transform" names an object's pose: position, localPosition, eulerAngles,
@@ -467,6 +515,8 @@ private:
     int mLine = 0;
     int mPassed = 0, mFailed = 0;
     log::Capture mLog;
+    std::string mEventSession; // the newest event the previous expect-event saw
+    uint64_t mEventSequence = 0;
 };
 
 }  // namespace

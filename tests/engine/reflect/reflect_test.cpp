@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace engine::reflect;
