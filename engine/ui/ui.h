@@ -187,9 +187,19 @@ private:
 void registerUiTypes();
 
 // Lays out, draws and routes pointer input to every canvas of a world.
+class RichText;
+
 class UiSystem {
 public:
-    explicit UiSystem(World& world) : mWorld(world) {}
+    explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }
+    ~UiSystem() {
+        if (sCurrent == this) sCurrent = nullptr;
+    }
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+    // The most recently created UI system still alive (the program has one), or null.
+    // Lets game components ask where a widget is (keyboard focus) without owning the system.
+    static UiSystem* current() { return sCurrent; }
 
     void setScreenSize(float width, float height);
     float screenWidth() const { return mWidth; }
@@ -213,6 +223,8 @@ public:
     void draw(std::vector<render::UiItem>& out, render::TextShaper& text, const SpriteLookup& sprites);
 
 private:
+    void drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
+                      render::TextShaper& shaper, const SpriteLookup& sprites);
     struct Node {
         HandleId object;
         Rect rect;
@@ -233,6 +245,7 @@ private:
     std::map<HandleId, size_t, bool (*)(const HandleId&, const HandleId&)> mIndex{
         [](const HandleId& a, const HandleId& b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }};
     std::map<int, HandleId> mPressed;  // pointer id -> object whose handler got the down
+    static inline UiSystem* sCurrent = nullptr;
 };
 
 }  // namespace engine::ui
