@@ -1,6 +1,7 @@
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/render_system.h>
+#include <engine/ui/rich_text.h>
 #include <engine/scene/object.h>
 #include <engine/ui/ui.h>
 
@@ -132,6 +133,7 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
     else if (name == "stripes") image = makeStripesImage(64, 4, Color::hex(0xffffff), Color::hex(0x1d3557));
     else if (name == "arrows") image = makeArrowsImage(256, 64, 4, Color::hex(0xffd23f), Color::hex(0x1d3557));
     else if (name == "clouds") image = makeCloudNoiseImage(256);
+    else if (auto picture = ui::runtimePicture(name)) image = *picture;
     else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
         for (const auto& dir : {mSpritesDir, mTexturesDir}) {
             std::filesystem::path file = dir / (name + ".png");
@@ -144,8 +146,8 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
     std::shared_ptr<Texture> t;
     if (image) {
         TextureOptions options;
-        bool sprite = !std::filesystem::exists(mTexturesDir / (name + ".png")) &&
-                      std::filesystem::exists(mSpritesDir / (name + ".png"));
+        bool sprite = ui::runtimePicture(name) || (!std::filesystem::exists(mTexturesDir / (name + ".png")) &&
+                                                   std::filesystem::exists(mSpritesDir / (name + ".png")));
         if (sprite) {
             options.wrap = TextureWrap::Clamp;
             options.mipmaps = false;
