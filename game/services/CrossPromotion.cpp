@@ -80,6 +80,7 @@ void ExampleClass::onStart() {
 engine::Routine ExampleClass::downloadAndShow() {
     std::string picture = url.empty() ? OutsideLinks::get("promotionPicture") : url;
     co_await downloadPicture(picture, img, &mShown);
+    downloadDone = true;
     if (!mShown) co_return; // a failed download keeps the picture hidden
     if (img) img->gameObject().setActive(true);
     engine::log::info("ok imageDone");

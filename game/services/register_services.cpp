@@ -175,7 +175,8 @@ void register_services_types() {
     registerComponent<ExampleClass>("ExampleClass")
         .field<&ExampleClass::img>("img")
         .field<&ExampleClass::target>("target")
-        .field<&ExampleClass::url>("url");
+        .field<&ExampleClass::url>("url")
+        .field<&ExampleClass::downloadDone>("downloadDone");
     registerComponent<HrefManager>("HrefManager")
         .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
         .method<&HrefManager::OnHrefClick>("OnHrefClick");
