@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace engine::anim {
 namespace {
@@ -762,7 +763,8 @@ void registerAnimTypes(Assets& assets, std::filesystem::path clipsDir) {
             return nullptr;
         }
         std::filesystem::path file = clipsDir / (name + ".json");
-        if (std::filesystem::exists(file)) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
             reflect::Json j;
             if (!readFile(file, j, error)) return nullptr;
             auto clip = std::make_unique<AnimationClip>();

@@ -1,8 +1,8 @@
 // The PhysicsSystem: mirrors a scene's colliders and rigid bodies into a PhysicsWorld,
 // steps it, writes poses back and turns its events into component callbacks.
 //
-// Sections: bookkeeping · structure (bodies and colliders) · per-step sync · write-back ·
-// callbacks · the system's public face.
+// Sections: structure (bodies and colliders) · per-step sync · write-back · the system's
+// public face. The callbacks are in physics_callbacks.cpp, the state in detail/system_impl.h.
 //
 // Physics user ids are the components' handles packed into 64 bits: a collider's id names
 // its Collider, a moving body's id its Rigidbody, a static body's id its only Collider.
@@ -12,6 +12,7 @@
 // and the two cancel.
 #include <engine/core/log.h>
 #include <engine/physics/components.h>
+#include <engine/physics/detail/system_impl.h>
 
 #include <algorithm>
 #include <array>
@@ -23,18 +24,9 @@ namespace engine {
 
 using physics::BodyId;
 using physics::ColliderId;
+using namespace physics::detail;
 
 namespace {
-
-uint64_t userOf(HandleId h) { return (uint64_t(h.index) << 32) | h.generation; }
-HandleId handleOf(uint64_t user) { return {uint32_t(user >> 32), uint32_t(user & 0xFFFFFFFFu)}; }
-
-bool handleLess(HandleId a, HandleId b) {
-    return a.index != b.index ? a.index < b.index : a.generation < b.generation;
-}
-
-Collider* resolveCollider(HandleId h) { return dynamic_cast<Collider*>(handles::resolve(h)); }
-GameObject* resolveObject(HandleId h) { return dynamic_cast<GameObject*>(handles::resolve(h)); }
 
 Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 bool near(Vec3 a, Vec3 b, float eps) {
@@ -49,120 +41,7 @@ std::vector<std::pair<World*, PhysicsSystem*>>& registry() {
     return r;
 }
 
-enum TriggerKind { kEnter, kStay, kExit };
-
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Bookkeeping
-
-struct PhysicsSystem::Impl {
-    struct PairKey {
-        HandleId a, b;
-        bool operator==(const PairKey&) const = default;
-    };
-    struct PairHash {
-        size_t operator()(const PairKey& k) const noexcept {
-            return std::hash<HandleId>()(k.a) * 31u ^ std::hash<HandleId>()(k.b);
-        }
-    };
-    using PairSet = std::unordered_set<PairKey, PairHash>;
-    struct PendingExit {
-        HandleId survivor;
-        Collider* removed;  // readable until its memory goes (colliderDestroyed drops the entry)
-    };
-
-    Impl(PhysicsSystem& s, World& w, const physics::WorldDef& def)
-        : self(s), world(w), physics(std::make_unique<physics::PhysicsWorld>(def)) {}
-
-    PhysicsSystem& self;
-    World& world;
-    std::unique_ptr<physics::PhysicsWorld> physics;
-    std::vector<std::unique_ptr<PhysicsExtension>> extensions;
-    // A collider's bookkeeping, in one dense list (the per-step check walks it).
-    struct Entry {
-        Collider* c = nullptr;
-        Transform* t = nullptr;
-        bool built = false;
-        bool builtTrigger = false;
-        Vec3 builtCenter;
-        std::array<float, 4> builtKey{};
-        physics::ColliderId collider;  // null until built (and without a valid shape)
-        BodyId ownBody;                // the static body of a collider without a Rigidbody
-        Rigidbody* attached = nullptr; // while built on a rigid body
-        int32_t movingSlot = -1;       // index in `moving`
-        Vec3 builtScale{1, 1, 1}, builtLocalPosition;
-        Quat builtLocalRotation;
-    };
-    std::vector<Entry> colliders;
-    Entry& entry(const Collider* c) { return colliders[size_t(c->mSlot)]; }
-    std::vector<Rigidbody*> bodies;
-    std::vector<HandleId> dirtyColliders;
-    std::vector<HandleId> newBodies;
-    PairSet triggerPairs;    // (trigger collider, other collider)
-    PairSet collisionPairs;  // (lower handle, higher)
-    PairSet ignores;         // (lower handle, higher)
-    std::vector<PendingExit> pendingExits;
-    // Removed colliders that pending exits name, with their count; a collider leaves it when
-    // its memory goes, so a pointer found here is readable.
-    std::unordered_map<Collider*, int> held;
-    // Counts scene unloads: a handler that loads a scene at once invalidates what the
-    // dispatch loops hold, and they stop.
-    uint64_t unloadEpoch = 0;
-    std::unordered_set<const Collider*> warnedMeshes;
-
-    static PairKey ordered(HandleId a, HandleId b) { return handleLess(a, b) ? PairKey{a, b} : PairKey{b, a}; }
-
-    // --- structure
-    void createBody(Rigidbody* rb);
-    void destroyBody(Rigidbody* rb);
-    void rebuildBody(Rigidbody* rb);
-    void applyBodyFields(Rigidbody* rb);
-    void applyPending(Rigidbody* rb);
-    Rigidbody* wantedBody(const Collider* c);
-    void buildCollider(Entry& e);
-    void unbuildCollider(Entry& e);
-    static bool shapeChanged(const Entry& e);
-    static std::array<float, 4> keyOf(const Collider* c);
-    void localPose(const Collider* c, const Rigidbody* rb, Vec3& position, Quat& rotation) const;
-    void applyIgnores(Entry& e);
-    void markSubtreeDirty(GameObject& root);
-    void processDirty();
-    void syncStructure();
-
-    // --- per step
-    void syncPoses();
-    void writeBack();
-
-    // --- callbacks
-    void forgetPairsOf(Collider* c, bool queueExits);
-    void releaseExit(Collider* c);
-    void dispatchPendingExits();
-    void dispatchEvents();
-    void sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId);
-    void sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e, bool selfIsA);
-    void receivers(Collider* self, HandleId out[2], int& count);
-    template <class Alive, class Call>
-    void eachReceiver(Collider* self, Alive&& alive, Call&& call);
-
-    // Colliders built on a rigid body, for the write-back.
-    std::vector<Collider*> moving;
-    void setAttached(Entry& e, Rigidbody* rb) {
-        if (e.attached == rb) return;
-        if (e.movingSlot >= 0) {
-            auto slot = size_t(e.movingSlot);
-            moving[slot] = moving.back();
-            entry(moving[slot]).movingSlot = int32_t(slot);
-            moving.pop_back();
-            e.movingSlot = -1;
-        }
-        e.attached = rb;
-        if (rb) {
-            e.movingSlot = int32_t(moving.size());
-            moving.push_back(e.c);
-        }
-    }
-};
 
 // ---------------------------------------------------------------------------------------
 // Structure
@@ -489,174 +368,6 @@ void PhysicsSystem::Impl::writeBack() {
     for (Collider* c : moving) {
         Entry& e = entry(c);
         if (e.attached->mWroteBack) e.t->hasChanged = false;
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-// Callbacks
-
-void PhysicsSystem::Impl::forgetPairsOf(Collider* c, bool queueExits) {
-    HandleId h = c->handle();
-    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
-        if (it->a != h && it->b != h) {
-            ++it;
-            continue;
-        }
-        HandleId survivor = it->a == h ? it->b : it->a;
-        if (queueExits && survivor != h && handles::resolve(survivor)) {
-            pendingExits.push_back({survivor, c});
-            ++held[c];
-        }
-        it = triggerPairs.erase(it);
-    }
-    std::erase_if(collisionPairs, [h](const PairKey& k) { return k.a == h || k.b == h; });
-}
-
-void PhysicsSystem::Impl::releaseExit(Collider* c) {
-    auto it = held.find(c);
-    if (it == held.end()) return;
-    if (--it->second > 0) return;
-    held.erase(it);
-    if (c->mSlot < 0) c->mSystem = nullptr;
-}
-
-void PhysicsSystem::Impl::receivers(Collider* self, HandleId out[2], int& count) {
-    count = 0;
-    out[count++] = self->gameObject().handle();
-    Rigidbody* rb = self->mSystem == &this->self && self->mSlot >= 0 ? entry(self).attached : nullptr;
-    if (rb && &rb->gameObject() != &self->gameObject()) out[count++] = rb->gameObject().handle();
-}
-
-// Calls `call` with each component of the objects that hear `self`'s events (its own and
-// its rigidbody's). The components are listed first, so a handler that adds or removes
-// components changes nothing mid-loop; `alive` is checked before every call and stops the
-// delivery once either side has gone.
-template <class Alive, class Call>
-void PhysicsSystem::Impl::eachReceiver(Collider* self, Alive&& alive, Call&& call) {
-    HandleId objects[2];
-    int count = 0;
-    receivers(self, objects, count);
-    for (int i = 0; i < count; ++i) {
-        GameObject* o = resolveObject(objects[i]);
-        if (!o) continue;
-        std::vector<HandleId> comps;
-        comps.reserve(o->componentCount());
-        for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
-        for (HandleId ch : comps) {
-            if (!alive()) return;
-            if (auto* comp = dynamic_cast<Component*>(handles::resolve(ch))) call(*comp);
-        }
-    }
-}
-
-void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId) {
-    Collider* self = resolveCollider(selfId);
-    if (!self || !other) return;
-    uint64_t epoch = unloadEpoch;
-    // An exit's other side may be the collider being removed: only the others must live.
-    auto alive = [&] {
-        return epoch == unloadEpoch && resolveCollider(selfId) && (kind == kExit || resolveCollider(otherId));
-    };
-    eachReceiver(self, alive, [&](Component& comp) {
-        if (kind == kEnter) comp.dispatchTriggerEnter(*other);
-        else if (kind == kStay) comp.dispatchTriggerStay(*other);
-        else comp.dispatchTriggerExit(*other);
-    });
-}
-
-void PhysicsSystem::Impl::sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e,
-                                        bool selfIsA) {
-    Collider* self = resolveCollider(selfId);
-    Collider* other = resolveCollider(otherId);
-    if (!self || !other) return;
-    // Resolving both sides also covers a scene unloaded meanwhile.
-    auto alive = [&] {
-        other = resolveCollider(otherId);
-        return resolveCollider(selfId) && other;
-    };
-    eachReceiver(self, alive, [&](Component& comp) {
-        Collision c;
-        c.collider = other;
-        c.gameObject = &other->gameObject();
-        c.rigidbody = other->mSystem == &this->self && other->mSlot >= 0 ? entry(other).attached : nullptr;
-        c.point = e.point;
-        c.normal = selfIsA ? -e.normal : e.normal;
-        c.relativeVelocity = selfIsA ? -e.relativeVelocity : e.relativeVelocity;
-        c.impulse = e.impulse;
-        comp.dispatchCollisionEnter(c);
-    });
-}
-
-void PhysicsSystem::Impl::dispatchPendingExits() {
-    uint64_t epoch = unloadEpoch;
-    for (int round = 0; round < 8 && !pendingExits.empty(); ++round) {
-        std::vector<PendingExit> exits;
-        exits.swap(pendingExits);
-        for (const PendingExit& e : exits) {
-            if (!held.contains(e.removed)) continue;
-            sendTrigger(kExit, e.survivor, e.removed, {});
-            if (epoch != unloadEpoch) return;
-            releaseExit(e.removed);
-        }
-    }
-}
-
-void PhysicsSystem::Impl::dispatchEvents() {
-    uint64_t epoch = unloadEpoch;
-    dispatchPendingExits();
-    if (epoch != unloadEpoch) return;
-    const physics::TriggerEvents& te = physics->triggerEvents();
-    const physics::CollisionEvents& ce = physics->collisionEvents();
-    auto key = [](const physics::TriggerEvent& e) {
-        return PairKey{handleOf(e.trigger.userId), handleOf(e.other.userId)};
-    };
-
-    // Exits first, except those that re-enter in the same step (rebuilt colliders).
-    PairSet entering;
-    for (const auto& e : te.enter) entering.insert(key(e));
-    for (const auto& e : te.exit) {
-        PairKey k = key(e);
-        if (entering.contains(k) || triggerPairs.erase(k) == 0) continue;
-        Collider* trigger = resolveCollider(k.a);
-        Collider* other = resolveCollider(k.b);
-        sendTrigger(kExit, k.a, other, k.b);
-        if (epoch != unloadEpoch) return;
-        sendTrigger(kExit, k.b, trigger, k.a);
-        if (epoch != unloadEpoch) return;
-    }
-    for (const auto& e : te.enter) {
-        PairKey k = key(e);
-        Collider* trigger = resolveCollider(k.a);
-        Collider* other = resolveCollider(k.b);
-        if (!trigger || !other || !triggerPairs.insert(k).second) continue;
-        sendTrigger(kEnter, k.a, other, k.b);
-        sendTrigger(kEnter, k.b, trigger, k.a);
-        if (epoch != unloadEpoch) return;
-    }
-    for (const auto& e : te.stay) {
-        PairKey k = key(e);
-        if (!triggerPairs.contains(k)) continue;
-        Collider* trigger = resolveCollider(k.a);
-        Collider* other = resolveCollider(k.b);
-        if (!trigger || !other) continue;
-        sendTrigger(kStay, k.a, other, k.b);
-        sendTrigger(kStay, k.b, trigger, k.a);
-        if (epoch != unloadEpoch) return;
-    }
-
-    PairSet beginning;
-    for (const auto& e : ce.begin) beginning.insert(ordered(handleOf(e.a.userId), handleOf(e.b.userId)));
-    for (const auto& e : ce.end) {
-        PairKey k = ordered(handleOf(e.a.userId), handleOf(e.b.userId));
-        if (!beginning.contains(k)) collisionPairs.erase(k);
-    }
-    for (const auto& e : ce.begin) {
-        HandleId a = handleOf(e.a.userId), b = handleOf(e.b.userId);
-        if (!resolveCollider(a) || !resolveCollider(b)) continue;
-        if (!collisionPairs.insert(ordered(a, b)).second) continue;
-        sendCollision(a, b, e, true);
-        sendCollision(b, a, e, false);
-        if (epoch != unloadEpoch) return;
     }
 }
 

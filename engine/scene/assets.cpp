@@ -1,5 +1,8 @@
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
+#include <engine/scene/data_file.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -28,19 +31,7 @@ private:
 };
 
 bool readJsonFile(const std::filesystem::path& path, reflect::Json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path.string() + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = reflect::Json::parse(ss.str(), nullptr, false);
-    if (out.is_discarded()) {
-        error = path.string() + ": not valid JSON";
-        return false;
-    }
-    return true;
+    return readDataFile(path, path.string(), out, error);
 }
 
 bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
@@ -51,20 +42,22 @@ bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
 
 }  // namespace
 
+Assets::Assets() : mManifest(std::make_unique<reflect::Json>(reflect::Json::object())) {}
 Assets::~Assets() { clear(); }
 
 void Assets::setRoot(std::filesystem::path root) { mRoot = std::move(root); }
 
 bool Assets::loadManifest(std::string& error) {
     std::filesystem::path p = mRoot / "assets.json";
-    if (!std::filesystem::exists(p)) return true;
+    std::error_code ec;
+    if (!std::filesystem::exists(p, ec)) return true;
     reflect::Json j;
     if (!readJsonFile(p, j, error)) return false;
     if (!j.is_object()) {
         error = p.string() + ": expected an object of asset names";
         return false;
     }
-    mManifest = std::move(j);
+    *mManifest = std::move(j);
     return true;
 }
 
@@ -89,7 +82,12 @@ void* Assets::create(const std::string& name, const reflect::TypeDesc& type, con
             error = "assets.json: " + name + ": 'file' must be a file name";
             return nullptr;
         }
-        std::filesystem::path file = mRoot / entry["file"].get<std::string>();
+        const std::string& relative = entry["file"].get_ref<const std::string&>();
+        if (!checkDataPath(relative, "file under the assets folder", error)) {
+            error = "assets.json: " + name + ": " + error;
+            return nullptr;
+        }
+        std::filesystem::path file = mRoot / relative;
         where = file.string();
         if (!readJsonFile(file, fields, error)) return nullptr;
     } else if (entry.contains("fields")) {
@@ -98,7 +96,13 @@ void* Assets::create(const std::string& name, const reflect::TypeDesc& type, con
     void* object = type.construct();
     AssetRefContext ctx(*this);
     std::string e;
-    if (!reflect::recordFromJson(type, object, fields, ctx, e)) {
+    bool filled = false;
+    try {
+        filled = reflect::recordFromJson(type, object, fields, ctx, e);
+    } catch (const std::exception& x) {
+        e = std::string("unexpected error: ") + x.what();
+    }
+    if (!filled) {
         type.destruct(object);
         error = where + ": asset " + name + ": " + e;
         return nullptr;
@@ -108,14 +112,16 @@ void* Assets::create(const std::string& name, const reflect::TypeDesc& type, con
 }
 
 void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::string& error) {
+    // Names come from data files and end up in file paths (clips, sprites): plain names only.
+    if (!checkDataName(name, "asset name", error)) return nullptr;
     auto it = mLoaded.find(name);
     if (it != mLoaded.end()) {
         if (isA(it->second.type, type)) return it->second.object;
         error = "asset " + name + " is a " + it->second.type->name + ", not a " + type.name;
         return nullptr;
     }
-    if (mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         std::string typeName = entry.is_object() && entry.contains("type") && entry["type"].is_string()
                                    ? entry["type"].get<std::string>()
                                    : std::string();
@@ -133,7 +139,12 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
     for (const reflect::TypeDesc* t = &type; t; t = nullptr) {
         auto r = mResolvers.find(t->name);
         if (r != mResolvers.end()) {
-            void* object = r->second(name, error);
+            void* object = nullptr;
+            try {
+                object = r->second(name, error);
+            } catch (const std::exception& x) {
+                error = "asset " + name + ": " + x.what();
+            }
             if (object) mLoaded[name] = Entry{&type, object, type.destruct};
             return object;
         }
@@ -143,9 +154,10 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
 }
 
 void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, std::string& error) {
+    if (!checkDataName(name, "asset name", error)) return nullptr;
     auto it = mLoaded.find(name);
-    if (it == mLoaded.end() && mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (it == mLoaded.end() && mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         const reflect::TypeDesc* t =
             entry.is_object() && entry.contains("type") && entry["type"].is_string()
                 ? reflect::findType(entry["type"].get<std::string>())

@@ -1,6 +1,7 @@
 #include <engine/core/log.h>
 #include <engine/scene/object.h>
 #include <engine/scene/assets.h>
+#include <engine/scene/data_file.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/world.h>
 
@@ -9,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -16,28 +18,15 @@ using reflect::Json;
 
 namespace {
 
-bool readText(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
+bool parseJsonFile(const std::filesystem::path& path, const std::string& shownName, Json& out, std::string& error) {
+    return readDataFile(path, shownName, out, error);
 }
 
-bool parseJsonFile(const std::filesystem::path& path, const std::string& shownName, Json& out, std::string& error) {
-    std::string text;
-    if (!readText(path, text)) {
-        error = fmt::format("{}: cannot be read", shownName);
-        return false;
-    }
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = fmt::format("{}: not valid JSON: {}", shownName, e.what());
-        return false;
-    }
-    return true;
+// The text of a string field, or "" when absent or not a string.
+std::string textOf(const Json& node, const char* key) {
+    if (!node.is_object()) return {};
+    auto it = node.find(key);
+    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 size_t countNodes(const Json& nodes) {
@@ -71,7 +60,7 @@ Json* findNodeByPath(Json& node, std::string_view path) {
         Json* next = nullptr;
         if (cur->contains("children") && (*cur)["children"].is_array())
             for (Json& c : (*cur)["children"])
-                if (c.is_object() && c.value("name", std::string()) == seg) {
+                if (textOf(c, "name") == seg) {
                     next = &c;
                     break;
                 }
@@ -109,7 +98,7 @@ public:
                     error = fmt::format("{}: unknown key '{}' (a scene holds \"objects\")", mSource, it.key());
                     return false;
                 }
-            mNodes = doc["objects"];
+            mNodes = std::move(doc["objects"]);
             mParsed = true;
             progress = 0.1f;
             return false;
@@ -117,14 +106,26 @@ public:
         if (!mQueued) {
             mTotal = std::max<size_t>(1, countNodes(mNodes));
             mBatch = std::max<size_t>(1, (mTotal + 3) / 4);
-            for (const Json& n : mNodes) mQueue.push_back({n, mParent, mSource});
+            if (!mNodes.is_array()) {
+                error = fmt::format("{}: objects must be a list", mSource);
+                return false;
+            }
+            for (const Json& n : mNodes) mQueue.push_back({&n, mParent, mSource});
             mQueued = true;
         }
         size_t done = 0;
         while (!mQueue.empty() && (mUnbounded || done < mBatch)) {
             Work w = std::move(mQueue.front());
             mQueue.pop_front();
-            if (!createNode(w, error)) return false;
+            // Whatever a component's field reader or a generator may still throw becomes the
+            // standard load error naming the file, object and field.
+            bool created = false;
+            try {
+                created = createNode(w, error);
+            } catch (const std::exception& e) {
+                fail(error, fmt::format("unexpected error: {}", shownText(e.what(), 200)));
+            }
+            if (!created) return false;
             ++done;
         }
         progress = 0.1f + 0.8f * float(std::min(mCreated, mTotal)) / float(mTotal);
@@ -151,8 +152,10 @@ public:
     }
 
 private:
+    // A node to create. Nodes point into mNodes or mOwned (both stable while the build
+    // runs), so deep trees are never copied while they load.
     struct Work {
-        Json node;
+        const Json* node;
         GameObject* parent;
         std::string source;
     };
@@ -187,6 +190,10 @@ private:
             const std::string& k = it.key();
             if (k == "prefab" || k == "set") continue;
             if (k == "components" || k == "children") {
+                if (base.contains(k) && !base[k].is_array()) {
+                    error = fmt::format("prefabs/{}.json: '{}' must be a list", name, k);
+                    return false;
+                }
                 if (!it.value().is_array()) {
                     error = fmt::format("{}: prefab {}: '{}' must be a list", source, name, k);
                     return false;
@@ -218,15 +225,20 @@ private:
                 }
                 for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
                     Json* comp = nullptr;
-                    if ((*target).contains("components"))
+                    if (target->contains("components") && (*target)["components"].is_array())
                         for (Json& c : (*target)["components"])
-                            if (c.value("type", std::string()) == ct.key()) {
+                            if (textOf(c, "type") == ct.key()) {
                                 comp = &c;
                                 break;
                             }
                     if (!comp) {
                         error = fmt::format("{}: prefab {}: '{}' has no {} component to set", source, name, it.key(),
                                             ct.key());
+                        return false;
+                    }
+                    if (!ct.value().is_object()) {
+                        error = fmt::format("{}: prefab {}: set.{}.{} maps field names to values", source, name,
+                                            it.key(), ct.key());
                         return false;
                     }
                     for (auto f = ct.value().begin(); f != ct.value().end(); ++f) (*comp)[f.key()] = f.value();
@@ -243,31 +255,36 @@ private:
         mField.clear();
         mCurrentSource = w.source;
         mPendingPath.clear();
-        Json& node = w.node;
-        if (!node.is_object()) return fail(error, "each object is a JSON object");
+        if (!w.node->is_object()) return fail(error, "each object is a JSON object");
+        const Json* current = w.node;
 
-        if (node.contains("generate")) {
-            std::string gen = node["generate"].is_string() ? node["generate"].get<std::string>() : std::string();
+        if (current->contains("generate")) {
+            const Json& request = *current;
+            std::string gen = textOf(request, "generate");
             auto it = mLoader.mGenerators.find(gen);
-            if (it == mLoader.mGenerators.end()) return fail(error, fmt::format("unknown generator '{}'", gen));
-            Json out;
+            if (it == mLoader.mGenerators.end())
+                return fail(error, fmt::format("unknown generator '{}'", shownText(gen)));
+            Json& out = mOwned.emplace_back();
             std::string e;
-            if (!it->second(node, out, e)) return fail(error, fmt::format("generator {}: {}", gen, e));
+            if (!it->second(request, out, e)) return fail(error, fmt::format("generator {}: {}", gen, e));
             std::string src = w.source + " (generated by " + gen + ")";
-            mTotal += countNodes(out.is_array() ? out : Json::array({out}));
-            if (out.is_array()) {
-                for (auto rit = out.rbegin(); rit != out.rend(); ++rit) mQueue.push_front({*rit, w.parent, src});
-            } else {
-                mQueue.push_front({std::move(out), w.parent, src});
-            }
+            if (!out.is_array()) out = Json::array({std::move(out)});
+            mTotal += countNodes(out);
+            for (auto rit = out.rbegin(); rit != out.rend(); ++rit) mQueue.push_front({&*rit, w.parent, src});
             return true;
         }
-        if (node.contains("prefab") && !expandPrefab(node, w.source, error)) return false;
+        if (current->contains("prefab")) {
+            Json& expanded = mOwned.emplace_back(*current);
+            if (!expandPrefab(expanded, w.source, error)) return false;
+            current = &expanded;
+        }
+        const Json& node = *current;
 
         if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
             return fail(error, "an object needs a non-empty \"name\"");
         std::string name = node["name"].get<std::string>();
-        if (name.find('/') != std::string::npos) return fail(error, fmt::format("object name '{}' contains '/'", name));
+        if (name.find('/') != std::string::npos)
+            return fail(error, fmt::format("object name '{}' contains '/'", shownText(name)));
         mPendingPath = (w.parent ? w.parent->path() : std::string()) + "/" + name;
         for (auto it = node.begin(); it != node.end(); ++it)
             if (!isNodeKey(it.key())) return fail(error, fmt::format("unknown key '{}'", it.key()));
@@ -348,7 +365,7 @@ private:
             if (!node["children"].is_array()) return fail(error, "\"children\" must be a list");
             // Depth-first: children are created before the parent's later siblings.
             const Json& kids = node["children"];
-            for (auto rit = kids.rbegin(); rit != kids.rend(); ++rit) mQueue.push_front({*rit, o, w.source});
+            for (auto rit = kids.rbegin(); rit != kids.rend(); ++rit) mQueue.push_front({&*rit, o, w.source});
         }
         return true;
     }
@@ -417,6 +434,7 @@ private:
     GameObject* mParent;
     std::filesystem::path mFile;
     Json mNodes;
+    std::deque<Json> mOwned;  // generated and prefab-expanded nodes (a deque: stable addresses)
     bool mParsed = false, mQueued = false, mUnbounded = false;
     std::deque<Work> mQueue;
     std::vector<GameObject*> mRoots;
@@ -427,9 +445,14 @@ private:
 };
 
 std::unique_ptr<SceneBuild> JsonSceneLoader::begin(World& world, const std::string& name, std::string& error) {
+    std::string nameError;
+    if (!checkDataName(name, "scene name", nameError)) {
+        error = fmt::format("no scene named '{}' ({})", shownText(name), nameError);
+        return nullptr;
+    }
     std::filesystem::path file = mRoot / "scenes" / (name + ".json");
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-        !std::filesystem::exists(file)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         error = fmt::format("no scene named '{}' (looked for {})", name, file.string());
         return nullptr;
     }
@@ -457,10 +480,7 @@ bool JsonSceneLoader::loadBuildList(std::vector<std::string>& scenes, std::strin
 }
 
 bool JsonSceneLoader::readPrefab(const std::string& name, Json& node, std::string& error) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-        error = fmt::format("'{}' is not a prefab name", name);
-        return false;
-    }
+    if (!checkDataName(name, "prefab name", error)) return false;
     std::filesystem::path file = mRoot / "prefabs" / (name + ".json");
     if (!parseJsonFile(file, "prefabs/" + name + ".json", node, error)) return false;
     if (!node.is_object()) {

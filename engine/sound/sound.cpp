@@ -35,7 +35,8 @@ void registerSoundTypes(Assets& assets, std::filesystem::path clipsDir) {
         }
         for (const char* ext : {".wav", ".ogg"}) {
             std::filesystem::path file = clipsDir / (name + ext);
-            if (!std::filesystem::exists(file)) continue;
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec)) continue;
             audio::ClipResult r = device().loadClip(file.string());
             if (!r) {
                 error = r.error;
@@ -94,6 +95,10 @@ void AudioSource::playOneShot(SoundClip* oneShot, float volumeScale) {
     ensureSource();
     sound::device().setVolume(mSource, volume);
     sound::device().playOneShot(mSource, oneShot->clip, volumeScale);
+}
+
+int AudioSource::oneShotCount() const {
+    return sound::device().isValid(mSource) ? sound::device().oneShotCount(mSource) : 0;
 }
 
 void AudioSource::onEnable() {

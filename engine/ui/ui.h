@@ -9,7 +9,8 @@
 // a size delta. An object without a RectTransform fills its parent.
 //
 // Drawing order is tree order (parents before children, earlier siblings first), canvases
-// by sortingOrder; later is on top. Touches go to the top-most active Graphic whose
+// by sortingOrder (a nested canvas with overrideSorting counts as a canvas of its own); later
+// is on top. Touches go to the top-most active Graphic whose
 // raycastTarget is set ("receives touches") under the pointer; the first PointerHandler on
 // it or its parents gets down/up/drag, and a click when released over the same handler.
 // A Button runs its authored onClick listeners on that click while interactable.
@@ -48,6 +49,10 @@ public:
     Vec2 referenceResolution{1280, 720};
     float match = 0.5f;  // 0: match width, 1: match height
     int sortingOrder = 0;
+    // On a canvas nested in another canvas's tree: draw this subtree (laid out in its parent's
+    // rectangle as usual) by its own sortingOrder among the root canvases instead of in tree
+    // order, e.g. to keep a dialog above panels authored after it.
+    bool overrideSorting = false;
 
     // Canvas units → pixels for a screen of this size.
     float scaleFactor(float screenWidth, float screenHeight) const;
@@ -86,7 +91,27 @@ public:
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;
+    // Shrinks the font (down to minFontSize) until the text fits its rectangle: wrapped at its
+    // width without splitting a word when `wrap` is set, on one line otherwise. Translations
+    // and changing numbers stay inside their box.
+    bool bestFit = true;
+    float minFontSize = 12;  // canvas units
+    Vec2 padding;            // canvas units kept clear inside the rectangle, on each side
+
+private:
+    friend struct TextFitter;
+    std::string mFitKey;  // what the cached fit was computed for
+    float mFitPixels = 0;
 };
+
+// How a text is drawn inside `rect` (pixels) at canvas scale `scale`.
+struct FittedText {
+    Rect area;  // the rectangle less the padding: where the text is placed
+    render::TextStyle style;
+    render::VerticalAlign valign = render::VerticalAlign::Middle;
+    bool fits = true;  // false when even the smallest allowed size overflows the rectangle
+};
+FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shaper);
 
 // What a component implements to receive pointer input on its object (or its children).
 struct PointerEventData {
@@ -166,7 +191,15 @@ class RichText;
 
 class UiSystem {
 public:
-    explicit UiSystem(World& world) : mWorld(world) {}
+    explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }
+    ~UiSystem() {
+        if (sCurrent == this) sCurrent = nullptr;
+    }
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+    // The most recently created UI system still alive (the program has one), or null.
+    // Lets game components ask where a widget is (keyboard focus) without owning the system.
+    static UiSystem* current() { return sCurrent; }
 
     void setScreenSize(float width, float height);
     float screenWidth() const { return mWidth; }
@@ -197,7 +230,13 @@ private:
         Rect rect;
         float scale = 1;
     };
-    void layoutTree(GameObject& o, Rect parent, float scale, int canvasOrder);
+    struct Deferred {
+        int order;
+        GameObject* object;
+        Rect parent;
+        float scale;
+    };
+    void layoutTree(GameObject& o, Rect parent, float scale, std::vector<Deferred>& deferred, bool root);
     PointerHandler* handlerFor(GameObject* o, GameObject** owner) const;
 
     World& mWorld;
@@ -206,6 +245,7 @@ private:
     std::map<HandleId, size_t, bool (*)(const HandleId&, const HandleId&)> mIndex{
         [](const HandleId& a, const HandleId& b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }};
     std::map<int, HandleId> mPressed;  // pointer id -> object whose handler got the down
+    static inline UiSystem* sCurrent = nullptr;
 };
 
 }  // namespace engine::ui

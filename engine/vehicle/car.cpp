@@ -3,7 +3,7 @@
 #include <engine/core/log.h>
 #include <engine/physics/bullet.h>
 #include <engine/vehicle/car.h>
-#include <engine/vehicle/detail/heading.h>
+#include <engine/math/heading.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -207,7 +207,7 @@ WheelState Car::wheel(Wheel w) const {
 void Car::reset(float lift) {
     if (!alive()) return;
     Vec3 p = mWorld.position(mBody);
-    float yaw = detail::headingYawDeg(mWorld.rotation(mBody));
+    float yaw = headingYawDeg(mWorld.rotation(mBody));
     mWorld.setPose(mBody, p + Vec3::up() * lift, Quat::angleAxis(yaw, Vec3::up()));
     mWorld.setLinearVelocity(mBody, {});
     mWorld.setAngularVelocity(mBody, {});

@@ -1,9 +1,8 @@
-// The car package in scenes: the car controller and its wheels, the camera rig and its
-// fixed anchor, the scene manager, the on-screen driving buttons, the input driver, the
-// player's driving settings, waypoint movers and ground agents.
+// The car package in scenes: the car controller and its wheels, the scene manager, the
+// input driver and a demo driver. The camera rig is engine/camera, movers engine/nav, and
+// the on-screen driving buttons and stored settings engine/controls.
 //
-// Sections: car · camera · scene manager and controls · input driver · settings · movers ·
-// set-up.
+// Sections: car · scene manager · input driver · demo · set-up.
 //
 // A car in a scene is an object tree: the root (tag "Player") carries a Rigidbody and a
 // CarController; child objects carry its colliders (the body box tagged "Player", maybe a
@@ -20,10 +19,8 @@
 
 #include <engine/input/input.h>
 #include <engine/physics/components.h>
-#include <engine/ui/ui.h>
 #include <engine/vehicle/car.h>
 #include <engine/vehicle/driving.h>
-#include <engine/vehicle/movers.h>
 
 #include <memory>
 #include <string>
@@ -106,48 +103,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------
-// Camera
-
-// On the camera rig object (the object with the scene's Camera): follows `target` (empty:
-// the player's car) from behind, or in the fixed mode watches it from the scene's
-// FixedCameraAnchor. Mode switches ease over the blend time; enabling the rig places it
-// at once. Moves its object in onLateUpdate, in scaled time (it holds while paused).
-class CarCamera : public Component {
-public:
-    Ref<GameObject> target;
-    Ref<GameObject> fixedAnchor;  // empty: the scene's FixedCameraAnchor
-    float distance = 6.5f;        // m behind the car
-    float height = 2.4f;          // m above it
-    float lookAhead = 4.0f;       // m ahead of the car it aims at
-    float blendSeconds = 0.6f;
-
-    // Watches the car from the anchor (or, without one, from where the camera is).
-    void setFixed();
-    // Watches the car from where the camera is now, whatever the anchor does (a finish).
-    void holdFixed();
-    void setChase();
-    bool isFixed() const { return mRig.mode() == CameraMode::Fixed; }
-    CameraRig& rig() { return mRig; }
-
-    void onEnable() override;
-    void onLateUpdate() override;
-
-private:
-    CameraRig mRig;
-    bool mHolding = false;
-};
-
-// Marks the scene's fixed-camera anchor; game code moves its object.
-class FixedCameraAnchor : public Component {
-public:
-    // The anchor of the scene: the first on an active object, else any.
-    static FixedCameraAnchor* find(World& world);
-    void onCreate() override;
-    void onDestroy() override;
-};
-
-// ---------------------------------------------------------------------------------------
-// Scene manager and on-screen controls
+// Scene manager
 
 class VehicleSceneManager : public Component {
 public:
@@ -158,108 +114,36 @@ public:
     void onDestroy() override;
 };
 
-// An on-screen driving button. Its `pressed` flag (set by touches, or by game code, which
-// may also clear it) is what the input driver reads for its role.
-class TouchDriveButton : public ui::HoldButton {
-public:
-    TouchButton role = TouchButton::Accelerate;
-    void onEnable() override;
-    void onDisable() override;
-};
-
 // ---------------------------------------------------------------------------------------
 // Input driver
 
+// The player's on-screen driving controls and settings as the input driver reads them: one
+// per world, kept as an extension of its PhysicsSystem (engine/controls adds it). Without
+// one, the player's car is driven from the input state alone with the default settings.
+class DrivingControls : public PhysicsExtension {
+public:
+    // The pressed buttons; `nitroButtonShown` when an enabled nitro button is on screen.
+    virtual void readTouch(World& world, TouchControls& touch, bool& nitroButtonShown) = 0;
+    virtual const VehicleSettings& settings() = 0;
+};
+
 // Builds the player car's inputs once per frame, at the frame's first physics step, from
-// the input state (keyboard, gamepad, scripted hold / release), the enabled
-// TouchDriveButtons and tilt, through mapCarInput with settings(). Held nitro also
+// the input state (keyboard, gamepad, scripted hold / release) and the world's
+// DrivingControls (touch buttons, tilt setting), through mapCarInput. Held nitro also
 // accelerates. Only for the player's car and only while its controller is enabled.
 // Each input is written while its sources give a non-zero value and once when they fall
 // back to zero; otherwise the field keeps what game code wrote (the nitro button's throttle).
-// When the scene has an enabled nitro TouchDriveButton, only that button boosts: the
-// nitro action does not (game code presses the button for the key when it allows boost).
+// When the scene shows an enabled nitro button, only that button boosts: the nitro action
+// does not (game code presses the button for the key when it allows boost).
 // The vehicle module runs one per world by itself; update() is for tests and tools.
 class CarInputDriver {
 public:
-    void update(World& world, const input::InputState& input);
+    void update(World& world, const input::InputState& input, DrivingControls* controls = nullptr);
 
 private:
     HandleId mTarget;  // the car written last; another car (or a re-enabled one) gets everything
     CarInput mLast;
     float mLastBoost = 0;
-};
-
-// ---------------------------------------------------------------------------------------
-// Settings (the store keys kInputModeKey and kTiltSensitivityKey of driving.h)
-
-// The player's settings, read from engine::prefs() on first use.
-VehicleSettings& settings();
-// Reads them again from the store.
-void reloadSettings();
-// Set and store at once.
-void setInputMode(InputMode mode);
-void setTiltSensitivity(float sensitivity);  // 0..4, clamped
-// Touch-button steering (the gameplay scene asks for it when it opens); stored.
-void putTouchMode();
-inline void PutTouchMode() { putTouchMode(); }
-
-// ---------------------------------------------------------------------------------------
-// Movers
-
-// Follows waypoints at a steady speed: the positions of `waypoints` when set, else
-// `points`; starts on the first one. Moves its Rigidbody (kinematic: swept, pushing what is
-// in the way) or else its transform, every physics step. Destroy the component to remove it.
-class PathMover : public Component {
-public:
-    std::vector<Ref<GameObject>> waypoints;
-    std::vector<Vec3> points;
-    float speed = 5;          // m/s
-    bool loop = true;
-    float turnRateDeg = 0;    // degrees per second toward the next leg; 0 faces it at once
-    bool faceTravel = true;   // turn the object to the direction of travel
-
-    void pause() { mFollower.pause(); }
-    void resume() { mFollower.resume(); }
-    bool isPaused() const { return mFollower.isPaused(); }
-    bool isFinished() const { return mFollower.isFinished(); }
-    // Takes the waypoints' current positions and starts again from the first.
-    void refresh();
-    // Destroys this component.
-    void remove();
-
-    void onStart() override;
-    void onFixedUpdate() override;
-
-private:
-    PathFollower mFollower;
-    bool mReady = false;
-};
-
-// Walks toward a destination over the ground (a downward ray keeps it on decks and roads;
-// it stops at edges). Moves its transform every frame; an object moved by code is picked
-// up from where it was put.
-class NavAgent : public Component {
-public:
-    float speed = 3.5f;          // m/s
-    float acceleration = 8;      // m/s²
-    float angularSpeed = 240;    // degrees per second
-    float stoppingDistance = 0.2f;
-    bool isStopped = false;
-    Vec3 destination;            // set through setDestination (or set hasDestination too)
-    bool hasDestination = false;
-
-    void setDestination(Vec3 destination);
-    float remainingDistance() const { return mWalker.remainingDistance(); }
-    bool arrived() const { return mWalker.arrived(); }
-    Vec3 velocity() const { return mWalker.velocity(); }
-
-    void onStart() override;
-    void onUpdate() override;
-
-private:
-    GroundWalker mWalker;
-    Vec3 mPlaced;
-    bool mStarted = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -283,11 +167,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // Set-up
 
-// Registers every component above with its fields and methods, and the Wheel, TouchButton
-// and InputMode names.
+// Registers every component above with its fields and methods, and the Wheel, InputMode
+// and TouchButton names.
 void registerVehicleTypes();
-// Lets QA scripts drive: `hold` / `release` of input actions on input::global(), and
-// `teleport`, which moves an object and its body and stops it.
-void installVehicleScenarioHooks();
 
 }  // namespace engine::vehicle

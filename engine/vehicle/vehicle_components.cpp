@@ -1,15 +1,14 @@
-// The car package's components, the per-world car stepping, the input driver, settings
-// and registration.
+// The car package's components, the per-world car stepping, the input driver and
+// registration.
 //
-// Sections: registries · car stepping · car controller · wheels · camera · scene manager and
-// buttons · input driver · settings · movers · demo driver · set-up.
+// Sections: car stepping · car controller · wheels · scene manager · input driver · demo
+// driver · set-up.
 #include <engine/core/log.h>
 #include <engine/input/global.h>
-#include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
-#include <engine/store/prefs.h>
+#include <engine/math/heading.h>
+#include <engine/scene/world_registry.h>
 #include <engine/vehicle/components.h>
-#include <engine/vehicle/detail/heading.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,49 +18,12 @@ namespace engine::vehicle {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// Registries: components of one kind per world, in registration (scene) order. Entries
-// are removed before their memory goes, so the pointers are always live.
-
-template <typename T>
-struct Registry {
-    std::vector<std::pair<World*, T*>> items;
-
-    void add(World* w, T* item) {
-        for (auto& [iw, it] : items)
-            if (it == item) return;
-        items.push_back({w, item});
-    }
-    void remove(T* item) {
-        std::erase_if(items, [item](const auto& p) { return p.second == item; });
-    }
-    std::vector<T*> of(World& w) const {
-        std::vector<T*> v;
-        for (auto& [iw, it] : items)
-            if (iw == &w) v.push_back(it);
-        return v;
-    }
-    T* firstActive(World& w) const {
-        for (auto& [iw, it] : items)
-            if (iw == &w && !it->isReleased() && it->gameObject().activeInHierarchy()) return it;
-        return nullptr;
-    }
-};
-
-Registry<CarController>& cars() {
-    static Registry<CarController> r;
+WorldRegistry<CarController>& cars() {
+    static WorldRegistry<CarController> r;
     return r;
 }
-Registry<VehicleSceneManager>& managers() {
-    static Registry<VehicleSceneManager> r;
-    return r;
-}
-Registry<FixedCameraAnchor>& anchors() {
-    static Registry<FixedCameraAnchor> r;
-    return r;
-}
-Registry<TouchDriveButton>& buttons() {
-    static Registry<TouchDriveButton> r;
+WorldRegistry<VehicleSceneManager>& managers() {
+    static WorldRegistry<VehicleSceneManager> r;
     return r;
 }
 
@@ -80,7 +42,7 @@ public:
         uint64_t frame = mWorld.time().frameCount();
         if (frame != mFrame) {
             mFrame = frame;
-            mDriver.update(mWorld, input::global());
+            mDriver.update(mWorld, input::global(), system.findExtension<DrivingControls>());
         }
         for (CarController* c : cars().of(mWorld))
             if (!c->isReleased() && c->gameObject().activeInHierarchy()) c->physicsStep(system, dt);
@@ -106,7 +68,7 @@ const CarCatalogue& catalogue(const std::string& path) {
     static std::map<std::string, CarCatalogue> loaded;
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
-    CarCatalogue c = path.empty() ? CarCatalogue{builtInCarTunings(), {}} : loadCarTunings(path);
+    CarCatalogue c = path.empty() ? CarCatalogue{{CarTuning{}}, {}} : loadCarTunings(path);
     for (const std::string& e : c.errors) log::error("vehicle: {}", e);
     return loaded.emplace(path, std::move(c)).first->second;
 }
@@ -146,7 +108,7 @@ void CarController::loadModel() {
     std::string path;
     if (!world().assets().root().empty()) path = (world().assets().root() / "data" / "cars.json").string();
     const CarCatalogue& cat = catalogue(path);
-    const std::vector<CarTuning>& list = cat.cars.empty() ? builtInCarTunings() : cat.cars;
+    const std::vector<CarTuning>& list = cat.cars;  // never empty
     const CarTuning* found = &list[0];
     if (!model.empty()) {
         auto it = std::find_if(list.begin(), list.end(), [&](const CarTuning& t) { return t.name == model; });
@@ -257,80 +219,16 @@ CarController* CarController::player(World& world) {
 void WheelContact::onCreate() { wheel = wheelFromTag(tag(), wheel); }
 
 // ---------------------------------------------------------------------------------------
-// Camera
-
-void CarCamera::onEnable() { mRig.snap(); }
-
-void CarCamera::setFixed() {
-    mHolding = false;
-    mRig.setMode(CameraMode::Fixed);
-}
-
-void CarCamera::holdFixed() {
-    mHolding = true;
-    mRig.holdHere();
-}
-
-void CarCamera::setChase() {
-    mHolding = false;
-    mRig.setMode(CameraMode::Chase);
-}
-
-void CarCamera::onLateUpdate() {
-    ChaseCameraSettings& s = mRig.settings();
-    s.distance = distance;
-    s.height = height;
-    s.lookAhead = lookAhead;
-    s.blendSeconds = blendSeconds;
-    GameObject* followed = target.get();
-    if (!followed)
-        if (CarController* car = CarController::player(world())) followed = &car->gameObject();
-    if (!followed) return;
-    if (!mHolding) {
-        GameObject* anchor = fixedAnchor.get();
-        if (!anchor)
-            if (FixedCameraAnchor* a = FixedCameraAnchor::find(world())) anchor = &a->gameObject();
-        if (anchor) mRig.setFixedAnchor(anchor->transform().position());
-        else mRig.clearFixedAnchor();
-    }
-    CameraSweep sweep;
-    if (PhysicsSystem* ps = PhysicsSystem::of(world())) {
-        auto* rb = followed->getComponentInParent<Rigidbody>();
-        sweep = worldCameraSweep(ps->physicsWorld(), rb ? rb->bodyId() : physics::BodyId{});
-    }
-    const Transform& t = followed->transform();
-    CameraPose pose = mRig.update(world().time().deltaTime(), t.position(), t.rotation(), sweep);
-    transform().setPositionAndRotation(pose.position, pose.rotation);
-}
-
-FixedCameraAnchor* FixedCameraAnchor::find(World& world) {
-    if (FixedCameraAnchor* a = anchors().firstActive(world)) return a;
-    return world.findObjectOfType<FixedCameraAnchor>(true);
-}
-void FixedCameraAnchor::onCreate() { anchors().add(&world(), this); }
-void FixedCameraAnchor::onDestroy() { anchors().remove(this); }
-
-// ---------------------------------------------------------------------------------------
-// Scene manager and buttons
+// Scene manager
 
 VehicleSceneManager* VehicleSceneManager::instance(World& world) { return managers().firstActive(world); }
 void VehicleSceneManager::onCreate() { managers().add(&world(), this); }
 void VehicleSceneManager::onDestroy() { managers().remove(this); }
 
-void TouchDriveButton::onEnable() {
-    ui::HoldButton::onEnable();
-    buttons().add(&world(), this);
-}
-
-void TouchDriveButton::onDisable() {
-    ui::HoldButton::onDisable();
-    buttons().remove(this);
-}
-
 // ---------------------------------------------------------------------------------------
 // Input driver
 
-void CarInputDriver::update(World& world, const input::InputState& in) {
+void CarInputDriver::update(World& world, const input::InputState& in, DrivingControls* controls) {
     CarController* car = CarController::player(world);
     if (!car || !car->enabled()) {
         mTarget = {};
@@ -341,10 +239,10 @@ void CarInputDriver::update(World& world, const input::InputState& in) {
 
     TouchControls touch;
     bool nitroButton = false;
-    for (TouchDriveButton* b : buttons().of(world)) {
-        if (!b->isActiveAndEnabled()) continue;
-        nitroButton |= b->role == TouchButton::Nitro;
-        if (b->pressed) touch.press(b->role);
+    VehicleSettings settings;
+    if (controls) {
+        controls->readTouch(world, touch, nitroButton);
+        settings = controls->settings();
     }
     ActionValues a;
     a.throttle = in.throttle();
@@ -355,7 +253,7 @@ void CarInputDriver::update(World& world, const input::InputState& in) {
     // A scene with an on-screen nitro control lets that control own the boost (the game
     // presses it for the nitro key while a charge is available); otherwise the key boosts.
     a.nitro = !nitroButton && in.held(input::Action::Nitro);
-    CarInput next = mapCarInput(settings(), a, touch, in.tilt());
+    CarInput next = mapCarInput(settings, a, touch, in.tilt());
     if (next.boost) next.throttle = 1;
     float boost = next.boost ? 2.0f : 0.0f;
 
@@ -372,148 +270,6 @@ void CarInputDriver::update(World& world, const input::InputState& in) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Settings
-
-namespace {
-
-struct SettingsState {
-    VehicleSettings settings;
-    bool loaded = false;
-};
-
-SettingsState& settingsState() {
-    static SettingsState s;
-    return s;
-}
-
-SettingsStore prefsStore() {
-    SettingsStore s;
-    s.getInt = [](std::string_view key) -> std::optional<int> {
-        auto e = prefs().entry(key);
-        if (!e) return std::nullopt;
-        if (e->type == StoreType::Int) return e->intValue;
-        log::warn("vehicle: stored {} is not an integer; using the default", key);
-        return std::nullopt;
-    };
-    s.getFloat = [](std::string_view key) -> std::optional<float> {
-        auto e = prefs().entry(key);
-        if (!e) return std::nullopt;
-        if (e->type == StoreType::Float) return e->floatValue;
-        if (e->type == StoreType::Int) return float(e->intValue);
-        log::warn("vehicle: stored {} is not a number; using the default", key);
-        return std::nullopt;
-    };
-    s.setInt = [](std::string_view key, int value) { prefs().setInt(key, value); };
-    s.setFloat = [](std::string_view key, float value) { prefs().setFloat(key, value); };
-    return s;
-}
-
-}  // namespace
-
-VehicleSettings& settings() {
-    SettingsState& s = settingsState();
-    if (!s.loaded) reloadSettings();
-    return s.settings;
-}
-
-void reloadSettings() {
-    SettingsState& s = settingsState();
-    s.settings = loadVehicleSettings(prefsStore());
-    s.loaded = true;
-}
-
-void setInputMode(InputMode mode) {
-    settings().inputMode = mode;
-    saveVehicleSettings(settings(), prefsStore());
-}
-
-void setTiltSensitivity(float sensitivity) {
-    settings().tiltSensitivity = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0f, 4.0f) : 1.0f;
-    saveVehicleSettings(settings(), prefsStore());
-}
-
-void putTouchMode() { setInputMode(InputMode::TouchButtons); }
-
-// ---------------------------------------------------------------------------------------
-// Movers
-
-void PathMover::refresh() {
-    std::vector<Vec3> route;
-    if (!waypoints.empty()) {
-        for (const Ref<GameObject>& w : waypoints)
-            if (GameObject* o = w.get()) route.push_back(o->transform().position());
-    } else {
-        route = points;
-    }
-    bool paused = mFollower.isPaused();
-    mReady = !route.empty();
-    if (!mReady) {
-        log::error("vehicle: PathMover on {} has no waypoints; it stays where it is", gameObject().path());
-        return;
-    }
-    mFollower = PathFollower(PathFollowerDef{std::move(route), speed, loop, turnRateDeg});
-    if (paused) mFollower.pause();
-    if (faceTravel) transform().setPositionAndRotation(mFollower.position(), mFollower.rotation());
-    else transform().setPosition(mFollower.position());
-}
-
-void PathMover::remove() { world().destroy(this); }
-
-void PathMover::onStart() { refresh(); }
-
-void PathMover::onFixedUpdate() {
-    if (!mReady) return;
-    mFollower.setSpeed(speed);
-    mFollower.setLoop(loop);
-    mFollower.update(world().time().deltaTime());
-    if (auto* rb = getComponent<Rigidbody>()) {
-        rb->movePosition(mFollower.position());
-        if (faceTravel) rb->moveRotation(mFollower.rotation());
-    } else if (faceTravel) {
-        transform().setPositionAndRotation(mFollower.position(), mFollower.rotation());
-    } else {
-        transform().setPosition(mFollower.position());
-    }
-}
-
-void NavAgent::setDestination(Vec3 d) {
-    destination = d;
-    hasDestination = true;
-}
-
-void NavAgent::onStart() {
-    GroundWalkerDef def;
-    def.position = transform().position();
-    def.speed = speed;
-    def.acceleration = acceleration;
-    def.angularSpeedDeg = angularSpeed;
-    def.stoppingDistance = stoppingDistance;
-    mWalker = GroundWalker(def);
-    mPlaced = def.position;
-    mStarted = true;
-}
-
-void NavAgent::onUpdate() {
-    PhysicsSystem* ps = PhysicsSystem::of(world());
-    if (!mStarted || !ps) return;
-    // The agent's own colliders are not ground.
-    physics::QueryFilter ground;
-    if (auto* rb = getComponent<Rigidbody>()) ground.ignoreBody = rb->bodyId();
-    else if (auto* c = getComponent<Collider>()) ground.ignoreBody = ps->physicsWorld().colliderBody(c->colliderId());
-    mWalker.setGroundFilter(ground);
-    Vec3 here = transform().position();
-    if ((here - mPlaced).lengthSquared() > 1e-8f) mWalker.warp(here);
-    mWalker.setSpeed(speed);
-    mWalker.setAcceleration(acceleration);
-    mWalker.setStopped(isStopped);
-    if (hasDestination && !(mWalker.hasDestination() && mWalker.destination() == destination))
-        mWalker.setDestination(destination);
-    mWalker.update(world().time().deltaTime(), ps->physicsWorld());
-    transform().setPositionAndRotation(mWalker.position(), mWalker.rotation());
-    mPlaced = mWalker.position();
-}
-
-// ---------------------------------------------------------------------------------------
 // Demo driver
 
 void DemoDriver::onStart() {
@@ -523,7 +279,7 @@ void DemoDriver::onStart() {
 
 void DemoDriver::onUpdate() {
     const Transform& t = transform();
-    float yaw = detail::headingYawDeg(t.rotation());
+    float yaw = headingYawDeg(t.rotation());
     float steer = std::clamp(-0.15f * (t.position().x - centreX) - 0.03f * yaw, -1.0f, 1.0f);
     input::global().scriptAxis(input::Axis::Steer, steer);
     mSinceReport += world().time().deltaTime();
@@ -549,7 +305,7 @@ void DemoDriver::onTriggerEnter(Collider& other) {
 // Set-up
 
 void registerVehicleTypes() {
-    ui::registerUiTypes();  // the driving buttons build on the toolkit's hold button
+    registerCarTuningTypes();
     reflect::enumeration<Wheel>("Wheel", {{"FrontLeft", 0}, {"FrontRight", 1}, {"RearLeft", 2}, {"RearRight", 3}});
     reflect::enumeration<TouchButton>("TouchButton",
                                       {{"Accelerate", 0}, {"Brake", 1}, {"Left", 2}, {"Right", 3}, {"Nitro", 4}});
@@ -569,64 +325,11 @@ void registerVehicleTypes() {
         .field<&WheelContact::wheel>("wheel")
         .field<&WheelContact::isGrounded>("isGrounded")
         .field<&WheelContact::moveObject>("moveObject");
-    registerComponent<CarCamera>("CarCamera")
-        .field<&CarCamera::target>("target")
-        .field<&CarCamera::fixedAnchor>("fixedAnchor")
-        .field<&CarCamera::distance>("distance")
-        .field<&CarCamera::height>("height")
-        .field<&CarCamera::lookAhead>("lookAhead")
-        .field<&CarCamera::blendSeconds>("blendSeconds")
-        .method<&CarCamera::setFixed>("setFixed")
-        .method<&CarCamera::holdFixed>("holdFixed")
-        .method<&CarCamera::setChase>("setChase");
-    registerComponent<FixedCameraAnchor>("FixedCameraAnchor");
     registerComponent<VehicleSceneManager>("VehicleSceneManager")
         .field<&VehicleSceneManager::playerVehicle>("playerVehicle");
-    registerComponent<TouchDriveButton>("TouchDriveButton")
-        .base<ui::HoldButton>()
-        .field<&TouchDriveButton::role>("role");
-    registerComponent<PathMover>("PathMover")
-        .field<&PathMover::waypoints>("waypoints")
-        .field<&PathMover::points>("points")
-        .field<&PathMover::speed>("speed")
-        .field<&PathMover::loop>("loop")
-        .field<&PathMover::turnRateDeg>("turnRateDeg")
-        .field<&PathMover::faceTravel>("faceTravel")
-        .method<&PathMover::pause>("pause")
-        .method<&PathMover::resume>("resume")
-        .method<&PathMover::refresh>("refresh")
-        .method<&PathMover::remove>("remove");
-    registerComponent<NavAgent>("NavAgent")
-        .field<&NavAgent::speed>("speed")
-        .field<&NavAgent::acceleration>("acceleration")
-        .field<&NavAgent::angularSpeed>("angularSpeed")
-        .field<&NavAgent::stoppingDistance>("stoppingDistance")
-        .field<&NavAgent::isStopped>("isStopped")
-        .field<&NavAgent::destination>("destination")
-        .field<&NavAgent::hasDestination>("hasDestination");
     registerComponent<DemoDriver>("DemoDriver")
         .field<&DemoDriver::centreX>("centreX")
         .field<&DemoDriver::reportSeconds>("reportSeconds");
-}
-
-void installVehicleScenarioHooks() {
-    qa::hooks().input = [](const std::string& name, bool held, std::string& error) {
-        auto action = input::actionFromName(name);
-        if (!action) {
-            error = "no input action '" + name + "' (throttle brake left right nitro back pause confirm)";
-            return false;
-        }
-        if (held) input::global().scriptHold(*action);
-        else input::global().scriptRelease(*action);
-        return true;
-    };
-    qa::hooks().teleport = [](GameObject& object, Vec3 position) {
-        object.transform().setPosition(position);
-        if (auto* rb = object.getComponent<Rigidbody>()) {
-            rb->setVelocity({});
-            rb->setAngularVelocity({});
-        }
-    };
 }
 
 }  // namespace engine::vehicle

@@ -14,7 +14,7 @@ class Constants;
 class UIScreens;
 class Mission_SelectionUI;
 class Level_SelectionUI;
-class Store_Inventory;
+class Store_Inventroy;
 class Store_ScreenUI;
 class MainMenuUI;
 class TopBarUI;
@@ -50,7 +50,7 @@ public:
     engine::Ref<UIScreens> ref_UIScreens;
     engine::Ref<Mission_SelectionUI> ref_Mission_SelectionUI;
     engine::Ref<Level_SelectionUI> ref_Level_SelectionUI;
-    engine::Ref<Store_Inventory> ref_Store_Inventory;
+    engine::Ref<Store_Inventroy> ref_Store_Inventory;
     engine::Ref<Store_ScreenUI> ref_Store_ScreenUI;
     engine::Ref<MainMenuUI> ref_MainMenuUI;
     engine::Ref<TopBarUI> ref_TopBarUI;

@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
+#include "play/UIController.h"
 #include "track/Nitro.h"
 
 #include <engine/input/global.h>
@@ -29,22 +30,65 @@ void Autopilot::releaseAll() {
 
 void Autopilot::onDisable() { releaseAll(); }
 
-void Autopilot::onUpdate() {
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    if (!so || !so->activePlayer || !so->ref_selected_level_Meta) return;
-    auto* route = so->ref_selected_level_Meta->gameObject().getComponent<AutopilotRoute>();
-    auto* car = so->activePlayer->getComponent<engine::vehicle::CarController>();
-    if (!route || route->points.size() < 2 || !car) return;
-    if (route->handle() != mRoute) {
-        mRoute = route->handle();
-        mClosest = 0;
+bool Autopilot::lookUp() {
+    if (!mOrganiser) mOrganiser = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    Scene_Organiser* so = mOrganiser.get();
+    if (!so || !so->ref_selected_level_Meta) return false;
+    if (!mRoute || &mRoute->gameObject() != &so->ref_selected_level_Meta->gameObject()) {
+        mRoute = so->ref_selected_level_Meta->gameObject().getComponent<AutopilotRoute>();
+        mNos = world().findObjectOfType<NOSHandler>();
     }
+    AutopilotRoute* route = mRoute.get();
+    if (!route || route->points.size() < 2) return false;
+    if (route->handle() != mRouteId) {
+        mRouteId = route->handle();
+        mClosest = mNextStop = 0;
+        mHeld = 0;
+    }
+    return true;
+}
+
+float Autopilot::distanceAlong(const AutopilotRoute& route, size_t to, Vec3 pos) const {
+    const auto& pts = route.points;
+    size_t from = std::min(mClosest, pts.size() - 2);
+    Vec3 dir = (pts[from + 1] - pts[from]).normalized();
+    float d = -dot(pos - pts[from], dir);
+    for (size_t i = from; i < to && i + 1 < pts.size(); ++i) d += (pts[i + 1] - pts[i]).length();
+    return d;
+}
+
+float Autopilot::plannedSpeed(const AutopilotRoute& route, float speedKmh, bool boosting) const {
+    // Every target ahead within the braking distance bounds the speed now: the car must be
+    // able to slow to it by the time it gets there.
+    const auto& pts = route.points;
+    float v = speedKmh / 3.6f;
+    float horizon = 30 + v * v / (2 * braking) + 20;
+    auto allowed = [&](float targetKmh, float distance) {
+        float t = targetKmh / 3.6f;
+        return std::sqrt(t * t + 2 * braking * std::max(0.0f, distance - 6)) * 3.6f;
+    };
+    float wanted = boosting && route.nitro[mClosest] ? 1e6f : route.speeds[mClosest];
+    float walked = 0;
+    for (size_t i = mClosest; i + 1 < pts.size() && walked < horizon; ++i) {
+        walked += (pts[i + 1] - pts[i]).length();
+        if (boosting && route.nitro[i + 1]) continue;
+        wanted = std::min(wanted, allowed(route.speeds[i + 1], walked));
+    }
+    return wanted;
+}
+
+void Autopilot::onFixedUpdate() {
+    if (!lookUp()) return;
+    Scene_Organiser* so = mOrganiser.get();
+    AutopilotRoute& route = *mRoute;
+    auto* car = so->activePlayer ? so->activePlayer->getComponent<engine::vehicle::CarController>() : nullptr;
+    if (!car) return;
     in::InputState& input = in::global();
     if (so->is_game_completed || so->is_game_failed || !car->enabled()) {
         releaseAll();
         return;
     }
-    const auto& pts = route->points;
+    const auto& pts = route.points;
     Vec3 pos = car->transform().position();
     // The closest point, searched a little behind and well ahead of the last one.
     size_t from = mClosest > 10 ? mClosest - 10 : 0, to = std::min(pts.size(), mClosest + 60);
@@ -66,28 +110,62 @@ void Autopilot::onUpdate() {
     }
     Vec3 local = car->transform().inverseTransformDirection(pts[target] - pos);
     float angle = std::atan2(local.x, std::max(0.1f, local.z));
-    input.scriptAxis(in::Axis::Steer, std::clamp(angle / kMaxSteerRad * 1.4f, -1.0f, 1.0f));
+    float steer = std::clamp(angle / kMaxSteerRad * 1.4f, -1.0f, 1.0f);
 
-    // Speed: the lowest target over the braking distance ahead.
-    float brakeDistance = 12 + (speed / 3.6f) * (speed / 3.6f) / (2 * 6.0f);
-    float wanted = route->speeds[mClosest];
-    walked = 0;
-    for (size_t i = mClosest; i + 1 < pts.size() && walked < brakeDistance; ++i) {
-        walked += (pts[i + 1] - pts[i]).length();
-        wanted = std::min(wanted, route->speeds[i + 1]);
-    }
     // Over the stretches the route marks for nitro, while a charge is there to spend, the
-    // car goes flat out and boosts (on a straight line: never while turning hard).
-    NOSHandler* nos = world().findObjectOfType<NOSHandler>();
-    bool useNitro = route->nitro[mClosest] && nos && nos->isUseNOS && std::fabs(angle) < 0.2f;
-    if (useNitro) wanted = std::max(wanted, speed + 30);
+    // car goes flat out and boosts (on a straight line: never while turning hard), as long
+    // as it can still slow down for what comes after.
+    bool canBoost = route.nitro[mClosest] && mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f;
+    float wanted = plannedSpeed(route, speed, false);
+    bool useNitro = false;
+    if (canBoost) {
+        float boosted = plannedSpeed(route, speed, true);
+        if (boosted > speed + 10) {
+            wanted = boosted;
+            useNitro = true;
+        }
+    }
+
+    // Stops: slow down to a halt on the stop's point and hold there while it asks.
+    bool holding = false;
+    if (mNextStop < route.stops.size() && mNextStop < route.stopKind.size()) {
+        size_t at = size_t(std::max(0, route.stops[mNextStop]));
+        float d = distanceAlong(route, at, pos);
+        if (d < 60) {
+            float v = std::sqrt(2 * 2.5f * std::max(0.0f, d - 0.6f)) * 3.6f;
+            wanted = std::min(wanted, v);
+            useNitro = false;
+        }
+        if (d < 1.2f) {
+            holding = true;
+            if (speed < 1.5f) mHeld += world().time().deltaTime();
+            auto kind = AutopilotStop(route.stopKind[mNextStop]);
+            Player_Handler* ph = Game_Controller::Instance()->ref_Player_Handler.get();
+            bool served = false;
+            if (kind == AutopilotStop::Pickup) served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
+            else if (kind == AutopilotStop::DropOff) served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
+            if (served) {
+                ++mNextStop;
+                mHeld = 0;
+                holding = false;
+            }
+        }
+    }
+
     float throttle = 0, brake = 0;
-    if (speed < wanted - 2) throttle = 1;
+    if (holding) brake = 1;
+    else if (speed < wanted - 2) throttle = 1;
     else if (speed < wanted + 3) throttle = 0.35f;
     else if (speed > wanted + 12) brake = 1;
     else if (speed > wanted + 6) brake = 0.4f;
+    // The pad's axes, and the car's own inputs for this step (the input driver copies the
+    // axes only once per frame).
+    input.scriptAxis(in::Axis::Steer, steer);
     input.scriptAxis(in::Axis::Throttle, throttle);
     input.scriptAxis(in::Axis::Brake, brake);
+    car->steerInput = steer;
+    car->brakeInput = brake;
+    if (!car->boosting()) car->throttleInput = throttle;
 
     useNitro = useNitro && throttle >= 1;
     if (useNitro != mNitroHeld) {

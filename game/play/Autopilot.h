@@ -1,33 +1,58 @@
 // The autopilot: drives the player's car through the same input a player uses (the
 // steering, throttle and brake axes of a pad and the nitro action), following the racing
-// line stored with each level and boosting where the line says it helps.
+// line stored with each level and boosting where the line says it helps. It decides on
+// every physics step, so it drives the same whatever the frame rate.
 #pragma once
 
 #include <engine/scene/world.h>
 
 #include <vector>
 
+class NOSHandler;
+class Scene_Organiser;
+
+// Why the autopilot holds the car at a stop of the racing line.
+enum class AutopilotStop {
+    Pickup = 0,   // until a passenger is aboard (or a few seconds pass)
+    DropOff = 1,  // until the car is free again (or a few seconds pass)
+    Park = 2,     // for good: the parking countdown ends the level
+};
+
 // The racing line of a level (built with the level): points on the deck, target speeds
-// in km/h, and where nitro pays off.
+// in km/h, where nitro pays off, and the points where the car must stop.
 class AutopilotRoute : public engine::Component {
 public:
     std::vector<engine::Vec3> points;
     std::vector<float> speeds;
     std::vector<bool> nitro;
+    std::vector<int> stops;     // point indices, in route order
+    std::vector<int> stopKind;  // AutopilotStop of each stop
 };
 
 class Autopilot : public engine::Component {
 public:
     float lookAhead = 1.0f;  // seconds of travel the steering aims ahead (at least 8 m)
+    float braking = 5.0f;    // m/s² the speed plan counts on when slowing for what is ahead
 
-    void onUpdate() override;
+    void onFixedUpdate() override;
     void onDisable() override;
 
 private:
     void releaseAll();
+    bool lookUp();
+    // The speed (km/h) from which the car can still slow down to every target ahead.
+    float plannedSpeed(const AutopilotRoute& route, float speedKmh, bool boosting) const;
+    float distanceAlong(const AutopilotRoute& route, size_t to, engine::Vec3 pos) const;
+
     size_t mClosest = 0;
+    size_t mNextStop = 0;
+    float mHeld = 0;  // seconds stopped at the current stop
     bool mNitroHeld = false;
-    engine::HandleId mRoute;
+    engine::HandleId mRouteId;
+    // Looked up once per level, not every step.
+    engine::Ref<Scene_Organiser> mOrganiser;
+    engine::Ref<AutopilotRoute> mRoute;
+    engine::Ref<NOSHandler> mNos;
 };
 
 // The intro road camera: flies along a few points of the track, looking ahead, and calls

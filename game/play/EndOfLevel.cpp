@@ -1,5 +1,7 @@
 #include "play/EndOfLevel.h"
+#include "play/LevelRecords.h"
 
+#include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
@@ -10,6 +12,7 @@
 
 #include <engine/core/random.h>
 #include <engine/physics/components.h>
+#include <engine/camera/components.h>
 #include <engine/vehicle/components.h>
 
 namespace {
@@ -31,10 +34,14 @@ void showCoins(engine::Ref<engine::ui::Text>& text) {
 
 void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
+    Level_Records::markFinish();
     Scene_Organiser* so = organiser();
+    // The level is won here: the countdown stops now, not after the finish wait (a car that
+    // arrived with under 5 s left used to lose during the wait).
+    if (so) so->finishReached = true;
     if (so && so->raceBtn)
         if (auto* b = so->raceBtn->getComponent<engine::ui::HoldButton>()) b->pressed = false;
-    if (auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>()) camera->holdFixed();
+    if (auto* camera = world().findObjectOfType<engine::camera::CarCamera>()) camera->holdFixed();
     engine::Rigidbody* rb = other.attachedRigidbody();
     auto* car = rb ? rb->gameObject().getComponent<engine::vehicle::CarController>() : nullptr;
     if (car && rb) {
@@ -54,9 +61,14 @@ engine::Routine LevelCompleteTrigger::finish() {
 
 // ---------------------------------------------------------------- completion panel
 
+static void playJingle(engine::SoundClip* clip) {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(clip);
+}
+
 void MissionComplete::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(winSound);
 }
 
 void MissionComplete::onStart() { startRoutine(payReward()); }
@@ -77,18 +89,24 @@ engine::Routine MissionComplete::payReward() {
     if (reward) reward->text = std::to_string(levelReward);
     so = organiser();
     if (so && so->data) {
-        so->data->Save.Coins += levelReward;
+        so->data->Save.Coins = addCoins(so->data->Save.Coins, levelReward);
         so->data->SetData();
+        so->refreshCoins();  // the HUD behind the panel shows the new balance too
     }
     showCoins(mainCoins);
     if (buttons) buttons->setActive(true);
 }
 
-void GameCompletePanel::onEnable() { Game_Controller::Instance()->unlockNextLevel(); }
+// Panels that stop the game do it the moment they show, not at their first frame: a button
+// tapped in between (which sets the time scale back to 1 and leaves the level) would
+// otherwise be followed by the stop, and the next scene would start frozen.
+void GameCompletePanel::onEnable() {
+    Game_Controller::Instance()->unlockNextLevel();
+    world().time().setTimeScale(0);
+}
 
 void GameCompletePanel::onStart() {
     if (Game_Controller::Instance()->ref_Store_Inventory) Game_Controller::Instance()->unlockNextLevel();
-    world().time().setTimeScale(0);
 }
 
 // ---------------------------------------------------------------- failure and revive
@@ -96,6 +114,7 @@ void GameCompletePanel::onStart() {
 void MissionFail::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(failSound);
 }
 
 void MissionFail::ButtonInput(std::string input) {
@@ -112,12 +131,18 @@ void RevivePanel::onStart() {
     if (coins && data) coins->text = std::to_string(data->Save.Coins);
 }
 
+void RevivePanel::onEnable() {
+    if (coins && data) coins->text = std::to_string(data->Save.Coins);
+    world().time().setTimeScale(0);
+}
+
 void RevivePanel::ReviveByCoins() {
     if (!data || data->Save.Coins < reviveCost) return;
-    data->Save.Coins -= reviveCost;
+    data->Save.Coins = addCoins(data->Save.Coins, -reviveCost);
     data->SetData();
     gameObject().setActive(false);
     world().time().setTimeScale(1);
+    if (Scene_Organiser* so = organiser()) so->refreshCoins();
 }
 
 void RevivePanel::CloseRevivalPanel() {
@@ -126,7 +151,7 @@ void RevivePanel::CloseRevivalPanel() {
     gameObject().setActive(false);
 }
 
-void LevelFailedPanel::onStart() { world().time().setTimeScale(0); }
+void LevelFailedPanel::onEnable() { world().time().setTimeScale(0); }
 
 void BaseUI::ButtonClicked(std::string name) {
     playButtonClick();

@@ -9,6 +9,7 @@
 // ---------------------------------------------------------------- Level_Meta
 
 void Level_Meta::onStart() {
+    countdownTotal = ref_level_Info.ref_basic_Time;
     if (skybox) engine::RenderSettings::setSkybox(world(), skybox);
     invoke("enableTimer", 3.0f);
 }
@@ -21,12 +22,16 @@ void Level_Meta::counter_me() {
 
 void Level_Meta::onUpdate() {
     float& t = ref_level_Info.ref_basic_Time;
+    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    // The clock stands still once the finish is crossed and while the extra-chance message
+    // shows (the level reloads after it with a fresh clock).
+    bool held = so && (so->levelEnded() || (so->extrachanceScreen && so->extrachanceScreen->activeSelf()));
     if (t > 0) {
-        if (canStartTimer) {
+        if (canStartTimer && !held) {
             t -= world().time().deltaTime();
             if (Drive_Time) Drive_Time->text = std::to_string(int(std::trunc(t)));
         }
-    } else if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get()) {
+    } else if (so) {
         so->is_game_failed = true;
     }
 }

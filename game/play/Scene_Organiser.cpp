@@ -1,5 +1,6 @@
 #include "play/Scene_Organiser.h"
 
+#include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
 #include "play/Level_Organiser.h"
@@ -8,6 +9,8 @@
 
 #include <engine/core/log.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/camera/components.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -22,7 +25,7 @@ void Scene_Organiser::onCreate() {
     }
     if (data) gc->active_Car_no = data->Save.itemSelectedIndex;
     selected_Car = gc->player_selected_Car;
-    engine::vehicle::putTouchMode();
+    engine::controls::putTouchMode();
 }
 
 void Scene_Organiser::onEnable() {
@@ -53,10 +56,37 @@ int Scene_Organiser::savedCheckpoint() const {
     return (*data->Save.Pos_Save_Index)[size_t(L - 1)];
 }
 
+// A saved checkpoint this level does not have, or a car the scene does not hold (a record
+// from another build or edited by hand), would stop the level before it starts: the level
+// restarts from its start point, with the first car, and the record is stored so fixed.
+void Scene_Organiser::fitSavedChoices(const Level_Info& info) {
+    Game_Controller* gc = Game_Controller::Instance();
+    const int L = gc->selected_Level;
+    bool changed = false;
+    if (data && data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= data->Save.Pos_Save_Index->size()) {
+        int& k = (*data->Save.Pos_Save_Index)[size_t(L - 1)];
+        if (k < 0 || size_t(k) >= info.ref_player_Starting_POS.size()) {
+            engine::log::warn("Scene_Organiser: level {} has no checkpoint {} ({} start points); restarting from its "
+                              "start",
+                              L, k, info.ref_player_Starting_POS.size());
+            k = 0;
+            changed = true;
+        }
+    }
+    const int c = gc->active_Car_no;
+    if (!ref_selected_player.empty() && (c < 0 || size_t(c) >= ref_selected_player.size())) {
+        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 0", c,
+                          ref_selected_player.size());
+        gc->active_Car_no = 0;
+        if (data) data->Save.itemSelectedIndex = 0;
+        changed = true;
+    }
+    if (changed && data) data->SetData();
+}
+
 bool Scene_Organiser::Basic_Settings() {
     Game_Controller* gc = Game_Controller::Instance();
     const int L = gc->selected_Level;
-    const int c = gc->active_Car_no;
     // Every missing piece stops the set-up where it is, without a message.
     if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
         return false;
@@ -65,10 +95,12 @@ bool Scene_Organiser::Basic_Settings() {
     ref_selected_level_Meta = lo->ref_level_Metas[size_t(L - 1)];
     Level_Info& info = ref_selected_level_Meta->ref_level_Info;
     total_Passengers = int(info.ref_Total_Passengers.size());
+    fitSavedChoices(info);
     const int k = savedCheckpoint();
     if (k < 0) return false;
-    if (c < 0 || size_t(c) >= ref_selected_player.size() || !ref_selected_player[size_t(c)]) return false;
-    selectedVehicle = ref_selected_player[size_t(c)];
+    const int car = gc->active_Car_no;
+    if (car < 0 || size_t(car) >= ref_selected_player.size() || !ref_selected_player[size_t(car)]) return false;
+    selectedVehicle = ref_selected_player[size_t(car)];
     if (size_t(k) >= info.ref_player_Starting_POS.size() || !info.ref_player_Starting_POS[size_t(k)]) return false;
     engine::Transform& start = info.ref_player_Starting_POS[size_t(k)]->transform();
     selectedVehicle->transform().setPositionAndRotation(start.position(), start.rotation());
@@ -96,6 +128,17 @@ void Scene_Organiser::showCoins(engine::Ref<engine::ui::Text>& text) {
     if (text && data) text->text = std::to_string(data->Save.Coins);
 }
 
+void Scene_Organiser::refreshCoins() {
+    showCoins(ref_Cash_text);
+    showCoins(pausePanelCoins);
+}
+
+bool Scene_Organiser::panelHoldsGame() const {
+    for (const auto* panel : {&Game_Paused, &Game_Completed, &Game_Failed, &revivePanel})
+        if (*panel && (*panel)->activeSelf()) return true;
+    return false;
+}
+
 void Scene_Organiser::Game_Dialouge(std::string button_Name) {
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->_BtnSound();
     engine::Time& time = world().time();
@@ -113,6 +156,9 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
         time.setTimeScale(1);
         DeActiveDialouge();
     } else if (button_Name == "Pause") {
+        // A decided level is not paused: the pause panel would open under the end panel and
+        // stop the time the end panel's routines run in.
+        if (levelEnded()) return;
         if (Game_Paused) Game_Paused->setActive(true);
         showCoins(pausePanelCoins);
         time.setTimeScale(0);
@@ -127,6 +173,7 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
 }
 
 void Scene_Organiser::DeActiveDialouge() {
+    finishReached = false;
     is_game_Paused = false;
     is_game_completed = false;
     is_game_failed = false;
@@ -164,7 +211,7 @@ void Scene_Organiser::gameovercalled() {
 
 void Scene_Organiser::JumpAction(bool Action) {
     IsJumping = Action;
-    auto* camera = world().findObjectOfType<engine::vehicle::CarCamera>();
+    auto* camera = world().findObjectOfType<engine::camera::CarCamera>();
     auto* car = activePlayer ? activePlayer->getComponent<engine::vehicle::CarController>() : nullptr;
     if (Action) {
         if (camera) camera->setFixed();
@@ -177,16 +224,16 @@ void Scene_Organiser::JumpAction(bool Action) {
 
 void Scene_Organiser::add_Cash(int newcash) {
     if (!data) return;
-    data->Save.Coins += newcash;
+    data->Save.Coins = addCoins(data->Save.Coins, newcash);
     data->SetData();
-    showCoins(ref_Cash_text);
+    refreshCoins();
 }
 
 void Scene_Organiser::AddReward1() {
     if (!data) return;
-    data->Save.Coins += 500;
+    data->Save.Coins = addCoins(data->Save.Coins, 500);
     data->SetData();
-    showCoins(pausePanelCoins);
+    refreshCoins();
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
 }
 

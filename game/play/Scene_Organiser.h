@@ -16,6 +16,7 @@
 
 class Mission_Organiser;
 class Level_Meta;
+struct Level_Info;
 
 class Scene_Organiser : public engine::Component {
 public:
@@ -50,6 +51,9 @@ public:
     bool is_game_completed = false;
     bool is_game_failed = false;
     bool IsJumping = false;
+    // Set when the car crosses the finish: the level is won from then on, even during the
+    // finish wait before the win step.
+    bool finishReached = false;
     engine::AuthoredEvent plimLogOnLvlWinClose;
 
     void onCreate() override;
@@ -70,8 +74,19 @@ public:
     void ActivePosSaver();
     void DeActiveDialouge();
 
+    // The level is decided (finish crossed, won or lost): no pause, no countdown.
+    bool levelEnded() const { return finishReached || is_game_completed || is_game_failed; }
+    // A panel holds the game (pause, completion, failure or revive panel showing).
+    bool panelHoldsGame() const;
+    // Shows the save record's coins on the HUD and the pause panel.
+    void refreshCoins();
+
+    engine::Ref<engine::GameObject> revivePanel;  // offered on a fall once the extra chance is spent
+
 private:
     bool Basic_Settings();
     int savedCheckpoint() const;  // -1 when the record has no entry for the level
+    // Puts a saved checkpoint or car the scene does not have back to the start / car 0.
+    void fitSavedChoices(const Level_Info& info);
     void showCoins(engine::Ref<engine::ui::Text>& text);
 };

@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
+#include "play/Scene_Organiser.h"
 
 #include <engine/input/global.h>
 #include <engine/scene/scene_manager.h>
@@ -46,7 +47,10 @@ void UIController::onUpdate() {
     if (engine::input::global().held(engine::input::Action::Back)) {
         clickSound();
         bool pauseShowing = !ref_gameStatusPanel.empty() && ref_gameStatusPanel[0] && ref_gameStatusPanel[0]->activeSelf();
-        if (ref_gameStatus == GameStatus::None && !pauseShowing) {
+        // Back does nothing once the level is won or lost, or while another panel holds the game.
+        Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+        bool decided = so && (so->levelEnded() || so->panelHoldsGame());
+        if (ref_gameStatus == GameStatus::None && !pauseShowing && !decided) {
             world().time().setTimeScale(0);
             showPanel(0, true);
         }

@@ -3,13 +3,17 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/Sound_Controller.h"
+#include "play/EndOfLevel.h"
+#include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
+#include "track/Orvel.h"
 
 #include <engine/physics/components.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/vehicle/components.h>
 
 namespace {
+constexpr float kStuckSpeed = 3.0f;  // m/s: faster than this with no wheel down is a flight
 Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
 }  // namespace
 
@@ -48,8 +52,18 @@ void wheelcollidercheck::onTriggerEnter(engine::Collider& other) {
     player = &other.gameObject();
     if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->isTrigger = false;
     Game_Controller* gc = Game_Controller::Instance();
+    Scene_Organiser* so = organiser();
     if (!gc->isAvailableExtraChance) {
-        if (Scene_Organiser* so = organiser()) so->is_game_failed = true;
+        // With the free restart spent, a player who can pay is offered the revive first.
+        RevivePanel* revive = so && so->revivePanel ? so->revivePanel->getComponent<RevivePanel>() : nullptr;
+        if (revive && revive->data && revive->data->Save.Coins >= revive->reviveCost && !so->levelEnded()) {
+            engine::Rigidbody* rb = player->getComponentInParent<engine::Rigidbody>();
+            if (rb) rb->isKinematic = true;
+            so->revivePanel->setActive(true);
+            startRoutine(awaitRevive(rb));
+            return;
+        }
+        if (so) so->is_game_failed = true;
         return;
     }
     engine::Rigidbody* rb = player->getComponentInParent<engine::Rigidbody>();
@@ -67,6 +81,32 @@ engine::Routine wheelcollidercheck::reload(engine::Ref<engine::Rigidbody> body) 
     Game_Controller::Instance()->isAvailableExtraChance = false;
     co_await engine::seconds(0.5f);
     world().scenes().loadScene(world().scenes().activeSceneIndex());
+}
+
+// The revive panel holds the game until the player pays (the car goes back to the last
+// checkpoint with the clock as it was) or closes it (the panel fails the level).
+engine::Routine wheelcollidercheck::awaitRevive(engine::Ref<engine::Rigidbody> body) {
+    Scene_Organiser* so = organiser();
+    while (so && so->revivePanel && so->revivePanel->activeSelf()) {
+        co_await engine::nextFrame();
+        so = organiser();
+    }
+    if (!so || so->is_game_failed) co_return;
+    if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->isTrigger = true;
+    if (!body) co_return;
+    body->isKinematic = false;
+    Level_Meta* meta = so->ref_selected_level_Meta.get();
+    const int L = Game_Controller::Instance()->selected_Level;
+    int k = 0;
+    if (so->data && so->data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= so->data->Save.Pos_Save_Index->size())
+        k = (*so->data->Save.Pos_Save_Index)[size_t(L - 1)];
+    if (meta && k >= 0 && size_t(k) < meta->ref_level_Info.ref_player_Starting_POS.size())
+        if (auto& start = meta->ref_level_Info.ref_player_Starting_POS[size_t(k)]) {
+            body->gameObject().transform().setPositionAndRotation(start->transform().position(),
+                                                                  start->transform().rotation());
+            body->setVelocity({});
+            body->setAngularVelocity({});
+        }
 }
 
 // ---------------------------------------------------------------- reset button
@@ -121,16 +161,24 @@ void Reset_Button::onUpdate() {
         }
     }
     Scene_Organiser* so = organiser();
+    // A car in flight is not stuck: during a scripted jump, or while it moves through the air
+    // with every wheel off the ground, no pair counts (the button used to pop up mid-flight).
     bool jumping = so && so->IsJumping;
-    tick(timer, pairOff(FL_wheelCollider, FR_wheelCollider) && !jumping, dt);
-    tick(timer2, pairOff(RL_wheelCollider, RR_wheelCollider), dt);
-    tick(timer3, pairOff(FL_wheelCollider, RL_wheelCollider), dt);
-    tick(timer4, pairOff(FR_wheelCollider, RR_wheelCollider), dt);
+    bool allOff = pairOff(FL_wheelCollider, FR_wheelCollider) && pairOff(RL_wheelCollider, RR_wheelCollider);
+    engine::Rigidbody* rb = player ? player->getComponent<engine::Rigidbody>() : nullptr;
+    bool flying = jumping || (allOff && rb && rb->velocity().length() > kStuckSpeed);
+    tick(timer, pairOff(FL_wheelCollider, FR_wheelCollider) && !flying, dt);
+    tick(timer2, pairOff(RL_wheelCollider, RR_wheelCollider) && !flying, dt);
+    tick(timer3, pairOff(FL_wheelCollider, RL_wheelCollider) && !flying, dt);
+    tick(timer4, pairOff(FR_wheelCollider, RR_wheelCollider) && !flying, dt);
 }
 
 void Reset_Button::reset_Car() {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(tapSound);
     if (player)
         if (auto* car = player->getComponent<engine::vehicle::CarController>()) car->resetVehicle();
+    // A car stood back up is out of any stunt loop it was in.
+    if (orvel* o = Game_Controller::Instance()->ref_Orvel.get()) o->endStunt();
     timer5 = timer = timer2 = timer3 = timer4 = 0;
     if (img) img->setEnabled(false);
 }

@@ -6,6 +6,7 @@
 
 #include <engine/core/log.h>
 #include <engine/physics/components.h>
+#include <engine/camera/components.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -92,13 +93,14 @@ void ParabolaController::onUpdate() {
 
 void JumpControl::onCreate() {
     canfollow = false;
-    if (auto* anchor = world().findObjectOfType<engine::vehicle::FixedCameraAnchor>(true)) FC = &anchor->gameObject();
+    if (auto* anchor = world().findObjectOfType<engine::camera::FixedCameraAnchor>(true)) FC = &anchor->gameObject();
 }
 
 void JumpControl::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
     t = 0;
     canfollow = true;
+    if (JumpView && FC) FC->transform().setPositionAndRotation(JumpView->transform().position(), JumpView->transform().rotation());
     if (Scene_Organiser* so = organiser()) so->JumpAction(true);
 }
 

@@ -1,14 +1,16 @@
 #include "track/LevelBuilder.h"
 
+#include "track/LevelFields.h"
+
 #include <engine/math/math.h>
+#include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace level {
 
@@ -20,6 +22,29 @@ namespace {
 constexpr float kDeckThickness = 1.0f;
 constexpr float kCarRideHeight = 0.7f;  // the car's origin above the deck it stands on
 constexpr float kRouteSpacing = 4.0f;   // metres between racing-line points
+
+// What a level may ask for. Generous for any track a person would build, small enough that
+// no single number can make the builder allocate gigabytes or physics work with huge bodies.
+constexpr Range kPieceLength{0.5, 2000};  // straights, landings (m)
+constexpr Range kRise{-300, 300};         // height change of a piece (m)
+constexpr Range kTurnAngle{-180, 180};    // degrees
+constexpr Range kRadius{1, 2000};         // m (and at least the track width)
+constexpr Range kRampLength{1, 200}, kRampHeight{0.1, 100};
+constexpr Range kArcDistance{1, 1000}, kArcApex{0, 300};
+constexpr Range kFlightSpeed{1, 200};  // m/s along the flight path
+constexpr Range kSpeedKmh{5, 400};
+constexpr Range kGap{0, 1000};
+constexpr Range kWidth{4, 60};
+constexpr Range kCoordinate{-100000, 100000};
+constexpr Range kHeading{-360, 360};
+constexpr Range kAt{-2000, 2000}, kOffset{-200, 200};
+constexpr Range kHintSeconds{0.1, 60};
+constexpr Range kNitroZone{0, 10000};
+constexpr Range kLevelNumber{1, 999}, kCountdown{1, 3600}, kReward{0, 1000000};
+constexpr size_t kMaxPieces = 2000;
+constexpr size_t kMaxArcs = 32;
+constexpr size_t kMaxRoutePoints = 40000;
+constexpr size_t kMaxHintBytes = 400;
 
 Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 Vec3 forwardOf(float headingDeg) {
@@ -56,14 +81,36 @@ struct Builder {
     bool hasFinish = false;
     Vec3 startPos;
     float startHeading = 0;
+    std::string deckMaterial = "TrackDeck";
+    std::string islandColour = "#FFFFFF";
+
+    // Where the racing line keeps to one side (round an obstacle, onto a crate) and where
+    // the car must stop; both are applied to the route once it is complete.
+    struct Lane {
+        Vec3 at;
+        float offset;  // metres to the right of the centre line
+    };
+    struct Stop {
+        Vec3 at;
+        int kind;  // AutopilotStop
+    };
+    std::vector<Lane> lanes;
+    std::vector<Stop> stops;
+    int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
+        passengerCount = 0, dropOffCount = 0, loopCount = 0;
+    bool hasParking = false;
+    int levelNumber = 1, reward = 0;
+    float countdownSeconds = 0;
+    std::string sky;
 
     bool fail(const std::string& where, const std::string& what) {
         error = where + ": " + what;
         return false;
     }
 
-    float number(const Json& j, const char* key, float fallback) const {
-        return j.contains(key) && j[key].is_number() ? j[key].get<float>() : fallback;
+    bool fail(const FieldReader& r) {
+        error = r.error();
+        return false;
     }
 
     void addRoutePoint(Vec3 p, float speedKmh) {
@@ -119,27 +166,31 @@ struct Builder {
     }
 
     bool straight(const Json& p, const std::string& where) {
-        float len = number(p, "straight", 0);
-        float rise = number(p, "rise", 0);
-        if (len <= 0) return fail(where, "\"straight\" needs a length above 0");
+        FieldReader r(p, where);
+        float len = 0, rise = 0, speed = 0;
+        if (p["straight"].is_number() && p["straight"].get<double>() <= 0)
+            return fail(where, "\"straight\" needs a length above 0");
+        if (!r.number("straight", kPieceLength, len) || !r.number("rise", kRise, rise, 0) ||
+            !r.number("speed", kSpeedKmh, speed, cruiseKmh))
+            return fail(r);
         Vec3 end = pos + forwardOf(heading) * len + Vec3{0, rise, 0};
-        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, "TrackDeck"));
-        float speed = number(p, "speed", cruiseKmh);
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, deckMaterial.c_str()));
         routeAlong(pos, end, speed);
         pos = end;
         return true;
     }
 
     bool turn(const Json& p, const std::string& where) {
-        float angle = number(p, "turn", 0);
-        float radius = number(p, "radius", 40);
-        if (angle == 0 || std::fabs(angle) > 180) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
+        FieldReader r(p, where);
+        float angle = 0, radius = 0, speed = 0;
+        if (!r.number("turn", kTurnAngle, angle) || !r.number("radius", kRadius, radius, 40)) return fail(r);
+        if (angle == 0) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
         if (radius < width) return fail(where, fmt::format("\"radius\" must be at least the track width ({})", width));
         int n = std::max(2, int(std::ceil(std::fabs(angle) / 7.5f)));
         float step = angle / n;
         // A comfortable cornering speed for the radius (about 0.75 g of grip).
         float cornerKmh = std::min(cruiseKmh, std::sqrt(0.75f * 9.81f * radius) * 3.6f);
-        float speed = number(p, "speed", cornerKmh);
+        if (!r.number("speed", kSpeedKmh, speed, cornerKmh)) return fail(r);
         for (int i = 0; i < n; ++i) {
             float mid = heading + step / 2;
             float chord = 2 * radius * std::sin(std::fabs(step) * engine::kDegToRad / 2);
@@ -148,7 +199,7 @@ struct Builder {
             float extra = width * std::fabs(step) * engine::kDegToRad / 2 + 0.3f;
             Vec3 f = forwardOf(mid);
             track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos - f * (extra / 2), end + f * (extra / 2),
-                                 width, "TrackDeck"));
+                                 width, deckMaterial.c_str()));
             routeAlong(pos, end, speed);
             pos = end;
             heading += step;
@@ -159,17 +210,21 @@ struct Builder {
     bool ramp(const Json& p, const std::string& where) {
         const Json& r = p["ramp"];
         if (!r.is_object()) return fail(where, "\"ramp\" is {\"length\": metres, \"height\": metres}");
-        float len = number(r, "length", 14), height = number(r, "height", 3.5f);
-        if (len <= 0 || height <= 0) return fail(where, "a ramp needs a length and a height above 0");
+        FieldReader rr(r, where + ".ramp"), pr(p, where);
+        float len = 0, height = 0, approachKmh = 0, flightSpeed = 0, landing = 0;
+        if (!rr.number("length", kRampLength, len, 14) || !rr.number("height", kRampHeight, height, 3.5f))
+            return fail(rr);
         if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
             return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
+        if (p["arcs"].size() > kMaxArcs) return fail(where, fmt::format("a ramp has at most {} arcs", kMaxArcs));
+        if (!pr.number("approach", kSpeedKmh, approachKmh, 70) || !pr.number("speed", kFlightSpeed, flightSpeed, 26) ||
+            !pr.number("landing", kPieceLength, landing, 30))
+            return fail(pr);
         ++rampCount;
         if (rampCount == 1 && checkpointCount == 0) rampBeforeCheckpoint = true;
         std::string name = fmt::format("Ramp {}", rampCount);
         Vec3 f = forwardOf(heading);
         Vec3 lip = pos + f * len + Vec3{0, height, 0};
-        float approachKmh = number(p, "approach", 70);
-        float flightSpeed = number(p, "speed", 26);
 
         Json children = Json::array();
         children.push_back(deck("Deck", pos, lip, width, "RampDeck"));
@@ -189,7 +244,8 @@ struct Builder {
                                               Json{{"type", "JumpControl"},
                                                    {"JumpStartpos", "../Flight/Markers/P01"},
                                                    {"Parabola", "../Flight"},
-                                                   {"LandingPos", "../Landing View"}}})}});
+                                                   {"LandingPos", "../Landing View"},
+                                                   {"JumpView", "../Jump View"}}})}});
         // Flight markers: P01 at the lip (moved to the car at launch), then apex and end of each arc.
         Json markers = Json::array();
         int marker = 0;
@@ -200,8 +256,14 @@ struct Builder {
         addMarker(a);
         for (size_t i = 0; i < p["arcs"].size(); ++i) {
             const Json& arc = p["arcs"][i];
-            float dist = number(arc, "distance", 0), apex = number(arc, "apex", 6), rise = number(arc, "rise", 0);
-            if (dist <= 0) return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
+            if (!arc.is_object()) return fail(where, fmt::format("arc {} is {{\"distance\": m, \"apex\": m, \"rise\": m}}", i));
+            if (!arc.contains("distance") || (arc["distance"].is_number() && arc["distance"].get<double>() <= 0))
+                return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
+            FieldReader ar(arc, fmt::format("{}.arcs[{}]", where, i));
+            float dist = 0, apex = 0, rise = 0;
+            if (!ar.number("distance", kArcDistance, dist) || !ar.number("apex", kArcApex, apex, 6) ||
+                !ar.number("rise", kRise, rise, 0))
+                return fail(ar);
             Vec3 c = a + f * dist + Vec3{0, rise, 0};
             Vec3 b = (a + c) * 0.5f + Vec3{0, apex, 0};
             addMarker(b);
@@ -241,13 +303,21 @@ struct Builder {
         children.push_back(Json{{"name", "Landing View"},
                                 {"position", vec(view)},
                                 {"rotation", vec(lookRot.eulerAngles())}});
+        // Where the fixed camera films the flight: off to the side of its first third, a
+        // little above the lip, far enough out for the whole arc to stay in view.
+        Vec3 flightSpan = land - lip;
+        float reach = std::max(10.0f, Vec3{flightSpan.x, 0, flightSpan.z}.length());
+        Vec3 jumpView = lip + flightSpan * 0.35f + rightOf(heading) * (10 + reach * 0.22f) + Vec3{0, 5, 0};
+        children.push_back(Json{{"name", "Jump View"},
+                                {"position", vec(jumpView)},
+                                {"rotation", vec(Quat::lookRotation(lip + flightSpan * 0.5f - jumpView).eulerAngles())}});
+        if (p.contains("loop") && !stuntLoop(p["loop"], where, children, pos + f * (len * 0.1f), lip, a)) return false;
         ramps.push_back(Json{{"name", name}, {"children", children}});
 
         // The landing deck starts under the end of the arc.
-        float landing = number(p, "landing", 30);
         Vec3 deckStart = land - f * 10;
         Vec3 deckEnd = land + f * landing;
-        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, "TrackDeck"));
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, deckMaterial.c_str()));
         routeAlong(a, deckEnd, cruiseKmh);
         pos = deckEnd;
         return true;
@@ -260,14 +330,22 @@ struct Builder {
     }
 
     // Where an item stands: `at` metres ahead of the cursor and `offset` to the right.
-    Vec3 itemPos(const Json& p) {
-        return pos + forwardOf(heading) * number(p, "at", 0) + rightOf(heading) * number(p, "offset", 0);
+    bool itemPos(const Json& p, const std::string& where, Vec3& out) {
+        FieldReader r(p, where);
+        float at = 0, offset = 0;
+        if (!r.number("at", kAt, at, 0) || !r.number("offset", kOffset, offset, 0)) return fail(r);
+        out = pos + forwardOf(heading) * at + rightOf(heading) * offset;
+        return true;
     }
 
+    // False with an empty error when `p` is no item at all.
     bool item(const Json& p, const std::string& where) {
+        FieldReader r(p, where);
+        Vec3 at;
+        bool placed = p.contains("checkpoint") || p.contains("nitro") || p.contains("hint") || p.contains("finish");
+        if (placed && !itemPos(p, where, at)) return false;
         if (p.contains("checkpoint")) {
             ++checkpointCount;
-            Vec3 at = itemPos(p);
             checkpoints.push_back(prefab("CheckpointGate", fmt::format("Checkpoint {}", checkpointCount), at, heading,
                                          Json{{"Trigger", {{"PositionSaver", {{"positionNum", checkpointCount}}}}}}));
             // Its restart point: on the deck just past the gate, facing along the track.
@@ -277,25 +355,411 @@ struct Builder {
                                        {"rotation", Json::array({0, heading, 0})}});
         } else if (p.contains("nitro")) {
             ++pickupCount;
-            props.push_back(prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), itemPos(p) + Vec3{0, 1.4f, 0},
+            props.push_back(prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), at + Vec3{0, 1.4f, 0},
                                    heading));
         } else if (p.contains("hint")) {
             if (!p["hint"].is_string()) return fail(where, "\"hint\" is the text the hint shows");
+            std::string text;
+            float seconds = 0;
+            if (!r.text("hint", text, kMaxHintBytes) || !r.number("seconds", kHintSeconds, seconds, 2.5f)) return fail(r);
             ++hintCount;
-            hints.push_back(prefab("TutorialHint", fmt::format("Hint {}", hintCount), itemPos(p), heading,
-                                   Json{{".", {{"TrutorialTrigger", {{"hint", p["hint"]}, {"tutorialTime", number(p, "seconds", 2.5f)}}}}}}));
+            hints.push_back(prefab("TutorialHint", fmt::format("Hint {}", hintCount), at, heading,
+                                   Json{{".", {{"TrutorialTrigger", {{"hint", text}, {"tutorialTime", seconds}}}}}}));
         } else if (p.contains("finish")) {
             if (hasFinish) return fail(where, "a level has one finish");
             hasFinish = true;
-            finish = prefab("FinishGate", "Finish", itemPos(p), heading);
+            finish = prefab("FinishGate", "Finish", at, heading);
         } else if (p.contains("nitroZone")) {
-            nitroZoneLeft = number(p, "nitroZone", 0);
+            if (!r.number("nitroZone", kNitroZone, nitroZoneLeft)) return fail(r);
+        } else if (isTrackProp(p)) {
+            return trackProp(p, where);
         } else if (p.contains("speed")) {
-            pendingSpeedKmh = number(p, "speed", -1);
+            if (!r.number("speed", kSpeedKmh, pendingSpeedKmh)) return fail(r);
         } else {
             return false;
         }
         return true;
+    }
+
+    // ---- the level's look: deck material and island colour
+    bool look(const Json& d) {
+        if (d.contains("deck")) {
+            if (!d["deck"].is_string() || d["deck"].get<std::string>().empty())
+                return fail("level", "\"deck\" names a deck material (e.g. \"TrackDeckMint\")");
+            deckMaterial = d["deck"].get<std::string>();
+        }
+        if (d.contains("islands")) {
+            const Json& c = d["islands"];
+            if (!c.is_string() || c.get<std::string>().size() != 7 || c.get<std::string>()[0] != '#')
+                return fail("level", "\"islands\" is a colour \"#RRGGBB\"");
+            islandColour = c.get<std::string>();
+        }
+        return true;
+    }
+
+    static Json mesh(const char* kind, Vec3 size, const char* material) {
+        return Json{{"type", "MeshRenderer"}, {"mesh", kind}, {"meshSize", vec(size)}, {"sharedMaterial", material}};
+    }
+    static Json trigger(Vec3 size) { return Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(size)}}; }
+
+    // A number that must lie within [lo, hi]; a missing key takes the fallback.
+    bool ranged(const Json& j, const char* key, float lo, float hi, float fallback, float& out, const std::string& where) {
+        FieldReader r(j, where);
+        if (!r.number(key, {lo, hi}, out, fallback)) return fail(r);
+        return true;
+    }
+
+    // The sideways place of an item, checked against the deck.
+    bool sideways(const Json& p, float fallback, float& out, const std::string& where) {
+        float half = width / 2 - 0.5f;
+        return ranged(p, "offset", -half, half, fallback, out, where);
+    }
+
+    static bool isTrackProp(const Json& p) {
+        for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger", "dropoff", "parking"})
+            if (p.contains(k)) return true;
+        return false;
+    }
+
+    bool trackProp(const Json& p, const std::string& where) {
+        float at = 0, offset = 0;
+        if (!ranged(p, "at", 0, 500, 0, at, where)) return false;
+        Vec3 f = forwardOf(heading), r = rightOf(heading);
+        Vec3 base = pos + f * at;
+        Json rot = Json::array({0, heading, 0});
+        if (p.contains("obstacle")) {
+            // A block or a rolling tyre on one side: hitting it knocks the car away.
+            std::string kind = p["obstacle"].is_string() ? p["obstacle"].get<std::string>() : "";
+            if (kind != "block" && kind != "tyre") return fail(where, "\"obstacle\" is \"block\" or \"tyre\"");
+            if (!sideways(p, 3, offset, where)) return false;
+            Vec3 c = base + r * offset;
+            Json node{{"name", fmt::format("Obstacle {}", ++obstacleCount)}, {"tag", "Obstacle"}, {"rotation", rot}};
+            if (kind == "block") {
+                node["position"] = vec(c + Vec3{0, 1.1f, 0});
+                node["components"] = Json::array({trigger({3.2f, 2.2f, 2.2f}), mesh("box", {3.2f, 2.2f, 2.2f}, "ObstacleBlock")});
+            } else {
+                float speed;
+                if (!ranged(p, "spin", -30, 30, 6, speed, where)) return false;
+                node["position"] = vec(c + Vec3{0, 1.6f, 0});
+                node["components"] = Json::array({trigger({1.4f, 3.2f, 3.2f}),
+                                                  Json{{"type", "SpaceShip_revolve"}, {"oBJECT_TYPE", "Tyre"}, {"speed", speed}}});
+                node["children"] = Json::array({Json{{"name", "Tyre"},
+                                                     {"rotation", Json::array({0, 0, 90})},
+                                                     {"components", Json::array({mesh("torus", {3.2f, 1, 1.2f}, "ObstacleTyre")})}}});
+            }
+            props.push_back(node);
+            lanes.push_back({c, offset > 0 ? offset - 6.0f : offset + 6.0f});
+        } else if (p.contains("ring")) {
+            // Two gold hoops round the deck, turning in opposite directions; the car drives through.
+            float speed;
+            if (!ranged(p, "spin", -20, 20, 1.5f, speed, where)) return false;
+            std::string n = fmt::format("Ring {}", ++ringCount);
+            float rad = width / 2 + 2.5f;
+            auto hoop = [&](const char* name, float size, float roll) {
+                return Json{{"name", name},
+                            {"rotation", Json::array({90, 0, roll})},
+                            {"components", Json::array({mesh("torus", {size * 2, 1, 0.9f}, "RingGold")})}};
+            };
+            props.push_back(Json{{"name", n},
+                                 {"position", vec(base + Vec3{0, rad * 0.55f, 0})},
+                                 {"rotation", rot},
+                                 {"components", Json::array({Json{{"type", "Circle_Obstacle"},
+                                                                  {"speed", speed},
+                                                                  {"circle_1", "./Outer"},
+                                                                  {"circle_2", "./Inner"}}})},
+                                 {"children", Json::array({hoop("Outer", rad + 1.2f, 0), hoop("Inner", rad, 45)})}});
+        } else if (p.contains("spinner")) {
+            // Scenery that turns beside the track: a rotating ramp, a spinning ship or a parachute.
+            std::string kind = p["spinner"].is_string() ? p["spinner"].get<std::string>() : "";
+            float speed, side;
+            if (!ranged(p, "spin", -30, 30, 1, speed, where)) return false;
+            if (!ranged(p, "offset", -200, 200, 30, side, where)) return false;
+            if (std::fabs(side) < width / 2 + 6) return fail(where, "a spinner stands beside the deck: |\"offset\"| at least half the width + 6");
+            Json node{{"name", fmt::format("Spinner {}", ++spinnerCount)}, {"position", vec(base + r * side + Vec3{0, 4, 0})}, {"rotation", rot}};
+            if (kind == "ramp") {
+                node["components"] = Json::array({Json{{"type", "Ramp_Rotation"}}});
+                node["children"] = Json::array({Json{{"name", "Deck"}, {"components", Json::array({mesh("wedge", {8, 2.5f, 14}, "RampDeck")})}}});
+            } else if (kind == "ship" || kind == "parachute") {
+                node["components"] = Json::array({Json{{"type", "SpaceShip_revolve"},
+                                                       {"oBJECT_TYPE", kind == "ship" ? "SpaceShip" : "Parachute"},
+                                                       {"speed", speed}}});
+                Json kids = Json::array();
+                if (kind == "ship") {
+                    kids.push_back(Json{{"name", "Hull"}, {"components", Json::array({mesh("sphere", {6, 6, 6}, "SpinnerSteel")})}});
+                    kids.push_back(Json{{"name", "Wing"}, {"components", Json::array({mesh("box", {16, 0.4f, 2.5f}, "SpinnerRed")})}});
+                } else {
+                    kids.push_back(Json{{"name", "Canopy"}, {"position", Json::array({0, 4, 0})},
+                                        {"components", Json::array({mesh("cone", {9, 3, 9}, "SpinnerRed")})}});
+                    kids.push_back(Json{{"name", "Crate"}, {"components", Json::array({mesh("box", {1.6f, 1.6f, 1.6f}, "CrateWood")})}});
+                }
+                node["children"] = kids;
+            } else {
+                return fail(where, "\"spinner\" is \"ramp\", \"ship\" or \"parachute\"");
+            }
+            props.push_back(node);
+        } else if (p.contains("arrows")) {
+            // A strip of scrolling arrows along the middle of the deck.
+            float len;
+            if (!ranged(p, "arrows", 4, 200, 30, len, where)) return false;
+            std::string n = fmt::format("Arrows {}", ++arrowCount);
+            props.push_back(Json{{"name", n},
+                                 {"position", vec(base + f * (len / 2) + Vec3{0, 0.03f, 0})},
+                                 {"rotation", rot},
+                                 {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                  {"mesh", "box"},
+                                                                  {"meshSize", Json::array({2.4f, 0.04f, len})},
+                                                                  {"sharedMaterial", "ArrowStrip"},
+                                                                  {"castShadows", false}},
+                                                             Json{{"type", "Offset_Handler"}, {"scrollSpeed", -0.6f}}})}});
+        } else if (p.contains("crate") || p.contains("drum")) {
+            // A prop that breaks when the car drives into it and pays coins.
+            bool drum = p.contains("drum");
+            if (!sideways(p, 0, offset, where)) return false;
+            Vec3 c = base + r * offset;
+            Vec3 size = drum ? Vec3{1.4f, 1.8f, 1.4f} : Vec3{1.8f, 1.8f, 1.8f};
+            Json pieces = Json::array(), gfx = Json::array();
+            for (int i = 0; i < 4; ++i) {
+                std::string pn = fmt::format("Piece {}", i + 1);
+                pieces.push_back(Json{{"name", pn},
+                                      {"position", Json::array({(i % 2 ? 0.5f : -0.5f), 0.4f + 0.3f * (i / 2), (i / 2 ? 0.4f : -0.4f)})},
+                                      {"rotation", Json::array({15 * i, 30 * i, 0})},
+                                      {"components", Json::array({mesh("box", {0.7f, 0.25f, 0.7f}, drum ? "DrumBlue" : "CrateWood")})}});
+                gfx.push_back("./" + pn);
+            }
+            Json broken{{"name", "Broken"},
+                        {"active", false},
+                        {"components", Json::array({Json{{"type", "FlickerEffect"},
+                                                         {"destructionType", "By_Fade"},
+                                                         {"pauzeBeforeStart", 0.8f},
+                                                         {"Duration", 1.2f},
+                                                         {"DestroyOnFinish", true},
+                                                         {"GFX", gfx}}})},
+                        {"children", pieces}};
+            std::string n = fmt::format("{} {}", drum ? "Drum" : "Crate", ++crateCount);
+            props.push_back(Json{
+                {"name", n},
+                {"position", vec(c + Vec3{0, size.y / 2, 0})},
+                {"rotation", rot},
+                {"components", Json::array({trigger(size + Vec3{0.4f, 0.4f, 0.4f}),
+                                            drum ? mesh("cylinder", size, "DrumBlue") : mesh("box", size, "CrateWood"),
+                                            Json{{"type", "BreakableObject"},
+                                                 {"obstacleType", drum ? "Drum" : "Crate"},
+                                                 {"hitSFX", drum ? "prop_hit_metal" : "prop_hit_crate"},
+                                                 {"destroyedGO", "./Broken"},
+                                                 {"destroyOnHit", true}}})},
+                {"children", Json::array({broken})}});
+            lanes.push_back({c, offset});
+        } else if (p.contains("barrel")) {
+            // A red barrel: touched, it blows up and the level is lost.
+            float radius;
+            if (!sideways(p, 2.5f, offset, where)) return false;
+            if (!ranged(p, "radius", 1, 12, 5, radius, where)) return false;
+            Vec3 c = base + r * offset;
+            props.push_back(Json{
+                {"name", fmt::format("Barrel {}", ++barrelCount)},
+                {"position", vec(c + Vec3{0, 0.9f, 0})},
+                {"rotation", rot},
+                {"components", Json::array({trigger({1.6f, 1.8f, 1.6f}), mesh("cylinder", {1.2f, 1.8f, 1.2f}, "BarrelRed"),
+                                            Json{{"type", "BarrelFuse"}, {"blast", "./Blast"}}})},
+                {"children", Json::array({Json{{"name", "Blast"},
+                                               {"active", false},
+                                               {"components", Json::array({Json{{"type", "barelExplosion"},
+                                                                                {"damage_radius", radius},
+                                                                                {"ref_explos", "barrel_blast"}},
+                                                                           Json{{"type", "AudioSource"}},
+                                                                           Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}});
+            float keep = radius + 1.5f;
+            float lane = offset > 0 ? offset - keep : offset + keep;
+            lane = std::clamp(lane, -(width / 2 - 1.5f), width / 2 - 1.5f);
+            if (std::fabs(lane - offset) < radius)
+                return fail(where, fmt::format("no room beside the barrel: its blast ({} m) covers the whole deck here", radius));
+            lanes.push_back({c, lane});
+        } else if (p.contains("passenger")) {
+            return passenger(p, where, base, r, rot);
+        } else if (p.contains("dropoff")) {
+            return dropOff(p, where, base, r, rot);
+        } else if (p.contains("parking")) {
+            return parking(p, where, base, r, rot);
+        }
+        return true;
+    }
+
+    // A passenger at the kerb with a stop bay beside it; its bonus is paid at its drop-off.
+    bool passenger(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        const Json& d = p["passenger"];
+        if (!d.is_object()) return fail(where, "\"passenger\" is {\"bonus\": seconds, \"cash\": coins}");
+        if (passengerCount > dropOffCount) return fail(where, "the previous passenger has no \"dropoff\" yet");
+        float bonus, cash, side;
+        if (!ranged(d, "bonus", 0, 120, 10, bonus, where) || !ranged(d, "cash", 0, 10000, 50, cash, where)) return false;
+        if (!sideways(p, width / 2 - 1, side, where)) return false;
+        if (std::fabs(side) < 3) return fail(where, "a passenger waits at the kerb: |\"offset\"| at least 3");
+        int n = ++passengerCount;
+        float lane = side > 0 ? side - 2.8f : side + 2.8f;
+        props.push_back(Json{{"name", fmt::format("Stop {}", n)},
+                             {"position", vec(base + r * lane + Vec3{0, 1.5f, 0})},
+                             {"rotation", rot},
+                             {"components", Json::array({trigger({5, 3, 12}),
+                                                         Json{{"type", "PassengerStop"}, {"passenger", fmt::format("../Passenger {}", n)}}})},
+                             {"children", Json::array({Json{{"name", "Bay"},
+                                                            {"position", Json::array({0, -1.47f, 0})},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "box"},
+                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
+                                                                                             {"sharedMaterial", "StopBay"},
+                                                                                             {"castShadows", false}}})}}})}});
+        props.push_back(Json{{"name", fmt::format("Passenger {}", n)},
+                             {"position", vec(base + r * side)},
+                             {"rotation", rot},
+                             {"components", Json::array({Json{{"type", "Passenger_Controller"},
+                                                              {"ref_self_Dest_POS", fmt::format("../Drop-off {}", n)},
+                                                              {"ref_passenger_skin", "./Skin"},
+                                                              {"Passenger_out_position", fmt::format("../Drop-off {}/Out", n)},
+                                                              {"ref_self_Bonus", bonus},
+                                                              {"ref_self_Reward_Cash", int(cash)}}})},
+                             {"children", Json::array({Json{{"name", "Skin"},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "person"},
+                                                                                             {"sharedMaterial", "PassengerCoat"}}})}}})}});
+        stops.push_back({base + r * lane, 0});
+        lanes.push_back({base + r * lane, lane});
+        return true;
+    }
+
+    bool dropOff(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        if (dropOffCount >= passengerCount) return fail(where, "a \"dropoff\" follows a \"passenger\"");
+        float side;
+        if (!sideways(p, width / 2 - 1, side, where)) return false;
+        int n = ++dropOffCount;
+        float lane = side > 0 ? side - 2.8f : side + 2.8f;
+        props.push_back(Json{{"name", fmt::format("Drop-off {}", n)},
+                             {"active", false},
+                             {"position", vec(base + r * lane + Vec3{0, 1.5f, 0})},
+                             {"rotation", rot},
+                             {"components", Json::array({trigger({5, 3, 12}),
+                                                         Json{{"type", "PassengerStop"},
+                                                              {"passenger", fmt::format("../Passenger {}", n)},
+                                                              {"dropOff", true}}})},
+                             {"children", Json::array({Json{{"name", "Bay"},
+                                                            {"position", Json::array({0, -1.47f, 0})},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "box"},
+                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
+                                                                                             {"sharedMaterial", "StopBay"},
+                                                                                             {"castShadows", false}}})}},
+                                                       Json{{"name", "Marker"},
+                                                            {"position", Json::array({0, 3.5f, 0})},
+                                                            {"rotation", Json::array({180, 0, 0})},
+                                                            {"components", Json::array({mesh("cone", {1.6f, 2, 1.6f}, "StopBay")})}},
+                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 2.5f : -2.5f, -1.5f, 0})}}})}});
+        stops.push_back({base + r * lane, 1});
+        lanes.push_back({base + r * lane, lane});
+        return true;
+    }
+
+    // The parking finish: the car stands in the bay until the countdown completes the level.
+    bool parking(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        if (hasFinish) return fail(where, "a level has one finish (a gate or a parking bay)");
+        float side;
+        if (!sideways(p, 0, side, where)) return false;
+        hasFinish = hasParking = true;
+        Vec3 c = base + r * side;
+        Json kids = Json::array({Json{{"name", "Bay"},
+                                      {"position", Json::array({0, -1.47f, 0})},
+                                      {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                       {"mesh", "box"},
+                                                                       {"meshSize", Json::array({5, 0.04f, 8})},
+                                                                       {"sharedMaterial", "ParkingBay"},
+                                                                       {"castShadows", false}}})}}});
+        for (int sx : {-1, 1})
+            for (int sz : {-1, 1})
+                kids.push_back(Json{{"name", fmt::format("Post {}{}", sx < 0 ? "L" : "R", sz < 0 ? "B" : "F")},
+                                    {"position", Json::array({sx * 2.7f, -0.5f, sz * 4.2f})},
+                                    {"components", Json::array({mesh("cylinder", {0.35f, 2, 0.35f}, "ParkingBay")})}});
+        finish = Json{{"name", "Finish"},
+                      {"children", Json::array({Json{{"name", "Parking"},
+                                                     {"position", vec(c + Vec3{0, 1.5f, 0})},
+                                                     {"rotation", rot},
+                                                     {"components", Json::array({trigger({4.6f, 3, 7.5f}),
+                                                                                 Json{{"type", "parkorvel"}, {"bar", "/Canvas/HUD/Parking"}}})},
+                                                     {"children", kids}}})}};
+        stops.push_back({c, 2});
+        lanes.push_back({c, side});
+        return true;
+    }
+
+    // A stunt loop over a jump: on the ramp a "rotate_path" trigger starts slow motion and
+    // swings the ring over the flight into line; a "rotate_fast" trigger on the landing
+    // deck ends it. The stunt camera watches the flight from the side.
+    bool stuntLoop(const Json& loop, const std::string& where, Json& children, Vec3 rampFoot, Vec3 lip, Vec3 landing) {
+        if (!loop.is_boolean() || !loop.get<bool>()) return fail(where, "\"loop\" is true");
+        if (++loopCount > 4) return fail(where, "a level has at most 4 stunt loops");
+        static const char* kNames[] = {"rotate_path", "rotate_path1", "rotate_path2", "rotate_path3"};
+        Vec3 f = forwardOf(heading), r = rightOf(heading);
+        Vec3 mid = (lip + landing) * 0.5f + Vec3{0, 6, 0};
+        float ringR = width / 2 + 4;
+        children.push_back(Json{{"name", "Loop Ring"},
+                                {"position", vec(mid)},
+                                {"rotation", Json::array({90, heading + 90, 0})},
+                                {"components", Json::array({mesh("torus", {ringR * 2, 1, 1.4f}, "RingGold")})}});
+        Vec3 cam = mid + r * 26 + Vec3{0, 3, 0} - f * 4;
+        Quat look = Quat::lookRotation(mid - cam);
+        children.push_back(Json{{"name", kNames[loopCount - 1]},
+                                {"position", vec(rampFoot + Vec3{0, 2, 0})},
+                                {"rotation", Json::array({0, heading, 0})},
+                                {"components", Json::array({trigger({width, 4, 3}),
+                                                            Json{{"type", "StuntLoop"},
+                                                                 {"loopPiece", "../Loop Ring"},
+                                                                 {"pieceAngles", Json::array({90, heading, 0})},
+                                                                 {"cameraPosition", vec(cam)},
+                                                                 {"cameraAngles", vec(look.eulerAngles())}}})}});
+        children.push_back(Json{{"name", "rotate_fast"},
+                                {"position", vec(landing + f * 14 + Vec3{0, 1.3f, 0})},
+                                {"rotation", Json::array({0, heading, 0})},
+                                {"components", Json::array({trigger({width, 4, 3})})}});
+        return true;
+    }
+
+    size_t nearestRoutePoint(Vec3 at) const {
+        size_t best = 0;
+        float bestD = 1e30f;
+        for (size_t i = 0; i < route.size(); ++i) {
+            float d = (route[i] - (at + Vec3{0, kCarRideHeight, 0})).lengthSquared();
+            if (d < bestD) {
+                bestD = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    // Moves the racing line sideways round obstacles and barrels, onto crates and into stop
+    // bays: fully over 10 m either side of the item, easing back over the next 16 m.
+    void applyLanes() {
+        if (route.size() < 2) return;
+        std::vector<float> along(route.size(), 0);
+        for (size_t i = 1; i < route.size(); ++i) along[i] = along[i - 1] + (route[i] - route[i - 1]).length();
+        std::vector<float> shift(route.size(), 0);
+        for (const Lane& l : lanes) {
+            size_t k = nearestRoutePoint(l.at);
+            for (size_t i = 0; i < route.size(); ++i) {
+                float ds = std::fabs(along[i] - along[k]);
+                if (ds > 26) continue;
+                float w = ds < 10 ? 1 : 1 - (ds - 10) / 16;
+                w = w * w * (3 - 2 * w);
+                if (std::fabs(l.offset * w) > std::fabs(shift[i])) shift[i] = l.offset * w;
+            }
+        }
+        std::vector<Vec3> moved = route;
+        for (size_t i = 0; i < route.size(); ++i) {
+            if (shift[i] == 0) continue;
+            Vec3 d = route[std::min(i + 1, route.size() - 1)] - route[i > 0 ? i - 1 : 0];
+            d.y = 0;
+            if (d.lengthSquared() < 1e-6f) continue;
+            Vec3 right = cross(Vec3::up(), d.normalized()).normalized();
+            moved[i] = route[i] + right * shift[i];
+            routeSpeeds[i] = std::min(routeSpeeds[i], 75.0f);
+        }
+        route = moved;
     }
 
     bool run() {
@@ -303,17 +767,33 @@ struct Builder {
         if (!d.is_object()) return fail("level", "a level description is a JSON object");
         for (const char* key : {"level", "countdown", "reward", "start", "track"})
             if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
-        if (!d["level"].is_number_integer() || d["level"].get<int>() < 1) return fail("level", "\"level\" is a number from 1");
-        width = number(d, "width", 12);
-        cruiseKmh = number(d, "cruise", 95);
+        FieldReader top(d, "level");
+        float countdown = 0;
+        if (!d["level"].is_number_integer() || d["level"].get<double>() < 1)
+            return fail("level", "\"level\" is a number from 1");
+        if (!top.integer("level", kLevelNumber, levelNumber) || !top.number("countdown", kCountdown, countdown) ||
+            !top.integer("reward", kReward, reward) || !top.number("width", kWidth, width, 12) ||
+            !top.number("cruise", kSpeedKmh, cruiseKmh, 95))
+            return fail(top);
+        if (d.contains("sky") && !top.text("sky", sky, 64)) return fail(top);
+        countdownSeconds = countdown;
+        if (d.contains("stars")) {
+            const Json& st = d["stars"];
+            // Shares of the countdown left at the finish for two and for three stars.
+            if (!st.is_array() || st.size() != 2 || !st[0].is_number() || !st[1].is_number() ||
+                !(st[0].get<double>() > 0 && st[0].get<double>() <= st[1].get<double>() && st[1].get<double>() < 1))
+                return fail("stars", "\"stars\" is [two, three]: shares of the countdown with 0 < two <= three < 1");
+        }
+        if (!look(d)) return false;
         const Json& start = d["start"];
-        if (!start.contains("position") || !start["position"].is_array() || start["position"].size() != 3)
-            return fail("start", "\"position\" is [x, y, z]");
-        pos = {start["position"][0].get<float>(), start["position"][1].get<float>(), start["position"][2].get<float>()};
-        heading = number(start, "heading", 0);
+        if (!start.is_object()) return fail("start", "\"start\" is {\"position\": [x, y, z], \"heading\": degrees}");
+        FieldReader sr(start, "start");
+        float xyz[3];
+        if (!sr.vec3("position", kCoordinate, xyz) || !sr.number("heading", kHeading, heading, 0)) return fail(sr);
+        pos = {xyz[0], xyz[1], xyz[2]};
         // A start pad behind the start line: the car waits on it, clear of the back edge.
         Vec3 f = forwardOf(heading);
-        track.push_back(deck("Start Pad", pos - f * 16, pos, width, "TrackDeck"));
+        track.push_back(deck("Start Pad", pos - f * 16, pos, width, deckMaterial.c_str()));
         startPoints.push_back(Json{{"name", "Start 0"},
                                    {"position", vec(pos - f * 7 + Vec3{0, kCarRideHeight, 0})},
                                    {"rotation", Json::array({0, heading, 0})}});
@@ -323,6 +803,7 @@ struct Builder {
         startHeading = heading;
 
         if (!d["track"].is_array() || d["track"].empty()) return fail("track", "a list of pieces");
+        if (d["track"].size() > kMaxPieces) return fail("track", fmt::format("at most {} pieces", kMaxPieces));
         for (size_t i = 0; i < d["track"].size(); ++i) {
             const Json& p = d["track"][i];
             std::string where = fmt::format("track[{}]", i);
@@ -332,19 +813,25 @@ struct Builder {
             else if (p.contains("turn")) ok = turn(p, where);
             else if (p.contains("ramp")) ok = ramp(p, where);
             else if (p.contains("gap")) {
-                pos = pos + forwardOf(heading) * number(p, "gap", 0);
+                FieldReader r(p, where);
+                float gap = 0;
+                if (!r.number("gap", kGap, gap)) return fail(r);
+                pos = pos + forwardOf(heading) * gap;
                 ok = true;
             } else if (!item(p, where)) {
                 if (!error.empty()) return false;
-                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed)");
+                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking)");
             } else {
                 ok = true;
             }
             if (!ok) return false;
+            if (route.size() > kMaxRoutePoints)
+                return fail(where, fmt::format("the track is too long (more than {} route points)", kMaxRoutePoints));
             if (p.contains("speed") && !p.contains("straight") && !p.contains("turn") && !p.contains("ramp")) continue;
             pendingSpeedKmh = -1;
         }
-        if (!hasFinish) return fail("track", "no {\"finish\": true}");
+        if (!hasFinish) return fail("track", "no {\"finish\": true} or {\"parking\": true}");
+        applyLanes();
         buildCatchVolumes();
         buildScenery();
         return true;
@@ -373,7 +860,7 @@ struct Builder {
 
     // Pillars under the track, down into the clouds; floating islands and clouds around it.
     void buildScenery() {
-        uint32_t seed = uint32_t(description["level"].get<int>()) * 7919u + 17u;
+        uint32_t seed = uint32_t(levelNumber) * 7919u + 17u;
         auto rnd = [&] {
             seed = seed * 1664525u + 1013904223u;
             return float(seed >> 8) / float(1u << 24);
@@ -390,7 +877,7 @@ struct Builder {
                                    {"components", Json::array({Json{{"type", "MeshRenderer"},
                                                                     {"mesh", "island"},
                                                                     {"meshSize", Json::array({10 + std::round(rnd() * 12), 1, islands})},
-                                                                    {"color", "#FFFFFF"}}})}});
+                                                                    {"color", islandColour}}})}});
             Vec3 c = at + side * (-s * (90 + rnd() * 150)) + Vec3{0, -25 - rnd() * 50, 0};
             scenery.push_back(Json{{"name", fmt::format("Cloud {}", ++clouds)},
                                    {"position", vec(c)},
@@ -412,8 +899,7 @@ struct Builder {
     }
 
     Json result() {
-        const Json& d = description;
-        int number = d["level"].get<int>();
+        int number = levelNumber;
         Json startRefs = Json::array(), triggerRefs = Json::array();
         for (auto& s : startPoints) startRefs.push_back("./Start Points/" + s["name"].get<std::string>());
         for (auto& c : checkpoints) triggerRefs.push_back("./Checkpoints/" + c["name"].get<std::string>() + "/Trigger");
@@ -448,15 +934,25 @@ struct Builder {
                   {"Drive_Time", "/Canvas/HUD/Countdown/Value"},
                   {"RoadCamera", "./Road Camera"},
                   {"allMaterials", "./Props"},
-                  {"levelReward", d["reward"]},
+                  {"levelReward", reward},
                   {"ref_level_Info",
                    {{"level_No", number},
                     {"ref_player_Starting_POS", startRefs},
                     {"posSaverObject", triggerRefs},
-                    {"ref_basic_Time", d["countdown"]}}}};
-        if (d.contains("sky")) meta["skybox"] = d["sky"];
-        Json components = Json::array(
-            {meta, Json{{"type", "AutopilotRoute"}, {"points", pts}, {"speeds", speeds}, {"nitro", nitro}}});
+                    {"ref_basic_Time", countdownSeconds}}}};
+        if (!sky.empty()) meta["skybox"] = sky;
+        if (description.contains("stars")) meta["starThresholds"] = description["stars"];
+        Json stopIdx = Json::array(), stopKinds = Json::array();
+        for (const Stop& st : stops) {
+            stopIdx.push_back(nearestRoutePoint(st.at));
+            stopKinds.push_back(st.kind);
+        }
+        Json components = Json::array({meta, Json{{"type", "AutopilotRoute"},
+                                                  {"points", pts},
+                                                  {"speeds", speeds},
+                                                  {"nitro", nitro},
+                                                  {"stops", stopIdx},
+                                                  {"stopKind", stopKinds}}});
         // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
         if (rampBeforeCheckpoint && checkpointCount > 0)
             components.push_back(Json{{"type", "ParabolaJump_Enabler"},
@@ -484,32 +980,30 @@ bool build(const Json& description, Json& node, std::string& error) {
 }
 
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
-    std::string file = request.value("file", std::string());
-    if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') {
+    auto file = request.find("file");
+    std::string why;
+    if (file == request.end() || !file->is_string() ||
+        !engine::checkDataPath(file->get_ref<const std::string&>(), "level description", why)) {
         error = "\"file\" names a level description under assets/ (e.g. levels/level1.json)";
+        if (!why.empty()) error += ": " + why;
         return false;
     }
-    std::ifstream in(std::filesystem::path(assetsRoot) / file);
-    if (!in) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json description;
-    try {
-        description = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
-        return false;
-    }
+    const std::string& name = file->get_ref<const std::string&>();
     for (auto it = request.begin(); it != request.end(); ++it)
         if (it.key() != "generate" && it.key() != "file") {
-            error = "unknown key '" + it.key() + "' (a Level generator takes \"file\")";
+            error = "unknown key '" + engine::shownText(it.key()) + "' (a Level generator takes \"file\")";
             return false;
         }
-    if (!build(description, node, error)) {
-        error = file + ": " + error;
+    Json description;
+    if (!engine::readDataFile(std::filesystem::path(assetsRoot) / name, name, description, error)) return false;
+    // Anything the builder did not foresee still ends as one load error, not a crash.
+    try {
+        if (!build(description, node, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 engine::Event<> NOSPickup::NosPick;

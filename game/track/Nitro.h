@@ -10,8 +10,10 @@ struct SoundClip;
 }
 namespace engine::vehicle {
 class CarController;
-class TouchDriveButton;
 }  // namespace engine::vehicle
+namespace engine::controls {
+class TouchDriveButton;
+}  // namespace engine::controls
 
 class NOSPickup : public engine::Component {
 public:
@@ -24,7 +26,7 @@ public:
 
 class NOSHandler : public engine::Component, public engine::ui::PointerHandler {
 public:
-    engine::Ref<engine::vehicle::TouchDriveButton> uiController;
+    engine::Ref<engine::controls::TouchDriveButton> uiController;
     engine::Ref<engine::GameObject> speedEffect;
     engine::Ref<engine::ui::Image> NosFill;
     engine::Ref<engine::ui::Image> NosImg;
@@ -59,7 +61,7 @@ public:
     bool isPressed = false;
     float reduceNosAmount = 0;
     float fillNosAmount = 0;
-    engine::Ref<engine::vehicle::TouchDriveButton> uiController;
+    engine::Ref<engine::controls::TouchDriveButton> uiController;
 
     void onStart() override;
     void onFixedUpdate() override;

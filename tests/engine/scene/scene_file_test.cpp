@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 
@@ -153,6 +154,52 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.scene << "\n  gave: " << error;
         // A failed load leaves nothing of the bad scene behind.
         EXPECT_EQ(world.findByPath("/A"), nullptr);
+    }
+}
+
+// Hand-edited files: every mistake is a load error naming the file, never a crash.
+TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
+    write("prefabs/Odd.json", R"({"name": "Odd", "children": [{"name": 5, "components": [{"type": 7}]}]})");
+    write("prefabs/BadList.json", R"({"name": "BadList", "children": {"name": "x"}})");
+    loader.addGenerator("Boom", [](const reflect::Json&, reflect::Json&, std::string&) -> bool {
+        throw std::runtime_error("generator bug");
+    });
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += R"({"name": "n", "children": [)";
+    deep = R"({"objects": [)" + deep + std::string(100000, ']') + "]}";
+    struct Case {
+        std::string scene;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "prefab": "Odd", "set": {"Glow": {"Recorder": {"counter": 1}}}}]})",
+         "'set' names 'Glow', which the prefab does not have"},
+        {R"({"objects": [{"name": "A", "prefab": "Odd", "set": {".": {"Recorder": 3}}}]})", "has no Recorder component"},
+        {R"({"objects": [{"name": "A", "prefab": "BadList", "children": []}]})", "prefabs/BadList.json: 'children' must be a list"},
+        {R"({"objects": [{"name": "A", "prefab": 12}]})", "is not a valid prefab name"},
+        {R"({"objects": [{"name": "A", "prefab": "../scenes/Test"}]})", "is not a valid prefab name"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Panel", "palette": ")" + std::string(300, 'p') + R"("}]}]})",
+         "Panel.palette: 'pppp"},
+        {R"({"objects": [{"generate": "Boom"}]})", "unexpected error: generator bug"},
+        {R"({"objects": [{"generate": ["Boom"]}]})", "unknown generator ''"},
+        {deep, "scenes/Test.json: nested more than 256 levels deep"},
+    };
+    for (const Case& c : cases) {
+        std::string error = load(c.scene);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.scene.substr(0, 200) << "\n  gave: " << error;
+        EXPECT_LT(error.size(), 400u) << error;
+        EXPECT_EQ(world.findByPath("/A"), nullptr);
+    }
+
+    // The manifest's "file" entries stay inside the assets folder.
+    write("assets.json", R"({"Stolen": {"type": "Palette", "file": "../../../../etc/passwd"},
+                             "Abs": {"type": "Palette", "file": "/etc/passwd"}})");
+    std::string e;
+    ASSERT_TRUE(world.assets().loadManifest(e)) << e;
+    for (const char* name : {"Stolen", "Abs"}) {
+        e.clear();
+        EXPECT_EQ(world.assets().find(reflect::describe<Palette>(), name, e), nullptr);
+        EXPECT_NE(e.find("is not a valid file under the assets folder"), std::string::npos) << e;
     }
 }
 

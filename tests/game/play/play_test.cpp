@@ -1,14 +1,19 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
+#include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/VehicleReset.h"
+#include "track/JumpControl.h"
 #include "track/Nitro.h"
 
+#include <engine/camera/components.h>
 #include <engine/core/log.h>
+#include <engine/input/global.h>
 #include <engine/core/random.h>
 #include <engine/physics/components.h>
 #include <engine/scene/assets.h>
@@ -19,6 +24,8 @@
 #include <engine/vehicle/components.h>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace engine;
 
@@ -61,6 +68,8 @@ protected:
     Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
     SelectorData* data() { return world.assets().find<SelectorData>("SelectorData"); }
     GameObject* car() { return so()->activePlayer.get(); }
+    // Drops the car far below the track, into the catch volume.
+    void dropCar() { car()->transform().setPosition(car()->transform().position() - Vec3{0, 24, 0}); }
     std::string textAt(const char* path) {
         GameObject* o = world.findByPath(path);
         auto* t = o ? o->getComponent<ui::Text>() : nullptr;
@@ -122,24 +131,135 @@ TEST_F(GameplayScene, WinningPaysARewardJustBelowTheLevelsAndClearsTheCheckpoint
     }
 }
 
-TEST_F(GameplayScene, FirstFallSpendsTheExtraChanceAndReloadsTheSecondFails) {
+TEST_F(GameplayScene, FirstFallSpendsTheExtraChanceWithTheClockHeldAndReloads) {
     loadLevel(1);
     ASSERT_TRUE(Game_Controller::Instance()->isAvailableExtraChance);
-    Vec3 below = car()->transform().position() - Vec3{0, 24, 0};
-    car()->transform().setPosition(below);
+    seconds(3.5f);  // the countdown runs
+    float& clock = so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time;
+    dropCar();
     seconds(0.5f);
     auto* rb = car()->getComponent<Rigidbody>();
     EXPECT_TRUE(rb->isKinematic);  // frozen while the extra-chance screen shows
     EXPECT_TRUE(so()->extrachanceScreen->activeSelf());
-    seconds(2.5f);
+    const float shown = clock;
+    seconds(1.0f);
+    EXPECT_FLOAT_EQ(clock, shown);  // the clock does not run behind the message
+    seconds(1.5f);
     EXPECT_FALSE(Game_Controller::Instance()->isAvailableExtraChance);
     EXPECT_EQ(world.scenes().activeSceneName(), "NewGame");
     ASSERT_NE(so(), nullptr);
     EXPECT_FALSE(so()->is_game_failed);  // a fresh attempt
+}
+
+// With the extra chance spent, the revive panel is offered to a player who can pay for it.
+TEST_F(GameplayScene, SecondFallOffersTheReviveWhenThePlayerCanPay) {
+    struct Case {
+        int coins;
+        const char* action;  // "" = too poor: no offer
+        bool failed;
+    };
+    for (const Case& c : {Case{299, "", true}, Case{300, "ReviveByCoins", false}, Case{5000, "CloseRevivalPanel", true}}) {
+        SCOPED_TRACE(c.coins);
+        loadLevel(1);
+        Game_Controller::Instance()->isAvailableExtraChance = false;
+        data()->Save.Coins = c.coins;
+        seconds(4.0f);
+        const Vec3 start = car()->transform().position();
+        const float clock = so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time;
+        dropCar();
+        seconds(0.5f);
+        GameObject* panel = so()->revivePanel.get();
+        ASSERT_NE(panel, nullptr);
+        if (!*c.action) {
+            EXPECT_FALSE(panel->activeSelf());
+            EXPECT_TRUE(so()->is_game_failed);
+            continue;
+        }
+        EXPECT_TRUE(panel->activeSelf());
+        EXPECT_FALSE(so()->is_game_failed);
+        EXPECT_EQ(world.time().timeScale(), 0);
+        EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Coins/Value"), std::to_string(c.coins));
+        auto* revive = panel->getComponent<RevivePanel>();
+        if (std::string(c.action) == "ReviveByCoins") revive->ReviveByCoins();
+        else revive->CloseRevivalPanel();
+        seconds(1.0f);
+        EXPECT_EQ(so()->is_game_failed, c.failed);
+        if (c.failed) continue;
+        EXPECT_EQ(data()->Save.Coins, c.coins - 300);
+        EXPECT_EQ(textAt("/Canvas/HUD/Coins/Value"), std::to_string(c.coins - 300));
+        EXPECT_EQ(world.time().timeScale(), 1);
+        EXPECT_FALSE(car()->getComponent<Rigidbody>()->isKinematic);
+        EXPECT_LT((car()->transform().position() - start).length(), 3.0f);  // back on the track
+        EXPECT_LT(so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time, clock);  // the same clock
+    }
+}
+
+// A button tapped in the frame its panel opens (before the panel's first update) must not be
+// followed by the panel stopping time: the next scene would start frozen.
+TEST_F(GameplayScene, ButtonTappedAsAnEndPanelOpensLeavesTheNextSceneRunning) {
+    struct Case {
+        const char* button;
+        bool won;
+        const char* scene;
+    };
+    for (const Case& c : {Case{"Restart", false, "NewGame"}, Case{"Home", false, "Main_Menu"},
+                          Case{"Next", true, "Main_Menu"}, Case{"Menu", true, "Main_Menu"}}) {
+        SCOPED_TRACE(c.button);
+        loadLevel(1);
+        if (c.won) {
+            so()->gameovercalled();
+            seconds(2.0f);
+            ASSERT_FALSE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
+            // Step until the buttons show, then tap at once.
+            while (!world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf()) frames(1);
+            if (std::string(c.button) == "Next") so()->nextforgamecomplete();
+            else so()->MainMenuLvlCompleteBtn();
+        } else {
+            so()->is_game_failed = true;
+            frames(1);  // the controller shows the failed panel
+            so()->Game_Dialouge(c.button);
+        }
+        frames(3);
+        EXPECT_EQ(world.scenes().activeSceneName(), c.scene);
+        EXPECT_EQ(world.time().timeScale(), 1);
+    }
+}
+
+// Once the level is decided, Back and the pause button do nothing: the pause panel would
+// stop the reward count behind the completion panel and the player would be stuck.
+TEST_F(GameplayScene, NoPauseOnceTheLevelIsWonAndTheHudShowsThePaidCoins) {
+    loadLevel(1);
+    seconds(4.0f);
+    auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+    ASSERT_NE(finish, nullptr);
+    so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 3;  // less than the finish wait
+    car()->transform().setPosition(finish->transform().position());
+    frames(3);
+    EXPECT_TRUE(so()->finishReached);
+    input::global().scriptHold(input::Action::Back);
     frames(2);
-    car()->transform().setPosition(car()->transform().position() - Vec3{0, 24, 0});
-    seconds(0.5f);
-    EXPECT_TRUE(so()->is_game_failed);
+    input::global().scriptRelease(input::Action::Back);
+    so()->Game_Dialouge("Pause");
+    EXPECT_FALSE(so()->Game_Paused->activeSelf());
+    EXPECT_EQ(world.time().timeScale(), 1);
+    seconds(10.0f);  // finish wait, then the reward routine
+    EXPECT_TRUE(so()->is_game_completed);
+    EXPECT_FALSE(so()->is_game_failed);  // the clock stopped at the finish
+    EXPECT_TRUE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
+    EXPECT_EQ(textAt("/Canvas/HUD/Coins/Value"), std::to_string(data()->Save.Coins));
+    EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Coins/Value"), std::to_string(data()->Save.Coins));
+}
+
+TEST_F(GameplayScene, PaymentsIntoAFullBalanceStayAtTheMaximum) {
+    loadLevel(1);
+    data()->Save.Coins = std::numeric_limits<int>::max() - 10;
+    so()->add_Cash(100);
+    EXPECT_EQ(data()->Save.Coins, std::numeric_limits<int>::max());
+    so()->AddReward1();
+    EXPECT_EQ(data()->Save.Coins, std::numeric_limits<int>::max());
+    so()->gameovercalled();
+    seconds(6.0f);
+    EXPECT_EQ(data()->Save.Coins, std::numeric_limits<int>::max());
 }
 
 TEST_F(GameplayScene, ResetButtonShowsForACarOnItsRoofAndStandsItBackUp) {
@@ -164,6 +284,20 @@ TEST_F(GameplayScene, ResetButtonShowsForACarOnItsRoofAndStandsItBackUp) {
     seconds(3.5f);  // btnTime after the showing hides the button too
     EXPECT_FALSE(button->getComponent<ui::Button>()->enabled());
     EXPECT_FALSE(reset->hideBtn);
+}
+
+TEST_F(GameplayScene, ResetButtonStaysHiddenThroughAFlight) {
+    for (bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted jump" : "falling from high up");
+        loadLevel(1);
+        auto* img = world.findByPath("/Canvas/HUD/Reset")->getComponent<ui::Image>();
+        seconds(4.0f);
+        Transform& t = car()->transform();
+        t.setPosition(t.position() + Vec3{0, 60, 0});
+        so()->IsJumping = scripted;
+        seconds(2.6f);  // every wheel off the ground all the while
+        EXPECT_FALSE(img->enabled());
+    }
 }
 
 TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
@@ -197,4 +331,76 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     NOSPickup::NosPick.raise();
     frames(1);
     EXPECT_EQ(so()->nosCounter, 0);
+}
+
+// Every ramp films its flight from close by: the fixed-camera anchor is posed at the ramp
+// as the car enters it (it used to wait hundreds of metres away for the first jump).
+TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        loadLevel(level);
+        seconds(5.0f);
+        auto* ramp = world.findObjectOfType<JumpControl>();
+        ASSERT_NE(ramp, nullptr);
+        car()->transform().setPosition(ramp->transform().position());
+        frames(3);
+        ASSERT_TRUE(so()->IsJumping);
+        auto* anchor = world.findObjectOfType<camera::FixedCameraAnchor>(true);
+        ASSERT_NE(anchor, nullptr);
+        float distance = (anchor->transform().position() - car()->transform().position()).length();
+        EXPECT_GT(distance, 8.0f);
+        EXPECT_LT(distance, 80.0f);  // the longest (three-hop) flight is watched from further out
+    }
+}
+
+// The car's sounds follow what it does: the nitro loop while boosting, a crash on a hard
+// impact (not on a teleport), and the end jingles as the panels open.
+TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
+    loadLevel(1);
+    seconds(5.0f);
+    auto* sounds = world.findObjectOfType<DrivingSounds>();
+    ASSERT_NE(sounds, nullptr);
+    auto* controller = car()->getComponent<vehicle::CarController>();
+    controller->throttleInput = 1;
+    controller->boostInput = 2;
+    frames(5);
+    EXPECT_TRUE(sounds->nitro->isPlaying());
+    controller->boostInput = 0;
+    frames(5);
+    EXPECT_FALSE(sounds->nitro->isPlaying());
+    controller->throttleInput = 0;
+
+    auto* rb = car()->getComponent<Rigidbody>();
+    frames(30);
+    const int before = sounds->effects->oneShotCount();
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 0.2f, 40});  // a teleport
+    frames(3);
+    EXPECT_EQ(sounds->effects->oneShotCount(), before);
+    rb->setVelocity({0, 0, 30});
+    frames(1);
+    rb->setVelocity({});  // stopped dead within a step
+    frames(2);
+    EXPECT_GT(sounds->effects->oneShotCount(), before);
+
+    auto* effects = Game_Controller::Instance()->ref_soundController->ref_audio.get();
+    const int jingles = effects->oneShotCount();
+    so()->is_game_failed = true;
+    frames(2);
+    EXPECT_GT(effects->oneShotCount(), jingles);
+}
+
+// The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
+// nitro button with the driving controls.
+TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
+    loadLevel(1);
+    auto drawn = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Image>()->enabled(); };
+    seconds(1.5f);
+    EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(2.4f);  // 3.9 s: the car camera is back, the controls not yet
+    EXPECT_TRUE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(1.2f);
+    EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
+    EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
 }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 using level::Json;
 
@@ -33,7 +34,7 @@ const Json& component(const Json& node, const std::string& type) {
 }  // namespace
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= 7; ++n) {
         Json root;
         std::string error;
         ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
@@ -96,6 +97,21 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         {R"([{"straight": 10}, {"wobble": 3}, {"finish": true}])", "track[1]: unknown piece"},
         {R"([{"straight": 10}])", "track: no {\"finish\": true}"},
         {R"([{"finish": true}, {"finish": true}])", "track[1]: a level has one finish"},
+        // Wrong types are errors, not exceptions or silent defaults.
+        {R"([{"straight": "long"}, {"finish": true}])", "track[0]: \"straight\" must be a number, not \"long\""},
+        {R"([{"turn": 90, "radius": [1]}, {"finish": true}])", "track[0]: \"radius\" must be a number"},
+        {R"([{"finish": true, "at": null}])", "track[0]: \"at\" must be a number"},
+        {R"([{"ramp": {"length": 10}, "arcs": [7]}, {"finish": true}])", "track[0]: arc 0 is"},
+        // Every piece has a range: one number cannot make a 5 GB track.
+        {R"([{"straight": 2e7}, {"finish": true}])", "track[0]: \"straight\" is 20000000.0; it must be from 0.5 to 2000"},
+        {R"([{"turn": 90, "radius": 1e9}, {"finish": true}])", "track[0]: \"radius\" is 1000000000"},
+        {R"([{"ramp": {"length": 10, "height": 1e30}, "arcs": [{"distance": 9}]}, {"finish": true}])",
+         "track[0].ramp: \"height\""},
+        {R"([{"ramp": {"length": 10}, "arcs": [{"distance": 9, "apex": -1}]}, {"finish": true}])",
+         "track[0].arcs[0]: \"apex\""},
+        {R"([{"gap": 1e300}, {"finish": true}])", "track[0]: \"gap\""},
+        {R"([{"speed": 0}, {"finish": true}])", "track[0]: \"speed\""},
+        {R"([{"hint": "go", "seconds": 1e9}, {"finish": true}])", "track[0]: \"seconds\""},
     };
     for (const Case& c : cases) {
         Json root;
@@ -103,8 +119,67 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         EXPECT_FALSE(level::build(Json::parse(std::string(base) + c.json + "}"), root, error)) << c.json;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.json << " gave: " << error;
     }
+    for (const char* stars : {"[0.5, 0.2]", "[0.2]", "[0, 0.4]", "\"many\""}) {
+        Json root;
+        std::string error;
+        std::string json = R"({"level": 1, "countdown": 60, "reward": 500, "stars": )" + std::string(stars) +
+                           R"(, "start": {"position": [0, 0, 0]}, "track": [{"finish": true}]})";
+        EXPECT_FALSE(level::build(Json::parse(json), root, error)) << stars;
+        EXPECT_NE(error.find("stars"), std::string::npos) << stars << " gave: " << error;
+    }
     Json root;
     std::string error;
     EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets", Json{{"generate", "Level"}, {"file", "../secrets.json"}}, root, error));
     EXPECT_NE(error.find("names a level description"), std::string::npos);
+    for (Json file : {Json(7), Json(std::string(300, 'a') + ".json")}) {
+        error.clear();
+        EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets", Json{{"generate", "Level"}, {"file", file}}, root, error));
+        EXPECT_NE(error.find("\"file\""), std::string::npos) << error;
+    }
+}
+
+TEST(LevelBuilder, TopLevelFieldsAreTypeAndRangeChecked) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"start", R"({"position": ["0", 0, 0]})", "start: \"position[0]\" must be a number, not \"0\""},
+        {"start", R"({"position": [0, 1e6, 0]})", "start: \"position[1]\" is 1000000"},
+        {"start", R"({"position": [0, 0]})", "start: \"position\" is [x, y, z]"},
+        {"start", R"("here")", "start: \"start\" is {"},
+        {"countdown", R"("soon")", "level: \"countdown\" must be a number"},
+        {"reward", "2.5", "level: \"reward\" must be a whole number"},
+        {"reward", "1e12", "level: \"reward\" is"},
+        {"width", "0", "level: \"width\" is 0"},
+        {"sky", "3", "level: \"sky\" must be text"},
+    };
+    for (const Case& c : cases) {
+        Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]},
+                                 "track": [{"straight": 10}, {"finish": true}]})");
+        d[c.field] = Json::parse(c.value);
+        Json root;
+        std::string error;
+        EXPECT_FALSE(level::build(d, root, error)) << c.field << " = " << c.value;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.field << " = " << c.value << " gave: " << error;
+    }
+    // A very long quoted value is cut in the message.
+    Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": [{"finish": true}]})");
+    d["countdown"] = std::string(5000, 'x');
+    Json root;
+    std::string error;
+    EXPECT_FALSE(level::build(d, root, error));
+    EXPECT_LT(error.size(), 200u) << error;
+}
+
+TEST(LevelBuilder, RouteLengthIsCapped) {
+    // Each piece is in range; together they would make a racing line of millions of points.
+    Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": []})");
+    for (int i = 0; i < 1999; ++i) d["track"].push_back(Json{{"straight", 2000}});
+    d["track"].push_back(Json{{"finish", true}});
+    Json root;
+    std::string error;
+    EXPECT_FALSE(level::build(d, root, error));
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
 }

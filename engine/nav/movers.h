@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace engine::vehicle {
+namespace engine::nav {
 
 // ---------------------------------------------------------------------------------------
 // PathFollower: follows a polyline of waypoints at a steady speed.
@@ -115,4 +115,4 @@ private:
     bool mHasDestination = false, mStopped = false, mBlocked = false, mGrounded = false;
 };
 
-}  // namespace engine::vehicle
+}  // namespace engine::nav

@@ -1,11 +1,11 @@
-// Private to engine/vehicle: headings on the ground plane.
+// Headings on the ground plane (cars, cameras, movers).
 #pragma once
 
 #include <engine/math/math.h>
 
 #include <cmath>
 
-namespace engine::vehicle::detail {
+namespace engine {
 
 // Yaw in degrees of a body's nose projected onto the ground plane (0 = +z, 90 = +x).
 // When the nose points straight up or down the roof or the floor stands in for it, so a
@@ -29,4 +29,4 @@ inline float angleDelta(float a, float b) {
     return d - 180.0f;
 }
 
-}  // namespace engine::vehicle::detail
+}  // namespace engine

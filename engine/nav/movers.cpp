@@ -1,11 +1,11 @@
 // Path mover and ground navigation agent.
 #include <engine/core/log.h>
-#include <engine/vehicle/movers.h>
+#include <engine/nav/movers.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace engine::vehicle {
+namespace engine::nav {
 
 namespace {
 
@@ -32,7 +32,7 @@ PathFollower::PathFollower(PathFollowerDef def) : mDef(std::move(def)) {
 void PathFollower::setPath(std::vector<Vec3> points) {
     std::erase_if(points, [](Vec3 p) { return !finite(p); });
     if (points.empty()) {
-        log::error("vehicle: path mover given no usable waypoints; it stays where it is");
+        log::error("nav: path mover given no usable waypoints; it stays where it is");
         mDef.points.clear();
         return;
     }
@@ -95,7 +95,7 @@ GroundWalker::GroundWalker(GroundWalkerDef def) : mDef(def), mPosition(def.posit
 
 void GroundWalker::setDestination(Vec3 destination) {
     if (!finite(destination)) {
-        log::error("vehicle: navigation agent destination is not finite; ignored");
+        log::error("nav: navigation agent destination is not finite; ignored");
         return;
     }
     mDestination = destination;
@@ -181,4 +181,4 @@ void GroundWalker::update(float dt, const physics::PhysicsWorld& world) {
         mRotation = turnToward(mRotation, Quat::lookRotation(face), mDef.angularSpeedDeg * dt);
 }
 
-}  // namespace engine::vehicle
+}  // namespace engine::nav

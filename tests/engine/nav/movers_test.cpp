@@ -1,12 +1,12 @@
 // Path mover and ground navigation agent.
 #include <engine/core/log.h>
-#include <engine/vehicle/movers.h>
+#include <engine/nav/movers.h>
 
 #include <gtest/gtest.h>
 
 using namespace engine;
 using namespace engine::physics;
-using namespace engine::vehicle;
+using namespace engine::nav;
 
 namespace {
 

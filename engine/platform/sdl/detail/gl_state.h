@@ -1,0 +1,182 @@
+// The GL renderer's state, shared by its passes (gl_caches.cpp, gl_scene_pass.cpp,
+// gl_ui_pass.cpp): vertex layouts, the per-frame stream buffers, the program handles, the
+// mesh and texture caches and the scratch vectors kept between frames.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <engine/platform/sdl/detail/gl_renderer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine::platform::detail {
+
+struct GpuVertex {
+    float p[3];
+    float n[3];
+    float uv[2];
+    uint8_t c[4];
+};
+static_assert(sizeof(GpuVertex) == 36);
+
+struct ParticleVertex {
+    float p[3];
+    float uv[2];
+    uint8_t c[4];
+};
+
+struct UiVertex {
+    float p[2];
+    float uv[2];
+    uint8_t c[4];
+    float local[2];
+    float shape[4];
+};
+
+constexpr size_t kBatchMaxVertices = 600;
+
+// Per-frame geometry goes through a ring of buffers that grow but are never reallocated
+// otherwise: rewriting a buffer the rasteriser finished with last frame costs no new memory
+// (reallocating every frame showed up as page faults on the software renderer).
+constexpr int kStreamRing = 3;
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vboCapacity = 0, iboCapacity = 0;
+};
+
+void uploadStream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes);
+
+// Packs a colour as four bytes (0..255, clamped).
+void packColor(uint8_t out[4], Color c);
+inline void uniformColor3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProj, model, normalMat, color, uvST, sunDir, sunColor, ambSky, ambGround, camPos, fog, fogColor,
+        unlit, tex;
+    void locate() {
+        viewProj = glGetUniformLocation(id, "uViewProj");
+        model = glGetUniformLocation(id, "uModel");
+        normalMat = glGetUniformLocation(id, "uNormalMat");
+        color = glGetUniformLocation(id, "uColor");
+        uvST = glGetUniformLocation(id, "uUvST");
+        sunDir = glGetUniformLocation(id, "uSunDir");
+        sunColor = glGetUniformLocation(id, "uSunColor");
+        ambSky = glGetUniformLocation(id, "uAmbSky");
+        ambGround = glGetUniformLocation(id, "uAmbGround");
+        camPos = glGetUniformLocation(id, "uCamPos");
+        fog = glGetUniformLocation(id, "uFog");
+        fogColor = glGetUniformLocation(id, "uFogColor");
+        unlit = glGetUniformLocation(id, "uUnlit");
+        tex = glGetUniformLocation(id, "uTex");
+    }
+};
+
+// Sets up the attributes of GpuVertex on the bound vertex array.
+void meshAttributes();
+
+struct GlRenderer::Impl {
+    struct GpuMesh {
+        std::weak_ptr<const render::Mesh> owner;
+        uint32_t revision = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        Vec3 centre;
+        float radius = 0;
+        bool batchable = false;
+        std::vector<GpuVertex> vertices;  // kept for CPU batching
+        std::vector<uint32_t> indices;
+    };
+    struct GpuTexture {
+        std::weak_ptr<const render::Texture> owner;
+        uint32_t revision = 0;
+        GLuint tex = 0;
+    };
+
+    int width = 1280, height = 720;
+    // The scene is drawn at sceneW x sceneH: the target size, or less when scaled down, into
+    // sceneFbo (allocated at the full size, so scale changes need no new memory), then
+    // stretched over the window before the UI.
+    float sceneScale = 1;
+    int sceneW = 1280, sceneH = 720;
+    GLuint sceneTarget = 0;  // the framebuffer the scene pass draws into (0: the window)
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneFboW = 0, sceneFboH = 0;
+    int unscaledFrames = 0;
+    render::RenderStats stats;
+    MeshProgram meshPlain, meshTextured;
+    GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;
+    // The same without the rounded-edge maths, for the inside of shapes and plain quads.
+    GLuint uiPlainProgram = 0, uiPlainTexturedProgram = 0;
+    GLuint skyFbo = 0, skyTex = 0;
+    int skyW = 0, skyH = 0;
+    GLuint emptyVao = 0;
+    StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing];
+    int batchSlot = 0, particleSlot = 0, uiSlot = 0;
+    GLuint whiteTex = 0, cloudTex = 0, discTex = 0;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    uint64_t frameCount = 0;
+    bool warnedRejected = false;
+    GLint maxTextureSize = 4096;
+    // On a software renderer every texel fetched costs CPU time: mipmapped textures sample
+    // one level (bilinear) instead of blending two (trilinear); the difference is hard to see.
+    bool softwareRaster = false;
+    std::unordered_set<uint64_t> oversized;  // textures reported as too large
+
+    // Scratch, kept between frames to avoid allocations.
+    struct Visible {
+        const render::DrawItem* item;
+        GpuMesh* mesh;
+        uint64_t key;
+        float depth;
+    };
+    std::vector<Visible> batched, singles, transparent;
+    std::vector<GpuVertex> batchVertices;
+    std::vector<uint32_t> batchIndices;
+    std::vector<uint32_t> remap;
+    std::vector<ParticleVertex> particleVertices;
+    std::vector<UiVertex> uiVertices, uiBuilt;
+    // One draw call of the UI: a texture, a clip and whether the edge maths is needed, with the
+    // screen area it covers (for reordering) and the runs of built vertices it draws.
+    struct UiRange {
+        GLuint tex;
+        bool clip, shaped;
+        render::Rect clipRect, area;
+        size_t first, count;  // in uiVertices, once laid out
+        size_t firstRun, lastRun;
+    };
+    struct UiRun {
+        size_t first, count;  // in uiBuilt
+        size_t next;          // the range's next run, or SIZE_MAX
+    };
+    std::vector<UiRange> uiRanges;
+    std::vector<UiRun> uiRuns;
+
+    ~Impl();
+    bool init(std::string* error);
+    GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
+    GpuMesh* meshFor(const render::Mesh* mesh);
+    GLuint textureFor(const render::Texture* texture);
+    // The cloud layer's noise: the frame's, or the built-in one made on first use.
+    GLuint cloudTexture(const render::Texture* given);
+    void collectGarbage();
+
+    void renderCamera(const render::Frame& frame, const render::Camera& cam);
+    void setCameraUniforms(MeshProgram& p, const Mat4& vp, const render::Camera& cam, const render::Environment& env);
+    void shadeSky(const render::Camera& cam, const Mat4& vp, const render::Environment& env, int vw, int vh);
+    void drawSky();
+    void drawParticles(const render::Frame& frame, const render::Camera& cam, const Mat4& vp);
+    void renderUi(const render::Frame& frame);
+    // Binds where this frame's scene goes; after the cameras, stretches it over the window.
+    void beginScene();
+    void endScene();
+    void releaseSceneTarget();
+};
+
+}  // namespace engine::platform::detail

@@ -1,0 +1,524 @@
+// The GL renderer's scene pass, once per camera: culling (view, fog, sub-pixel), CPU batching
+// of small opaque meshes, large opaque meshes, the sky and the cloud layer, transparent
+// meshes far to near, then particles.
+#include <engine/platform/sdl/detail/gl_state.h>
+
+#include <engine/core/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::platform::detail {
+
+using namespace engine::render;
+
+namespace {
+
+// Upper 3x3 of the inverse transpose, column-major, for normals.
+void normalMatrix(const Mat4& m, float out[9]) {
+    Mat4 it = m.inverse().transposed();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = it.at(r, c);
+}
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+// The six frustum planes of a view-projection matrix (pointing inward).
+void frustumPlanes(const Mat4& vp, Plane out[6]) {
+    auto row = [&](int r) { return Vec4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Vec4 planes[6] = {{r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w},
+                      {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+                      {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w},
+                      {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+                      {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w},
+                      {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
+    for (int i = 0; i < 6; ++i) {
+        Vec3 n{planes[i].x, planes[i].y, planes[i].z};
+        float len = n.length();
+        if (len < 1e-12f) len = 1;
+        out[i] = {n / len, planes[i].w / len};
+    }
+}
+
+bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (dot(planes[i].n, c) + planes[i].d < -r) return false;
+    return true;
+}
+
+float maxScale(const Mat4& m) {
+    float sx = Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}.length();
+    float sy = Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)}.length();
+    float sz = Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)}.length();
+    return std::max(sx, std::max(sy, sz));
+}
+
+// Batch and sort key: texture name, then flags.
+uint64_t stateKey(GLuint tex, const Material& m) {
+    return (uint64_t(tex) << 8) | (m.unlit ? 1u : 0u) | (m.doubleSided ? 2u : 0u) | (m.fog ? 4u : 0u);
+}
+
+}  // namespace
+
+void GlRenderer::Impl::setCameraUniforms(MeshProgram& p, const Mat4& vp, const Camera& cam, const Environment& env) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, vp.m);
+    Vec3 sun = env.sunDirection.normalized();
+    glUniform3f(p.sunDir, sun.x, sun.y, sun.z);
+    uniformColor3(p.sunColor, env.sunColor);
+    uniformColor3(p.ambSky, env.ambientSky);
+    uniformColor3(p.ambGround, env.ambientGround);
+    glUniform3f(p.camPos, cam.position.x, cam.position.y, cam.position.z);
+    uniformColor3(p.fogColor, env.fogColor);
+    glUniform1i(p.tex, 0);
+}
+
+void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
+    const Environment& env = frame.environment;
+    int vx = int(std::lround(cam.viewport.x * float(sceneW)));
+    int vw = std::max(1, int(std::lround(cam.viewport.width * float(sceneW))));
+    int vh = std::max(1, int(std::lround(cam.viewport.height * float(sceneH))));
+    int vy = sceneH - int(std::lround(cam.viewport.y * float(sceneH))) - vh;
+    Mat4 view = cam.view();
+    Mat4 vp = cam.projection(float(vw) / float(vh)) * view;
+    // The sky goes to its own small target first: switching targets makes the software
+    // renderer flush, which is cheapest before this camera's clear and scene.
+    if (cam.clear == ClearMode::Sky) shadeSky(cam, vp, env, vw, vh);
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    if (cam.clear == ClearMode::Color) {
+        glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clear == ClearMode::Sky) {
+        glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    Plane planes[6];
+    frustumPlanes(vp, planes);
+    float fogRange = std::max(env.fogEnd - env.fogStart, 1e-3f);
+    // A sphere of radius r at view depth z covers about r * this / z pixels (radius).
+    float pixelsPerMetreAtUnitDepth = float(vh) * 0.5f / std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
+
+    // Sort what this camera sees into batched, single and transparent lists.
+    batched.clear();
+    singles.clear();
+    transparent.clear();
+    for (const DrawItem& item : frame.items) {
+        if (!item.mesh || !item.material || !(item.layer & cam.layerMask)) continue;
+        GpuMesh* g = meshFor(item.mesh);
+        if (g->indexCount == 0) continue;
+        Vec3 c = item.model.transformPoint(g->centre);
+        float radius = g->radius * maxScale(item.model);
+        if (!sphereVisible(planes, c, radius)) continue;
+        const Material& m = *item.material;
+        // Wholly inside the fog: it would show nothing but the fog colour.
+        if (env.fog && m.fog && distance(c, cam.position) - radius > env.fogEnd) continue;
+        float depth = view.transformPoint(c).z;
+        // Smaller than a pixel on screen: a speck not worth its vertices.
+        if (!cam.orthographic && depth > radius && radius * pixelsPerMetreAtUnitDepth < depth * 0.5f) continue;
+        ++stats.itemsDrawn;
+        GLuint tex = m.texture && !m.texture->image().empty() ? textureFor(m.texture.get()) : 0;
+        Visible v{&item, g, stateKey(tex, m), depth};
+        if (m.transparent) {
+            transparent.push_back(v);
+        } else if (g->batchable) {
+            batched.push_back(v);
+        } else {
+            singles.push_back(v);
+        }
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+
+    setCameraUniforms(meshPlain, vp, cam, env);
+    setCameraUniforms(meshTextured, vp, cam, env);
+    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    bool cullOn = true;
+    GLuint boundProgram = 0;
+    auto useMaterialState = [&](uint64_t key, const Material& m) -> MeshProgram& {
+        GLuint tex = GLuint(key >> 8);
+        MeshProgram& p = tex ? meshTextured : meshPlain;
+        if (p.id != boundProgram) {
+            glUseProgram(p.id);
+            boundProgram = p.id;
+        }
+        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+        bool wantCull = !m.doubleSided;
+        if (wantCull != cullOn) {
+            wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+            cullOn = wantCull;
+        }
+        glUniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+        glUniform3f(p.fog, env.fogStart, 1.0f / fogRange, (env.fog && m.fog) ? 1.0f : 0.0f);
+        return p;
+    };
+
+    // Batched opaque meshes: transformed here into one stream, drawn per state.
+    // Within one state, near to far: the depth test then rejects hidden pixels early.
+    std::sort(batched.begin(), batched.end(), [](const Visible& a, const Visible& b) {
+        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+    });
+    batchVertices.clear();
+    batchIndices.clear();
+    struct Range {
+        uint64_t key;
+        const Material* material;
+        size_t first, count;
+    };
+    std::vector<Range> ranges;
+    Vec3 viewDir = cam.rotation.normalized() * Vec3::forward();
+    for (const Visible& v : batched) {
+        const Material& m = *v.item->material;
+        if (ranges.empty() || ranges.back().key != v.key) ranges.push_back({v.key, &m, batchIndices.size(), 0});
+        const Mat4& M = v.item->model;
+        Mat4 inv = M.inverse();
+        float N[9];
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) N[c * 3 + r] = inv.at(c, r);  // inverse transpose, upper 3x3
+        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
+                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
+                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
+                        0;
+        // Faces turned away from the camera are dropped here, in the mesh's own space, so the
+        // software rasteriser never sees them (half of every closed mesh).
+        bool cull = !m.doubleSided;
+        Vec3 eye = inv.transformPoint(cam.position), look = inv.transformVector(viewDir);
+        Color tint = m.color;
+        Vec2 s = m.textureScale, o = m.textureOffset;
+        const std::vector<GpuVertex>& src = v.mesh->vertices;
+        remap.assign(src.size(), UINT32_MAX);
+        const std::vector<uint32_t>& idx = v.mesh->indices;
+        size_t before = batchIndices.size();
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+            if (cull) {
+                const GpuVertex& a = src[idx[t]];
+                Vec3 n{a.n[0], a.n[1], a.n[2]};
+                Vec3 toEye = cam.orthographic ? -look : Vec3{eye.x - a.p[0], eye.y - a.p[1], eye.z - a.p[2]};
+                if (dot(n, toEye) <= 0) continue;
+            }
+            uint32_t out[3];
+            for (int k = 0; k < 3; ++k) {
+                uint32_t i = idx[t + size_t(k)];
+                if (remap[i] == UINT32_MAX) {
+                    remap[i] = uint32_t(batchVertices.size());
+                    const GpuVertex& sv = src[i];
+                    GpuVertex d;
+                    float x = sv.p[0], y = sv.p[1], z = sv.p[2];
+                    d.p[0] = M.m[0] * x + M.m[4] * y + M.m[8] * z + M.m[12];
+                    d.p[1] = M.m[1] * x + M.m[5] * y + M.m[9] * z + M.m[13];
+                    d.p[2] = M.m[2] * x + M.m[6] * y + M.m[10] * z + M.m[14];
+                    float nx = sv.n[0], ny = sv.n[1], nz = sv.n[2];
+                    d.n[0] = N[0] * nx + N[3] * ny + N[6] * nz;
+                    d.n[1] = N[1] * nx + N[4] * ny + N[7] * nz;
+                    d.n[2] = N[2] * nx + N[5] * ny + N[8] * nz;
+                    d.uv[0] = sv.uv[0] * s.x + o.x;
+                    d.uv[1] = sv.uv[1] * s.y + o.y;
+                    d.c[0] = uint8_t(float(sv.c[0]) * clamp01(tint.r) + 0.5f);
+                    d.c[1] = uint8_t(float(sv.c[1]) * clamp01(tint.g) + 0.5f);
+                    d.c[2] = uint8_t(float(sv.c[2]) * clamp01(tint.b) + 0.5f);
+                    d.c[3] = uint8_t(float(sv.c[3]) * clamp01(tint.a) + 0.5f);
+                    batchVertices.push_back(d);
+                }
+                out[k] = remap[i];
+            }
+            // A mirroring transform reverses the winding; put it back for the culling state.
+            if (mirrored) std::swap(out[1], out[2]);
+            batchIndices.insert(batchIndices.end(), {out[0], out[1], out[2]});
+        }
+        ranges.back().count += batchIndices.size() - before;
+    }
+    if (!ranges.empty()) {
+        StreamBuffer& sb = batchRing[batchSlot];
+        batchSlot = (batchSlot + 1) % kStreamRing;
+        glBindVertexArray(sb.vao);
+        uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
+                     batchVertices.size() * sizeof(GpuVertex));
+        uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, batchIndices.data(),
+                     batchIndices.size() * sizeof(uint32_t));
+        const float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (const Range& r : ranges) {
+            MeshProgram& p = useMaterialState(r.key, *r.material);
+            glUniformMatrix4fv(p.model, 1, GL_FALSE, identity4);
+            glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, identity3);
+            glUniform4f(p.color, 1, 1, 1, 1);
+            glUniform4f(p.uvST, 1, 1, 0, 0);
+            glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT, (void*)(r.first * sizeof(uint32_t)));
+            ++stats.drawCalls;
+            stats.triangles += int(r.count / 3);
+        }
+    }
+
+    // Large opaque meshes, one call each, grouped by state and mesh.
+    std::sort(singles.begin(), singles.end(), [](const Visible& a, const Visible& b) {
+        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+    });
+    auto drawSingle = [&](const Visible& v) {
+        const Material& m = *v.item->material;
+        MeshProgram& p = useMaterialState(v.key, m);
+        float N[9];
+        normalMatrix(v.item->model, N);
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, v.item->model.m);
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, N);
+        const Mat4& M = v.item->model;
+        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
+                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
+                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
+                        0;
+        if (mirrored) glFrontFace(GL_CCW);
+        glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+        glBindVertexArray(v.mesh->vao);
+        glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        if (mirrored) glFrontFace(GL_CW);
+        ++stats.drawCalls;
+        stats.triangles += int(v.mesh->indexCount / 3);
+    };
+    for (const Visible& v : singles) drawSingle(v);
+    // Hand the opaque work to the rasteriser threads now, so they draw it while this thread
+    // prepares the rest of the frame (the software renderer otherwise starts at the swap).
+    glFlush();
+
+    if (cam.clear == ClearMode::Sky) drawSky();
+
+    // Transparent meshes, far to near, without depth writes.
+    if (!transparent.empty()) {
+        std::sort(transparent.begin(), transparent.end(),
+                  [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        boundProgram = 0;
+        for (const Visible& v : transparent) drawSingle(v);
+        glDepthMask(GL_TRUE);
+    }
+    if (!cullOn) glEnable(GL_CULL_FACE);
+
+    drawParticles(frame, cam, vp);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environment& env, int vw, int vh) {
+    int w = std::max(1, (vw + 3) / 4), h = std::max(1, (vh + 3) / 4);
+    if (!skyFbo || w != skyW || h != skyH) {
+        if (!skyFbo) glGenFramebuffers(1, &skyFbo);
+        if (skyTex) glDeleteTextures(1, &skyTex);
+        glGenTextures(1, &skyTex);
+        glBindTexture(GL_TEXTURE_2D, skyTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyTex, 0);
+        skyW = w, skyH = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+
+    glUseProgram(skyProgram);
+    auto loc = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+    Mat4 inv = vp.inverse();
+    glUniformMatrix4fv(loc("uInvViewProj"), 1, GL_FALSE, inv.m);
+    uniformColor3(loc("uTop"), env.skyTop);
+    uniformColor3(loc("uHorizon"), env.skyHorizon);
+    uniformColor3(loc("uBelow"), env.skyBelow);
+    Vec3 sun = env.sunDirection.normalized();
+    glUniform3f(loc("uSunDir"), sun.x, sun.y, sun.z);
+    uniformColor3(loc("uSunColor"), env.sunColor);
+    glUniform1f(loc("uSunDisc"), env.sunDisc ? 1.0f : 0.0f);
+    const Material* sky = env.skyMaterial;
+    bool panorama = sky && sky->texture && !sky->texture->image().empty();
+    glUniform1i(loc("uSkyMode"), panorama ? 1 : 0);
+    glUniform1i(loc("uSkyTex"), 0);
+    glUniform1i(loc("uCloudTex"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, panorama ? textureFor(sky->texture.get()) : whiteTex);
+    if (panorama) {
+        glUniform4f(loc("uSkyTint"), sky->color.r, sky->color.g, sky->color.b, sky->color.a);
+        glUniform4f(loc("uSkyST"), sky->textureScale.x, sky->textureScale.y, sky->textureOffset.x, sky->textureOffset.y);
+    }
+    const CloudLayer& cl = env.clouds;
+    glUniform4f(loc("uCloud"), cl.enabled ? 1.0f : 0.0f, cl.height - cam.position.y, cl.scale, clamp01(cl.coverage));
+    glUniform2f(loc("uCamXZ"), cam.position.x, cam.position.z);
+    // The drift wraps with the texture so long sessions keep their precision.
+    float ox = std::fmod(-cl.wind.x * env.time * cl.scale, 1.0f), oz = std::fmod(-cl.wind.y * env.time * cl.scale, 1.0f);
+    glUniform2f(loc("uCloudOffset"), ox, oz);
+    uniformColor3(loc("uCloudColor"), cl.color);
+    uniformColor3(loc("uCloudShade"), cl.shade);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture(cl.texture.get()));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::drawSky() {
+    glUseProgram(skyBlitProgram);
+    glUniform1i(glGetUniformLocation(skyBlitProgram, "uSky"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, skyTex);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}
+
+void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, const Mat4& vp) {
+    if (frame.particles.empty()) return;
+    Quat q = cam.rotation.normalized();
+    Vec3 right = q * Vec3::right(), up = q * Vec3::up();
+    particleVertices.clear();
+    struct Range {
+        size_t first, count;
+        const ParticleBatch* batch;
+    };
+    std::vector<Range> ranges;
+    for (const ParticleBatch& b : frame.particles) {
+        Range r{particleVertices.size(), 0, &b};
+        for (const Particle& p : b.particles) {
+            Vec3 corners[4];
+            float h = p.size * 0.5f;
+            if (b.shape == ParticleShape::Streak && p.stretch.lengthSquared() > 1e-8f) {
+                Vec3 axis = p.stretch * 0.5f;
+                Vec3 side = cross(p.stretch, cam.position - p.position).normalized() * h;
+                corners[0] = p.position - axis - side;
+                corners[1] = p.position + axis - side;
+                corners[2] = p.position + axis + side;
+                corners[3] = p.position - axis + side;
+            } else {
+                float a = p.rotationDeg * kDegToRad, c = std::cos(a), s = std::sin(a);
+                Vec3 rr = (right * c + up * s) * h, uu = (up * c - right * s) * h;
+                corners[0] = p.position - rr - uu;
+                corners[1] = p.position - rr + uu;
+                corners[2] = p.position + rr + uu;
+                corners[3] = p.position + rr - uu;
+            }
+            static constexpr float kUv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+            uint8_t col[4];
+            packColor(col, p.color);
+            for (int k : kOrder) {
+                ParticleVertex v;
+                v.p[0] = corners[k].x, v.p[1] = corners[k].y, v.p[2] = corners[k].z;
+                v.uv[0] = kUv[k][0], v.uv[1] = kUv[k][1];
+                std::memcpy(v.c, col, 4);
+                particleVertices.push_back(v);
+            }
+            ++stats.particles;
+        }
+        r.count = particleVertices.size() - r.first;
+        if (r.count) ranges.push_back(r);
+    }
+    if (ranges.empty()) return;
+    const Environment& env = frame.environment;
+    glUseProgram(particleProgram);
+    glUniformMatrix4fv(glGetUniformLocation(particleProgram, "uViewProj"), 1, GL_FALSE, vp.m);
+    glUniform3f(glGetUniformLocation(particleProgram, "uCamPos"), cam.position.x, cam.position.y, cam.position.z);
+    glUniform3f(glGetUniformLocation(particleProgram, "uFog"), env.fogStart,
+                1.0f / std::max(env.fogEnd - env.fogStart, 1e-3f), env.fog ? 1.0f : 0.0f);
+    uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
+    glUniform1i(glGetUniformLocation(particleProgram, "uTex"), 0);
+    StreamBuffer& sb = particleRing[particleSlot];
+    particleSlot = (particleSlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, particleVertices.data(),
+                 particleVertices.size() * sizeof(ParticleVertex));
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    for (const Range& r : ranges) {
+        if (r.batch->additive) {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        } else {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glBindTexture(GL_TEXTURE_2D, r.batch->shape == ParticleShape::Square ? whiteTex : discTex);
+        glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+        ++stats.drawCalls;
+    }
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::Impl::beginScene() {
+    sceneW = std::max(1, int(std::lround(float(width) * sceneScale)));
+    sceneH = std::max(1, int(std::lround(float(height) * sceneScale)));
+    bool scaled = sceneW < width || sceneH < height;
+    unscaledFrames = scaled ? 0 : unscaledFrames + 1;
+    // Back at full scale for a while: give the memory back.
+    if (!scaled && unscaledFrames > 120 && sceneFbo) releaseSceneTarget();
+    if (scaled && (!sceneFbo || sceneFboW != width || sceneFboH != height)) {
+        releaseSceneTarget();
+        glGenTextures(1, &sceneColor);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneFboW = width, sceneFboH = height;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::warn("renderer: no off-screen target for a lower scene resolution; drawing at full size");
+            releaseSceneTarget();
+            sceneScale = 1;
+        }
+    }
+    if (!sceneFbo || sceneScale >= 1) sceneW = width, sceneH = height;
+    sceneTarget = sceneW < width || sceneH < height ? sceneFbo : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+}
+
+void GlRenderer::Impl::endScene() {
+    if (!sceneTarget) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    sceneTarget = 0;
+}
+
+void GlRenderer::Impl::releaseSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneFboW = sceneFboH = 0;
+}
+
+}  // namespace engine::platform::detail

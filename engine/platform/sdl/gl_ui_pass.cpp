@@ -1,0 +1,225 @@
+// The GL renderer's UI pass: every UI item as triangles in one stream, drawn in order in one
+// call per texture and clip rectangle; rounded and feathered edges are worked out only on the
+// border cells.
+#include <engine/platform/sdl/detail/gl_state.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace engine::platform::detail {
+
+using namespace engine::render;
+
+namespace {
+
+// Appends the triangles of one UI item.
+void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
+    Rect r = it.rect;
+    float hx = r.width * 0.5f, hy = r.height * 0.5f;
+    Vec2 centre{r.x + hx, r.y + hy};
+    float soft = std::max(it.softness, 0.0f);
+    float sx = std::max(hx - soft * 0.5f, 0.0f), sy = std::max(hy - soft * 0.5f, 0.0f);
+    float radius = std::clamp(it.cornerRadius, 0.0f, std::min(sx, sy));
+    uint8_t col[4];
+    packColor(col, it.color);
+    bool shaped = radius > 0 || soft > 0;
+    auto vertex = [&](Vec2 p, bool edge = true) {
+        UiVertex v;
+        v.p[0] = p.x, v.p[1] = p.y;
+        float u = r.width > 0 ? (p.x - r.x) / r.width : 0, w = r.height > 0 ? (p.y - r.y) / r.height : 0;
+        v.uv[0] = it.uv.x + u * it.uv.width;
+        v.uv[1] = it.uv.y + w * it.uv.height;
+        std::memcpy(v.c, col, 4);
+        v.local[0] = p.x - centre.x, v.local[1] = p.y - centre.y;
+        bool sdf = shaped && edge;
+        v.shape[0] = sdf ? sx : 0, v.shape[1] = sdf ? sy : 0, v.shape[2] = sdf ? radius : 0, v.shape[3] = sdf ? soft : 0;
+        out.push_back(v);
+    };
+    float amount = clamp01(it.fillAmount);
+    if (it.fill == FillMethod::None) amount = 1;
+    if (amount <= 0) return;
+    if (it.fill == FillMethod::Radial360 && amount < 1) {
+        float start = it.fillOrigin == FillOrigin::Top      ? -kPi / 2
+                      : it.fillOrigin == FillOrigin::Right  ? 0
+                      : it.fillOrigin == FillOrigin::Bottom ? kPi / 2
+                                                            : kPi;
+        float sweep = amount * 2 * kPi * (it.fillClockwise ? 1.0f : -1.0f);
+        float end = start + sweep;
+        float lo = std::min(start, end), hi = std::max(start, end);
+        std::vector<float> angles{start};
+        float a = std::atan2(hy, hx);
+        float corners[4] = {a, kPi - a, kPi + a, 2 * kPi - a};
+        std::vector<float> inner;
+        for (int turn = -2; turn <= 2; ++turn)
+            for (float c : corners) {
+                float x = c + float(turn) * 2 * kPi;
+                if (x > lo && x < hi) inner.push_back(x);
+            }
+        std::sort(inner.begin(), inner.end());
+        if (!it.fillClockwise) std::reverse(inner.begin(), inner.end());
+        angles.insert(angles.end(), inner.begin(), inner.end());
+        angles.push_back(end);
+        auto boundary = [&](float ang) {
+            float c = std::cos(ang), s = std::sin(ang);
+            float t = std::min(std::fabs(c) > 1e-6f ? hx / std::fabs(c) : 1e30f,
+                               std::fabs(s) > 1e-6f ? hy / std::fabs(s) : 1e30f);
+            return Vec2{centre.x + c * t, centre.y + s * t};
+        };
+        for (size_t i = 0; i + 1 < angles.size(); ++i) {
+            vertex(centre);
+            vertex(boundary(angles[i]));
+            vertex(boundary(angles[i + 1]));
+        }
+        return;
+    }
+    Rect f = r;
+    if (it.fill == FillMethod::Horizontal) {
+        f.width = r.width * amount;
+        if (it.fillOrigin == FillOrigin::Right) f.x = r.x + r.width - f.width;
+    } else if (it.fill == FillMethod::Vertical) {
+        f.height = r.height * amount;
+        if (it.fillOrigin != FillOrigin::Top) f.y = r.y + r.height - f.height;
+    }
+    auto quad = [&](float x0, float y0, float x1, float y1, bool edge) {
+        Vec2 a{x0, y0}, b{x1, y0}, c{x1, y1}, d{x0, y1};
+        vertex(a, edge), vertex(b, edge), vertex(c, edge), vertex(a, edge), vertex(c, edge), vertex(d, edge);
+    };
+    if (!shaped) {
+        quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+        return;
+    }
+    // Rounded or feathered: only the border needs the edge maths. Inside the inner rectangle
+    // the shape is fully opaque, so it is cut into up to nine cells and the middle one drawn
+    // plainly (most of a panel's pixels).
+    float e = std::max(radius, std::max(soft, 1.0f) * 0.5f);
+    float ix = std::max(sx - e, 0.0f), iy = std::max(sy - e, 0.0f);
+    float xs[4] = {f.x, std::clamp(centre.x - ix, f.x, f.x + f.width), std::clamp(centre.x + ix, f.x, f.x + f.width),
+                   f.x + f.width};
+    float ys[4] = {f.y, std::clamp(centre.y - iy, f.y, f.y + f.height), std::clamp(centre.y + iy, f.y, f.y + f.height),
+                   f.y + f.height};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) quad(xs[i], ys[j], xs[i + 1], ys[j + 1], i != 1 || j != 1);
+}
+
+}  // namespace
+
+namespace {
+
+bool sameClip(bool clipA, const Rect& a, bool clipB, const Rect& b) {
+    return clipA == clipB && (!clipA || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height));
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool isEdge(const UiVertex& v) { return v.shape[2] > 0 || v.shape[3] > 0; }
+
+// How many draw calls back a piece of UI may move to join one with the same state.
+constexpr size_t kUiLookBack = 6;
+
+}  // namespace
+
+void GlRenderer::Impl::renderUi(const Frame& frame) {
+    stats.uiItems = int(frame.ui.size());
+    if (frame.ui.empty()) return;
+    // Each item's triangles are built, then split into the plain part (drawn without the
+    // edge maths) and the rounded or feathered border. A part joins an earlier draw call of
+    // the same state when nothing drawn in between overlaps it, so the split costs few calls.
+    uiBuilt.clear();
+    uiRanges.clear();
+    uiRuns.clear();
+    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, size_t first, size_t count) {
+        if (!count) return;
+        size_t run = uiRuns.size();
+        uiRuns.push_back({first, count, SIZE_MAX});
+        size_t stop = uiRanges.size() > kUiLookBack ? uiRanges.size() - kUiLookBack : 0;
+        for (size_t r = uiRanges.size(); r-- > stop;) {
+            UiRange& g = uiRanges[r];
+            if (g.tex == tex && g.shaped == shaped && sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
+                uiRuns[g.lastRun].next = run;
+                g.lastRun = run;
+                g.area = unite(g.area, it.rect);
+                return;
+            }
+            if (overlaps(g.area, it.rect)) break;
+        }
+        uiRanges.push_back({tex, it.clip, shaped, it.clipRect, it.rect, 0, 0, run, run});
+    };
+    for (const UiItem& it : frame.ui) {
+        if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
+        GLuint tex = textureFor(it.texture);
+        size_t first = uiBuilt.size();
+        buildUiItem(it, uiBuilt);
+        // Plain triangles first, then the border ones (each triangle's vertices agree).
+        size_t split = first;
+        for (size_t t = first; t + 2 < uiBuilt.size(); t += 3)
+            if (!isEdge(uiBuilt[t])) {
+                if (t != split)
+                    for (int k = 0; k < 3; ++k) std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
+                split += 3;
+            }
+        addRun(tex, it, false, first, split - first);
+        addRun(tex, it, true, split, uiBuilt.size() - split);
+    }
+    if (uiRanges.empty()) return;
+    uiVertices.clear();
+    for (UiRange& g : uiRanges) {
+        g.first = uiVertices.size();
+        for (size_t run = g.firstRun; run != SIZE_MAX; run = uiRuns[run].next) {
+            const UiRun& u = uiRuns[run];
+            uiVertices.insert(uiVertices.end(), uiBuilt.begin() + std::ptrdiff_t(u.first),
+                              uiBuilt.begin() + std::ptrdiff_t(u.first + u.count));
+        }
+        g.count = uiVertices.size() - g.first;
+    }
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Mat4 proj = Mat4::orthographic(0, float(width), float(height), 0, -1, 1);
+    for (GLuint p : {uiTexturedProgram, uiProgram, uiPlainTexturedProgram, uiPlainProgram}) {
+        glUseProgram(p);
+        glUniformMatrix4fv(glGetUniformLocation(p, "uProj"), 1, GL_FALSE, proj.m);
+        glUniform1i(glGetUniformLocation(p, "uTex"), 0);
+    }
+    GLuint bound = uiProgram;
+    StreamBuffer& sb = uiRing[uiSlot];
+    uiSlot = (uiSlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
+    glActiveTexture(GL_TEXTURE0);
+    for (const UiRange& r : uiRanges) {
+        if (r.clip) {
+            glEnable(GL_SCISSOR_TEST);
+            int x = int(std::floor(r.clipRect.x)), w = int(std::ceil(r.clipRect.width));
+            int h = int(std::ceil(r.clipRect.height));
+            int y = height - int(std::floor(r.clipRect.y)) - h;
+            glScissor(x, y, std::max(w, 0), std::max(h, 0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        GLuint program = r.tex == whiteTex ? (r.shaped ? uiProgram : uiPlainProgram)
+                                           : (r.shaped ? uiTexturedProgram : uiPlainTexturedProgram);
+        if (program != bound) glUseProgram(bound = program);
+        glBindTexture(GL_TEXTURE_2D, r.tex);
+        glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+        ++stats.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+}
+
+}  // namespace engine::platform::detail

@@ -1,0 +1,67 @@
+#include "track/Environment.h"
+
+#include "core/Game_Controller.h"
+
+#include <engine/core/random.h>
+#include <engine/store/prefs.h>
+
+#include <algorithm>
+
+namespace {
+bool listed(const std::vector<int>& missions, int mission) {
+    return std::find(missions.begin(), missions.end(), mission) != missions.end();
+}
+}  // namespace
+
+// ---------------------------------------------------------------- Change_environment
+
+void Change_environment::onStart() { activateRain(shouldRain(Game_Controller::Instance()->selected_Mission)); }
+
+bool Change_environment::shouldRain(int mission) {
+    if (listed(rainMissions, mission)) return true;
+    if (!randomRain) return false;
+    return engine::random().range(0, 10) % 2 == 0;
+}
+
+void Change_environment::activateRain(bool status) {
+    if (ref_rain) ref_rain->setActive(status);
+    if (ref_audio) {
+        ref_audio->setEnabled(status);
+        if (status && !ref_audio->isPlaying()) ref_audio->play();
+        if (!status) ref_audio->stop();
+    }
+}
+
+// ---------------------------------------------------------------- DayAndNightHandler
+
+void DayAndNightHandler::onStart() {
+    if (!nightMissions.empty())
+        engine::prefs().setInt("DayNight", listed(nightMissions, Game_Controller::Instance()->selected_Mission) ? 1 : 0);
+    apply(engine::prefs().getInt("DayNight", 0) != 0);
+}
+
+void DayAndNightHandler::apply(bool night) {
+    mNight = night;
+    for (Bulding_Materials& entry : ref_bulding_materials) {
+        if (!entry.ref_material) continue;
+        const Bulding_Textures& t = entry.ref_bulding_textures;
+        entry.ref_material->mainTexture = night ? t.night_Texture : t.day_Texture;
+        if (t.tint) {
+            entry.ref_material->color = night ? t.night_Color : t.day_Color;
+            entry.ref_material->emission = night ? t.night_Emission : t.day_Emission;
+        }
+    }
+    for (auto& o : nightOnly)
+        if (o) o->setActive(night);
+    if (!night) return;
+    if (ref_sun) {
+        ref_sun->color = nightSunColor;
+        ref_sun->intensity = nightSunIntensity;
+    }
+    if (nightSky) engine::RenderSettings::setSkybox(world(), nightSky);
+}
+
+void DayAndNightHandler::onLateUpdate() {
+    if (mNight && nightSky && engine::RenderSettings::skybox(world()) != nightSky)
+        engine::RenderSettings::setSkybox(world(), nightSky);
+}
