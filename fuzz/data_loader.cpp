@@ -3,6 +3,7 @@
 // Whatever the text, a load either succeeds or returns one error; it never crashes, hangs
 // or throws. Each input gets a fresh world over the shipped assets, so scene nodes can name
 // the real prefabs, components and assets.
+#include <nlohmann/json.hpp>
 #include "game_setup.h"
 #include "track/LevelBuilder.h"
 
