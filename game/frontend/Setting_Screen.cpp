@@ -6,6 +6,7 @@
 
 #include <engine/store/prefs.h>
 #include <engine/controls/controls.h>
+#include <engine/vehicle/components.h>
 
 #include <fmt/format.h>
 

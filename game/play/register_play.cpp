@@ -7,6 +7,7 @@
 #include "play/DevelopmentMenu.h"
 #include "play/EndOfLevel.h"
 #include "play/IntroCountDown.h"
+#include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
@@ -43,6 +44,7 @@ void register_play_types() {
         .field<&Level_Meta::levelReward>("levelReward")
         .field<&Level_Meta::ref_level_Info>("ref_level_Info")
         .field<&Level_Meta::canStartTimer>("canStartTimer")
+        .field<&Level_Meta::starThresholds>("starThresholds")
         .method<&Level_Meta::enableTimer>("enableTimer")
         .method<&Level_Meta::counter_me>("counter_me");
     registerComponent<Level_Organiser>("Level_Organiser")
@@ -202,6 +204,12 @@ void register_play_types() {
         .method<&RevivePanel::ReviveByVideo>("ReviveByVideo")
         .method<&RevivePanel::CloseRevivalPanel>("CloseRevivalPanel");
     registerComponent<LevelFailedPanel>("LevelFailedPanel");
+    registerComponent<Level_Records>("Level_Records")
+        .field<&Level_Records::starImages>("starImages")
+        .field<&Level_Records::litStar>("litStar")
+        .field<&Level_Records::dimStar>("dimStar")
+        .field<&Level_Records::newBest>("newBest")
+        .field<&Level_Records::bestText>("bestText");
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();
@@ -254,6 +262,7 @@ void register_play_types() {
     registerComponent<DevelopmentMenu>("DevelopmentMenu")
         .field<&DevelopmentMenu::data>("data")
         .field<&DevelopmentMenu::status>("status")
+        .field<&DevelopmentMenu::loading>("loading")
         .field<&DevelopmentMenu::level>("level")
         .field<&DevelopmentMenu::car>("car")
         .method<&DevelopmentMenu::SelectLevel>("SelectLevel")

@@ -8,6 +8,8 @@
 //   {"level": 1, "countdown": 80, "reward": 500, "sky": "SkyMorning",
 //    "start": {"position": [x, y, z], "heading": 0}, "width": 12, "cruise": 95,
 //    "track": [piece, ...]}
+//   Optional "stars": [0.2, 0.4]: shares of the countdown left at the finish that earn a second
+//   and a third star (these are the defaults).
 // Pieces, laid end to end from the start (headings in degrees, + turns right):
 //   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
 //   {"turn": 90, "radius": 45}                       a flat bend
@@ -19,7 +21,7 @@
 //   {"nitroZone": 120} (the autopilot boosts over the next metres)  {"speed": 60} (racing-line speed, km/h)
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -83,6 +83,7 @@ protected:
         setPrefs(store.store.get());
         log::setLevel(log::Level::Warning);
         clock::resetOffset();
+        prefs().setInt("TermsShown", 1);  // the privacy question was answered before
         setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
         world.assets().setRoot(assets());
         std::string error;
