@@ -53,6 +53,20 @@ void LocalizedText::apply() {
     t->alignment = strings::isRightToLeft(language) ? mirrored(mAlignment) : mAlignment;
 }
 
+// ---------------------------------------------------------------- LocalizedGroup
+
+void LocalizedGroup::onEnable() { apply(); }
+
+void LocalizedGroup::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void LocalizedGroup::apply() {
+    mVersion = strings::version();
+    for (LocalizedTarget& t : texts)
+        if (t.text && !t.key.empty()) t.text->text = strings::get(t.key);
+}
+
 // ---------------------------------------------------------------- RtlMirror
 
 void RtlMirror::onEnable() { apply(); }

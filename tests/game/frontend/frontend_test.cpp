@@ -278,6 +278,11 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
     });
+    world.forEachObject([&](GameObject& o) {
+        if (auto* g = o.getComponent<LocalizedGroup>())
+            for (auto& target : g->texts)
+                if (target.text) boxes[target.key].push_back(target.text->gameObject().path());
+    });
     auto codeBox = [&](const std::string& key, const char* path) { boxes[key].push_back(path); };
     for (const char* k : {"settings.input.buttons", "settings.input.wheel", "settings.input.tilt"})
         codeBox(k, "/Canvas/Settings/Panel/Row 3/Mode/Label");
@@ -312,13 +317,13 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
                     s = strings::get("daily.success.body", lang).replace(strings::get("daily.success.body", lang).find("{1}"), 3,
                                                                          strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
-                render::TextStyle style;
-                style.pixelSize = t->fontSize;  // 1280x720: canvas units are pixels
-                style.weight = t->bold ? render::FontWeight::Bold : render::FontWeight::Regular;
-                style.wrapWidth = t->wrap ? r.width : 0;
-                render::TextMetrics m = shaper->measure(s, style);
-                EXPECT_LE(m.width, r.width + 0.5f) << path << " [" << strings::languageNames()[size_t(lang)] << "] '" << s << "' is too wide";
-                EXPECT_LE(m.height, r.height + 0.5f) << path << " [" << strings::languageNames()[size_t(lang)] << "] '" << s << "' is too tall";
+                // As drawn: shrunk to fit when it must, but never below 60 % of its size.
+                t->text = s;
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);  // 1280x720: canvas units are pixels
+                const char* lang_name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << path << " [" << lang_name << "] '" << s << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << path << " [" << lang_name << "] '" << s << "' only fits at " << fit.style.pixelSize << " px";
                 ++checked;
             }
         }
