@@ -9,6 +9,7 @@
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
+#include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "game_setup.h"
@@ -23,6 +24,7 @@
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
@@ -184,6 +186,32 @@ TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     ads::closeFullScreenAd();
     seconds(0.3f);
     EXPECT_EQ(data()->Save.Coins, before + 500);
+}
+
+TEST_F(MenuScene, MenuMusicWalksItsPlaylistAndObeysTheMusicSwitch) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    auto* sound = at("/Sound")->getComponent<Sound_Controller>();
+    AudioSource* music = sound->ref_AudioSourceBG.get();
+    ASSERT_TRUE(music && music->isPlaying());
+    EXPECT_EQ(music->clip, world.assets().find<SoundClip>("music_menu"));
+    // A track ends: the next one of the playlist starts, round and round.
+    for (const char* next : {"music_showroom", "music_menu", "music_showroom"}) {
+        music->stop();
+        seconds(0.6f);
+        EXPECT_TRUE(music->isPlaying()) << next;
+        EXPECT_EQ(music->clip, world.assets().find<SoundClip>(next));
+    }
+    // Music switched off stays off; on again, it plays.
+    Constants::_instance->_Set_Music_Status(1);
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
+    Constants::_instance->_Set_Music_Status(0);
+    EXPECT_TRUE(music->isPlaying());
+    // Stopped by the game (a fireworks camera): no playlist until started again.
+    sound->stop_Music();
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
 }
 
 class MenuPad : public MenuScene {
