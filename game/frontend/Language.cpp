@@ -67,6 +67,35 @@ void LocalizedGroup::apply() {
         if (t.text && !t.key.empty()) t.text->text = strings::get(t.key);
 }
 
+// ---------------------------------------------------------------- SceneTextLocalizer
+
+void SceneTextLocalizer::onStart() { apply(); }
+
+void SceneTextLocalizer::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void SceneTextLocalizer::apply() {
+    mVersion = strings::version();
+    if (!mScanned) {
+        mScanned = true;
+        world().forEachObject(
+            [&](engine::GameObject& o) {
+                if (Text* t = o.getComponent<Text>()) {
+                    std::string key = strings::keyForEnglish(t->text);
+                    if (!key.empty()) mTexts.push_back({t, key, t->text});
+                }
+            },
+            true);
+    }
+    for (Seen& s : mTexts) {
+        Text* t = s.text.get();
+        if (!t || t->text != s.shown) continue;
+        t->text = strings::get(s.key);
+        s.shown = t->text;
+    }
+}
+
 // ---------------------------------------------------------------- RtlMirror
 
 void RtlMirror::onEnable() { apply(); }

@@ -146,6 +146,7 @@ void registerSettingsAndLanguage() {
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
     registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
     registerComponent<RtlMirror>("RtlMirror");
+    registerComponent<SceneTextLocalizer>("SceneTextLocalizer");
     record<LocalizedTarget>("LocalizedTarget")
         .field<&LocalizedTarget::text>("text")
         .field<&LocalizedTarget::key>("key");

@@ -20,6 +20,7 @@
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
+#include <engine/physics/components.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
@@ -330,6 +331,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     ui->layout();
     int checked = 0;
     for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0) continue;  // the gameplay scene's
         ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
         for (const std::string& path : boxes[key]) {
             GameObject* o = at(path.c_str());
@@ -357,6 +359,68 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The gameplay scene's labels and the level hints, in every language, in the boxes that
+// show them (the labels are matched by their English text, as the scene shows them).
+TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
+    std::map<std::string, std::vector<GameObject*>> boxes;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* t = o.getComponent<ui::Text>()) {
+            std::string key = strings::keyForEnglish(t->text);
+            if (key.rfind("game.", 0) == 0) boxes[key].push_back(&o);
+        }
+    });
+    GameObject* hint = world.findByPath("/Canvas/Tutorial/Hint");
+    ASSERT_TRUE(hint);
+    for (const std::string& key : strings::keys())
+        if (key.rfind("hint.", 0) == 0) boxes[key].push_back(hint);
+    world.forEachObject([](GameObject& o) { o.setActive(true); });
+    ui->layout();
+    for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) != 0 && key.rfind("hint.", 0) != 0) continue;
+        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        for (GameObject* o : boxes[key]) {
+            auto* t = o->getComponent<ui::Text>();
+            ui::Rect r;
+            ASSERT_TRUE(ui->rectOf(*o, r)) << o->path();
+            for (int lang = 0; lang < 7; ++lang) {
+                t->text = strings::get(key, lang);
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
+                const char* name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << o->path() << " [" << name << "] '" << t->text << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << o->path() << " [" << name << "] '" << t->text << "' only fits at " << fit.style.pixelSize << " px";
+            }
+        }
+    }
+}
+
+// A language switch re-renders the gameplay labels, and a hint shows in the language.
+TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    strings::setLanguage("Dutch");
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    auto text = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Text>()->text; };
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "GEPAUZEERD");
+    strings::setLanguage("Japanese");
+    frames(1);
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "一時停止");
+    EXPECT_EQ(strings::localize("Smash crates and drums for coins!"), "木箱やドラム缶を壊してコインをゲット！");
+    EXPECT_EQ(strings::localize("a text the table does not hold"), "a text the table does not hold");
 }
 
 }  // namespace
