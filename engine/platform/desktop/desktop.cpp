@@ -43,10 +43,9 @@ public:
             if (mWindow) mWindow->setFullscreen(on);
         });
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
-                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures");
-        log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
-                  mWindow->glRendererName());
-        return true;
+                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures",
+                                                 app.generatedDir() / "textures");
+        return true;  // the window logs its size, driver and renderer itself
     }
 
     bool processEvents(Application&) override {
