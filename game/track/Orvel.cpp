@@ -139,10 +139,6 @@ void parkorvel::onStart() {
     if (loadorvel) otherscript = loadorvel->getComponent<orvel>();
 }
 
-void parkorvel::onEnable() {
-    if (bar) bar->setActive(true);
-}
-
 void parkorvel::onDisable() {
     if (bar) bar->setActive(false);
 }
@@ -156,10 +152,14 @@ orvel* parkorvel::target() {
 
 void parkorvel::onTriggerStay(engine::Collider& other) {
     if (!other.gameObject().compareTag("Cube")) return;
-    if (orvel* o = target()) o->park();
+    orvel* o = target();
+    if (!o) return;
+    if (bar && !bar->activeSelf() && o->a == 0) bar->setActive(true);
+    o->park();
 }
 
 void parkorvel::onTriggerExit(engine::Collider& other) {
     if (!other.gameObject().compareTag("Player")) return;
+    if (bar) bar->setActive(false);
     if (orvel* o = target()) o->resetTimer();
 }

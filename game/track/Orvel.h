@@ -63,10 +63,9 @@ class parkorvel : public engine::Component {
 public:
     engine::Ref<engine::GameObject> loadorvel;  // empty: the car being driven
     engine::Ref<orvel> otherscript;
-    engine::Ref<engine::GameObject> bar;  // the countdown bar's panel, shown while this zone is live
+    engine::Ref<engine::GameObject> bar;  // the countdown bar's panel, shown while the car is in the bay
 
     void onStart() override;
-    void onEnable() override;
     void onDisable() override;
     void onTriggerStay(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;

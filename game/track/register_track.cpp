@@ -196,7 +196,9 @@ void register_track_types() {
         .field<&barelExplosion::damage_radius>("damage_radius")
         .field<&barelExplosion::ref_explos>("ref_explos")
         .field<&barelExplosion::lifetime>("lifetime");
-    registerComponent<BarrelFuse>("BarrelFuse").field<&BarrelFuse::blast>("blast");
+    registerComponent<BarrelFuse>("BarrelFuse")
+        .field<&BarrelFuse::blast>("blast")
+        .method<&BarrelFuse::Detonate>("Detonate");
     engine::reflect::enumeration<DestructionType>("DestructionType", {{"By_Physics", 0}, {"By_Fade", 1}});
     registerComponent<FlickerEffect>("FlickerEffect")
         .field<&FlickerEffect::destructionType>("destructionType")

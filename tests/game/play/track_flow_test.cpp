@@ -100,7 +100,6 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
     ASSERT_NE(o, nullptr);
     auto* bar = at("/Canvas/HUD/Parking/Bar")->getComponent<ui::Image>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // a level with a parking bay shows the bar
     const float step = world.time().fixedDeltaTime();
     auto run = [&](float s) {
         for (int i = 0; i < int(s / step + 0.5f); ++i) o->park();
@@ -135,6 +134,7 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
 TEST_F(TrackScene, CarStandingInTheParkingBayCompletesTheLevel) {
     loadLevel(6);
     place(at("/Levels/Level 6/Finish/Parking")->transform().position() - Vec3{0, 1.5f, 0});
+    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // the bar shows while the car is in the bay
     seconds(3);
     EXPECT_FALSE(so()->is_game_completed);
     seconds(1.5f);
