@@ -145,6 +145,7 @@ void register_track_types() {
         .field<&orvel::car>("car")
         .field<&orvel::Game_completed>("Game_completed")
         .field<&orvel::timer>("timer")
+        .field<&orvel::inStuntLoop>("inStuntLoop")
         .method<&orvel::park>("park")
         .method<&orvel::resetTimer>("resetTimer")
         .method<&orvel::endStunt>("endStunt");

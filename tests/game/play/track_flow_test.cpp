@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "game_setup.h"
+#include "play/Autopilot.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
@@ -277,4 +278,23 @@ TEST_F(TrackScene, BarrelTouchedFailsTheLevelAndABlastOutOfRangeDoesNot) {
     place(barrel->transform().position() - Vec3{0, 0.9f, 0});
     frames(2);
     EXPECT_TRUE(so()->is_game_failed);
+}
+
+TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
+    // The same 20 s of level 1 (a nitro stretch and a bend), at two frame rates: the
+    // autopilot decides on every physics step, so the car ends up in the same place.
+    Vec3 ends[2];
+    const float rates[2] = {15, 120};
+    for (int r = 0; r < 2; ++r) {
+        loadLevel(1);
+        auto* pilot = world.findObjectOfType<Autopilot>(true);
+        ASSERT_NE(pilot, nullptr);
+        pilot->setEnabled(true);
+        for (int i = 0; i < int(20 * rates[r]); ++i) world.step(1.0f / rates[r]);
+        ends[r] = car_()->transform().position();
+        EXPECT_FALSE(so()->is_game_failed);
+        pilot->setEnabled(false);
+    }
+    EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200);  // well on its way
+    EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
 }
