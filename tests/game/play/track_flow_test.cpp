@@ -298,3 +298,28 @@ TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASe
     EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200);  // well on its way
     EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
 }
+
+TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
+    loadLevel(4);
+    GameObject* obstacle = at("/Levels/Level 4/Props/Obstacle 1");
+    Ref<GameObject> ref = obstacle;
+    auto* rb = car_()->getComponent<Rigidbody>();
+    Vec3 o = obstacle->transform().position();
+    car_()->transform().setPosition({o.x, o.y - 0.4f, o.z - 5});
+    frames(1);
+    rb->setVelocity({0, 0, 8});
+    Vec3 before;
+    for (int i = 0; i < 60 && ref; ++i) {
+        before = rb->velocity();
+        frames(1);
+    }
+    ASSERT_FALSE(ref) << "the obstacle is removed on the first hit";
+    frames(1);
+    Vec3 kick = rb->velocity() - before;
+    float mass = rb->mass;
+    // An impulse of 15000 to 16999 N·s, always with a part up and a part to a side.
+    EXPECT_GT(kick.y, 0);
+    EXPECT_GT(std::fabs(kick.x), 0.01f);
+    EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
+    EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
+}
