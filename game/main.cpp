@@ -1,5 +1,6 @@
 // aerolane: the game's program. Wires the engine's application, the store, the game's
 // types and (when there is a display) the desktop back-end.
+#include "GameRun.h"
 #include "game_setup.h"
 #include "game_types.h"
 
@@ -88,15 +89,9 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Declared before the application: the world's sources and systems refer to them
-    // until the application (and its world) is gone.
-    std::unique_ptr<engine::audio::AudioDevice> audioDevice;
-    engine::SoundSystem soundSystem;
-    engine::Application app("aerolane");
-    // Declared after the application: the physics system goes before the world it mirrors.
-    std::unique_ptr<engine::PhysicsSystem> physicsSystem;
-    // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
-    std::unique_ptr<engine::ui::UiSystem> uiSystem;
+    // The run's objects (application, world, systems, audio) and the order they go in.
+    GameRun run("aerolane");
+    engine::Application& app = run.app();
     registerSaveRecordFormat();
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
@@ -146,24 +141,20 @@ int main(int argc, char** argv) {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
 
-    // Sound: the silent device headless, the sound card otherwise (silence if there is none).
-    audioDevice = app.options().headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
-    engine::sound::setDevice(audioDevice.get());
+    run.openAudio(app.options().headless);
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
         if (opened && !opened.readOnlyReason.empty())
             showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
                                           ". Your save is fine.");
-        physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
-        engine::controls::installDrivingControls(*physicsSystem);
+        engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
-        a.world().addSystem(&soundSystem);
+        a.world().addSystem(&run.sound());
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
-        uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());
-        engine::qa::hooks().click = [&uiSystem](engine::GameObject& o, std::string& error) {
-            return uiSystem->tap(o, error);
-        };
+        // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
+        engine::ui::UiSystem& ui = run.startUi();
+        engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) { return ui.tap(o, error); };
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -184,7 +175,7 @@ int main(int argc, char** argv) {
     });
 
     if (!app.options().headless)
-        app.setPlatform(engine::createDesktopPlatform([&uiSystem] { return uiSystem.get(); }));
+        app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);
