@@ -5,6 +5,7 @@
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
+#include "core/SaveNotice.h"
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
     if (auto code = app.parse(argc, argv)) return *code;
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
-    // A headless autopilot run that never ends its level gives up after ten minutes.
-    // A script decides its own length; only a bare autopilot run gets the limit.
+    // A headless autopilot run that never ends its level gives up after ten minutes; a script
+    // decides its own length, so only a bare autopilot run gets the limit.
     constexpr float kAutopilotLimitSeconds = 600;
     bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
                           app.options().seconds < 0 && app.options().script.empty();
@@ -129,10 +130,12 @@ int main(int argc, char** argv) {
         if (!opened.readOnlyReason.empty())
             std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
                          opened.readOnlyReason.c_str());
-        opened.store->onUnsaved([](const std::string& why) {
-            std::fprintf(stderr, "aerolane: progress cannot be saved right now (%s); it is kept and saved when "
+        opened.store->onUnsaved([&app](const std::string& why) {
+            std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
                                  "that works again\n",
                          why.c_str());
+            showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
+                                            ". It is kept and saved later.");
         });
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
+        if (opened && !opened.readOnlyReason.empty())
+            showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
+                                          ". Your save is fine.");
         engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
         a.world().addSystem(&run.sound());

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+#include <time.h>
 #include <unistd.h>
 
 namespace engine {
@@ -75,6 +77,26 @@ std::filesystem::path findGenerated() {
 #else
     return exe / "assets";
 #endif
+}
+
+// Milliseconds since this process started (/proc/self/stat, to the kernel's 10 ms ticks);
+// negative when unknown.
+double millisecondsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');  // the program name may hold spaces
+    if (paren == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    // After the name: state is field 3, starttime field 22.
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    long long ticks = 0;
+    if (!parseInt(field, ticks)) return -1;
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    double started = double(ticks) / double(sysconf(_SC_CLK_TCK));
+    return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
 }
 
 }  // namespace
@@ -394,7 +416,10 @@ void Application::frame() {
     }
     if (mPlatform) {
         std::string error;
-        if (!mPlatform->render(*this, shot, error)) {
+        bool drawn = mPlatform->render(*this, shot, error);
+        if (mFrames == 1)
+            log::info("first frame drawn {:.0f} ms after the process started", millisecondsSinceProcessStart());
+        if (!drawn) {
             log::error("screenshot {}: {}", shot, error);
             requestQuit(1);
         } else if (!shot.empty()) {

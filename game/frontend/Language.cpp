@@ -53,6 +53,73 @@ void LocalizedText::apply() {
     t->alignment = strings::isRightToLeft(language) ? mirrored(mAlignment) : mAlignment;
 }
 
+// ---------------------------------------------------------------- LocalizedGroup
+
+void LocalizedGroup::onEnable() { apply(); }
+
+void LocalizedGroup::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void LocalizedGroup::apply() {
+    mVersion = strings::version();
+    for (LocalizedTarget& t : texts)
+        if (t.text && !t.key.empty()) t.text->text = strings::get(t.key);
+}
+
+// ---------------------------------------------------------------- SceneTextLocalizer
+
+void SceneTextLocalizer::onStart() { apply(); }
+
+void SceneTextLocalizer::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void SceneTextLocalizer::apply() {
+    mVersion = strings::version();
+    if (!mScanned) {
+        mScanned = true;
+        world().forEachObject(
+            [&](engine::GameObject& o) {
+                if (Text* t = o.getComponent<Text>()) {
+                    std::string key = strings::keyForEnglish(t->text);
+                    if (!key.empty()) mTexts.push_back({t, key, t->text});
+                }
+            },
+            true);
+    }
+    for (Seen& s : mTexts) {
+        Text* t = s.text.get();
+        if (!t || t->text != s.shown) continue;
+        t->text = strings::get(s.key);
+        s.shown = t->text;
+    }
+}
+
+// ---------------------------------------------------------------- RtlMirror
+
+void RtlMirror::onEnable() { apply(); }
+
+void RtlMirror::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void RtlMirror::apply() {
+    mVersion = strings::version();
+    bool rtl = strings::isRightToLeft(strings::currentIndex());
+    if (rtl == mMirrored) return;
+    mMirrored = rtl;
+    for (size_t i = 0; i < gameObject().childCount(); ++i) {
+        auto* r = gameObject().child(i)->getComponent<engine::ui::RectTransform>();
+        if (!r) continue;
+        float minX = r->anchorMin.x;
+        r->anchorMin.x = 1 - r->anchorMax.x;
+        r->anchorMax.x = 1 - minX;
+        r->pivot.x = 1 - r->pivot.x;
+        r->anchoredPosition.x = -r->anchoredPosition.x;
+    }
+}
+
 // ---------------------------------------------------------------- FetchLanguageData
 
 const std::string* FetchLanguageData::at(const std::vector<std::string>& list, int index) {

@@ -42,7 +42,7 @@ GlRenderer::Impl::~Impl() {
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
     glDeleteVertexArrays(1, &emptyVao);
-    for (StreamBuffer* ring : {batchRing, particleRing, uiRing})
+    for (StreamBuffer* ring : {batchRing, particleRing, uiRing, skyRing})
         for (int i = 0; i < kStreamRing; ++i) {
             glDeleteVertexArrays(1, &ring[i].vao);
             glDeleteBuffers(1, &ring[i].vbo);
@@ -53,7 +53,7 @@ GlRenderer::Impl::~Impl() {
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
     releaseSceneTarget();
     for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram})
+                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram})
         if (p) glDeleteProgram(p);
 }
 
@@ -78,13 +78,14 @@ bool GlRenderer::Impl::init(std::string* error) {
     meshPlain.id = linkProgram(kMeshVs, header + kMeshFs, error);
     meshTextured.id = linkProgram(kMeshVs, header + "#define TEXTURED 1\n" + kMeshFs, error);
     skyProgram = linkProgram(kSkyVs, kSkyFs, error);
-    skyBlitProgram = linkProgram(kSkyBlitVs, kSkyBlitFs, error);
+    skyBlitProgram = linkProgram(kSkyCellsVs, kSkyBlitFs, error);
+    skyGradientProgram = linkProgram(kSkyCellsVs, kSkyGradientFs, error);
     particleProgram = linkProgram(kParticleVs, kParticleFs, error);
     uiProgram = linkProgram(kUiVs, header + kUiFs, error);
     uiTexturedProgram = linkProgram(kUiVs, header + "#define TEXTURED 1\n" + kUiFs, error);
     uiPlainProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n" + kUiFs, error);
     uiPlainTexturedProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n#define TEXTURED 1\n" + kUiFs, error);
-    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !particleProgram || !uiProgram ||
+    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !skyGradientProgram || !particleProgram || !uiProgram ||
         !uiTexturedProgram || !uiPlainProgram || !uiPlainTexturedProgram)
         return false;
     if (const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
@@ -121,6 +122,18 @@ bool GlRenderer::Impl::init(std::string* error) {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, c));
 
+        StreamBuffer& k = skyRing[i];
+        glGenVertexArrays(1, &k.vao);
+        glGenBuffers(1, &k.vbo);
+        glGenBuffers(1, &k.ibo);
+        glBindVertexArray(k.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, k.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, p));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, c));
+
         StreamBuffer& u = uiRing[i];
         glGenVertexArrays(1, &u.vao);
         glGenBuffers(1, &u.vbo);
@@ -140,7 +153,6 @@ bool GlRenderer::Impl::init(std::string* error) {
     glBindVertexArray(0);
 
     whiteTex = makeTexture(Image::filled(1, 1, Color::white()), {TextureFilter::Nearest, TextureWrap::Repeat, false});
-    cloudTex = makeTexture(makeCloudNoiseImage(256), {});
     discTex = makeTexture(makeSoftDiscImage(64), {TextureFilter::Linear, TextureWrap::Clamp, true});
 
     GLenum err = glGetError();
@@ -234,6 +246,13 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
     return g.tex;
+}
+
+GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {
+    if (given && !given->image().empty()) return textureFor(given);
+    // Computing the noise takes tens of milliseconds: only when a frame needs it.
+    if (!cloudTex) cloudTex = makeTexture(makeCloudNoiseImage(256), {});
+    return cloudTex;
 }
 
 void GlRenderer::Impl::collectGarbage() {
