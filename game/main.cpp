@@ -72,12 +72,14 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     float seconds = timer ? timer->timer : 0;
     int coins = so->data ? so->data->Save.Coins : 0;
     int level = Game_Controller::Instance()->selected_Level;
+    int car = Game_Controller::Instance()->active_Car_no + 1;  // as the player counts them
     if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
     MissionComplete* panel = req.panel.get();
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
-        std::printf("level %d: won in %.1f s, reward %d, coins %d\n", level, seconds, panel->levelReward, coins);
+        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d\n", level, car, seconds, panel->levelReward,
+                    coins);
     } else if (so->is_game_failed) {
-        std::printf("level %d: lost after %.1f s, reward 0, coins %d\n", level, seconds, coins);
+        std::printf("level %d, car %d: lost after %.1f s, reward 0, coins %d\n", level, car, seconds, coins);
     } else {
         return;
     }
@@ -100,8 +102,14 @@ int main(int argc, char** argv) {
     PlayRequest play;
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
-    app.addOption("--car", "K", "with --level: drive car K (0-5; default: the saved choice)",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 0, 5, play.car, e); });
+    // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
+    app.addOption("--car", "K", "with --level: drive car K (1-6; default: the saved choice)",
+                  [&](const std::string& v, std::string& e) {
+                      int k = 0;
+                      if (!parseCount(v, 1, 6, k, e)) return false;
+                      play.car = k - 1;
+                      return true;
+                  });
     app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;

@@ -75,7 +75,7 @@ void Scene_Organiser::fitSavedChoices(const Level_Info& info) {
     }
     const int c = gc->active_Car_no;
     if (!ref_selected_player.empty() && (c < 0 || size_t(c) >= ref_selected_player.size())) {
-        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 0", c,
+        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 1", c + 1,
                           ref_selected_player.size());
         gc->active_Car_no = 0;
         if (data) data->Save.itemSelectedIndex = 0;
