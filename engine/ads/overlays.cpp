@@ -198,9 +198,10 @@ void Service::syncBanner(AdState& ad) {
         break;
     }
     bool full = ad.size.width == AdSize::kFullWidth;
-    Vec2 lo = full ? Vec2{0, anchor.y} : anchor, hi = full ? Vec2{1, anchor.y} : anchor;
-    GameObject* body = widget(*w, root, "Strip", lo, hi, anchor, {},
-                              {full ? 0.0f : float(ad.size.width), float(ad.size.height)});
+    // A full-width banner spans the screen up to the widest creative the network serves
+    // (728 units, as on tablets), centred: the corners stay free for the game's buttons.
+    float width = full ? float(std::min(screenWidth, kWidestBanner)) : float(ad.size.width);
+    GameObject* body = widget(*w, root, "Strip", anchor, anchor, anchor, {}, {width, float(ad.size.height)});
     body->addComponent<ui::Image>()->color = Color(0.93f, 0.93f, 0.9f, 0.95f);
     std::weak_ptr<AdState> weak;
     for (auto& s : ads)
