@@ -19,8 +19,9 @@ void LevelStartPlaceholder::StartLevel(int level) {
     gc->selected_Mission = 1;
     gc->selected_Level = std::clamp(level, 1, gc->getAvailableLevels());
     if (data) data->SetData();
+    // The loading overlay loads the gameplay scene itself; without one, straight there.
     if (loadingPanel) loadingPanel->setActive(true);
-    startRoutine(load());
+    else startRoutine(load());
 }
 
 engine::Routine LevelStartPlaceholder::load() {

@@ -1,5 +1,5 @@
-// Screen 2 until the mission and level selection exists: one button that starts level 1
-// of mission 1 behind a loading panel.
+// Screen 2 until the mission and level selection is in the menu: one button that starts
+// level 1 of mission 1 behind the loading overlay.
 #pragma once
 
 #include <engine/scene/routine.h>
