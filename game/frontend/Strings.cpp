@@ -33,6 +33,7 @@ unsigned& tableVersion() {
 // The store is read once per version, not on every lookup.
 struct LanguageCache {
     unsigned version = 0;
+    uint64_t prefs = 0;  // the prefsGeneration it was read under
     int index = kEnglish;
 };
 LanguageCache& languageCache() {
@@ -112,9 +113,10 @@ std::string currentLanguage() { return engine::prefs().getString(kLanguageKey, "
 
 int currentIndex() {
     LanguageCache& c = languageCache();
-    if (c.version != tableVersion()) {
+    if (c.version != tableVersion() || c.prefs != engine::prefsGeneration()) {
         c.index = textIndex(currentLanguage());
         c.version = tableVersion();
+        c.prefs = engine::prefsGeneration();
     }
     return c.index;
 }
