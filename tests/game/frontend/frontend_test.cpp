@@ -250,8 +250,8 @@ TEST_F(MenuScene, BackgroundCarTakesCoinsAndKnocksBarrelsOver) {
 }
 
 TEST(HelpingHand, FillsInFourFramesShowsTheFullPercentageAndResets) {
-    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.445f), strings::get("menu.refuel") + " : 44 %");
-    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.125f), strings::get("menu.refuel") + " : 12 %");  // half to even
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.445f), "Refuelling 44 %");
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.125f), "Refuelling 12 %");  // half to even
     World world;
     GameObject* overlay = world.createObject("Overlay");
     GameObject* bar = world.createObject("Bar", overlay);
@@ -269,7 +269,7 @@ TEST(HelpingHand, FillsInFourFramesShowsTheFullPercentageAndResets) {
     world.step(1.0f / 60);
     EXPECT_FALSE(overlay->activeSelf());
     EXPECT_FLOAT_EQ(fill->fillAmount, 0);
-    EXPECT_EQ(text->text, strings::get("menu.refuel") + " : 100 %");
+    EXPECT_EQ(text->text, "Refuelling 100 %");
 }
 
 class MenuPad : public MenuScene {
