@@ -258,7 +258,6 @@ void register_frontend_types() {
         .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
         .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
     registerScreens();
-    installGarageHooks();
     registerSettingsAndLanguage();
     registerDailyReward();
     registerBackground();
