@@ -190,6 +190,7 @@ void registerDailyReward() {
         .field<&Get_Daily_Bonus::bonus_day_string>("bonus_day_string")
         .field<&Get_Daily_Bonus::bonus_day_Text>("bonus_day_Text")
         .field<&Get_Daily_Bonus::bonus_amount_Text>("bonus_amount_Text")
+        .field<&Get_Daily_Bonus::bonus_Icon>("bonus_Icon")
         .field<&Get_Daily_Bonus::noraml_Sprite>("noraml_Sprite")
         .field<&Get_Daily_Bonus::claim_Sprite>("claim_Sprite")
         .field<&Get_Daily_Bonus::reward_Sprite>("reward_Sprite");
