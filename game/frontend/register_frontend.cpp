@@ -190,6 +190,7 @@ void registerDailyReward() {
         .field<&Get_Daily_Bonus::bonus_day_string>("bonus_day_string")
         .field<&Get_Daily_Bonus::bonus_day_Text>("bonus_day_Text")
         .field<&Get_Daily_Bonus::bonus_amount_Text>("bonus_amount_Text")
+        .field<&Get_Daily_Bonus::bonus_Icon>("bonus_Icon")
         .field<&Get_Daily_Bonus::noraml_Sprite>("noraml_Sprite")
         .field<&Get_Daily_Bonus::claim_Sprite>("claim_Sprite")
         .field<&Get_Daily_Bonus::reward_Sprite>("reward_Sprite");
@@ -258,7 +259,6 @@ void register_frontend_types() {
         .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
         .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
     registerScreens();
-    installGarageHooks();
     registerSettingsAndLanguage();
     registerDailyReward();
     registerBackground();
