@@ -54,6 +54,11 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
+    if (Scene_Organiser::levelRefused) {  // the gameplay scene said why and went back to the menu
+        req.reported = true;
+        app.requestQuit(2);
+        return;
+    }
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
     if (!so) return;
     if (!req.checked && so->gameObject().world().time().frameCount() > 2) {

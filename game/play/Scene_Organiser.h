@@ -55,6 +55,9 @@ public:
     bool finishReached = false;
     engine::AuthoredEvent plimLogOnLvlWinClose;
 
+    // Set once this scene refused to start a level it holds no set-up for.
+    static bool levelRefused;
+
     void onCreate() override;
     void onEnable() override;
     void onDisable() override;
@@ -84,6 +87,7 @@ public:
 
 private:
     bool Basic_Settings();
+    bool hasLevel() const;  // the scene holds a set-up for the selected level
     int savedCheckpoint() const;  // -1 when the record has no entry for the level
     void showCoins(engine::Ref<engine::ui::Text>& text);
 };

@@ -328,3 +328,19 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     frames(1);
     EXPECT_EQ(so()->nosCounter, 0);
 }
+
+TEST_F(GameplayScene, ALevelWithoutASetUpIsRefusedWithALogLineAndTheMenu) {
+    for (int level : {0, 42}) {
+        Scene_Organiser::levelRefused = false;
+        log::Capture capture;
+        log::setLevel(log::Level::Info);
+        loadLevel(level);
+        frames(2);
+        EXPECT_EQ(world.scenes().activeSceneName(), "Main_Menu") << level;
+        EXPECT_TRUE(Scene_Organiser::levelRefused);
+        EXPECT_NE(capture.text().find("level " + std::to_string(level) + " of mission 1 is not in this game"),
+                  std::string::npos)
+            << capture.text();
+    }
+    Scene_Organiser::levelRefused = false;
+}
