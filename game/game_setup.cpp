@@ -1,10 +1,12 @@
 #include "game_setup.h"
 
 #include "frontend/Links.h"
+#include "frontend/Strings.h"
 #include "game_types.h"
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
@@ -32,6 +34,8 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     engine::fx::registerFxTypes();
     registerGameTypes();
     links::load(assetsDir);
+    std::string stringsError;
+    if (!strings::load(assetsDir, stringsError)) engine::log::error("{}; texts show their keys", stringsError);
     std::string root = assetsDir.string();
     loader.addGenerator("Level", [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                         std::string& error) { return level::generate(root, request, out, error); });

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 target="${1:-selector_save}"
 seconds="${2:-60}"
 
+./tools/setup.sh fuzz
 if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAEROLANE_LIBFUZZER=ON >/dev/null

@@ -264,6 +264,7 @@ struct NetworkSettings {
     float interstitialCloseAfterSeconds = 2; // ...and offers its Close button from this on
     float rewardedSeconds = 5;               // a video pays out when watched this long
     float rewardedLingerSeconds = 2;         // after paying out it closes by itself after this
+    float fillRate = 1;                      // share of loads the network fills (others: NoFill)
     bool failLoads = false;                  // every load fails with failureCode
     std::vector<std::string> failingAdUnits; // loads of these ids fail with failureCode
     ErrorCode failureCode = ErrorCode::NoFill;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
@@ -45,7 +46,8 @@ std::filesystem::path executableDir() {
 std::filesystem::path findAssets() {
     if (const char* env = std::getenv("AEROLANE_ASSETS_DIR"); env && *env) return env;
     std::filesystem::path exe = executableDir();
-    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets"})
+    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets",
+                          exe / ".." / "share" / "aerolane" / "assets"})
         if (std::filesystem::exists(c / "scenes" / "build.json")) return std::filesystem::weakly_canonical(c);
 #ifdef AEROLANE_SOURCE_DIR
     return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
@@ -57,6 +59,9 @@ std::filesystem::path findAssets() {
 std::filesystem::path findGenerated() {
     std::filesystem::path exe = executableDir();
     if (std::filesystem::exists(exe / "assets")) return exe / "assets";
+    // Installed: the generated sounds and sprites sit beside the authored assets.
+    std::filesystem::path installed = exe / ".." / "share" / "aerolane" / "assets";
+    if (std::filesystem::exists(installed / "audio")) return std::filesystem::weakly_canonical(installed);
 #ifdef AEROLANE_BINARY_DIR
     return std::filesystem::path(AEROLANE_BINARY_DIR) / "assets";
 #else
@@ -188,33 +193,63 @@ namespace {
 
 // A scenario script may start with "# options: --level 1 --autopilot": the options it needs
 // to run, so the script runs the same by hand as under the test runner. They come before
-// the command line's own, which therefore win.
-std::vector<std::string> scriptOptions(const std::vector<std::string>& args) {
+// the command line's own, which therefore win. Only game options may appear there: where
+// files are written (--screenshot, --data-dir) and commands (store ...) are for the person
+// running the script to decide. The file is read once, here (it may be a pipe).
+constexpr const char* kScriptOptions[] = {"--level",  "--car",       "--seed",     "--autopilot", "--seconds",
+                                          "--frames", "--log-level", "--headless", "--window",    "--windowed"};
+constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
+
+bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
+                       std::string& error) {
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--script" && i + 1 < args.size()) path = args[i + 1];
         else if (args[i].rfind("--script=", 0) == 0) path = args[i].substr(9);
     }
-    std::vector<std::string> out;
-    if (path.empty()) return out;
-    std::ifstream in(path);
+    if (path.empty()) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // reported when the script is run
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::istringstream lines(text);
     std::string line;
-    if (!std::getline(in, line) || line.rfind("# options:", 0) != 0) return out;
+    if (!std::getline(lines, line) || line.rfind("# options:", 0) != 0) return true;
     std::istringstream words(line.substr(10));
-    for (std::string w; words >> w;) out.push_back(w);
-    return out;
+    bool expectValue = false;
+    for (std::string w; words >> w;) {
+        if (!expectValue) {
+            std::string name = w.substr(0, w.find('='));
+            bool allowed = false;
+            for (const char* o : kScriptOptions) allowed = allowed || name == o;
+            if (!allowed) {
+                error = path + ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
+                               "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed), "
+                               "not '" + w + "'";
+                return false;
+            }
+            bool flag = false;
+            for (const char* f : kScriptFlags) flag = flag || name == f;
+            expectValue = !flag && w.find('=') == std::string::npos;
+        } else {
+            expectValue = false;
+        }
+        out.push_back(w);
+    }
+    return true;
 }
 
 }  // namespace
 
 std::optional<int> Application::parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::vector<std::string> fromScript = scriptOptions(args);
-    args.insert(args.begin(), fromScript.begin(), fromScript.end());
     auto fail = [&](const std::string& msg) {
         std::fprintf(stderr, "%s: %s (see --help)\n", mProgram.c_str(), msg.c_str());
         return 2;
     };
+    std::vector<std::string> fromScript;
+    std::string scriptError;
+    if (!readScriptOptions(args, mOptions.scriptText, fromScript, scriptError)) return fail(scriptError);
+    args.insert(args.begin(), fromScript.begin(), fromScript.end());
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a == "--help" || a == "-h") {

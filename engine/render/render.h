@@ -321,6 +321,10 @@ public:
     virtual int height() const = 0;
     // Figures of the last render().
     virtual const RenderStats& stats() const = 0;
+    // Draws the scene at this fraction (0.25..1) of the target's width and height, stretched
+    // over the target; the UI stays at full resolution. Renderers without it ignore it.
+    virtual void setSceneScale(float /*scale*/) {}
+    virtual float sceneScale() const { return 1.0f; }
     // The image of the last render(), read back before presentation; nullopt when the
     // renderer draws nothing.
     virtual std::optional<Image> readPixels() = 0;

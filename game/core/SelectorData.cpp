@@ -3,7 +3,13 @@
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
+#include <engine/store/store.h>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <sstream>
 
 namespace {
 
@@ -26,11 +32,27 @@ void pushIntoItems(const SelectorSave& s, SelectorShowroom& m) {
     }
 }
 
+// Keeps an unreadable record's text under a backup key before anything is written over it,
+// so a record damaged by hand or by another tool can still be mended. The same text is
+// backed up once.
+void backUpUnreadable(const std::string& key, const std::string& text) {
+    std::string backup = key + ".unreadable";
+    for (int n = 2; engine::prefs().hasKey(backup); ++n) {
+        if (engine::prefs().getString(backup) == text) return;
+        backup = key + ".unreadable-" + std::to_string(n);
+    }
+    bool kept = engine::prefs().setString(backup, text);
+    engine::log::warn("SelectorData: the record under '{}' cannot be read ({} bytes); {} '{}', playing with the "
+                      "record in memory",
+                      key, text.size(), kept ? "its text is kept under" : "could not keep its text under", backup);
+}
+
 // The stored record, when the store holds one that can be read.
 std::optional<SelectorSave> readStored(const std::string& key) {
     if (!engine::prefs().hasKey(key)) return std::nullopt;
-    std::optional<SelectorSave> parsed = selectorSaveFromXml(engine::prefs().getString(key));
-    if (!parsed) engine::log::debug("SelectorData: the record under '{}' cannot be read; keeping the one in memory", key);
+    std::string text = engine::prefs().getString(key);
+    std::optional<SelectorSave> parsed = selectorSaveFromXml(text);
+    if (!parsed) backUpUnreadable(key, text);
     return parsed;
 }
 
@@ -190,4 +212,31 @@ bool selectorDataFromJson(const nlohmann::json& json, SelectorData& data, std::s
     }
     data = std::move(next);
     return true;
+}
+
+void registerSaveRecordFormat(const std::string& key) {
+    engine::StoreValueFormat f;
+    f.summary = [](const std::string& text) {
+        std::optional<SelectorSave> save = selectorSaveFromXml(text);
+        return save ? fmt::format("save record, {} bytes, {} coins", text.size(), save->Coins)
+                    : fmt::format("save record, {} bytes, unreadable", text.size());
+    };
+    // The text as stored, re-indented (an unparsable one is shown as it is).
+    f.pretty = [](const std::string& text) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
+                             pugi::encoding_utf8))
+            return text;
+        std::ostringstream out;
+        doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+        std::string shown = out.str();
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        return shown;
+    };
+    f.validate = [](const std::string& text, std::string& why) {
+        if (selectorSaveFromXml(text)) return true;
+        why = "not a save record (expected <SelectorSave> XML)";
+        return false;
+    };
+    engine::setStoreValueFormat(key, std::move(f));
 }

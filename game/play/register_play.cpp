@@ -262,6 +262,7 @@ void register_play_types() {
     registerComponent<DevelopmentMenu>("DevelopmentMenu")
         .field<&DevelopmentMenu::data>("data")
         .field<&DevelopmentMenu::status>("status")
+        .field<&DevelopmentMenu::loading>("loading")
         .field<&DevelopmentMenu::level>("level")
         .field<&DevelopmentMenu::car>("car")
         .method<&DevelopmentMenu::SelectLevel>("SelectLevel")

@@ -6,6 +6,7 @@
 #include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 //   {"nitroZone": 120} (the autopilot boosts over the next metres)  {"speed": 60} (racing-line speed, km/h)
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

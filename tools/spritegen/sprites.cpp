@@ -485,9 +485,8 @@ void drawCountdown(Canvas& c, const std::string& s) {
               {w / 2, h / 2 - h * 0.03f});
 }
 
-void drawLogo(Canvas& c) {
+void drawLogo(Canvas& c, const Theme& t) {
     float w = float(c.width()), h = float(c.height());
-    Theme t = theme("blue");
     V2 centre{w / 2, h / 2};
     // Swallow-tail ends behind the banner.
     for (float side : {-1.0f, 1.0f}) {
@@ -510,6 +509,32 @@ void drawLogo(Canvas& c) {
                  V2{centre.x + w * 0.37f, centre.y + h * 0.3f}}) {
         c.fill(sdf::offset(sdf::star(p, h * 0.075f, h * 0.015f, 4), 1.0f), rgba(0xFFFFFF, 0.95f));
     }
+}
+
+// An on/off switch: a pill with a knob, green with the knob right when on.
+void drawToggle(Canvas& c, bool on) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2 - 2};
+    V2 half{w / 2 - 8, h / 2 - 12};
+    Theme t = on ? theme("green") : theme("grey");
+    c.shadow(sdf::box(centre + V2{0, 4}, half, half.y), {0, 3}, 4, kShadow);
+    c.fill(sdf::box(centre + V2{0, 4}, half, half.y), t.lip);
+    c.fill(sdf::box(centre, half, half.y), vertical(t.light, t.base, centre.y - half.y, centre.y + half.y));
+    float r = half.y - 6;
+    V2 knob{on ? centre.x + half.x - half.y : centre.x - half.x + half.y, centre.y};
+    c.shadow(sdf::circle(knob, r), {0, 2}, 3, kShadow);
+    c.fill(sdf::circle(knob, r), vertical(kWhite, rgb(0xDCE3EC), knob.y - r, knob.y + r));
+}
+
+// The keyboard / gamepad focus: a glowing rounded frame, stretched over the focused widget.
+void drawFocusRing(Canvas& c) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2};
+    V2 half{w / 2 - 10, h / 2 - 10};
+    Sdf frame = sdf::annulus(sdf::box(centre, half, 34), 4.5f);
+    c.fill(sdf::annulus(sdf::box(centre, half, 34), 9.0f), rgba(0xFFE27A, 0.35f), 4.0f);
+    c.fill(frame, rgb(0xFFFFFF));
+    c.fill(sdf::annulus(sdf::box(centre, half, 34), 1.5f), rgb(0xFFC400));
 }
 
 // ---- The list --------------------------------------------------------------------------
@@ -591,7 +616,18 @@ std::vector<SpriteSpec> build() {
     add("bar_fill", 256, 48, {24, 0, 24, 0}, "panel", [](Canvas& c) { drawBar(c, 1); });
     add("bar_fill_green", 256, 48, {24, 0, 24, 0}, "panel", [](Canvas& c) { drawBar(c, 2); });
     // Title.
-    add("logo", 1024, 320, {}, "title", drawLogo);
+    add("logo", 1024, 320, {}, "title", [](Canvas& c) { drawLogo(c, theme("blue")); });
+    // Title pictures, one look per language (by title-picture index).
+    const Theme titleThemes[] = {theme("blue"), theme("red"), theme("orange"), theme("purple"), theme("green"),
+                                 {rgb(0x9DA8FF), rgb(0x4F5BFF), rgb(0x2F39B8)}, {rgb(0x7EF0E0), rgb(0x14B8A6), rgb(0x0E7F73)}};
+    for (int i = 0; i < 7; ++i) {
+        Theme t = titleThemes[i];
+        add("title_" + std::to_string(i), 1024, 320, {}, "title", [t](Canvas& c) { drawLogo(c, t); });
+    }
+    // Settings switches and the menus' focus frame.
+    add("toggle_on", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, true); });
+    add("toggle_off", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, false); });
+    add("focus_ring", 128, 128, {44, 44, 44, 44}, "panel", drawFocusRing);
     return list;
 }
 

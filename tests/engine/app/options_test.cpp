@@ -1,6 +1,8 @@
 #include <engine/app/app.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +46,37 @@ TEST(Options, ScriptWithoutOptionsLineAddsNothing) {
     EXPECT_EQ(parseArgs(app, {"--script=" + script.string()}), std::nullopt);
     EXPECT_FALSE(app.options().headless);
     std::filesystem::remove(script);
+}
+
+// The person running a script decides where files go: its options line carries game options only.
+TEST(Options, ScriptOptionsLineRefusesFileAndCommandOptions) {
+    std::filesystem::path script = std::filesystem::temp_directory_path() /
+                                   ("aerolane_options_refused_" + std::to_string(::getpid()) + ".txt");
+    for (const char* line : {"# options: --level 1 --screenshot /tmp/x.png", "# options: --data-dir /",
+                             "# options: --data-dir=/etc", "# options: store delete Gold",
+                             "# options: --level --screenshot"}) {
+        std::ofstream(script) << line << "\nframes 1\n";
+        engine::Application app("aerolane");
+        EXPECT_EQ(parseArgs(app, {"--script", script.string()}), 2) << line;
+        EXPECT_TRUE(app.options().screenshot.empty()) << line;
+    }
+    std::filesystem::remove(script);
+}
+
+// `--script <(...)`: a pipe can be read once; the parser keeps its text for the runner.
+TEST(Options, ScriptFromAPipeIsReadOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "# options: --headless --frames 3\nframes 1\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    ::close(fds[1]);
+    engine::Application app("aerolane");
+    std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(parseArgs(app, {"--script", path}), std::nullopt);
+    ::close(fds[0]);
+    EXPECT_TRUE(app.options().headless);
+    EXPECT_EQ(app.options().frames, 3);
+    EXPECT_EQ(app.options().scriptText, text);
 }
 
 }  // namespace
