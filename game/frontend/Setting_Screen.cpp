@@ -5,6 +5,7 @@
 #include "frontend/Strings.h"
 
 #include <engine/store/prefs.h>
+#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 #include <fmt/format.h>
@@ -56,7 +57,7 @@ std::string Setting_Screen::percentText(float sliderValue) {
 void Setting_Screen::onStart() { ChangeSprite(); }
 
 void Setting_Screen::onEnable() {
-    if (sensitivity_Slider) sensitivity_Slider->setValue(engine::vehicle::settings().tiltSensitivity);
+    if (sensitivity_Slider) sensitivity_Slider->setValue(engine::controls::settings().tiltSensitivity);
     showPercent();
     if (renderScale_Slider) renderScale_Slider->setValue(float(renderScale()));
     if (renderScaleVal) renderScaleVal->text = fmt::format("{}%", renderScale());
@@ -73,7 +74,7 @@ void Setting_Screen::showPercent() {
 
 void Setting_Screen::GyroSensitivity() {
     if (!sensitivity_Slider) return;
-    engine::vehicle::setTiltSensitivity(sensitivity_Slider->value);
+    engine::controls::setTiltSensitivity(sensitivity_Slider->value);
     showPercent();
 }
 
@@ -89,7 +90,7 @@ void Setting_Screen::ChangeSprite() {
     showState(Sound_btn, soundOn(), OnSprite, OffSprite);
     showState(Fullscreen_btn, prefs().getInt(kFullscreenKey, 0) == 1, OnSprite, OffSprite);
     showState(DynamicResolution_btn, prefs().getInt(kDynamicResolutionKey, 1) == 1, OnSprite, OffSprite);
-    if (inputMode_Text) inputMode_Text->text = strings::get(modeKey(engine::vehicle::settings().inputMode));
+    if (inputMode_Text) inputMode_Text->text = strings::get(modeKey(engine::controls::settings().inputMode));
     mLanguageVersion = strings::version();
 }
 
@@ -116,7 +117,7 @@ engine::Routine Setting_Screen::press(std::string name) {
     } else if (name == "DynamicResolution") {
         prefs().setInt(kDynamicResolutionKey, prefs().getInt(kDynamicResolutionKey, 1) == 1 ? 0 : 1);
     } else if (name == "InputMode") {
-        engine::vehicle::setInputMode(nextMode(engine::vehicle::settings().inputMode));
+        engine::controls::setInputMode(nextMode(engine::controls::settings().inputMode));
     } else {
         co_return;
     }

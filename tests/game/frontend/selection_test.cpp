@@ -16,6 +16,7 @@
 #include <engine/ui/ui.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
