@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
+#include "frontend/MainMenuUI.h"
 #include "frontend/ScreenRequests.h"
 #include "play/LevelRecords.h"
 
@@ -198,6 +199,8 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     co_await buttonPressWait();
     if (name != "Next") co_return;
     if (modelcam) modelcam->setActive(false);
+    // The car selection now belongs to the play flow.
+    if (MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get()) menu->isplaypressed = true;
     if (startLevelDirectly) startLevel();
     else screens::show(5);
 }
@@ -211,5 +214,10 @@ void Level_SelectionUI::startLevel() {
     }
     if (LoadingScreen) LoadingScreen->setActive(true);
     if (data) data->SetData();
+    startRoutine(loadLevel());
+}
+
+engine::Routine Level_SelectionUI::loadLevel() {
+    co_await engine::nextFrame();  // the loading screen is drawn before the level is built
     world().scenes().loadScene(playScene);
 }

@@ -68,6 +68,7 @@ private:
     engine::Routine levelRoutine(int levelNO);
     engine::Routine basicRoutine(std::string name);
     void startLevel();
+    engine::Routine loadLevel();
     void showRecords();
     engine::ui::Image* buttonImage(int levelno);
     int mOpen = 0;
