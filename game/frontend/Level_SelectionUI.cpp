@@ -135,7 +135,9 @@ void Level_SelectionUI::showRecords() {
         for (size_t s = 0; s < l.ref_stars.size(); ++s) {
             if (!l.ref_stars[s]) continue;
             l.ref_stars[s]->gameObject().setActive(open);
-            l.ref_stars[s]->sprite = int(s) < stars ? litStar : dimStar;
+            const bool lit = int(s) < stars;
+            l.ref_stars[s]->sprite = lit ? litStar : dimStar;
+            l.ref_stars[s]->color = lit ? engine::Color::white() : engine::Color{1, 1, 1, dimStarAlpha};
         }
         if (l.ref_best) {
             const float best = records::bestTime(selectedMission, level);

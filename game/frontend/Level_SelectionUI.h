@@ -29,6 +29,7 @@ public:
     std::string ClickedSprite = "level_button_clicked";
     std::string litStar = "star";
     std::string dimStar = "star_empty";
+    float dimStarAlpha = 1;  // stars not earned yet may also fade
     engine::Ref<engine::GameObject> LoadingScreen;
     engine::Ref<engine::GameObject> modelcam;
     std::vector<Levels_Meta> ref_total_levels;

@@ -54,6 +54,7 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::ClickedSprite>("ClickedSprite")
         .field<&Level_SelectionUI::litStar>("litStar")
         .field<&Level_SelectionUI::dimStar>("dimStar")
+        .field<&Level_SelectionUI::dimStarAlpha>("dimStarAlpha")
         .field<&Level_SelectionUI::LoadingScreen>("LoadingScreen")
         .field<&Level_SelectionUI::modelcam>("modelcam")
         .field<&Level_SelectionUI::ref_total_levels>("ref_total_levels")

@@ -27,6 +27,7 @@ void Store_ScreenUI::onEnable() {
     setActive(LoadingScreen, false);
     setActive(congrats_Dialouge_Btns, false);
     setActive(not_Enough_Cash_Dialouge_Btns, false);
+    setActive(Video_Dialouge, false);
     Game_Controller::Instance()->ref_Store_ScreenUI = this;
     currentpannel = 1;
     previouspannel = 0;
@@ -88,12 +89,19 @@ void Store_Selection_Handler::onCreate() {
     Game_Controller::Instance()->active_weapon_no = 2;
 }
 
-void Store_Selection_Handler::onEnable() { showOwned(); }
+void Store_Selection_Handler::onEnable() {
+    showMedikit(current_medikit);  // the panel never opens blank
+    showOwned();
+}
 
 Store_Inventroy* Store_Selection_Handler::store() const { return storeOr(ref_store_Setting); }
 
 void Store_Selection_Handler::click_Medikit(int medikitno) {
     playButtonClick();
+    showMedikit(medikitno);
+}
+
+void Store_Selection_Handler::showMedikit(int medikitno) {
     if (medikitno < 0 || size_t(medikitno) >= ref_Medikit_Details.size()) return;
     const Medikit_Details& kit = ref_Medikit_Details[size_t(medikitno)];
     if (Object_name) Object_name->text = kit.ref_medikit_name;

@@ -617,7 +617,7 @@ std::vector<SpriteSpec> build() {
     add("countdown_go", 384, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "GO"); });
     // Level selection.
     add("level_button", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false); });
-    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, true); });
+    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("green"), 8, false); });
     add("level_button_locked", 160, 160, {}, "level", [](Canvas& c) {
         raisedBox(c, {80, 74}, {66, 64}, 28, theme("grey"), 8, false);
         drawLock(c, Frame{{80, 72}, 40});
