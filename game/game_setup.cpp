@@ -6,6 +6,7 @@
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/carousel/carousel.h>
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/graphics.h>
@@ -32,6 +33,7 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
     engine::fx::registerFxTypes();
+    engine::registerCarouselTypes();
     registerGameTypes();
     links::load(assetsDir);
     std::string stringsError;

@@ -200,6 +200,9 @@ struct CloudLayer {
     float coverage = 0.55f;               // 0 clear .. 1 overcast
     float scale = 1.0f / 600;             // texture repeats per metre
     Vec2 wind{4, 1.5f};                   // drift in metres per second
+    // The noise whose alpha shapes the clouds (tiling); null: the renderer's own, made on
+    // first use (the same as makeCloudNoiseImage(256)).
+    std::shared_ptr<const Texture> texture;
 };
 
 struct Environment {

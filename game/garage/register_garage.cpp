@@ -11,6 +11,7 @@ using engine::registerComponent;
 using engine::reflect::record;
 
 void register_garage_types() {
+    register_showroom_types();
     registerComponent<Store_Inventroy>("Store_Inventroy")
         .field<&Store_Inventroy::data>("data")
         .field<&Store_Inventroy::ref_Armor_Text>("ref_Armor_Text")

@@ -38,7 +38,8 @@ public:
         if (!mWindow) return false;
         mFullscreen = mWindow->isFullscreen();
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
-                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures");
+                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures",
+                                                 app.generatedDir() / "textures");
         log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
                   mWindow->glRendererName());
         return true;

@@ -140,7 +140,6 @@ bool GlRenderer::Impl::init(std::string* error) {
     glBindVertexArray(0);
 
     whiteTex = makeTexture(Image::filled(1, 1, Color::white()), {TextureFilter::Nearest, TextureWrap::Repeat, false});
-    cloudTex = makeTexture(makeCloudNoiseImage(256), {});
     discTex = makeTexture(makeSoftDiscImage(64), {TextureFilter::Linear, TextureWrap::Clamp, true});
 
     GLenum err = glGetError();
@@ -234,6 +233,13 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
     return g.tex;
+}
+
+GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {
+    if (given && !given->image().empty()) return textureFor(given);
+    // Computing the noise takes tens of milliseconds: only when a frame needs it.
+    if (!cloudTex) cloudTex = makeTexture(makeCloudNoiseImage(256), {});
+    return cloudTex;
 }
 
 void GlRenderer::Impl::collectGarbage() {

@@ -366,7 +366,7 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     uniformColor3(loc("uCloudColor"), cl.color);
     uniformColor3(loc("uCloudShade"), cl.shade);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, cloudTex);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture(cl.texture.get()));
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -9,6 +9,7 @@
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
+#include <nlohmann/json.hpp>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/store/prefs.h>

@@ -163,6 +163,8 @@ struct GlRenderer::Impl {
     GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
     GpuMesh* meshFor(const render::Mesh* mesh);
     GLuint textureFor(const render::Texture* texture);
+    // The cloud layer's noise: the frame's, or the built-in one made on first use.
+    GLuint cloudTexture(const render::Texture* given);
     void collectGarbage();
 
     void renderCamera(const render::Frame& frame, const render::Camera& cam);
