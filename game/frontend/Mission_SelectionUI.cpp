@@ -82,6 +82,12 @@ void Mission_SelectionUI::Disable_POPUP() {
     if (ref_popUP) ref_popUP->setActive(false);
 }
 
+void Mission_SelectionUI::Open_Store() {
+    playButtonClick();
+    if (ref_popUP) ref_popUP->setActive(false);
+    screens::show(4);
+}
+
 // ---------------------------------------------------------------- change_Mission_Sprites
 
 void change_Mission_Sprites::onStart() {

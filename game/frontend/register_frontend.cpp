@@ -38,7 +38,8 @@ void registerSelectionTypes() {
         .field<&Mission_SelectionUI::ref_total_missions>("ref_total_missions")
         .field<&Mission_SelectionUI::ref_store>("ref_store")
         .method<&Mission_SelectionUI::ButtonClicked>("ButtonClicked")
-        .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP");
+        .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP")
+        .method<&Mission_SelectionUI::Open_Store>("Open_Store");
     registerComponent<change_Mission_Sprites>("change_Mission_Sprites")
         .field<&change_Mission_Sprites::mission_Sprites>("mission_Sprites")
         .field<&change_Mission_Sprites::btn_index>("btn_index")
