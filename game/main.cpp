@@ -37,6 +37,7 @@ namespace {
 struct PlayRequest {
     int level = 0;  // 0: start from the menus
     int car = -1;   // -1: the save record's car
+    int mission = 1;
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
     app.addOption("--car", "K", "with --level: drive car K (0-5; default: the saved choice)",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 0, 5, play.car, e); });
+    app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
     app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
+            Game_Controller::Instance()->selected_Mission = play.mission;
             if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) {
                 data->LoadDataVault();
                 if (play.car >= 0) data->Save.itemSelectedIndex = play.car;

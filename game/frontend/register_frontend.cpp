@@ -4,7 +4,6 @@
 #include "core/SelectorData.h"
 #include "frontend/Daily_Reward.h"
 #include "frontend/Language.h"
-#include "frontend/LevelStartPlaceholder.h"
 #include "frontend/Level_SelectionUI.h"
 #include "frontend/Mission_SelectionUI.h"
 #include "frontend/MainMenuUI.h"
@@ -119,10 +118,6 @@ void registerScreens() {
         .field<&Exit_Screen::ref_Hot_Games>("ref_Hot_Games")
         .method<&Exit_Screen::ButtonClicked>("ButtonClicked")
         .method<&Exit_Screen::BaiscButton>("BaiscButton");
-    registerComponent<LevelStartPlaceholder>("LevelStartPlaceholder")
-        .field<&LevelStartPlaceholder::data>("data")
-        .field<&LevelStartPlaceholder::loadingPanel>("loadingPanel")
-        .method<&LevelStartPlaceholder::StartLevel>("StartLevel");
     registerComponent<MenuFocus>("MenuFocus")
         .field<&MenuFocus::ring>("ring")
         .field<&MenuFocus::backButtons>("backButtons")
