@@ -156,6 +156,7 @@ void Level_SelectionUI::onUpdate() {
     if (arrow->fillAmount >= 1.0f) {
         fillAero = false;
         changeSprite(current_level_Cliked);
+        screens::playSound(unlockSound);
     } else {
         arrow->setFillAmount(arrow->fillAmount + kArrowFillPerFrame);
     }

@@ -9,6 +9,7 @@
 
 #include <engine/scene/routine.h>
 #include <engine/scene/world.h>
+#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>
@@ -39,6 +40,7 @@ public:
     engine::Ref<engine::ui::Text> ref_mission_title;
     std::vector<std::string> missionTitles;
     SelectorData* data = nullptr;  // saved when a level starts
+    engine::SoundClip* unlockSound = nullptr;  // when the arrow into a new level is full
     std::string playScene = "NewGame";
     // Until the car selection exists, "Next" starts the level with the saved car.
     bool startLevelDirectly = true;

@@ -68,6 +68,7 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
     // Never lower the count: buying an earlier mission keeps later ones open.
     gc->unlockMissionNO(std::max(gc->getAailableMissions(), missionNO));
     refreshLocks();
+    screens::playRewardJingle();
     showPopup("Congratulation", "You have successfully unlocked the next Mission.");
 }
 

@@ -63,6 +63,7 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::ref_mission_title>("ref_mission_title")
         .field<&Level_SelectionUI::missionTitles>("missionTitles")
         .field<&Level_SelectionUI::data>("data")
+        .field<&Level_SelectionUI::unlockSound>("unlockSound")
         .field<&Level_SelectionUI::playScene>("playScene")
         .field<&Level_SelectionUI::startLevelDirectly>("startLevelDirectly")
         .field<&Level_SelectionUI::availableLevels>("availableLevels")

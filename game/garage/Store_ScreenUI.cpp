@@ -77,6 +77,7 @@ void Store_ScreenUI::Reward_Free_Coins() {
     if (!mAwaitingVideo) return;
     mAwaitingVideo = false;
     if (Store_Inventroy* s = storeOr(ref_store)) s->Set_Total_Gold(videoCoins);
+    screens::playRewardJingle();
     setActive(Video_Dialouge, true);
 }
 
@@ -123,6 +124,7 @@ void Store_Selection_Handler::Buy_Medikit() {
     setActive(ref_buy_Popup, true);
     if (s->Spend_Coins(kit.ref_medikit_price)) {
         s->Set_Madikit(kit.ref_medikit_amount);
+        screens::playRewardJingle();
         setActive(ref_comp_buy_Popup, true);
         setActive(ref_fail_buy_Popup, false);
     } else {
