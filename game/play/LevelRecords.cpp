@@ -78,7 +78,11 @@ void Level_Records::markFinish() {
     if (!meta || (finish() && finish()->level == so)) return;  // the first crossing counts
     Finish f;
     f.level = so;
-    if (Timer* t = gc->ref_Timer.get()) f.seconds = t->timer;
+    if (Timer* t = gc->ref_Timer.get()) {
+        f.seconds = t->timer;
+        // The stopwatch shows the finishing time, not the coast to the completion panel.
+        t->setTimeStop(true);
+    }
     f.left = meta->ref_level_Info.ref_basic_Time;
     f.countdown = meta->countdownTotal;
     f.thresholds = meta->starThresholds;
