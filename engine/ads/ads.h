@@ -257,6 +257,14 @@ class RewardedAd {
 
 // ---------------------------------------------------------------- the service
 
+// A creative the simulated network serves: a game's name, a line about it and a picture
+// (a sprite name).
+struct HouseAd {
+    std::string title;
+    std::string tagline;
+    std::string sprite;
+};
+
 // How the simulated network behaves. Changes apply to later loads and shows.
 struct NetworkSettings {
     float loadSeconds = 0.5f;                // real seconds from loadAd to loaded / failed
@@ -270,6 +278,8 @@ struct NetworkSettings {
     ErrorCode failureCode = ErrorCode::NoFill;
     bool bannersVisibleOnLoad = true;
     Reward reward;
+    // What the ads show, served in turn; none: a plain sample creative.
+    std::vector<HouseAd> houseAds;
 };
 NetworkSettings& settings();
 

@@ -1,5 +1,6 @@
 #include <engine/core/log.h>
 #include <engine/scene/registration.h>
+#include <engine/ui/rich_text.h>
 #include <engine/ui/ui.h>
 
 #include <fmt/format.h>
@@ -113,6 +114,13 @@ void registerUiTypes() {
         .field<&Image::fillClockwise>("fillClockwise")
         .field<&Image::cornerRadius>("cornerRadius")
         .field<&Image::fillAmount>("fillAmount");
+    registerComponent<RichText>("RichText")
+        .base<Graphic>()
+        .field<&RichText::text>("text")
+        .field<&RichText::fontSize>("fontSize")
+        .field<&RichText::bold>("bold")
+        .field<&RichText::linkColor>("linkColor")
+        .method<&RichText::clickLink>("clickLink");
     registerComponent<Text>("Text")
         .base<Graphic>()
         .field<&Text::text>("text")
@@ -430,6 +438,46 @@ void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper
             FittedText fit = fitText(*t, n.rect, n.scale, shaper);
             render::RasterText raster = shaper.rasterize(t->text, fit.style);
             out.push_back(render::makeTextItem(raster, fit.area, fit.style.align, fit.valign, t->color * tint));
+        }
+        if (auto* rich = o->getComponent<RichText>(); rich && rich->isActiveAndEnabled())
+            drawRichText(*rich, n.rect, n.scale, tint, out, shaper, sprites);
+    }
+}
+
+void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
+                            render::TextShaper& shaper, const SpriteLookup& sprites) {
+    render::TextStyle style;
+    style.pixelSize = rich.fontSize * scale;
+    style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
+    float lineHeight = std::max(1.0f, shaper.measure("Ag", style).lineHeight);
+    std::vector<RichRun> runs = parseRichText(rich.text);
+    auto placed = layoutRichText(runs, box.width, lineHeight,
+                                 [&](const std::string& word) { return shaper.measure(word, style).width; });
+    rich.linkAreas.clear();
+    for (const RichPlacement& p : placed) {
+        const RichRun& r = runs[p.run];
+        Rect at{box.x + p.rect.x, box.y + p.rect.y, p.rect.width, p.rect.height};
+        if (!r.link.empty()) rich.linkAreas.push_back({r.link, at});
+        if (!r.sprite.empty()) {
+            render::UiItem item;
+            item.rect = at;
+            item.color = Color::white() * tint;
+            item.texture = sprites ? sprites(r.sprite) : nullptr;
+            if (item.texture) out.push_back(item);
+            continue;
+        }
+        Color color = (r.link.empty() ? rich.color : rich.linkColor) * tint;
+        out.push_back(render::makeTextItem(shaper.rasterize(r.text, style), at, render::TextAlign::Left,
+                                           render::VerticalAlign::Middle, color));
+        if (!r.link.empty()) {
+            // Links are underlined.
+            render::UiItem line;
+            std::string trimmed = r.text;
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+            float w = shaper.measure(trimmed, style).width;
+            line.rect = Rect{at.x, at.y + at.height * 0.86f, w, std::max(1.0f, style.pixelSize * 0.06f)};
+            line.color = color;
+            out.push_back(line);
         }
     }
 }

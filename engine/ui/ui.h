@@ -187,6 +187,8 @@ private:
 void registerUiTypes();
 
 // Lays out, draws and routes pointer input to every canvas of a world.
+class RichText;
+
 class UiSystem {
 public:
     explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }
@@ -221,6 +223,8 @@ public:
     void draw(std::vector<render::UiItem>& out, render::TextShaper& text, const SpriteLookup& sprites);
 
 private:
+    void drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
+                      render::TextShaper& shaper, const SpriteLookup& sprites);
     struct Node {
         HandleId object;
         Rect rect;

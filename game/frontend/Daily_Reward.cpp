@@ -6,9 +6,9 @@
 #include "frontend/DateText.h"
 #include "frontend/Links.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/RewardGrants.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
+#include "garage/Store_Inventroy.h"
 
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
@@ -174,15 +174,26 @@ void Daily_Reward::grant(const Get_Daily_Bonus& day) {
             ActionHandler::Update_UI();
             break;
         }
-        case item_Type::Cash: grants::Set_Total_Gems(q); break;
-        case item_Type::Medikit: grants::Set_Madikit(q); break;
-        // Types that had no effect are kept under their own store keys, so that a claim
-        // that says "success" never grants nothing.
-        case item_Type::Gems: grants::addItem("Gems", q); break;
-        case item_Type::Armors: grants::addItem("Armor", q); break;
-        case item_Type::Missiles: grants::addItem("Missiles", q); break;
-        case item_Type::AirStrikes: grants::addItem("AirStrikes", q); break;
         case item_Type::None: break;
+        default: {
+            Store_Inventroy* store = Game_Controller::Instance()->ref_Store_Inventory.get();
+            if (!store) store = Store_Inventroy::_instance.get();
+            if (!store) {
+                engine::log::warn("Daily_Reward: no store inventory in the scene; day {} not granted", button_Clicked_Id + 1);
+                return;
+            }
+            switch (day.selected_Item) {
+                case item_Type::Cash: store->Set_Total_Gems(q); break;
+                case item_Type::Medikit: store->Set_Madikit(q); break;
+                // Types that had no effect go to their own store keys, so that a claim that
+                // says "success" never grants nothing.
+                case item_Type::Gems: store->Set_Total_Gems(q); break;
+                case item_Type::Armors: store->Set_Armor(q); break;
+                case item_Type::Missiles: store->Set_Inventory("Missiles", std::max(q, 0)); break;
+                case item_Type::AirStrikes: store->Set_Inventory("AirStrikes", std::max(q, 0)); break;
+                default: break;
+            }
+        }
     }
 }
 

@@ -53,6 +53,30 @@ void LocalizedText::apply() {
     t->alignment = strings::isRightToLeft(language) ? mirrored(mAlignment) : mAlignment;
 }
 
+// ---------------------------------------------------------------- RtlMirror
+
+void RtlMirror::onEnable() { apply(); }
+
+void RtlMirror::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void RtlMirror::apply() {
+    mVersion = strings::version();
+    bool rtl = strings::isRightToLeft(strings::currentIndex());
+    if (rtl == mMirrored) return;
+    mMirrored = rtl;
+    for (size_t i = 0; i < gameObject().childCount(); ++i) {
+        auto* r = gameObject().child(i)->getComponent<engine::ui::RectTransform>();
+        if (!r) continue;
+        float minX = r->anchorMin.x;
+        r->anchorMin.x = 1 - r->anchorMax.x;
+        r->anchorMax.x = 1 - minX;
+        r->pivot.x = 1 - r->pivot.x;
+        r->anchoredPosition.x = -r->anchoredPosition.x;
+    }
+}
+
 // ---------------------------------------------------------------- FetchLanguageData
 
 const std::string* FetchLanguageData::at(const std::vector<std::string>& list, int index) {

@@ -26,6 +26,19 @@ private:
     engine::ui::TextAnchor mAlignment = engine::ui::TextAnchor::MiddleCenter;
 };
 
+// Mirrors the horizontal placement of this object's children while the language reads
+// right to left (a settings row: label on the right, its switch on the left).
+class RtlMirror : public engine::Component {
+public:
+    void onEnable() override;
+    void onUpdate() override;
+
+private:
+    void apply();
+    unsigned mVersion = 0;
+    bool mMirrored = false;
+};
+
 enum class BUTTON_NAME { Color = 0, Purchase = 1, Select = 2, LockedText = 3, LevelReward = 4, Total = 5, Preview = 6 };
 
 // A garage label in the stored language, from per-language lists set on the label.

@@ -25,6 +25,7 @@ public:
 
     // The focused widget, or null.
     engine::GameObject* focused() const { return mFocused.get(); }
+    void setFocus(engine::GameObject* widget) { mFocused = widget; }
     // Buttons and sliders a tap could reach now, in drawing order.
     std::vector<engine::GameObject*> reachable() const;
     // Moves the focus one step towards (dx, dy) (screen directions, y down); returns

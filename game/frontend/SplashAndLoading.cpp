@@ -3,6 +3,7 @@
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 
+#include <algorithm>
 #include <cmath>
 
 void Splash_settings::onStart() {
@@ -30,7 +31,10 @@ void loadingScene::startnextScene() {
 
 void loadingScene::onUpdate() {
     if (!canLoad || !ref_Loading_Sync) return;
-    float progress = ref_Loading_Sync->progress;
+    // The load reports its stages' progress, which can step back between stages; the bar
+    // only moves forward.
+    float progress = std::max(mShown, ref_Loading_Sync->progress);
+    mShown = progress;
     if (ref_Image)
         if (auto* bar = ref_Image->getComponent<engine::ui::Image>()) bar->setFillAmount(progress);
     if (ref_loadingBarText) ref_loadingBarText->text = percentText(progress);

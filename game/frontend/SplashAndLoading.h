@@ -42,6 +42,9 @@ class loadingScene : public engine::Component {
 
     // "45 %" for 0.45: the progress as a whole percentage (halves to the even neighbour).
     static std::string percentText(float progress);
+
+  private:
+    float mShown = 0;
 };
 
 // Keeps a waiting screen alive: sweeps the radial fill of its object's ring image round and

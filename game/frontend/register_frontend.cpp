@@ -143,6 +143,7 @@ void registerSettingsAndLanguage() {
         .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
     registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
+    registerComponent<RtlMirror>("RtlMirror");
     enumeration<BUTTON_NAME>("BUTTON_NAME", {{"Color", 0},
                                              {"Purchase", 1},
                                              {"Select", 2},

@@ -1,6 +1,7 @@
 #include "garage/SelectorManager.h"
 
 #include "frontend/ButtonPress.h"
+#include "garage/ColorSelection.h"
 #include "garage/GarageHooks.h"
 
 #include <engine/core/log.h>
@@ -83,6 +84,8 @@ void SelectorManager::Purchase(CarouselItem* item) {
         if (balance >= 0) {
             Data->Save.Coins = int(balance);
             item->setLocked(false);
+            // A bought car can be driven: it needs at least one in the garage.
+            item->amount = std::max(item->amount, 1);
             Data->Save.itemSelectedIndex = Data->Save.FocusedItem;
         }
         Data->UpdateData(this);
@@ -302,6 +305,14 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
     if (purchaseBtn) purchaseBtn->setActive(locked);
     if (selectBtn) selectBtn->setActive(!locked);
     if (colorBtn) colorBtn->setActive(!locked);
+    if (colorScreen && colorScreen->activeInHierarchy()) {
+        if (ColorSelection* colours = Game_Controller::Instance()->ref_ColorSelection.get()) {
+            if (locked)
+                colours->LockAllColorButton();
+            else
+                colours->ShowColorFeature();
+        }
+    }
     setText(TextTotalCoins, data ? std::to_string(data->Save.Coins) : std::string());
     setText(TextSelectedName, name);
     setText(TextItemData, description);

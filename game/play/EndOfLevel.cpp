@@ -61,9 +61,14 @@ engine::Routine LevelCompleteTrigger::finish() {
 
 // ---------------------------------------------------------------- completion panel
 
+static void playJingle(engine::SoundClip* clip) {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(clip);
+}
+
 void MissionComplete::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(winSound);
 }
 
 void MissionComplete::onStart() { startRoutine(payReward()); }
@@ -109,6 +114,7 @@ void GameCompletePanel::onStart() {
 void MissionFail::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(failSound);
 }
 
 void MissionFail::ButtonInput(std::string input) {

@@ -4,6 +4,7 @@
 #include "core/SelectorData.h"
 
 #include "play/Autopilot.h"
+#include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
@@ -103,6 +104,17 @@ void register_play_types() {
         .method<&Scene_Organiser::ActivePosSaver>("ActivePosSaver")
         .method<&Scene_Organiser::DeActiveDialouge>("DeActiveDialouge");
 
+    registerComponent<DrivingSounds>("DrivingSounds")
+        .field<&DrivingSounds::engineHigh>("engineHigh")
+        .field<&DrivingSounds::nitro>("nitro")
+        .field<&DrivingSounds::effects>("effects")
+        .field<&DrivingSounds::screechClip>("screechClip")
+        .field<&DrivingSounds::crashClip>("crashClip")
+        .field<&DrivingSounds::topSpeedKmh>("topSpeedKmh")
+        .field<&DrivingSounds::engineVolume>("engineVolume")
+        .field<&DrivingSounds::skidSlip>("skidSlip")
+        .field<&DrivingSounds::crashImpact>("crashImpact");
+
     registerComponent<Timer>("Timer")
         .field<&Timer::timer>("timer")
         .field<&Timer::timer2>("timer2")
@@ -187,12 +199,14 @@ void register_play_types() {
     registerComponent<LevelCompleteTrigger>("LevelCompleteTrigger")
         .field<&LevelCompleteTrigger::playWinningParticle>("playWinningParticle");
     registerComponent<MissionComplete>("MissionComplete")
+        .field<&MissionComplete::winSound>("winSound")
         .field<&MissionComplete::reward>("reward")
         .field<&MissionComplete::mainCoins>("mainCoins")
         .field<&MissionComplete::levelReward>("levelReward")
         .field<&MissionComplete::buttons>("buttons");
     registerComponent<GameCompletePanel>("GameCompletePanel").field<&GameCompletePanel::reward>("reward");
     registerComponent<MissionFail>("MissionFail")
+        .field<&MissionFail::failSound>("failSound")
         .field<&MissionFail::mainCoins>("mainCoins")
         .method<&MissionFail::ButtonInput>("ButtonInput");
     registerComponent<RevivePanel>("RevivePanel")
@@ -220,6 +234,8 @@ void register_play_types() {
         .field<&IntroMaterial::IntroMeta>("IntroMeta");
     registerComponent<IntroCountDown>("IntroCountDown")
         .field<&IntroCountDown::re_IntroMaterial>("re_IntroMaterial")
+        .field<&IntroCountDown::hudObjects>("hudObjects")
+        .field<&IntroCountDown::controlObjects>("controlObjects")
         .method<&IntroCountDown::PlayBarrierAnimation>("PlayBarrierAnimation");
     registerComponent<TrutorialTrigger>("TrutorialTrigger")
         .field<&TrutorialTrigger::tutorialTime>("tutorialTime")
@@ -234,6 +250,7 @@ void register_play_types() {
         .method<&PositionSaver::Save_Current_SpawnPoint>("Save_Current_SpawnPoint");
     registerComponent<wheelcollidercheck>("wheelcollidercheck").field<&wheelcollidercheck::player>("player");
     registerComponent<Reset_Button>("Reset_Button")
+        .field<&Reset_Button::tapSound>("tapSound")
         .field<&Reset_Button::player>("player")
         .field<&Reset_Button::timer>("timer")
         .field<&Reset_Button::timer2>("timer2")

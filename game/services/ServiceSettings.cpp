@@ -145,7 +145,25 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::s
         else if (key == "rewardedLingerSeconds") ok = number(n.rewardedLingerSeconds, 0, 60);
         else if (key == "failLoads") ok = flag(n.failLoads);
         else if (key == "bannersVisibleOnLoad") ok = flag(n.bannersVisibleOnLoad);
-        else if (key == "failingAdUnits") {
+        else if (key == "houseAds") {
+            if (!v.is_array()) {
+                e = k + ": expected a list of {title, tagline, sprite}";
+                return false;
+            }
+            n.houseAds.clear();
+            for (const Json& a : v) {
+                engine::ads::HouseAd ad;
+                if (!a.is_object() || !a.contains("title") || !a["title"].is_string() || !a.contains("sprite") ||
+                    !a["sprite"].is_string() || (a.contains("tagline") && !a["tagline"].is_string())) {
+                    e = k + ": expected a list of {title, tagline, sprite}";
+                    return false;
+                }
+                ad.title = a["title"].get<std::string>();
+                ad.sprite = a["sprite"].get<std::string>();
+                if (a.contains("tagline")) ad.tagline = a["tagline"].get<std::string>();
+                n.houseAds.push_back(std::move(ad));
+            }
+        } else if (key == "failingAdUnits") {
             if (!v.is_array()) {
                 e = k + ": expected a list of ad-unit ids";
                 return false;

@@ -244,7 +244,8 @@ struct Builder {
                                               Json{{"type", "JumpControl"},
                                                    {"JumpStartpos", "../Flight/Markers/P01"},
                                                    {"Parabola", "../Flight"},
-                                                   {"LandingPos", "../Landing View"}}})}});
+                                                   {"LandingPos", "../Landing View"},
+                                                   {"JumpView", "../Jump View"}}})}});
         // Flight markers: P01 at the lip (moved to the car at launch), then apex and end of each arc.
         Json markers = Json::array();
         int marker = 0;
@@ -302,6 +303,14 @@ struct Builder {
         children.push_back(Json{{"name", "Landing View"},
                                 {"position", vec(view)},
                                 {"rotation", vec(lookRot.eulerAngles())}});
+        // Where the fixed camera films the flight: off to the side of its first third, a
+        // little above the lip, far enough out for the whole arc to stay in view.
+        Vec3 flightSpan = land - lip;
+        float reach = std::max(10.0f, Vec3{flightSpan.x, 0, flightSpan.z}.length());
+        Vec3 jumpView = lip + flightSpan * 0.35f + rightOf(heading) * (10 + reach * 0.22f) + Vec3{0, 5, 0};
+        children.push_back(Json{{"name", "Jump View"},
+                                {"position", vec(jumpView)},
+                                {"rotation", vec(Quat::lookRotation(lip + flightSpan * 0.5f - jumpView).eulerAngles())}});
         if (p.contains("loop") && !stuntLoop(p["loop"], where, children, pos + f * (len * 0.1f), lip, a)) return false;
         ramps.push_back(Json{{"name", name}, {"children", children}});
 
@@ -641,7 +650,7 @@ struct Builder {
                                                             {"position", Json::array({0, 3.5f, 0})},
                                                             {"rotation", Json::array({180, 0, 0})},
                                                             {"components", Json::array({mesh("cone", {1.6f, 2, 1.6f}, "StopBay")})}},
-                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 4.5f : -4.5f, -1.5f, 0})}}})}});
+                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 2.5f : -2.5f, -1.5f, 0})}}})}});
         stops.push_back({base + r * lane, 1});
         lanes.push_back({base + r * lane, lane});
         return true;

@@ -60,6 +60,7 @@ void Passenger_Controller::onUpdate() {
 
 void Passenger_Controller::board(engine::GameObject& car) {
     if (ref_self_Dest_POS) ref_self_Dest_POS->setActive(true);
+    mHome = gameObject().parent();
     gameObject().setParent(&car, true);
     if (auto* rb = car.getComponent<engine::Rigidbody>()) rb->isKinematic = false;
     if (Player_Handler* ph = playerHandler()) ph->is_car_busy = true;
@@ -81,10 +82,11 @@ void Passenger_Controller::dropOff() {
     if (!ref_passenger_picked || mDelivered) return;
     mDelivered = true;
     cancelInvoke("activefalsepassenger");
-    gameObject().setParent(nullptr, true);
+    gameObject().setParent(mHome.get(), true);  // back among the level's objects
     goAway();
+    // Out of the car, facing the way the out point faces (along the kerb), walking off.
+    if (Passenger_out_position) transform().setRotation(Passenger_out_position->transform().rotation());
     if (ref_passenger_skin) ref_passenger_skin->setActive(true);
-    // Out of the car, facing away from the road, walking off.
     Player_Handler* ph = playerHandler();
     if (ph) {
         ph->is_car_busy = false;

@@ -44,6 +44,7 @@ private:
     engine::GameObject* drivenCar();
     void board(engine::GameObject& car);
     bool mDelivered = false;
+    engine::Ref<engine::GameObject> mHome;  // where it stood in the level, before boarding
 };
 
 // A stop beside the road. A pick-up stop lets the car's passenger board while the car

@@ -559,6 +559,43 @@ void drawFocusRing(Canvas& c) {
     c.fill(sdf::annulus(sdf::box(centre, half, 34), 1.5f), rgb(0xFFC400));
 }
 
+// A house ad's picture for one of our other games (the ad writes the game's name over it):
+// its sky over the clouds, a ramp and a car in flight. motif 0 rally flags, 1 a parking
+// bay, 2 snowflakes.
+void drawHouseAd(Canvas& c, int motif, Color skyTop, Color skyBottom) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2};
+    Sdf card = sdf::box(centre, {w / 2 - 4, h / 2 - 4}, 28);
+    c.fill(card, vertical(skyTop, skyBottom, 0, h));
+    for (int i = 0; i < 7; ++i) {
+        float x = w * (0.08f + 0.14f * float(i)), y = h * (0.78f + 0.06f * std::sin(float(i) * 1.7f));
+        c.fill(sdf::intersect(card, sdf::circle({x, y}, h * (0.12f + 0.03f * float(i % 3)))), rgba(0xFFFFFF, 0.85f));
+    }
+    Sdf ramp = sdf::intersect(card, sdf::polygon({{w * 0.05f, h * 0.74f}, {w * 0.42f, h * 0.74f}, {w * 0.42f, h * 0.6f}}));
+    c.fill(ramp, rgb(0x2B2D42));
+    Canvas car(320, 160);
+    drawCarSilhouette(car);
+    c.draw(car, w * 0.42f, h * 0.18f, w * 0.0011f);
+    if (motif == 0) {
+        for (int i = 0; i < 3; ++i) {
+            float x = w * (0.12f + 0.1f * float(i)), y = h * 0.3f;
+            c.fill(sdf::box({x, y + h * 0.1f}, {2.5f, h * 0.12f}, 1), rgb(0x2B2D42));
+            c.fill(sdf::polygon({{x, y - h * 0.02f}, {x + w * 0.06f, y + h * 0.03f}, {x, y + h * 0.08f}}),
+                   i % 2 ? rgb(0xE63946) : rgb(0xFFC83D));
+        }
+    } else if (motif == 1) {
+        Sdf bay = sdf::box({w * 0.8f, h * 0.66f}, {w * 0.12f, h * 0.07f}, 6);
+        c.fill(sdf::annulus(bay, 3), rgb(0xFFFFFF));
+        c.fill(sdf::offset(bay, -6), rgba(0x2BB673, 0.55f));
+    } else {
+        for (int i = 0; i < 6; ++i) {
+            V2 p{w * (0.1f + 0.16f * float(i)), h * (0.12f + 0.1f * float(i % 3))};
+            c.fill(sdf::star(p, h * 0.045f, h * 0.012f, 6), rgba(0xFFFFFF, 0.95f));
+        }
+    }
+    c.fill(sdf::annulus(sdf::offset(card, -2), 2.5f), rgba(0xFFFFFF, 0.6f));
+}
+
 // ---- The list --------------------------------------------------------------------------
 
 std::vector<SpriteSpec> build() {
@@ -653,6 +690,16 @@ std::vector<SpriteSpec> build() {
     add("toggle_on", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, true); });
     add("toggle_off", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, false); });
     add("focus_ring", 128, 128, {44, 44, 44, 44}, "panel", drawFocusRing);
+    // House ads of the simulated ad network and the cross-promotion pictures.
+    add("house_cloud_rally", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 0, rgb(0x4FA3FF), rgb(0xCFE9FF));
+    });
+    add("house_sky_parking", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 1, rgb(0xFF9A5C), rgb(0xFFE3B3));
+    });
+    add("house_winter_drop", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 2, rgb(0x5B6CD8), rgb(0xE7ECFF));
+    });
     return list;
 }
 

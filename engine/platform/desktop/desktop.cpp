@@ -40,9 +40,7 @@ public:
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
                                                  app.generatedDir() / "sprites", app.assetsDir() / "textures",
                                                  app.generatedDir() / "textures");
-        log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
-                  mWindow->glRendererName());
-        return true;
+        return true;  // the window logs its size, driver and renderer itself
     }
 
     bool processEvents(Application&) override {

@@ -131,6 +131,39 @@ TEST_F(SelectorDataTest, UnreadableTextIsKeptUnderABackupKeyBeforeItIsWrittenOve
     EXPECT_EQ(store().getString("SaveSelectorData.unreadable-2"), "garbage");
 }
 
+TEST_F(SelectorDataTest, StoredValuesOutsideWhatTheGameHasAreFittedAndReportedOnce) {
+    SelectorData d = authored();
+    const SelectorSave original = d.Save;
+    ASSERT_TRUE(original.Locked && original.Pos_Save_Index);
+    SelectorSave odd = original;
+    odd.Coins = 321;
+    odd.Pos_Save_Index = std::vector<int>{2, -5};
+    odd.Locked = std::vector<bool>{false};
+    odd.car2Color_Cost.reset();
+    odd.itemSelectedIndex = 99;
+    odd.FocusedItem = -1;
+    store().setString("SaveSelectorData", selectorSaveToXml(odd));
+    engine::log::Capture capture;
+    engine::log::setStderrEnabled(false);
+    d.LoadDataVault();
+    d.LoadDataVault();
+    engine::log::setStderrEnabled(true);
+    EXPECT_EQ(d.Save.Coins, 321);  // what fits is kept
+    ASSERT_EQ(d.Save.Pos_Save_Index->size(), original.Pos_Save_Index->size());
+    EXPECT_EQ((*d.Save.Pos_Save_Index)[0], 2);
+    EXPECT_EQ((*d.Save.Pos_Save_Index)[1], 0);
+    ASSERT_EQ(d.Save.Locked->size(), original.Locked->size());
+    EXPECT_FALSE((*d.Save.Locked)[0]);
+    EXPECT_EQ((*d.Save.Locked)[1], (*original.Locked)[1]);
+    EXPECT_EQ(d.Save.car2Color_Cost, original.car2Color_Cost);
+    EXPECT_EQ(d.Save.itemSelectedIndex, original.itemSelectedIndex);
+    EXPECT_EQ(d.Save.FocusedItem, original.FocusedItem);
+    size_t warnings = 0;
+    for (size_t at = 0; (at = capture.text().find("did not fit", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 1u) << capture.text();
+    EXPECT_NE(capture.text().find("itemSelectedIndex 99"), std::string::npos) << capture.text();
+}
+
 TEST_F(SelectorDataTest, StoreCommandSummarisesShowsAndChecksTheRecord) {
     registerSaveRecordFormat();
     SelectorData d = authored();

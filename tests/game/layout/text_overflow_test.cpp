@@ -1,6 +1,7 @@
-// Every text of every scene file, with the real fonts, at the reference screen and at 4:3:
-// it fits its rectangle (shrunk at most to its minimum size) and its ink stays inside every
-// box drawn behind it (pill, button, panel), clear of the nearest box's edges.
+// Every text and button of every scene file, with the real fonts, at the reference screen
+// and at 4:3: a text fits its rectangle (shrunk at most to its minimum size) and its ink,
+// like a button's picture, stays on the visible part of every box drawn behind it (pill,
+// button, panel: not on its shadow or past a rounded corner), clear of the nearest edge.
 #include "game_setup.h"
 
 #include <engine/core/log.h>
@@ -31,31 +32,61 @@ void showAll(GameObject& o) {
     for (size_t i = 0; i < o.childCount(); ++i) showAll(*o.child(i));
 }
 
-// The part of a box that the player sees: a sprite is stretched over its rectangle, so its
-// transparent rim (shadows, outlines' margins) shrinks the visible box in proportion.
-ui::Rect visibleBox(const ui::Image& img, ui::Rect rect) {
-    if (img.sprite.empty()) return rect;
-    static std::map<std::string, std::array<float, 4>> bounds;  // left, top, right, bottom (0..1)
-    auto it = bounds.find(img.sprite);
-    if (it == bounds.end()) {
-        std::array<float, 4> b{0, 0, 1, 1};
-        auto path = std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "sprites" / (img.sprite + ".png");
+// The pictures stretched over image rectangles, as their alpha, to see which part of a
+// rectangle the player sees as the box (shadows, rims and rounded corners are not box).
+struct Mask {
+    int width = 0, height = 0;
+    std::vector<uint8_t> alpha;
+};
+const Mask* maskOf(const std::string& sprite) {
+    static std::map<std::string, Mask> masks;
+    auto it = masks.find(sprite);
+    if (it == masks.end()) {
+        Mask m;
+        auto path = std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "sprites" / (sprite + ".png");
         if (auto pic = render::loadImage(path.string())) {
-            int x0 = pic->width, y0 = pic->height, x1 = -1, y1 = -1;
-            for (int y = 0; y < pic->height; ++y)
-                for (int x = 0; x < pic->width; ++x)
-                    if (pic->pixels[(size_t(y) * size_t(pic->width) + size_t(x)) * 4 + 3] >= 160) {
-                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-                    }
-            if (x1 >= 0)
-                b = {float(x0) / float(pic->width), float(y0) / float(pic->height), float(x1 + 1) / float(pic->width),
-                     float(y1 + 1) / float(pic->height)};
+            m.width = pic->width, m.height = pic->height;
+            for (size_t i = 3; i < pic->pixels.size(); i += 4) m.alpha.push_back(pic->pixels[i]);
         }
-        it = bounds.emplace(img.sprite, b).first;
+        it = masks.emplace(sprite, std::move(m)).first;
     }
-    const auto& b = it->second;
-    return {rect.x + b[0] * rect.width, rect.y + b[1] * rect.height, (b[2] - b[0]) * rect.width,
-            (b[3] - b[1]) * rect.height};
+    return it->second.width > 0 ? &it->second : nullptr;
+}
+
+// Whether a point (pixels) lies on the visible part of an image drawn over `box`.
+bool onBox(const ui::Image& img, ui::Rect box, float x, float y) {
+    if (x < box.x || y < box.y || x > box.x + box.width || y > box.y + box.height) return false;
+    const Mask* m = img.sprite.empty() ? nullptr : maskOf(img.sprite);
+    if (!m) return true;
+    int px = std::clamp(int((x - box.x) / box.width * float(m->width)), 0, m->width - 1);
+    int py = std::clamp(int((y - box.y) / box.height * float(m->height)), 0, m->height - 1);
+    return m->alpha[size_t(py) * size_t(m->width) + size_t(px)] >= 128;
+}
+
+// Whether `r`, grown by `margin`, lies on the visible box: its outline, sampled.
+bool inside(const ui::Image& img, ui::Rect box, ui::Rect r, float margin) {
+    r = {r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin};
+    for (int i = 0; i <= 8; ++i) {
+        float f = float(i) / 8;
+        for (auto [x, y] : {std::pair{r.x + f * r.width, r.y}, std::pair{r.x + f * r.width, r.y + r.height},
+                            std::pair{r.x, r.y + f * r.height}, std::pair{r.x + r.width, r.y + f * r.height}})
+            if (!onBox(img, box, x, y)) return false;
+    }
+    return true;
+}
+
+// The visible extent of an image's own picture within its rectangle.
+ui::Rect visibleExtent(const ui::Image& img, ui::Rect rect) {
+    const Mask* m = img.sprite.empty() ? nullptr : maskOf(img.sprite);
+    if (!m) return rect;
+    int x0 = m->width, y0 = m->height, x1 = -1, y1 = -1;
+    for (int y = 0; y < m->height; ++y)
+        for (int x = 0; x < m->width; ++x)
+            if (m->alpha[size_t(y) * size_t(m->width) + size_t(x)] >= 128)
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    if (x1 < 0) return rect;
+    float sx = rect.width / float(m->width), sy = rect.height / float(m->height);
+    return {rect.x + float(x0) * sx, rect.y + float(y0) * sy, float(x1 + 1 - x0) * sx, float(y1 + 1 - y0) * sy};
 }
 
 std::string pathOf(const GameObject& o) {
@@ -64,7 +95,7 @@ std::string pathOf(const GameObject& o) {
 
 }  // namespace
 
-TEST(SceneTexts, FitTheirBoxesAtEveryScreenShape) {
+TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
     StoreOpenResult store = KeyValueStore::openInMemory();
     setPrefs(store.store.get());
     log::setLevel(log::Level::Error);
@@ -90,42 +121,59 @@ TEST(SceneTexts, FitTheirBoxesAtEveryScreenShape) {
             ui::UiSystem ui(world);
             ui.setScreenSize(w, h);
             ui.layout();
+            auto scaleOf = [&](const GameObject& o) {
+                for (const GameObject* p = &o; p; p = p->parent())
+                    if (auto* c = p->getComponent<ui::Canvas>(); c && !p->parent()) return c->scaleFactor(w, h);
+                return 1.0f;
+            };
+            // `r` of `o` stays on every box drawn behind it (from `first` up), clear of the
+            // nearest box's edge by a few units, and on the screen.
+            auto check = [&](const GameObject& o, GameObject* first, ui::Rect r, const std::string& what) {
+                const float scale = scaleOf(o);
+                const std::string where = scene + " " + pathOf(o) + " " + what + " at " + std::to_string(int(w)) + "x" +
+                                          std::to_string(int(h));
+                bool nearest = true;
+                for (GameObject* p = first; p; p = p->parent()) {
+                    auto* img = p->getComponent<ui::Image>();
+                    ui::Rect box;
+                    if (!img || img->color.a <= 0 || !img->isActiveAndEnabled() || !ui.rectOf(*p, box)) continue;
+                    const float margin = nearest ? 3 * scale : -1;
+                    nearest = false;
+                    EXPECT_TRUE(inside(*img, box, r, margin))
+                        << where << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                        << " leaves (or touches the edge of) the box of " << pathOf(*p) << " at " << box.x << "," << box.y
+                        << " " << box.width << "x" << box.height;
+                }
+                EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
+                    << where << ": off the screen";
+            };
             world.forEachObject(
                 [&](GameObject& o) {
-                    auto* t = o.getComponent<ui::Text>();
                     ui::Rect rect;
-                    if (!t || t->text.empty() || !o.activeInHierarchy() || !ui.rectOf(o, rect)) return;
+                    if (!o.activeInHierarchy() || !ui.rectOf(o, rect)) return;
+                    auto* img = o.getComponent<ui::Image>();
+                    // A button's picture stays on its panel.
+                    if (o.getComponent<ui::Button>() && img && img->isActiveAndEnabled())
+                        check(o, o.parent(), visibleExtent(*img, rect), "button");
+                    auto* t = o.getComponent<ui::Text>();
+                    if (!t || t->text.empty()) return;
                     ++checked;
-                    float scale = 1;
-                    for (GameObject* p = &o; p; p = p->parent())
-                        if (auto* c = p->getComponent<ui::Canvas>(); c && !p->parent()) scale = c->scaleFactor(w, h);
-                    ui::FittedText fit = ui::fitText(*t, rect, scale, *shaper);
-                    const std::string where = scene + " " + pathOf(o) + " \"" + t->text + "\" at " +
-                                              std::to_string(int(w)) + "x" + std::to_string(int(h));
-                    EXPECT_TRUE(fit.fits) << where << ": does not fit its rectangle even at its minimum size";
+                    ui::FittedText fit = ui::fitText(*t, rect, scaleOf(o), *shaper);
+                    EXPECT_TRUE(fit.fits) << scene << " " << pathOf(o) << " \"" << t->text
+                                          << "\": does not fit its rectangle even at its minimum size";
                     render::RasterText measured{nullptr, shaper->measure(t->text, fit.style)};
                     ui::Rect ink = render::makeTextItem(measured, fit.area, fit.style.align, fit.valign, {}).rect;
-                    // Boxes behind the text: its own (a badge may overhang its parent by
-                    // design), else every ancestor that draws an image.
-                    bool nearest = true;
-                    GameObject* first = o.getComponent<ui::Image>() ? &o : o.parent();
-                    GameObject* last = first == &o ? o.parent() : nullptr;
-                    for (GameObject* p = first; p != last; p = p->parent()) {
-                        auto* img = p->getComponent<ui::Image>();
-                        ui::Rect box;
-                        if (!img || img->color.a <= 0 || !ui.rectOf(*p, box)) continue;
-                        box = visibleBox(*img, box);
-                        const float margin = nearest ? std::max(3.0f * scale, img->cornerRadius * scale * 0.3f) : 0;
-                        nearest = false;
-                        EXPECT_TRUE(ink.x >= box.x + margin - 1 && ink.y >= box.y + margin - 1 &&
-                                    ink.x + ink.width <= box.x + box.width - margin + 1 &&
-                                    ink.y + ink.height <= box.y + box.height - margin + 1)
-                            << where << ": ink " << ink.x << "," << ink.y << " " << ink.width << "x" << ink.height
-                            << " leaves (or touches) the box of " << pathOf(*p) << " " << box.x << "," << box.y << " "
-                            << box.width << "x" << box.height;
+                    // On its own box if it has one (a badge may overhang its parent by design),
+                    // else on every box behind it.
+                    if (img && img->isActiveAndEnabled()) {
+                        ui::Rect own;
+                        ui.rectOf(o, own);
+                        const float scale = scaleOf(o);
+                        EXPECT_TRUE(inside(*img, own, ink, 3 * scale))
+                            << scene << " " << pathOf(o) << " \"" << t->text << "\" leaves (or touches) its own box";
+                    } else {
+                        check(o, o.parent(), ink, "\"" + t->text + "\"");
                     }
-                    EXPECT_TRUE(ink.x >= -1 && ink.y >= -1 && ink.x + ink.width <= w + 1 && ink.y + ink.height <= h + 1)
-                        << where << ": off the screen";
                 },
                 true);
         }
