@@ -1,9 +1,11 @@
 // aerolane: the game's program. Wires the engine's application, the store, the game's
 // types and (when there is a display) the desktop back-end.
+#include "GameRun.h"
 #include "game_setup.h"
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
+#include "core/SaveNotice.h"
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
@@ -93,15 +95,9 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Declared before the application: the world's sources and systems refer to them
-    // until the application (and its world) is gone.
-    std::unique_ptr<engine::audio::AudioDevice> audioDevice;
-    engine::SoundSystem soundSystem;
-    engine::Application app("aerolane");
-    // Declared after the application: the physics system goes before the world it mirrors.
-    std::unique_ptr<engine::PhysicsSystem> physicsSystem;
-    // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
-    std::unique_ptr<engine::ui::UiSystem> uiSystem;
+    // The run's objects (application, world, systems, audio) and the order they go in.
+    GameRun run("aerolane");
+    engine::Application& app = run.app();
     registerSaveRecordFormat();
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
@@ -119,8 +115,8 @@ int main(int argc, char** argv) {
     if (auto code = app.parse(argc, argv)) return *code;
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
-    // A headless autopilot run that never ends its level gives up after ten minutes.
-    // A script decides its own length; only a bare autopilot run gets the limit.
+    // A headless autopilot run that never ends its level gives up after ten minutes; a script
+    // decides its own length, so only a bare autopilot run gets the limit.
     constexpr float kAutopilotLimitSeconds = 600;
     bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
                           app.options().seconds < 0 && app.options().script.empty();
@@ -142,30 +138,31 @@ int main(int argc, char** argv) {
         if (!opened.readOnlyReason.empty())
             std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
                          opened.readOnlyReason.c_str());
-        opened.store->onUnsaved([](const std::string& why) {
-            std::fprintf(stderr, "aerolane: progress cannot be saved right now (%s); it is kept and saved when "
+        opened.store->onUnsaved([&app](const std::string& why) {
+            std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
                                  "that works again\n",
                          why.c_str());
+            showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
+                                            ". It is kept and saved later.");
         });
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
 
-    // Sound: the silent device headless, the sound card otherwise (silence if there is none).
-    audioDevice = app.options().headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
-    engine::sound::setDevice(audioDevice.get());
+    run.openAudio(app.options().headless);
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
-        physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
-        engine::controls::installDrivingControls(*physicsSystem);
+        if (opened && !opened.readOnlyReason.empty())
+            showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
+                                          ". Your save is fine.");
+        engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
-        a.world().addSystem(&soundSystem);
+        a.world().addSystem(&run.sound());
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
-        uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());
-        engine::qa::hooks().click = [&uiSystem](engine::GameObject& o, std::string& error) {
-            return uiSystem->tap(o, error);
-        };
+        // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
+        engine::ui::UiSystem& ui = run.startUi();
+        engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) { return ui.tap(o, error); };
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -187,7 +184,7 @@ int main(int argc, char** argv) {
     });
 
     if (!app.options().headless)
-        app.setPlatform(engine::createDesktopPlatform([&uiSystem] { return uiSystem.get(); }));
+        app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);

@@ -62,7 +62,7 @@ struct Download::Impl {
 
     void finish(CURLcode code) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-        if (tooLarge) return fail(fmt::format("{}: larger than {} bytes", url, options.maxBytes));
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) return fail(fmt::format("{}: larger than {} bytes", url, options.maxBytes));
         if (code != CURLE_OK) return fail(fmt::format("{}: {}", url, curl_easy_strerror(code)));
         bool web = !startsWith(url, "file:");
         if (web && result.status != 200) return fail(fmt::format("{}: the server answered {}", url, result.status));

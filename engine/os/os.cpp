@@ -12,6 +12,7 @@ namespace {
 std::function<bool(const std::string&)> gOpener;
 std::function<void()> gVibrator;
 std::function<void()> gQuit;
+std::function<void(bool)> gFullscreen;
 std::string gLastUrl;
 
 bool spawnBrowser(const std::string& url) {
@@ -76,5 +77,12 @@ void quit() {
     if (gQuit) gQuit();
 }
 void setQuitHandler(std::function<void()> h) { gQuit = std::move(h); }
+
+bool setFullscreen(bool fullscreen) {
+    if (!gFullscreen) return false;
+    gFullscreen(fullscreen);
+    return true;
+}
+void setFullscreenHandler(std::function<void(bool)> h) { gFullscreen = std::move(h); }
 
 }  // namespace engine::os

@@ -22,6 +22,11 @@ const std::string& lastOpenedUrl();
 void vibrate();
 void setVibrator(std::function<void()> vibrator);
 
+// Asks the window to go fullscreen or back to a window; nothing happens without a window
+// (headless runs). Returns whether a window took the request.
+bool setFullscreen(bool fullscreen);
+void setFullscreenHandler(std::function<void(bool)> handler);
+
 // Asks the program to end after the current frame.
 void quit();
 void setQuitHandler(std::function<void()> handler);

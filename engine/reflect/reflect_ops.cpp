@@ -92,7 +92,7 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
         int v = 0;
         if (j.is_string()) {
             if (!enumFromName(d, j.get<std::string>(), v)) {
-                msg = fmt::format("\"{}\" is not a value of {} ({})", j.get<std::string>(), d.name, enumNames(d));
+                msg = fmt::format("\"{}\" is not a value of {} ({})", cutText(j.get<std::string>()), d.name, enumNames(d));
                 return false;
             }
         } else if (j.is_number_integer()) {
@@ -295,7 +295,7 @@ bool fromText(const TypeDesc& d, void* p, std::string_view text, RefContext* ctx
     case Kind::Enum: {
         int v = 0;
         if (!enumFromName(d, text, v) && !parseIntText(text, v)) {
-            error = fmt::format("'{}' is not a value of {} ({})", text, d.name, enumNames(d));
+            error = fmt::format("'{}' is not a value of {} ({})", cutText(text), d.name, enumNames(d));
             return false;
         }
         writeEnum(d, p, v);

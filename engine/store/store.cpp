@@ -118,19 +118,19 @@ bool isUnsaveable(int code) {
     }
 }
 
-// One line for the player and the log: why progress cannot be saved.
+// One line for the player and the log: why progress cannot be saved. The words before the
+// parentheses are for the player; the details in them for whoever looks into it.
 std::string reasonFor(int code, const std::string& message, const std::filesystem::path& file) {
-    std::string dir = file.parent_path().string();
     switch (primaryCode(code)) {
-    case SQLITE_FULL: return "the disk is full (" + dir + ")";
+    case SQLITE_FULL: return "the disk is full (" + file.parent_path().string() + ")";
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return "'" + file.string() + "' cannot be written (read-only or no permission)";
+    case SQLITE_AUTH: return "the save folder is read-only or not yours to write (" + file.string() + ")";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "another program is using the store (" + message + ")";
+    case SQLITE_LOCKED: return "another program is using the save (" + message + ")";
     case SQLITE_NOMEM: return "out of memory";
-    case SQLITE_IOERR: return "disk I/O error on '" + file.string() + "'";
+    case SQLITE_IOERR: return "a disk error (" + message + ", " + file.string() + ")";
     default: return message;
     }
 }

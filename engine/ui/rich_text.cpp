@@ -1,6 +1,7 @@
 #include <engine/ui/rich_text.h>
 
 #include <algorithm>
+#include <map>
 
 namespace engine::ui {
 
@@ -100,6 +101,27 @@ void RichText::onPointerClick(const PointerEventData& e) {
             onLinkClick.raise(tag);
             return;
         }
+}
+
+namespace {
+std::map<std::string, std::shared_ptr<const render::Image>>& pictures() {
+    static std::map<std::string, std::shared_ptr<const render::Image>> p;
+    return p;
+}
+} // namespace
+
+void setRuntimePicture(const std::string& name, std::shared_ptr<const render::Image> picture) {
+    pictures()[name] = std::move(picture);
+}
+
+std::shared_ptr<const render::Image> runtimePicture(const std::string& name) {
+    auto it = pictures().find(name);
+    return it == pictures().end() ? nullptr : it->second;
+}
+
+std::string newRuntimePictureName() {
+    static int next = 1;
+    return "runtime:" + std::to_string(next++);
 }
 
 } // namespace engine::ui

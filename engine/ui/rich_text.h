@@ -16,6 +16,7 @@
 #include <engine/ui/ui.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,12 @@ class RichText : public Graphic, public PointerHandler {
     };
     std::vector<LinkArea> linkAreas;
 };
+
+// Pictures made at run time (a downloaded promotion): an Image shows one when its sprite
+// names it. Names are never reused for another picture (the renderer keeps what it made).
+void setRuntimePicture(const std::string& name, std::shared_ptr<const render::Image> picture);
+std::shared_ptr<const render::Image> runtimePicture(const std::string& name);
+// A fresh name for a run-time picture ("runtime:N").
+std::string newRuntimePictureName();
 
 } // namespace engine::ui

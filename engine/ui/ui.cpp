@@ -451,8 +451,14 @@ void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, s
     style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
     float lineHeight = std::max(1.0f, shaper.measure("Ag", style).lineHeight);
     std::vector<RichRun> runs = parseRichText(rich.text);
-    auto placed = layoutRichText(runs, box.width, lineHeight,
-                                 [&](const std::string& word) { return shaper.measure(word, style).width; });
+    // Shapers may not count a trailing space; words are measured bare and a space added.
+    float space = std::max(0.0f, shaper.measure("a a", style).width - shaper.measure("aa", style).width);
+    auto measure = [&](const std::string& word) {
+        size_t end = word.find_last_not_of(' ');
+        if (end == std::string::npos) return space * float(word.size());
+        return shaper.measure(word.substr(0, end + 1), style).width + space * float(word.size() - end - 1);
+    };
+    auto placed = layoutRichText(runs, box.width, lineHeight, measure);
     rich.linkAreas.clear();
     for (const RichPlacement& p : placed) {
         const RichRun& r = runs[p.run];
@@ -470,11 +476,11 @@ void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, s
         out.push_back(render::makeTextItem(shaper.rasterize(r.text, style), at, render::TextAlign::Left,
                                            render::VerticalAlign::Middle, color));
         if (!r.link.empty()) {
-            // Links are underlined.
+            // Links are underlined, across the spaces between their words.
             render::UiItem line;
-            std::string trimmed = r.text;
-            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-            float w = shaper.measure(trimmed, style).width;
+            bool continues = p.run + 1 < runs.size() && runs[p.run + 1].link == r.link &&
+                             &p + 1 != placed.data() + placed.size() && (&p + 1)->rect.y == p.rect.y;
+            float w = continues ? p.rect.width : measure(r.text.substr(0, r.text.find_last_not_of(' ') + 1));
             line.rect = Rect{at.x, at.y + at.height * 0.86f, w, std::max(1.0f, style.pixelSize * 0.06f)};
             line.color = color;
             out.push_back(line);

@@ -53,6 +53,49 @@ void LocalizedText::apply() {
     t->alignment = strings::isRightToLeft(language) ? mirrored(mAlignment) : mAlignment;
 }
 
+// ---------------------------------------------------------------- LocalizedGroup
+
+void LocalizedGroup::onEnable() { apply(); }
+
+void LocalizedGroup::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void LocalizedGroup::apply() {
+    mVersion = strings::version();
+    for (LocalizedTarget& t : texts)
+        if (t.text && !t.key.empty()) t.text->text = strings::get(t.key);
+}
+
+// ---------------------------------------------------------------- SceneTextLocalizer
+
+void SceneTextLocalizer::onStart() { apply(); }
+
+void SceneTextLocalizer::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void SceneTextLocalizer::apply() {
+    mVersion = strings::version();
+    if (!mScanned) {
+        mScanned = true;
+        world().forEachObject(
+            [&](engine::GameObject& o) {
+                if (Text* t = o.getComponent<Text>()) {
+                    std::string key = strings::keyForEnglish(t->text);
+                    if (!key.empty()) mTexts.push_back({t, key, t->text});
+                }
+            },
+            true);
+    }
+    for (Seen& s : mTexts) {
+        Text* t = s.text.get();
+        if (!t || t->text != s.shown) continue;
+        t->text = strings::get(s.key);
+        s.shown = t->text;
+    }
+}
+
 // ---------------------------------------------------------------- RtlMirror
 
 void RtlMirror::onEnable() { apply(); }

@@ -26,6 +26,45 @@ private:
     engine::ui::TextAnchor mAlignment = engine::ui::TextAnchor::MiddleCenter;
 };
 
+// Texts of templates this scene copies in (a prefab's labels), each bound to a key of the
+// strings table from outside, redrawn whenever the language changes.
+struct LocalizedTarget {
+    engine::Ref<engine::ui::Text> text;
+    std::string key;
+};
+class LocalizedGroup : public engine::Component {
+public:
+    std::vector<LocalizedTarget> texts;
+
+    void onEnable() override;
+    void onUpdate() override;
+    void apply();
+
+private:
+    unsigned mVersion = 0;
+};
+
+// Shows every authored English label of the scene in the player's language: texts that
+// are the English of a strings-table entry are swapped for the entry in the current language
+// when the scene starts and whenever the language changes. A text that code has rewritten
+// since (a count, a time) is left alone.
+class SceneTextLocalizer : public engine::Component {
+public:
+    void onStart() override;
+    void onUpdate() override;
+    void apply();
+
+private:
+    struct Seen {
+        engine::Ref<engine::ui::Text> text;
+        std::string key;
+        std::string shown;  // what this component last wrote
+    };
+    std::vector<Seen> mTexts;
+    bool mScanned = false;
+    unsigned mVersion = 0;
+};
+
 // Mirrors the horizontal placement of this object's children while the language reads
 // right to left (a settings row: label on the right, its switch on the left).
 class RtlMirror : public engine::Component {

@@ -5,6 +5,7 @@
 #include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/ScreenRequests.h"
+#include "frontend/SplashAndLoading.h"
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
@@ -215,8 +216,12 @@ void Level_SelectionUI::startLevel() {
                           gc->selected_Mission);
         return;
     }
-    if (LoadingScreen) LoadingScreen->setActive(true);
     if (data) data->SetData();
+    if (LoadingScreen) {
+        LoadingScreen->setActive(true);
+        // The loading screen's own loader takes the player on from here.
+        if (auto* loader = LoadingScreen->getComponent<loadingScene>(); loader && !loader->next_Scene.empty()) return;
+    }
     startRoutine(loadLevel());
 }
 

@@ -4,6 +4,7 @@
 #include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
 
+#include <engine/os/os.h>
 #include <engine/store/prefs.h>
 #include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
@@ -113,7 +114,9 @@ engine::Routine Setting_Screen::press(std::string name) {
         if (c) c->_Set_Music_Status(musicOn() ? 1 : 0);
         else prefs().setInt("MusicValue", musicOn() ? 1 : 0);
     } else if (name == "Fullscreen") {
-        prefs().setInt(kFullscreenKey, prefs().getInt(kFullscreenKey, 0) == 1 ? 0 : 1);
+        bool on = prefs().getInt(kFullscreenKey, 0) != 1;
+        prefs().setInt(kFullscreenKey, on ? 1 : 0);
+        engine::os::setFullscreen(on);
     } else if (name == "DynamicResolution") {
         prefs().setInt(kDynamicResolutionKey, prefs().getInt(kDynamicResolutionKey, 1) == 1 ? 0 : 1);
     } else if (name == "InputMode") {

@@ -17,6 +17,7 @@ const char* kLanguageKey = "setlanguage";
 
 struct Table {
     std::map<std::string, std::vector<std::string>> texts;
+    std::map<std::string, std::string> byEnglish;  // English text -> first key
 };
 
 Table& table() {
@@ -32,6 +33,7 @@ unsigned& tableVersion() {
 // The store is read once per version, not on every lookup.
 struct LanguageCache {
     unsigned version = 0;
+    uint64_t prefs = 0;  // the prefsGeneration it was read under
     int index = kEnglish;
 };
 LanguageCache& languageCache() {
@@ -87,6 +89,7 @@ bool loadText(const std::string& text, const std::string& source, std::string& e
             }
             texts.push_back(value[i].get<std::string>());
         }
+        if (!texts[size_t(kEnglish)].empty()) fresh.byEnglish.emplace(texts[size_t(kEnglish)], key);
         fresh.texts.emplace(key, std::move(texts));
     }
     table() = std::move(fresh);
@@ -110,9 +113,10 @@ std::string currentLanguage() { return engine::prefs().getString(kLanguageKey, "
 
 int currentIndex() {
     LanguageCache& c = languageCache();
-    if (c.version != tableVersion()) {
+    if (c.version != tableVersion() || c.prefs != engine::prefsGeneration()) {
         c.index = textIndex(currentLanguage());
         c.version = tableVersion();
+        c.prefs = engine::prefsGeneration();
     }
     return c.index;
 }
@@ -149,6 +153,16 @@ std::string format(const std::string& key, const std::vector<std::string>& args)
             s.replace(at, mark.size(), args[i]);
     }
     return s;
+}
+
+std::string keyForEnglish(const std::string& english) {
+    auto it = table().byEnglish.find(english);
+    return it == table().byEnglish.end() ? std::string() : it->second;
+}
+
+std::string localize(const std::string& english) {
+    std::string key = keyForEnglish(english);
+    return key.empty() ? english : get(key);
 }
 
 std::vector<std::string> keys() {

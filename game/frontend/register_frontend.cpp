@@ -144,6 +144,11 @@ void registerSettingsAndLanguage() {
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
     registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
     registerComponent<RtlMirror>("RtlMirror");
+    registerComponent<SceneTextLocalizer>("SceneTextLocalizer");
+    record<LocalizedTarget>("LocalizedTarget")
+        .field<&LocalizedTarget::text>("text")
+        .field<&LocalizedTarget::key>("key");
+    registerComponent<LocalizedGroup>("LocalizedGroup").field<&LocalizedGroup::texts>("texts");
     enumeration<BUTTON_NAME>("BUTTON_NAME", {{"Color", 0},
                                              {"Purchase", 1},
                                              {"Select", 2},
@@ -242,6 +247,7 @@ void register_frontend_types() {
         .field<&Sound_Controller::barrelsound>("barrelsound")
         .field<&Sound_Controller::carMusic>("carMusic")
         .field<&Sound_Controller::selected_Music>("selected_Music")
+        .field<&Sound_Controller::playlist>("playlist")
         .method<&Sound_Controller::_BtnSound>("_BtnSound")
         .method<&Sound_Controller::Play_backGroundMusic>("Play_backGroundMusic")
         .method<&Sound_Controller::stop_Music>("stop_Music")
@@ -250,6 +256,7 @@ void register_frontend_types() {
         .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
         .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
     registerScreens();
+    installGarageHooks();
     registerSettingsAndLanguage();
     registerDailyReward();
     registerBackground();

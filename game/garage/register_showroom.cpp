@@ -4,6 +4,7 @@
 #include "garage/CarBrowsers.h"
 #include "garage/ColorSelection.h"
 #include "garage/SelectorManager.h"
+#include "garage/ShowroomScreen.h"
 #include "garage/Store_Inventroy.h"
 
 #include <engine/scene/registration.h>
@@ -172,4 +173,5 @@ void register_showroom_types() {
         .field<&CamRotate::orbitSpeed>("orbitSpeed")
         .field<&CamRotate::onSkipped>("onSkipped")
         .method<&CamRotate::Skip_Fire_Work>("Skip_Fire_Work");
+    registerComponent<ShowroomScreen>("ShowroomScreen").field<&ShowroomScreen::stage>("stage");
 }

@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
+#include "frontend/Strings.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/anim/anim.h>
@@ -106,7 +107,7 @@ engine::Routine TrutorialTrigger::showHint() {
     if (img) {
         if (!hint.empty())
             if (engine::GameObject* label = img->findChild("Hint"))
-                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = hint;
+                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = strings::localize(hint);
         img->setActive(true);
     }
     world().time().setTimeScale(0);

@@ -4,6 +4,7 @@
 #include "core/SelectorData.h"
 
 #include "play/Autopilot.h"
+#include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/IntroCountDown.h"
@@ -104,6 +105,18 @@ void register_play_types() {
         .method<&Scene_Organiser::ActivePosSaver>("ActivePosSaver")
         .method<&Scene_Organiser::DeActiveDialouge>("DeActiveDialouge");
 
+    registerComponent<CarShadow>("CarShadow")
+        .field<&CarShadow::reach>("reach")
+        .field<&CarShadow::fadeHeight>("fadeHeight")
+        .field<&CarShadow::opacity>("opacity");
+    registerComponent<BoostEffects>("BoostEffects")
+        .field<&BoostEffects::flame>("flame")
+        .field<&BoostEffects::camera>("camera")
+        .field<&BoostEffects::extraFieldOfView>("extraFieldOfView");
+    registerComponent<Speedometer>("Speedometer")
+        .field<&Speedometer::value>("value")
+        .field<&Speedometer::gauge>("gauge")
+        .field<&Speedometer::topKmh>("topKmh");
     registerComponent<DrivingSounds>("DrivingSounds")
         .field<&DrivingSounds::engineHigh>("engineHigh")
         .field<&DrivingSounds::nitro>("nitro")

@@ -3,6 +3,7 @@
 
 #include "frontend/SplashAndLoading.h"
 #include "services/AdsPlugin.h"
+#include "services/CrossPromotion.h"
 #include "services/DemoAdsCaller.h"
 #include "services/LevelEndInterstitial.h"
 #include "services/MyAdsManager.h"
@@ -157,4 +158,26 @@ void register_services_types() {
         .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
         .field<&LoadingIndicator::label>("label")
         .field<&LoadingIndicator::text>("text");
+
+    // Cross-promotion.
+    engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")
+        .field<&HyperLinkDetails::hyperlinkName>("hyperlinkName")
+        .field<&HyperLinkDetails::hyperlinkURL>("hyperlinkURL");
+    registerComponent<WebTextFileChecker>("WebTextFileChecker")
+        .field<&WebTextFileChecker::img>("img")
+        .field<&WebTextFileChecker::target>("target")
+        .field<&WebTextFileChecker::url>("url")
+        .field<&WebTextFileChecker::callLink>("callLink")
+        .field<&WebTextFileChecker::bannerDelay>("bannerDelay")
+        .method<&WebTextFileChecker::bannerStep>("bannerStep")
+        .method<&WebTextFileChecker::OpenRealLink>("OpenRealLink")
+        .method<&WebTextFileChecker::GoToLink>("GoToLink");
+    registerComponent<ExampleClass>("ExampleClass")
+        .field<&ExampleClass::img>("img")
+        .field<&ExampleClass::target>("target")
+        .field<&ExampleClass::url>("url")
+        .field<&ExampleClass::downloadDone>("downloadDone");
+    registerComponent<HrefManager>("HrefManager")
+        .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
+        .method<&HrefManager::OnHrefClick>("OnHrefClick");
 }

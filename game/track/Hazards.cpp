@@ -94,7 +94,11 @@ void barelExplosion::onStart() {
 }
 
 void BarrelFuse::onTriggerEnter(engine::Collider& other) {
-    if (mGone || !other.gameObject().compareTag("Player")) return;
+    if (other.gameObject().compareTag("Player")) Detonate();
+}
+
+void BarrelFuse::Detonate() {
+    if (mGone) return;
     mGone = true;
     if (blast)
         if (engine::GameObject* b = world().instantiate(*blast, transform().position(), engine::Quat::identity()))

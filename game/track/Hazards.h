@@ -70,6 +70,7 @@ public:
     engine::Ref<engine::GameObject> blast;  // the barelExplosion object to copy
 
     void onTriggerEnter(engine::Collider& other) override;
+    void Detonate();  // blows up now (also for level events and scripts)
 
 private:
     bool mGone = false;

@@ -450,24 +450,36 @@ struct Builder {
             props.push_back(node);
             lanes.push_back({c, offset > 0 ? offset - 6.0f : offset + 6.0f});
         } else if (p.contains("ring")) {
-            // Two gold hoops round the deck, turning in opposite directions; the car drives through.
+            // Two gold hoops round the deck, turning together; the car drives through them.
             float speed;
             if (!ranged(p, "spin", -20, 20, 1.5f, speed, where)) return false;
             std::string n = fmt::format("Ring {}", ++ringCount);
             float rad = width / 2 + 2.5f;
-            auto hoop = [&](const char* name, float size, float roll) {
-                return Json{{"name", name},
-                            {"rotation", Json::array({90, 0, roll})},
-                            {"components", Json::array({mesh("torus", {size * 2, 1, 0.9f}, "RingGold")})}};
+            // Each hoop stands across the deck and turns about the track's axis; the studs on
+            // it show the turn.
+            auto hoop = [&](const char* name, float size, float roll, const char* studs) {
+                Json kids = Json::array();
+                for (int k = 0; k < 4; ++k) {
+                    float a = (roll + 90.0f * k) * engine::kDegToRad;
+                    kids.push_back(Json{{"name", fmt::format("Stud {}", k + 1)},
+                                        {"position", Json::array({std::cos(a) * size, 0, std::sin(a) * size})},
+                                        {"components", Json::array({mesh("sphere", {1.6f, 1.6f, 1.6f}, studs)})}});
+                }
+                // The torus lies across its own z axis: a band turned a quarter about x stands
+                // it across the hoop's y, the axis it turns about.
+                kids.push_back(Json{{"name", "Band"},
+                                    {"rotation", Json::array({90, 0, 0})},
+                                    {"components", Json::array({mesh("torus", {size * 2, 1, 0.9f}, "RingGold")})}});
+                return Json{{"name", name}, {"rotation", Json::array({90, 0, 0})}, {"children", kids}};
             };
             props.push_back(Json{{"name", n},
-                                 {"position", vec(base + Vec3{0, rad * 0.55f, 0})},
+                                 {"position", vec(base + Vec3{0, rad * 0.8f, 0})},
                                  {"rotation", rot},
                                  {"components", Json::array({Json{{"type", "Circle_Obstacle"},
                                                                   {"speed", speed},
                                                                   {"circle_1", "./Outer"},
                                                                   {"circle_2", "./Inner"}}})},
-                                 {"children", Json::array({hoop("Outer", rad + 1.2f, 0), hoop("Inner", rad, 45)})}});
+                                 {"children", Json::array({hoop("Outer", rad + 1.2f, 0, "SpinnerRed"), hoop("Inner", rad, 45, "NitroCanister")})}});
         } else if (p.contains("spinner")) {
             // Scenery that turns beside the track: a rotating ramp, a spinning ship or a parachute.
             std::string kind = p["spinner"].is_string() ? p["spinner"].get<std::string>() : "";
@@ -647,9 +659,9 @@ struct Builder {
                                                                                              {"sharedMaterial", "StopBay"},
                                                                                              {"castShadows", false}}})}},
                                                        Json{{"name", "Marker"},
-                                                            {"position", Json::array({0, 3.5f, 0})},
+                                                            {"position", Json::array({0, 6, 0})},
                                                             {"rotation", Json::array({180, 0, 0})},
-                                                            {"components", Json::array({mesh("cone", {1.6f, 2, 1.6f}, "StopBay")})}},
+                                                            {"components", Json::array({mesh("cone", {1.2f, 1.5f, 1.2f}, "StopBay")})}},
                                                        Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 2.5f : -2.5f, -1.5f, 0})}}})}});
         stops.push_back({base + r * lane, 1});
         lanes.push_back({base + r * lane, lane});
@@ -699,7 +711,7 @@ struct Builder {
         float ringR = width / 2 + 4;
         children.push_back(Json{{"name", "Loop Ring"},
                                 {"position", vec(mid)},
-                                {"rotation", Json::array({90, heading + 90, 0})},
+                                {"rotation", Json::array({0, heading + 90, 0})},  // edge on until the car comes
                                 {"components", Json::array({mesh("torus", {ringR * 2, 1, 1.4f}, "RingGold")})}});
         Vec3 cam = mid + r * 26 + Vec3{0, 3, 0} - f * 4;
         Quat look = Quat::lookRotation(mid - cam);
@@ -709,7 +721,7 @@ struct Builder {
                                 {"components", Json::array({trigger({width, 4, 3}),
                                                             Json{{"type", "StuntLoop"},
                                                                  {"loopPiece", "../Loop Ring"},
-                                                                 {"pieceAngles", Json::array({90, heading, 0})},
+                                                                 {"pieceAngles", Json::array({0, heading, 0})},
                                                                  {"cameraPosition", vec(cam)},
                                                                  {"cameraAngles", vec(look.eulerAngles())}}})}});
         children.push_back(Json{{"name", "rotate_fast"},

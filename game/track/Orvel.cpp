@@ -47,15 +47,15 @@ void orvel::onStart() {
 
 void orvel::onUpdate() {
     // The level is over: the slow motion and the stunt camera go with it.
-    if (mInStunt)
+    if (inStuntLoop)
         if (Scene_Organiser* so = me.get(); so && (so->is_game_completed || so->is_game_failed)) endStunt();
 }
 
 void orvel::onDisable() { endStunt(); }
 
 void orvel::endStunt() {
-    if (!mInStunt) return;
-    mInStunt = false;
+    if (!inStuntLoop) return;
+    inStuntLoop = false;
     if (Player_Handler* ph = handler()) ph->circletoMain();
     // A pause or an end panel that holds the game at 0 keeps it there.
     if (world().time().timeScale() == kSlowMotion) world().time().setTimeScale(1);
@@ -106,7 +106,7 @@ void orvel::startStunt(engine::GameObject& trigger) {
         cameraAngles = loop->cameraAngles;
     }
     world().time().setTimeScale(kSlowMotion);
-    mInStunt = true;
+    inStuntLoop = true;
     if (piece) piece->transform().setLocalEulerAngles(pieceAngles);
     if (stuntcamera) {
         stuntcamera->transform().setPosition(cameraPosition);
@@ -139,10 +139,6 @@ void parkorvel::onStart() {
     if (loadorvel) otherscript = loadorvel->getComponent<orvel>();
 }
 
-void parkorvel::onEnable() {
-    if (bar) bar->setActive(true);
-}
-
 void parkorvel::onDisable() {
     if (bar) bar->setActive(false);
 }
@@ -156,10 +152,14 @@ orvel* parkorvel::target() {
 
 void parkorvel::onTriggerStay(engine::Collider& other) {
     if (!other.gameObject().compareTag("Cube")) return;
-    if (orvel* o = target()) o->park();
+    orvel* o = target();
+    if (!o) return;
+    if (bar && !bar->activeSelf() && o->a == 0) bar->setActive(true);
+    o->park();
 }
 
 void parkorvel::onTriggerExit(engine::Collider& other) {
     if (!other.gameObject().compareTag("Player")) return;
+    if (bar) bar->setActive(false);
     if (orvel* o = target()) o->resetTimer();
 }

@@ -33,6 +33,8 @@ public:
     bool stop = false;
     int a = 0;  // the countdown runs only while this is 0
     engine::Ref<Scene_Organiser> me;
+    // State: a stunt loop holds the game in slow motion.
+    bool inStuntLoop = false;
     // Scene values nothing reads.
     engine::Ref<engine::GameObject> car;
     bool Game_completed = false;
@@ -48,13 +50,12 @@ public:
     // Ends slow motion and the circle camera if a loop started them (a reset, a fall, a
     // restart or the level's end does this as well as a "rotate_fast" trigger).
     void endStunt();
-    bool inStunt() const { return mInStunt; }
+    bool inStunt() const { return inStuntLoop; }
 
 private:
     void obstacleHit(engine::GameObject& obstacle);
     void startStunt(engine::GameObject& trigger);
     Player_Handler* handler() const;
-    bool mInStunt = false;
 };
 
 // The parking zone: while the car's "Cube" collider stays inside, the countdown on
@@ -63,10 +64,9 @@ class parkorvel : public engine::Component {
 public:
     engine::Ref<engine::GameObject> loadorvel;  // empty: the car being driven
     engine::Ref<orvel> otherscript;
-    engine::Ref<engine::GameObject> bar;  // the countdown bar's panel, shown while this zone is live
+    engine::Ref<engine::GameObject> bar;  // the countdown bar's panel, shown while the car is in the bay
 
     void onStart() override;
-    void onEnable() override;
     void onDisable() override;
     void onTriggerStay(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;

@@ -147,6 +147,7 @@ void register_track_types() {
         .field<&orvel::car>("car")
         .field<&orvel::Game_completed>("Game_completed")
         .field<&orvel::timer>("timer")
+        .field<&orvel::inStuntLoop>("inStuntLoop")
         .method<&orvel::park>("park")
         .method<&orvel::resetTimer>("resetTimer")
         .method<&orvel::endStunt>("endStunt");
@@ -198,7 +199,9 @@ void register_track_types() {
         .field<&barelExplosion::damage_radius>("damage_radius")
         .field<&barelExplosion::ref_explos>("ref_explos")
         .field<&barelExplosion::lifetime>("lifetime");
-    registerComponent<BarrelFuse>("BarrelFuse").field<&BarrelFuse::blast>("blast");
+    registerComponent<BarrelFuse>("BarrelFuse")
+        .field<&BarrelFuse::blast>("blast")
+        .method<&BarrelFuse::Detonate>("Detonate");
     engine::reflect::enumeration<DestructionType>("DestructionType", {{"By_Physics", 0}, {"By_Fade", 1}});
     registerComponent<FlickerEffect>("FlickerEffect")
         .field<&FlickerEffect::destructionType>("destructionType")

@@ -21,6 +21,11 @@ inline bool parseIntText(std::string_view s, int& out) {
     return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 
+// Outside text quoted in an error message, cut to a readable length.
+inline std::string cutText(std::string_view s, size_t max = 60) {
+    return s.size() <= max ? std::string(s) : std::string(s.substr(0, max)) + "...";
+}
+
 // Finite numbers only: from_chars also reads "nan" and "inf", which no field wants.
 inline bool parseFloatText(std::string_view s, float& out) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);

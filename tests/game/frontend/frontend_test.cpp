@@ -9,6 +9,7 @@
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
+#include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "game_setup.h"
@@ -19,10 +20,12 @@
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
+#include <engine/physics/components.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
@@ -83,6 +86,7 @@ protected:
         setPrefs(store.store.get());
         log::setLevel(log::Level::Warning);
         clock::resetOffset();
+        prefs().setInt("TermsShown", 1);  // the privacy question was answered before
         setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
         world.assets().setRoot(assets());
         std::string error;
@@ -185,6 +189,32 @@ TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     EXPECT_EQ(data()->Save.Coins, before + 500);
 }
 
+TEST_F(MenuScene, MenuMusicWalksItsPlaylistAndObeysTheMusicSwitch) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    auto* sound = at("/Sound")->getComponent<Sound_Controller>();
+    AudioSource* music = sound->ref_AudioSourceBG.get();
+    ASSERT_TRUE(music && music->isPlaying());
+    EXPECT_EQ(music->clip, world.assets().find<SoundClip>("music_menu"));
+    // A track ends: the next one of the playlist starts, round and round.
+    for (const char* next : {"music_showroom", "music_menu", "music_showroom"}) {
+        music->stop();
+        seconds(0.6f);
+        EXPECT_TRUE(music->isPlaying()) << next;
+        EXPECT_EQ(music->clip, world.assets().find<SoundClip>(next));
+    }
+    // Music switched off stays off; on again, it plays.
+    Constants::_instance->_Set_Music_Status(1);
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
+    Constants::_instance->_Set_Music_Status(0);
+    EXPECT_TRUE(music->isPlaying());
+    // Stopped by the game (a fireworks camera): no playlist until started again.
+    sound->stop_Music();
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
+}
+
 class MenuPad : public MenuScene {
 protected:
     // A pad button pressed during one frame and released during the next.
@@ -277,6 +307,11 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
     });
+    world.forEachObject([&](GameObject& o) {
+        if (auto* g = o.getComponent<LocalizedGroup>())
+            for (auto& target : g->texts)
+                if (target.text) boxes[target.key].push_back(target.text->gameObject().path());
+    });
     auto codeBox = [&](const std::string& key, const char* path) { boxes[key].push_back(path); };
     for (const char* k : {"settings.input.buttons", "settings.input.wheel", "settings.input.tilt"})
         codeBox(k, "/Canvas/Settings/Panel/Row 3/Mode/Label");
@@ -296,6 +331,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     ui->layout();
     int checked = 0;
     for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0) continue;  // the gameplay scene's
         ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
         for (const std::string& path : boxes[key]) {
             GameObject* o = at(path.c_str());
@@ -311,18 +347,80 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
                     s = strings::get("daily.success.body", lang).replace(strings::get("daily.success.body", lang).find("{1}"), 3,
                                                                          strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
-                render::TextStyle style;
-                style.pixelSize = t->fontSize;  // 1280x720: canvas units are pixels
-                style.weight = t->bold ? render::FontWeight::Bold : render::FontWeight::Regular;
-                style.wrapWidth = t->wrap ? r.width : 0;
-                render::TextMetrics m = shaper->measure(s, style);
-                EXPECT_LE(m.width, r.width + 0.5f) << path << " [" << strings::languageNames()[size_t(lang)] << "] '" << s << "' is too wide";
-                EXPECT_LE(m.height, r.height + 0.5f) << path << " [" << strings::languageNames()[size_t(lang)] << "] '" << s << "' is too tall";
+                // As drawn: shrunk to fit when it must, but never below 60 % of its size.
+                t->text = s;
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);  // 1280x720: canvas units are pixels
+                const char* lang_name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << path << " [" << lang_name << "] '" << s << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << path << " [" << lang_name << "] '" << s << "' only fits at " << fit.style.pixelSize << " px";
                 ++checked;
             }
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The gameplay scene's labels and the level hints, in every language, in the boxes that
+// show them (the labels are matched by their English text, as the scene shows them).
+TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
+    std::map<std::string, std::vector<GameObject*>> boxes;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* t = o.getComponent<ui::Text>()) {
+            std::string key = strings::keyForEnglish(t->text);
+            if (key.rfind("game.", 0) == 0) boxes[key].push_back(&o);
+        }
+    });
+    GameObject* hint = world.findByPath("/Canvas/Tutorial/Hint");
+    ASSERT_TRUE(hint);
+    for (const std::string& key : strings::keys())
+        if (key.rfind("hint.", 0) == 0) boxes[key].push_back(hint);
+    world.forEachObject([](GameObject& o) { o.setActive(true); });
+    ui->layout();
+    for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) != 0 && key.rfind("hint.", 0) != 0) continue;
+        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        for (GameObject* o : boxes[key]) {
+            auto* t = o->getComponent<ui::Text>();
+            ui::Rect r;
+            ASSERT_TRUE(ui->rectOf(*o, r)) << o->path();
+            for (int lang = 0; lang < 7; ++lang) {
+                t->text = strings::get(key, lang);
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
+                const char* name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << o->path() << " [" << name << "] '" << t->text << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << o->path() << " [" << name << "] '" << t->text << "' only fits at " << fit.style.pixelSize << " px";
+            }
+        }
+    }
+}
+
+// A language switch re-renders the gameplay labels, and a hint shows in the language.
+TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    strings::setLanguage("Dutch");
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    auto text = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Text>()->text; };
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "GEPAUZEERD");
+    strings::setLanguage("Japanese");
+    frames(1);
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "一時停止");
+    EXPECT_EQ(strings::localize("Smash crates and drums for coins!"), "木箱やドラム缶を壊してコインをゲット！");
+    EXPECT_EQ(strings::localize("a text the table does not hold"), "a text the table does not hold");
 }
 
 }  // namespace

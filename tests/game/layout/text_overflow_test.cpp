@@ -18,6 +18,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace engine;
@@ -101,6 +102,19 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
     log::setLevel(log::Level::Error);
     auto shaper = platform::createTextShaper();
     int checked = 0;
+    // The tutorial hints of every level, shown in the scene's hint panel.
+    std::vector<std::pair<std::string, std::string>> levelTexts;
+    for (const auto& level : std::filesystem::directory_iterator(assets() / "levels")) {
+        std::ifstream in(level.path());
+        std::string line;
+        const std::string key = "\"hint\":";
+        while (std::getline(in, line))
+            for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+                size_t open = line.find('"', at + key.size()), close = line.find('"', open + 1);
+                if (open != std::string::npos && close != std::string::npos)
+                    levelTexts.emplace_back("/Canvas/Tutorial/Hint", line.substr(open + 1, close - open - 1));
+            }
+    }
     for (const auto& entry : std::filesystem::directory_iterator(assets() / "scenes")) {
         const std::string scene = entry.path().stem().string();
         if (entry.path().extension() != ".json" || scene == "build") continue;
@@ -147,6 +161,25 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                 EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
                     << where << ": off the screen";
             };
+            auto checkText = [&](GameObject& o, ui::Rect rect) {
+                auto* t = o.getComponent<ui::Text>();
+                auto* img = o.getComponent<ui::Image>();
+                if (!t || t->text.empty()) return;
+                ++checked;
+                ui::FittedText fit = ui::fitText(*t, rect, scaleOf(o), *shaper);
+                EXPECT_TRUE(fit.fits) << scene << " " << pathOf(o) << " \"" << t->text
+                                      << "\": does not fit its rectangle even at its minimum size";
+                render::RasterText measured{nullptr, shaper->measure(t->text, fit.style)};
+                ui::Rect ink = render::makeTextItem(measured, fit.area, fit.style.align, fit.valign, {}).rect;
+                // On its own box if it has one (a badge may overhang its parent by design),
+                // else on every box behind it.
+                if (img && img->isActiveAndEnabled()) {
+                    EXPECT_TRUE(inside(*img, rect, ink, 3 * scaleOf(o)))
+                        << scene << " " << pathOf(o) << " \"" << t->text << "\" leaves (or touches) its own box";
+                } else {
+                    check(o, o.parent(), ink, "\"" + t->text + "\"");
+                }
+            };
             world.forEachObject(
                 [&](GameObject& o) {
                     ui::Rect rect;
@@ -155,27 +188,17 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                     // A button's picture stays on its panel.
                     if (o.getComponent<ui::Button>() && img && img->isActiveAndEnabled())
                         check(o, o.parent(), visibleExtent(*img, rect), "button");
-                    auto* t = o.getComponent<ui::Text>();
-                    if (!t || t->text.empty()) return;
-                    ++checked;
-                    ui::FittedText fit = ui::fitText(*t, rect, scaleOf(o), *shaper);
-                    EXPECT_TRUE(fit.fits) << scene << " " << pathOf(o) << " \"" << t->text
-                                          << "\": does not fit its rectangle even at its minimum size";
-                    render::RasterText measured{nullptr, shaper->measure(t->text, fit.style)};
-                    ui::Rect ink = render::makeTextItem(measured, fit.area, fit.style.align, fit.valign, {}).rect;
-                    // On its own box if it has one (a badge may overhang its parent by design),
-                    // else on every box behind it.
-                    if (img && img->isActiveAndEnabled()) {
-                        ui::Rect own;
-                        ui.rectOf(o, own);
-                        const float scale = scaleOf(o);
-                        EXPECT_TRUE(inside(*img, own, ink, 3 * scale))
-                            << scene << " " << pathOf(o) << " \"" << t->text << "\" leaves (or touches) its own box";
-                    } else {
-                        check(o, o.parent(), ink, "\"" + t->text + "\"");
-                    }
+                    checkText(o, rect);
                 },
                 true);
+            // Texts the levels put on the scene's widgets at run time.
+            for (const auto& [path, text] : levelTexts) {
+                GameObject* o = world.findByPath(path);
+                ui::Rect rect;
+                if (!o || !ui.rectOf(*o, rect)) continue;
+                o->getComponent<ui::Text>()->text = text;
+                checkText(*o, rect);
+            }
         }
     }
     EXPECT_GT(checked, 50);  // the scenes were read

@@ -15,6 +15,7 @@
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/core/random.h>
+#include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
@@ -419,4 +420,37 @@ TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     seconds(1.2f);
     EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
     EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
+}
+
+// The car's soft shadow lies on the deck under it and goes in flight high above it; while
+// boosting a flame shows at the exhaust and the view widens; the speedometer reads km/h.
+TEST_F(GameplayScene, ShadowFlameAndSpeedometerFollowTheCar) {
+    loadLevel(1);
+    seconds(5.0f);
+    GameObject* shadow = world.findByPath("/Game/Car Shadow");
+    auto* blob = shadow->child(0)->getComponent<MeshRenderer>();
+    EXPECT_TRUE(blob->enabled());
+    Vec3 under = car()->transform().position() - shadow->transform().position();
+    EXPECT_LT(std::abs(under.x) + std::abs(under.z), 0.1f);
+    EXPECT_GT(under.y, 0.0f);
+    EXPECT_LT(under.y, 1.5f);
+
+    auto* controller = car()->getComponent<vehicle::CarController>();
+    auto* camera = world.findByPath("/Cameras/Car Camera")->getComponent<Camera>();
+    const float fov = camera->fieldOfView;
+    controller->throttleInput = 1;
+    controller->boostInput = 2;
+    seconds(1.0f);
+    EXPECT_TRUE(world.findByPath("/Game/Boost Effects/Flame")->activeSelf());
+    EXPECT_GT(camera->fieldOfView, fov + 5);
+    EXPECT_EQ(textAt("/Canvas/HUD/Speedometer/Value"), std::to_string(int(std::lround(controller->speedKmh()))));
+    controller->boostInput = 0;
+    controller->throttleInput = 0;
+    seconds(1.5f);
+    EXPECT_FALSE(world.findByPath("/Game/Boost Effects/Flame")->activeSelf());
+    EXPECT_NEAR(camera->fieldOfView, fov, 0.01f);
+
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 40, 0});
+    frames(2);
+    EXPECT_FALSE(blob->enabled());
 }

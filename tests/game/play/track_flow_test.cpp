@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "game_setup.h"
+#include "play/Autopilot.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
@@ -100,7 +101,6 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
     ASSERT_NE(o, nullptr);
     auto* bar = at("/Canvas/HUD/Parking/Bar")->getComponent<ui::Image>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // a level with a parking bay shows the bar
     const float step = world.time().fixedDeltaTime();
     auto run = [&](float s) {
         for (int i = 0; i < int(s / step + 0.5f); ++i) o->park();
@@ -135,6 +135,7 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
 TEST_F(TrackScene, CarStandingInTheParkingBayCompletesTheLevel) {
     loadLevel(6);
     place(at("/Levels/Level 6/Finish/Parking")->transform().position() - Vec3{0, 1.5f, 0});
+    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // the bar shows while the car is in the bay
     seconds(3);
     EXPECT_FALSE(so()->is_game_completed);
     seconds(1.5f);
@@ -277,4 +278,48 @@ TEST_F(TrackScene, BarrelTouchedFailsTheLevelAndABlastOutOfRangeDoesNot) {
     place(barrel->transform().position() - Vec3{0, 0.9f, 0});
     frames(2);
     EXPECT_TRUE(so()->is_game_failed);
+}
+
+TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
+    // The same 20 s of level 1 (a nitro stretch and a bend), at two frame rates: the
+    // autopilot decides on every physics step, so the car ends up in the same place.
+    Vec3 ends[2];
+    const float rates[2] = {15, 120};
+    for (int r = 0; r < 2; ++r) {
+        loadLevel(1);
+        auto* pilot = world.findObjectOfType<Autopilot>(true);
+        ASSERT_NE(pilot, nullptr);
+        pilot->setEnabled(true);
+        for (int i = 0; i < int(20 * rates[r]); ++i) world.step(1.0f / rates[r]);
+        ends[r] = car_()->transform().position();
+        EXPECT_FALSE(so()->is_game_failed);
+        pilot->setEnabled(false);
+    }
+    EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200);  // well on its way
+    EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
+}
+
+TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
+    loadLevel(4);
+    GameObject* obstacle = at("/Levels/Level 4/Props/Obstacle 1");
+    Ref<GameObject> ref = obstacle;
+    auto* rb = car_()->getComponent<Rigidbody>();
+    Vec3 o = obstacle->transform().position();
+    car_()->transform().setPosition({o.x, o.y - 0.4f, o.z - 5});
+    frames(1);
+    rb->setVelocity({0, 0, 8});
+    Vec3 before;
+    for (int i = 0; i < 60 && ref; ++i) {
+        before = rb->velocity();
+        frames(1);
+    }
+    ASSERT_FALSE(ref) << "the obstacle is removed on the first hit";
+    frames(1);
+    Vec3 kick = rb->velocity() - before;
+    float mass = rb->mass;
+    // An impulse of 15000 to 16999 N·s, always with a part up and a part to a side.
+    EXPECT_GT(kick.y, 0);
+    EXPECT_GT(std::fabs(kick.x), 0.01f);
+    EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
+    EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
 }
