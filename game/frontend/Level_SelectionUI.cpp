@@ -6,6 +6,7 @@
 #include "frontend/MainMenuUI.h"
 #include "frontend/ScreenRequests.h"
 #include "frontend/SplashAndLoading.h"
+#include "frontend/Strings.h"
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
@@ -123,7 +124,7 @@ void Level_SelectionUI::onEnable() {
     for (size_t i = 0; i < missionLooks.size(); ++i)
         if (missionLooks[i]) missionLooks[i]->setActive(int(i) == selectedMission - 1);
     if (ref_mission_title && selectedMission >= 1 && size_t(selectedMission) <= missionTitles.size())
-        ref_mission_title->text = missionTitles[size_t(selectedMission - 1)];
+        ref_mission_title->text = strings::localize(missionTitles[size_t(selectedMission - 1)]);
     showRecords();
 }
 
@@ -189,6 +190,8 @@ void Level_SelectionUI::ButtonClicked(int levelNO) {
 engine::Routine Level_SelectionUI::levelRoutine(int levelNO) {
     co_await buttonPressWait();
     if (levelNO < 1 || levelNO > mOpen) co_return;  // a locked level cannot be chosen
+    // With no level chosen yet the highlight would stay on level 1 whatever was tapped.
+    if (current_level_Cliked < 1) current_level_Cliked = levelNO;
     changeSprite(levelNO);
     LevelClicked = levelNO;
     Game_Controller::Instance()->selected_Level = levelNO;

@@ -1,6 +1,7 @@
 #include "play/LevelRecords.h"
 
 #include "core/Game_Controller.h"
+#include "frontend/Strings.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -105,5 +106,6 @@ void Level_Records::onEnable() {
     for (size_t i = 0; i < starImages.size(); ++i)
         if (starImages[i]) starImages[i]->sprite = int(i) < shown.stars ? litStar : dimStar;
     if (newBest) newBest->setActive(shown.newBest);
-    if (bestText) bestText->text = "BEST " + records::formatTime(shown.best);
+    const std::string best = records::formatTime(shown.best);
+    if (bestText) bestText->text = strings::has("game.best") ? strings::format("game.best", {best}) : "BEST " + best;
 }

@@ -177,6 +177,18 @@ TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
     EXPECT_EQ(sprite(ui, 2), "level_button_locked");
 }
 
+TEST_F(Selection, ATapHighlightsTheTappedLevelEvenBeforeAnyWasChosen) {
+    Level_SelectionUI* ui = levelScreen();  // mission 1 never played: nothing chosen yet
+    prefs().setInt("Mission2Levels", 4);
+    Game_Controller::Instance()->selected_Mission = 2;
+    reshow();
+    ui->ButtonClicked(3);
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);
+    EXPECT_EQ(sprite(ui, 3), "level_button_clicked");
+    EXPECT_EQ(sprite(ui, 1), "level_button");
+}
+
 TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
     EXPECT_GE(countAuthoredLevels(AEROLANE_SOURCE_DIR "/assets", "NewGame"), 3);
     EXPECT_EQ(countAuthoredLevels(dir.string(), "Missing"), 0);
