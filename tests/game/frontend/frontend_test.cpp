@@ -375,6 +375,14 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (int d = 1; d <= 7; ++d)
         codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
     codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+    // The level map's title and pop-up, and the store's texts that code writes.
+    for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
+        codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
+    for (const char* k : {"levels.nocoins.title", "levels.bought.title"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Heading");
+    for (const char* k : {"levels.nocoins.body", "levels.bought.body"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Message");
+    codeBox("store.owned", "/Canvas/Screens/Store/Panel/Repair Kits/Detail/Owned");
+    codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
+    codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())
