@@ -9,6 +9,7 @@
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
+#include "services/StartServices.h"
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::PhysicsSystem> physicsSystem;
     // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
     std::unique_ptr<engine::ui::UiSystem> uiSystem;
+    registerSaveRecordFormat();
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
@@ -110,8 +112,11 @@ int main(int argc, char** argv) {
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes.
-    if (play.autopilot && app.options().headless && app.options().frames < 0 && app.options().seconds < 0)
-        app.options().seconds = 600;
+    // A script decides its own length; only a bare autopilot run gets the limit.
+    constexpr float kAutopilotLimitSeconds = 600;
+    bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
+                          app.options().seconds < 0 && app.options().script.empty();
+    if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
     // A window unless headless; without a display the program says so and runs headless.
@@ -125,6 +130,15 @@ int main(int argc, char** argv) {
     auto opened = engine::KeyValueStore::open(app.options().dataDir);
     if (opened) {
         engine::setPrefs(opened.store.get());
+        // Told once, in one line; the store keeps the changes and retries.
+        if (!opened.readOnlyReason.empty())
+            std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
+                         opened.readOnlyReason.c_str());
+        opened.store->onUnsaved([](const std::string& why) {
+            std::fprintf(stderr, "aerolane: progress cannot be saved right now (%s); it is kept and saved when "
+                                 "that works again\n",
+                         why.c_str());
+        });
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
     engine::sound::setDevice(audioDevice.get());
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
+        startServices(a.world(), {a.options().headless, a.options().scene});
         physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
         engine::controls::installDrivingControls(*physicsSystem);
         engine::controls::installScenarioHooks();
@@ -157,7 +172,10 @@ int main(int argc, char** argv) {
         });
         return true;
     });
-    app.onFrame([&play](engine::Application& a) { reportAutopilot(a, play); });
+    app.onFrame([&play, &opened](engine::Application& a) {
+        reportAutopilot(a, play);
+        if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
+    });
 
     if (!app.options().headless)
         app.setPlatform(engine::createDesktopPlatform([&uiSystem] { return uiSystem.get(); }));
@@ -166,6 +184,13 @@ int main(int argc, char** argv) {
         return createSingleton(type);
     };
     int code = app.run();
+    if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
+        std::fprintf(stderr, "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "
+                             "(--seconds S sets another)\n",
+                     double(kAutopilotLimitSeconds));
+    if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
+        engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),
+                           opened.store->unsavedReason());
     engine::setPrefs(nullptr);
     return code;
 }

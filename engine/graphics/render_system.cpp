@@ -1,14 +1,21 @@
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/render_system.h>
+#include <engine/render/procedural.h>
 #include <engine/scene/object.h>
 #include <engine/ui/ui.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
 
 namespace {
+
+bool isProcedural(const std::string& name) {
+    const auto& names = render::proceduralTextureNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 // The cars' visual models stand on the ground; their bodies' origins sit at the centre of
 // the chassis box, about this far above the road.
@@ -61,8 +68,13 @@ render::MeshData makeIsland(float r, uint32_t seed) {
 }  // namespace
 
 RenderSystem::RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
-                           std::filesystem::path texturesDir)
-    : mWorld(world), mUi(ui), mText(text), mSpritesDir(std::move(spritesDir)), mTexturesDir(std::move(texturesDir)) {}
+                           std::filesystem::path texturesDir, std::filesystem::path generatedTexturesDir)
+    : mWorld(world),
+      mUi(ui),
+      mText(text),
+      mSpritesDir(std::move(spritesDir)),
+      mTexturesDir(std::move(texturesDir)),
+      mGeneratedTexturesDir(std::move(generatedTexturesDir)) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -125,13 +137,12 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
     if (it != mTextures.end()) return it->second;
     using namespace render;
     std::optional<Image> image;
-    if (name == "asphalt") image = makeAsphaltImage(256, 2, Color::hex(0x4a4f57), Color::hex(0xf1f1f1));
-    else if (name == "kerb") image = makeCheckerImage(64, 2, Color::hex(0xe63946), Color::hex(0xf8f9fa));
-    else if (name == "hazard") image = makeStripesImage(64, 4, Color::hex(0xffd23f), Color::hex(0x2b2d42));
-    else if (name == "checker") image = makeCheckerImage(64, 4, Color::hex(0x111111), Color::hex(0xf8f9fa));
-    else if (name == "stripes") image = makeStripesImage(64, 4, Color::hex(0xffffff), Color::hex(0x1d3557));
-    else if (name == "arrows") image = makeArrowsImage(256, 64, 4, Color::hex(0xffd23f), Color::hex(0x1d3557));
-    else if (name == "clouds") image = makeCloudNoiseImage(256);
+    if (isProcedural(name)) {
+        // Drawn at build time; computed here only when the generated file is missing.
+        std::filesystem::path file = mGeneratedTexturesDir / (name + ".png");
+        if (!mGeneratedTexturesDir.empty() && std::filesystem::exists(file)) image = loadImage(file.string());
+        if (!image) image = makeProceduralImage(name);
+    }
     else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
         for (const auto& dir : {mSpritesDir, mTexturesDir}) {
             std::filesystem::path file = dir / (name + ".png");
@@ -231,6 +242,7 @@ void RenderSystem::build(render::Frame& frame, int width, int height) {
     // The clouds sit well below wherever the player drives.
     if (env.clouds.height > cam.position.y - 40) env.clouds.height = cam.position.y - 160;
     env.time = float(mWorld.time().unscaledTime());
+    if (!env.clouds.texture) env.clouds.texture = texture("clouds");
 
     // Meshes.
     mWorld.forEachObject(

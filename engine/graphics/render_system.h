@@ -2,9 +2,9 @@
 // sun, every visible mesh renderer with its material, the live particles and the UI.
 //
 // Meshes named by MeshRenderer::mesh are generated once per name and size and cached;
-// textures named by materials are procedural ones ("asphalt", "kerb", "hazard",
-// "checker", "arrows", "stripes", "clouds") or generated sprites (<generated>/sprites/NAME.png)
-// and pictures under assets/textures/, loaded on first use. Unknown names are logged once
+// textures named by materials are procedural ones (render/procedural.h: decoded from
+// `generatedTexturesDir` where the build drew them, computed otherwise) or generated sprites
+// (<generated>/sprites/NAME.png) and pictures under assets/textures/, loaded on first use. Unknown names are logged once
 // and drawn untextured.
 #pragma once
 
@@ -28,7 +28,7 @@ class RenderSystem {
 public:
     // `ui` may be null (no canvases drawn); `text` rasterises the UI's strings.
     RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
-                 std::filesystem::path texturesDir);
+                 std::filesystem::path texturesDir, std::filesystem::path generatedTexturesDir = {});
     ~RenderSystem();
 
     // Fills `frame` for a target of width x height pixels.
@@ -49,7 +49,7 @@ private:
     World& mWorld;
     ui::UiSystem* mUi;
     render::TextShaper& mText;
-    std::filesystem::path mSpritesDir, mTexturesDir;
+    std::filesystem::path mSpritesDir, mTexturesDir, mGeneratedTexturesDir;
     std::map<std::pair<std::string, std::array<float, 3>>, std::shared_ptr<render::Mesh>> mMeshes;
     std::map<std::string, std::shared_ptr<render::Texture>> mTextures;
     std::map<std::string, bool> mMissing;

@@ -12,6 +12,7 @@ namespace {
 std::function<bool(const std::string&)> gOpener;
 std::function<void()> gVibrator;
 std::function<void()> gQuit;
+std::string gLastUrl;
 
 bool spawnBrowser(const std::string& url) {
     // Double fork keeps no zombie behind: the child starts xdg-open and exits at once.
@@ -45,6 +46,7 @@ bool openUrl(const std::string& url) {
         log::warn("not opening '{}': only http(s) links are opened", url);
         return false;
     }
+    gLastUrl = url;
     if (gOpener) return gOpener(url);
     log::info("opening {}", url);
     if (!spawnBrowser(url)) {
@@ -55,6 +57,15 @@ bool openUrl(const std::string& url) {
 }
 
 void setUrlOpener(std::function<bool(const std::string&)> opener) { gOpener = std::move(opener); }
+
+void recordUrlsInsteadOfOpening() {
+    setUrlOpener([](const std::string& url) {
+        log::info("would open {}", url);
+        return true;
+    });
+}
+
+const std::string& lastOpenedUrl() { return gLastUrl; }
 
 void vibrate() {
     if (gVibrator) gVibrator();

@@ -13,6 +13,10 @@ namespace engine::os {
 bool openUrl(const std::string& url);
 // Replaces what openUrl does (tests and headless runs record instead of opening).
 void setUrlOpener(std::function<bool(const std::string&)> opener);
+// An opener that only records: logs "would open URL" and returns true. Headless runs use it.
+void recordUrlsInsteadOfOpening();
+// The last URL openUrl accepted (whoever opened it); empty before the first.
+const std::string& lastOpenedUrl();
 
 // A short vibration; desktops have none (a gamepad may rumble when a handler is set).
 void vibrate();

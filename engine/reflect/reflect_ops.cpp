@@ -96,7 +96,10 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
                 return false;
             }
         } else if (j.is_number_integer()) {
-            v = j.get<int>();
+            if (!intFromJsonNumber(j, v)) {
+                msg = fmt::format("{} is not a value of {} ({})", j.dump(), d.name, enumNames(d));
+                return false;
+            }
         } else {
             msg = fmt::format("expected a name of {} ({})", d.name.empty() ? "an enumeration" : d.name, enumNames(d));
             return false;

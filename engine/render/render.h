@@ -200,6 +200,9 @@ struct CloudLayer {
     float coverage = 0.55f;               // 0 clear .. 1 overcast
     float scale = 1.0f / 600;             // texture repeats per metre
     Vec2 wind{4, 1.5f};                   // drift in metres per second
+    // The noise whose alpha shapes the clouds (tiling); null: the renderer's own, made on
+    // first use (the same as makeCloudNoiseImage(256)).
+    std::shared_ptr<const Texture> texture;
 };
 
 struct Environment {
@@ -321,6 +324,10 @@ public:
     virtual int height() const = 0;
     // Figures of the last render().
     virtual const RenderStats& stats() const = 0;
+    // Draws the scene at this fraction (0.25..1) of the target's width and height, stretched
+    // over the target; the UI stays at full resolution. Renderers without it ignore it.
+    virtual void setSceneScale(float /*scale*/) {}
+    virtual float sceneScale() const { return 1.0f; }
     // The image of the last render(), read back before presentation; nullopt when the
     // renderer draws nothing.
     virtual std::optional<Image> readPixels() = 0;

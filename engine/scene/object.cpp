@@ -131,6 +131,7 @@ bool GameObject::isRootOfActiveHierarchy() const {
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (mDestroyed || newParent == mParent) return;
+    mWorld->noteFindable();  // it may leave the templates for the scene
     if (newParent && (newParent == this || newParent->isChildOf(this))) {
         log::error("cannot make {} a child of its own descendant {}", path(), newParent->path());
         return;
@@ -206,6 +207,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const reflect::TypeD
     raw->mHooks = hooks;
     raw->mReflectAddress = address;
     mComponents.push_back(std::move(c));
+    mWorld->noteFindable();
     if (mActiveInHierarchy) mWorld->activateComponent(raw);
     return raw;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

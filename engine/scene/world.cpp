@@ -55,6 +55,7 @@ World* World::current() { return gCurrent; }
 
 void World::activate(GameObject* o) {
     if (o->mActiveInHierarchy || o->mDestroyed) return;
+    noteFindable();
     o->mActiveInHierarchy = true;
     for (HandleId id : componentHandles(*o)) {
         if (!o->mActiveInHierarchy) return;  // a callback deactivated the object again
@@ -99,6 +100,7 @@ void World::enableComponent(Component* c) {
         return;
     }
     c->mLive = true;
+    noteFindable();
     addToLists(c);
     if (!c->mStarted) mPendingStart.push_back(c->handle());
     guarded(c, "onEnable", [c] { c->onEnable(); });
@@ -241,6 +243,7 @@ GameObject* World::createStaged(std::string name, GameObject* parent) {
 }
 
 void World::commitStaged(std::vector<GameObject*> roots) {
+    noteFindable();
     std::vector<GameObject*> committed;
     for (GameObject* r : roots) {
         for (auto it = mStagedRoots.begin(); it != mStagedRoots.end(); ++it)
@@ -444,6 +447,21 @@ std::vector<GameObject*> World::rootObjects() const {
     for (auto& r : mPersistentRoots)
         if (!r->mDestroyed) v.push_back(r.get());
     return v;
+}
+
+bool World::forEachObjectUntil(const std::function<bool(GameObject&)>& fn, bool includeInactive) const {
+    auto walk = [&](auto& self, GameObject& o) -> bool {
+        if (o.mDestroyed || (!includeInactive && !o.mActiveInHierarchy)) return false;
+        if (fn(o)) return true;
+        for (size_t i = 0; i < o.childCount(); ++i)
+            if (self(self, *o.child(i))) return true;
+        return false;
+    };
+    // By index: `fn` may add roots.
+    for (auto* roots : {&mSceneRoots, &mPersistentRoots})
+        for (size_t i = 0; i < roots->size(); ++i)
+            if (walk(walk, *(*roots)[i])) return true;
+    return false;
 }
 
 void World::forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {

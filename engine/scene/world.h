@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -81,6 +83,10 @@ public:
     GameObject* findByPath(std::string_view path) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+    // An active and enabled component of type T (or any, with includeInactive). Cheap to call
+    // every frame: the answer is remembered per type, a component found stands while it still
+    // qualifies, and "none" stands until a component is added or enabled or an object
+    // activates. Which one is returned when several qualify is not specified.
     template <typename T>
     T* findObjectOfType(bool includeInactive = false) const;
     template <typename T>
@@ -88,6 +94,8 @@ public:
     // Root objects of the active scene, then those that survive scene loads.
     std::vector<GameObject*> rootObjects() const;
     void forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+    // The same, stopping at the first object for which `fn` returns true; returns whether it did.
+    bool forEachObjectUntil(const std::function<bool(GameObject&)>& fn, bool includeInactive = true) const;
 
     // ---- frame
     // Runs one frame of `realDeltaSeconds` of real time.
@@ -172,6 +180,16 @@ private:
     std::vector<DelayedDestroy> mDelayedDestroys;
     std::vector<WorldSystem*> mSystems;
     World* mPrevious = nullptr;
+    // findObjectOfType's answers per type, [includeInactive], each with the revision of what
+    // could be found when it was worked out. The revision moves whenever something may become
+    // findable (a component added or enabled, an object activated, re-parented or committed).
+    struct FoundType {
+        uint64_t revision = 0;
+        Ref<Component> found;
+    };
+    mutable std::unordered_map<std::type_index, FoundType> mFound[2];
+    uint64_t mFindableRevision = 1;
+    void noteFindable() { ++mFindableRevision; }
 };
 
 // ---------------------------------------------------------------- templates
@@ -187,17 +205,28 @@ void World::guarded(Component* c, const char* hook, F&& fn) {
 
 template <typename T>
 T* World::findObjectOfType(bool includeInactive) const {
+    FoundType& slot = mFound[includeInactive ? 1 : 0][std::type_index(typeid(T))];
+    if (Component* c = slot.found.get()) {
+        if (!c->isReleased() && !c->gameObject().isDestroyed() && (includeInactive || c->isActiveAndEnabled()))
+            if (T* t = dynamic_cast<T*>(c)) return t;
+    } else if (slot.revision == mFindableRevision) {
+        return nullptr;
+    }
     T* found = nullptr;
-    forEachObject(
+    forEachObjectUntil(
         [&](GameObject& o) {
-            if (found) return;
-            for (T* t : o.getComponents<T>())
-                if (includeInactive || t->isActiveAndEnabled()) {
+            for (size_t i = 0; i < o.componentCount(); ++i) {
+                Component* c = o.component(i);
+                if (c->isReleased()) continue;
+                if (T* t = dynamic_cast<T*>(c); t && (includeInactive || t->isActiveAndEnabled())) {
                     found = t;
-                    return;
+                    return true;
                 }
+            }
+            return false;
         },
         includeInactive);
+    slot = {mFindableRevision, Ref<Component>(found)};
     return found;
 }
 
@@ -206,8 +235,11 @@ std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     forEachObject(
         [&](GameObject& o) {
-            for (T* t : o.getComponents<T>())
-                if (includeInactive || t->isActiveAndEnabled()) out.push_back(t);
+            for (size_t i = 0; i < o.componentCount(); ++i) {
+                Component* c = o.component(i);
+                if (c->isReleased()) continue;
+                if (T* t = dynamic_cast<T*>(c); t && (includeInactive || t->isActiveAndEnabled())) out.push_back(t);
+            }
         },
         includeInactive);
     return out;

@@ -174,6 +174,7 @@ void Reset_Button::onUpdate() {
 }
 
 void Reset_Button::reset_Car() {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(tapSound);
     if (player)
         if (auto* car = player->getComponent<engine::vehicle::CarController>()) car->resetVehicle();
     // A car stood back up is out of any stunt loop it was in.

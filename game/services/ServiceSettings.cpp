@@ -112,6 +112,77 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
     return true;
 }
 
+// The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...}.
+bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::string& e) {
+    if (!value.is_object()) {
+        e = "network: expected an object";
+        return false;
+    }
+    for (auto& [key, v] : value.items()) {
+        std::string k = "network." + key;
+        auto number = [&](float& out, float lo, float hi) {
+            if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {
+                e = fmt::format("{}: expected a number from {} to {}", k, lo, hi);
+                return false;
+            }
+            out = v.get<float>();
+            return true;
+        };
+        auto flag = [&](bool& out) {
+            if (!v.is_boolean()) {
+                e = k + ": expected true or false";
+                return false;
+            }
+            out = v.get<bool>();
+            return true;
+        };
+        bool ok = true;
+        if (key == "fillRate") ok = number(n.fillRate, 0, 1);
+        else if (key == "loadSeconds") ok = number(n.loadSeconds, 0, 60);
+        else if (key == "interstitialSeconds") ok = number(n.interstitialSeconds, 0.1f, 120);
+        else if (key == "interstitialCloseAfterSeconds") ok = number(n.interstitialCloseAfterSeconds, 0, 120);
+        else if (key == "rewardedSeconds") ok = number(n.rewardedSeconds, 0.1f, 120);
+        else if (key == "rewardedLingerSeconds") ok = number(n.rewardedLingerSeconds, 0, 60);
+        else if (key == "failLoads") ok = flag(n.failLoads);
+        else if (key == "bannersVisibleOnLoad") ok = flag(n.bannersVisibleOnLoad);
+        else if (key == "houseAds") {
+            if (!v.is_array()) {
+                e = k + ": expected a list of {title, tagline, sprite}";
+                return false;
+            }
+            n.houseAds.clear();
+            for (const Json& a : v) {
+                engine::ads::HouseAd ad;
+                if (!a.is_object() || !a.contains("title") || !a["title"].is_string() || !a.contains("sprite") ||
+                    !a["sprite"].is_string() || (a.contains("tagline") && !a["tagline"].is_string())) {
+                    e = k + ": expected a list of {title, tagline, sprite}";
+                    return false;
+                }
+                ad.title = a["title"].get<std::string>();
+                ad.sprite = a["sprite"].get<std::string>();
+                if (a.contains("tagline")) ad.tagline = a["tagline"].get<std::string>();
+                n.houseAds.push_back(std::move(ad));
+            }
+        } else if (key == "failingAdUnits") {
+            if (!v.is_array()) {
+                e = k + ": expected a list of ad-unit ids";
+                return false;
+            }
+            n.failingAdUnits.clear();
+            for (const Json& id : v) {
+                if (!id.is_string()) {
+                    e = k + ": expected a list of ad-unit ids";
+                    return false;
+                }
+                n.failingAdUnits.push_back(id.get<std::string>());
+            }
+        } else {
+            engine::log::warn("network.{} is not a setting of the ad network; ignored", key);
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
 } // namespace
 
 bool readServiceSettings(const std::filesystem::path& file, std::string& error) {
@@ -133,6 +204,7 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         ids[i] = *kIdentifiers[i].second;
     for (size_t i = 0; i < links.size(); ++i)
         links[i] = *kLinks[i].second;
+    engine::ads::NetworkSettings network = engine::ads::settings();
     AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
     AdPosition position = MediationSettings::bannerPosition;
     AdSize size = MediationSettings::bannerSize;
@@ -158,6 +230,9 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         } else if (key == "bannerSize") {
             known = true;
             if (!pick(value, "bannerSize", kSizes, size, e)) return fail();
+        } else if (key == "network") {
+            known = true;
+            if (!readNetworkBlock(value, network, e)) return fail();
         } else if (key == "links") {
             known = true;
             if (!value.is_object()) {
@@ -190,6 +265,7 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         *kIdentifiers[i].second = ids[i];
     for (size_t i = 0; i < links.size(); ++i)
         *kLinks[i].second = links[i];
+    engine::ads::settings() = network;
     MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
     MediationSettings::bannerPosition = position;
     MediationSettings::bannerSize = size;

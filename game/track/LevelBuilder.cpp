@@ -6,6 +6,7 @@
 #include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +244,8 @@ struct Builder {
                                               Json{{"type", "JumpControl"},
                                                    {"JumpStartpos", "../Flight/Markers/P01"},
                                                    {"Parabola", "../Flight"},
-                                                   {"LandingPos", "../Landing View"}}})}});
+                                                   {"LandingPos", "../Landing View"},
+                                                   {"JumpView", "../Jump View"}}})}});
         // Flight markers: P01 at the lip (moved to the car at launch), then apex and end of each arc.
         Json markers = Json::array();
         int marker = 0;
@@ -301,6 +303,14 @@ struct Builder {
         children.push_back(Json{{"name", "Landing View"},
                                 {"position", vec(view)},
                                 {"rotation", vec(lookRot.eulerAngles())}});
+        // Where the fixed camera films the flight: off to the side of its first third, a
+        // little above the lip, far enough out for the whole arc to stay in view.
+        Vec3 flightSpan = land - lip;
+        float reach = std::max(10.0f, Vec3{flightSpan.x, 0, flightSpan.z}.length());
+        Vec3 jumpView = lip + flightSpan * 0.35f + rightOf(heading) * (10 + reach * 0.22f) + Vec3{0, 5, 0};
+        children.push_back(Json{{"name", "Jump View"},
+                                {"position", vec(jumpView)},
+                                {"rotation", vec(Quat::lookRotation(lip + flightSpan * 0.5f - jumpView).eulerAngles())}});
         if (p.contains("loop") && !stuntLoop(p["loop"], where, children, pos + f * (len * 0.1f), lip, a)) return false;
         ramps.push_back(Json{{"name", name}, {"children", children}});
 
@@ -779,6 +789,13 @@ struct Builder {
             return fail(top);
         if (d.contains("sky") && !top.text("sky", sky, 64)) return fail(top);
         countdownSeconds = countdown;
+        if (d.contains("stars")) {
+            const Json& st = d["stars"];
+            // Shares of the countdown left at the finish for two and for three stars.
+            if (!st.is_array() || st.size() != 2 || !st[0].is_number() || !st[1].is_number() ||
+                !(st[0].get<double>() > 0 && st[0].get<double>() <= st[1].get<double>() && st[1].get<double>() < 1))
+                return fail("stars", "\"stars\" is [two, three]: shares of the countdown with 0 < two <= three < 1");
+        }
         if (!look(d)) return false;
         const Json& start = d["start"];
         if (!start.is_object()) return fail("start", "\"start\" is {\"position\": [x, y, z], \"heading\": degrees}");
@@ -936,6 +953,7 @@ struct Builder {
                     {"posSaverObject", triggerRefs},
                     {"ref_basic_Time", countdownSeconds}}}};
         if (!sky.empty()) meta["skybox"] = sky;
+        if (description.contains("stars")) meta["starThresholds"] = description["stars"];
         Json stopIdx = Json::array(), stopKinds = Json::array();
         for (const Stop& st : stops) {
             stopIdx.push_back(nearestRoutePoint(st.at));

@@ -9,6 +9,8 @@
 //    "start": {"position": [x, y, z], "heading": 0}, "width": 12, "cruise": 95,
 //    "deck": "TrackDeckMint", "islands": "#D8F3DC", "track": [piece, ...]}
 //   ("deck" names the deck material, "islands" tints the floating islands)
+//   Optional "stars": [0.2, 0.4]: shares of the countdown left at the finish that earn a second
+//   and a third star (these are the defaults).
 // Pieces, laid end to end from the start (headings in degrees, + turns right):
 //   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
 //   {"turn": 90, "radius": 45}                       a flat bend
@@ -31,7 +33,7 @@
 //   {"parking": true}                                        the finish as a bay: stand in it 4 s
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -70,6 +70,7 @@ void register_track_types() {
         .method<&ParabolaController::StopFollow>("StopFollow");
     registerComponent<JumpControl>("JumpControl")
         .field<&JumpControl::JumpStartpos>("JumpStartpos")
+        .field<&JumpControl::JumpView>("JumpView")
         .field<&JumpControl::Parabola>("Parabola")
         .field<&JumpControl::LandingPos>("LandingPos")
         .field<&JumpControl::t>("t")

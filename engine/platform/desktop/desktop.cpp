@@ -3,9 +3,12 @@
 #include <engine/input/global.h>
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl/platform.h>
+#include <engine/render/dynamic_resolution.h>
 #include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/ui/ui.h>
+
+#include <algorithm>
 
 namespace engine {
 namespace {
@@ -13,6 +16,12 @@ namespace {
 // F11 is remembered: the next run opens the way the player left it. Screenshots and
 // --windowed always open at the requested window size.
 constexpr const char* kFullscreenKey = "Fullscreen";
+// Written by the settings dialog: the lowest scene resolution in percent (50..100) and
+// whether the scene resolution follows the frame time (1) or stays at that percentage (0).
+constexpr const char* kRenderScaleKey = "RenderScale";
+constexpr const char* kDynamicResolutionKey = "DynamicResolution";
+// The settings are read again this often (seconds): the dialog may change them any time.
+constexpr double kSettingsPeriod = 1.0;
 
 class DesktopPlatform : public Platform {
 public:
@@ -29,10 +38,9 @@ public:
         if (!mWindow) return false;
         mFullscreen = mWindow->isFullscreen();
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
-                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures");
-        log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
-                  mWindow->glRendererName());
-        return true;
+                                                 app.generatedDir() / "sprites", app.assetsDir() / "textures",
+                                                 app.generatedDir() / "textures");
+        return true;  // the window logs its size, driver and renderer itself
     }
 
     bool processEvents(Application&) override {
@@ -50,6 +58,7 @@ public:
     }
 
     bool render(Application&, const std::string& screenshot, std::string& error) override {
+        followFrameTime(!screenshot.empty());
         mRender->build(mFrame, mWindow->width(), mWindow->height());
         mWindow->renderer().render(mFrame);
         const render::Camera& cam = mRender->lastCamera();
@@ -71,12 +80,31 @@ public:
     }
 
 private:
+    // Feeds the time since the last frame to the dynamic resolution and hands its scale to
+    // the renderer. Screenshots are drawn at the floor's scale with dynamic resolution off
+    // and at full scale otherwise, so that they do not depend on the machine's speed.
+    void followFrameTime(bool screenshot) {
+        double now = mWindow->seconds();
+        if (mSettingsRead < 0 || now - mSettingsRead >= kSettingsPeriod) {
+            mSettingsRead = now;
+            int percent = std::clamp(prefs().getInt(kRenderScaleKey, 100), 50, 100);
+            mDynamic.configure(prefs().getInt(kDynamicResolutionKey, 1) == 1, float(percent) / 100.0f);
+        }
+        if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
+        mLastFrame = now;
+        float scale = mDynamic.scale();
+        if (screenshot) scale = mDynamic.enabled() ? 1.0f : mDynamic.floor();
+        mWindow->renderer().setSceneScale(scale);
+    }
+
     std::function<ui::UiSystem*()> mUiSource;
     ui::UiSystem* mUi = nullptr;
     std::unique_ptr<platform::Window> mWindow;
     std::unique_ptr<RenderSystem> mRender;
     render::Frame mFrame;
     bool mFullscreen = false;
+    render::DynamicResolution mDynamic;
+    double mSettingsRead = -1, mLastFrame = -1;
 };
 
 }  // namespace

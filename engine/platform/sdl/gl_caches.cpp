@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine::platform::detail {
 
@@ -50,8 +51,9 @@ GlRenderer::Impl::~Impl() {
     GLuint texs[] = {whiteTex, cloudTex, discTex, skyTex};
     glDeleteTextures(4, texs);
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
+    releaseSceneTarget();
     for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-                     uiTexturedProgram})
+                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram})
         if (p) glDeleteProgram(p);
 }
 
@@ -80,9 +82,16 @@ bool GlRenderer::Impl::init(std::string* error) {
     particleProgram = linkProgram(kParticleVs, kParticleFs, error);
     uiProgram = linkProgram(kUiVs, header + kUiFs, error);
     uiTexturedProgram = linkProgram(kUiVs, header + "#define TEXTURED 1\n" + kUiFs, error);
+    uiPlainProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n" + kUiFs, error);
+    uiPlainTexturedProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n#define TEXTURED 1\n" + kUiFs, error);
     if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !particleProgram || !uiProgram ||
-        !uiTexturedProgram)
+        !uiTexturedProgram || !uiPlainProgram || !uiPlainTexturedProgram)
         return false;
+    if (const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        std::string r = name;
+        softwareRaster = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+                         r.find("swrast") != std::string::npos;
+    }
     meshPlain.locate();
     meshTextured.locate();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
@@ -131,7 +140,6 @@ bool GlRenderer::Impl::init(std::string* error) {
     glBindVertexArray(0);
 
     whiteTex = makeTexture(Image::filled(1, 1, Color::white()), {TextureFilter::Nearest, TextureWrap::Repeat, false});
-    cloudTex = makeTexture(makeCloudNoiseImage(256), {});
     discTex = makeTexture(makeSoftDiscImage(64), {TextureFilter::Linear, TextureWrap::Clamp, true});
 
     GLenum err = glGetError();
@@ -152,7 +160,8 @@ GLuint GlRenderer::Impl::makeTexture(const Image& img, const TextureOptions& o) 
     bool mips = o.mipmaps && img.width > 1 && img.height > 1;
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     GLint mag = o.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
-    GLint min = mips ? (o.filter == TextureFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR) : mag;
+    GLint trilinear = softwareRaster ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    GLint min = mips ? (o.filter == TextureFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : trilinear) : mag;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     GLint wrap = o.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -224,6 +233,13 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
     return g.tex;
+}
+
+GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {
+    if (given && !given->image().empty()) return textureFor(given);
+    // Computing the noise takes tens of milliseconds: only when a frame needs it.
+    if (!cloudTex) cloudTex = makeTexture(makeCloudNoiseImage(256), {});
+    return cloudTex;
 }
 
 void GlRenderer::Impl::collectGarbage() {

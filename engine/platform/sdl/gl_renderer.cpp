@@ -23,6 +23,7 @@
 #include <engine/core/log.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine::platform::detail {
@@ -47,6 +48,12 @@ int GlRenderer::width() const { return mImpl->width; }
 int GlRenderer::height() const { return mImpl->height; }
 const RenderStats& GlRenderer::stats() const { return mImpl->stats; }
 
+void GlRenderer::setSceneScale(float scale) {
+    mImpl->sceneScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
+float GlRenderer::sceneScale() const { return mImpl->sceneScale; }
+
 void GlRenderer::render(const Frame& frame) {
     Impl& s = *mImpl;
     s.stats = RenderStats{};
@@ -61,11 +68,15 @@ void GlRenderer::render(const Frame& frame) {
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, s.width, s.height);
     if (frame.cameras.empty()) {
+        s.sceneW = s.width, s.sceneH = s.height;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        s.beginScene();
+        for (const Camera& cam : frame.cameras) s.renderCamera(frame, cam);
+        glDisable(GL_SCISSOR_TEST);
+        s.endScene();
     }
-    for (const Camera& cam : frame.cameras) s.renderCamera(frame, cam);
-    glDisable(GL_SCISSOR_TEST);
     s.renderUi(frame);
     if (++s.frameCount % 120 == 0) s.collectGarbage();
 }

@@ -3,6 +3,8 @@
 // meshes far to near, then particles.
 #include <engine/platform/sdl/detail/gl_state.h>
 
+#include <engine/core/log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -78,10 +80,10 @@ void GlRenderer::Impl::setCameraUniforms(MeshProgram& p, const Mat4& vp, const C
 
 void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     const Environment& env = frame.environment;
-    int vx = int(std::lround(cam.viewport.x * float(width)));
-    int vw = std::max(1, int(std::lround(cam.viewport.width * float(width))));
-    int vh = std::max(1, int(std::lround(cam.viewport.height * float(height))));
-    int vy = height - int(std::lround(cam.viewport.y * float(height))) - vh;
+    int vx = int(std::lround(cam.viewport.x * float(sceneW)));
+    int vw = std::max(1, int(std::lround(cam.viewport.width * float(sceneW))));
+    int vh = std::max(1, int(std::lround(cam.viewport.height * float(sceneH))));
+    int vy = sceneH - int(std::lround(cam.viewport.y * float(sceneH))) - vh;
     Mat4 view = cam.view();
     Mat4 vp = cam.projection(float(vw) / float(vh)) * view;
     // The sky goes to its own small target first: switching targets makes the software
@@ -364,12 +366,12 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     uniformColor3(loc("uCloudColor"), cl.color);
     uniformColor3(loc("uCloudShade"), cl.shade);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, cloudTex);
+    glBindTexture(GL_TEXTURE_2D, cloudTexture(cl.texture.get()));
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 }
@@ -466,6 +468,57 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void GlRenderer::Impl::beginScene() {
+    sceneW = std::max(1, int(std::lround(float(width) * sceneScale)));
+    sceneH = std::max(1, int(std::lround(float(height) * sceneScale)));
+    bool scaled = sceneW < width || sceneH < height;
+    unscaledFrames = scaled ? 0 : unscaledFrames + 1;
+    // Back at full scale for a while: give the memory back.
+    if (!scaled && unscaledFrames > 120 && sceneFbo) releaseSceneTarget();
+    if (scaled && (!sceneFbo || sceneFboW != width || sceneFboH != height)) {
+        releaseSceneTarget();
+        glGenTextures(1, &sceneColor);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneFboW = width, sceneFboH = height;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log::warn("renderer: no off-screen target for a lower scene resolution; drawing at full size");
+            releaseSceneTarget();
+            sceneScale = 1;
+        }
+    }
+    if (!sceneFbo || sceneScale >= 1) sceneW = width, sceneH = height;
+    sceneTarget = sceneW < width || sceneH < height ? sceneFbo : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+}
+
+void GlRenderer::Impl::endScene() {
+    if (!sceneTarget) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    sceneTarget = 0;
+}
+
+void GlRenderer::Impl::releaseSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneFboW = sceneFboH = 0;
 }
 
 }  // namespace engine::platform::detail

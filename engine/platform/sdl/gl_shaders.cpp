@@ -197,11 +197,13 @@ void main() {
 #else
     vec4 c = vColor;
 #endif
+#ifndef PLAIN
     if (vShape.z > 0.0 || vShape.w > 0.0) {
         vec2 q = abs(vLocal) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
         c.a *= clamp(0.5 - d / max(vShape.w, 1.0), 0.0, 1.0);
     }
+#endif
     oColor = c;
 }
 )";

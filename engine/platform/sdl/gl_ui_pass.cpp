@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace engine::platform::detail {
@@ -105,42 +106,89 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
 
 }  // namespace
 
+namespace {
+
+bool sameClip(bool clipA, const Rect& a, bool clipB, const Rect& b) {
+    return clipA == clipB && (!clipA || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height));
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool isEdge(const UiVertex& v) { return v.shape[2] > 0 || v.shape[3] > 0; }
+
+// How many draw calls back a piece of UI may move to join one with the same state.
+constexpr size_t kUiLookBack = 6;
+
+}  // namespace
+
 void GlRenderer::Impl::renderUi(const Frame& frame) {
     stats.uiItems = int(frame.ui.size());
     if (frame.ui.empty()) return;
-    struct Range {
-        size_t first, count;
-        GLuint tex;
-        bool clip;
-        Rect clipRect;
+    // Each item's triangles are built, then split into the plain part (drawn without the
+    // edge maths) and the rounded or feathered border. A part joins an earlier draw call of
+    // the same state when nothing drawn in between overlaps it, so the split costs few calls.
+    uiBuilt.clear();
+    uiRanges.clear();
+    uiRuns.clear();
+    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, size_t first, size_t count) {
+        if (!count) return;
+        size_t run = uiRuns.size();
+        uiRuns.push_back({first, count, SIZE_MAX});
+        size_t stop = uiRanges.size() > kUiLookBack ? uiRanges.size() - kUiLookBack : 0;
+        for (size_t r = uiRanges.size(); r-- > stop;) {
+            UiRange& g = uiRanges[r];
+            if (g.tex == tex && g.shaped == shaped && sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
+                uiRuns[g.lastRun].next = run;
+                g.lastRun = run;
+                g.area = unite(g.area, it.rect);
+                return;
+            }
+            if (overlaps(g.area, it.rect)) break;
+        }
+        uiRanges.push_back({tex, it.clip, shaped, it.clipRect, it.rect, 0, 0, run, run});
     };
-    std::vector<Range> ranges;
-    uiVertices.clear();
     for (const UiItem& it : frame.ui) {
         if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
         GLuint tex = textureFor(it.texture);
-        size_t first = uiVertices.size();
-        buildUiItem(it, uiVertices);
-        size_t count = uiVertices.size() - first;
-        if (!count) continue;
-        bool same = !ranges.empty() && ranges.back().tex == tex && ranges.back().clip == it.clip &&
-                    (!it.clip || (ranges.back().clipRect.x == it.clipRect.x && ranges.back().clipRect.y == it.clipRect.y &&
-                                  ranges.back().clipRect.width == it.clipRect.width &&
-                                  ranges.back().clipRect.height == it.clipRect.height));
-        if (same) {
-            ranges.back().count += count;
-        } else {
-            ranges.push_back({first, count, tex, it.clip, it.clipRect});
-        }
+        size_t first = uiBuilt.size();
+        buildUiItem(it, uiBuilt);
+        // Plain triangles first, then the border ones (each triangle's vertices agree).
+        size_t split = first;
+        for (size_t t = first; t + 2 < uiBuilt.size(); t += 3)
+            if (!isEdge(uiBuilt[t])) {
+                if (t != split)
+                    for (int k = 0; k < 3; ++k) std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
+                split += 3;
+            }
+        addRun(tex, it, false, first, split - first);
+        addRun(tex, it, true, split, uiBuilt.size() - split);
     }
-    if (ranges.empty()) return;
+    if (uiRanges.empty()) return;
+    uiVertices.clear();
+    for (UiRange& g : uiRanges) {
+        g.first = uiVertices.size();
+        for (size_t run = g.firstRun; run != SIZE_MAX; run = uiRuns[run].next) {
+            const UiRun& u = uiRuns[run];
+            uiVertices.insert(uiVertices.end(), uiBuilt.begin() + std::ptrdiff_t(u.first),
+                              uiBuilt.begin() + std::ptrdiff_t(u.first + u.count));
+        }
+        g.count = uiVertices.size() - g.first;
+    }
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     Mat4 proj = Mat4::orthographic(0, float(width), float(height), 0, -1, 1);
-    for (GLuint p : {uiTexturedProgram, uiProgram}) {
+    for (GLuint p : {uiTexturedProgram, uiProgram, uiPlainTexturedProgram, uiPlainProgram}) {
         glUseProgram(p);
         glUniformMatrix4fv(glGetUniformLocation(p, "uProj"), 1, GL_FALSE, proj.m);
         glUniform1i(glGetUniformLocation(p, "uTex"), 0);
@@ -151,7 +199,7 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
     glActiveTexture(GL_TEXTURE0);
-    for (const Range& r : ranges) {
+    for (const UiRange& r : uiRanges) {
         if (r.clip) {
             glEnable(GL_SCISSOR_TEST);
             int x = int(std::floor(r.clipRect.x)), w = int(std::ceil(r.clipRect.width));
@@ -161,7 +209,8 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        GLuint program = r.tex == whiteTex ? uiProgram : uiTexturedProgram;
+        GLuint program = r.tex == whiteTex ? (r.shaped ? uiProgram : uiPlainProgram)
+                                           : (r.shaped ? uiTexturedProgram : uiPlainTexturedProgram);
         if (program != bound) glUseProgram(bound = program);
         glBindTexture(GL_TEXTURE_2D, r.tex);
         glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));

@@ -1,4 +1,5 @@
 #include <engine/core/log.h>
+#include <engine/render/procedural.h>
 #include <engine/render/render.h>
 
 #include <gtest/gtest.h>
@@ -294,4 +295,25 @@ TEST(Text, NullShaperEstimatesSizesForLayout) {
     EXPECT_EQ(right.rect.x, 261);
     EXPECT_EQ(right.rect.y, 90);
     EXPECT_EQ(makeTextItem(RasterText{}, box, TextAlign::Left, VerticalAlign::Top, Color::red()).color.a, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Procedural textures
+
+TEST(ProceduralTextures, EveryNameIsMadeAndTheBuildsFilesAreTheSamePictures) {
+    // The build draws them into <build>/assets/textures; a stale or partial set would show
+    // different pictures from the code's.
+    std::filesystem::path dir = std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "textures";
+    for (std::string_view name : proceduralTextureNames()) {
+        SCOPED_TRACE(std::string(name));
+        auto made = makeProceduralImage(name);
+        ASSERT_TRUE(made && !made->empty());
+        std::filesystem::path file = dir / (std::string(name) + ".png");
+        if (!std::filesystem::exists(file)) continue;  // not built (the game computes it then)
+        auto loaded = loadImage(file.string());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->width, made->width);
+        EXPECT_TRUE(loaded->pixels == made->pixels);
+    }
+    EXPECT_FALSE(makeProceduralImage("no such texture"));
 }

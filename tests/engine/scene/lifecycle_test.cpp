@@ -200,3 +200,33 @@ TEST_F(Lifecycle, SendMessageReachesEveryComponentWithTheMethod) {
     EXPECT_NE(cap.text().find("has no receiver"), std::string::npos);
     EXPECT_EQ(std::count(cap.text().begin(), cap.text().end(), '\n'), 1);
 }
+
+TEST_F(Lifecycle, FindObjectOfTypeFollowsEveryChangeThatMakesAComponentFindableOrNot) {
+    // The answers are remembered between calls; each step changes what may be found.
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr);
+    GameObject* holder = world.createObject("holder");
+    holder->setActive(false);
+    auto* r = holder->addComponent<Recorder>();
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr) << "inactive object";
+    EXPECT_EQ(world.findObjectOfType<Recorder>(true), r) << "added, found among the inactive";
+    r->setEnabled(false);
+    holder->setActive(true);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr) << "disabled component";
+    r->setEnabled(true);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), r) << "enabled";
+    r->setEnabled(false);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr) << "disabled again";
+    r->setEnabled(true);
+
+    GameObject* other = world.createObject("other");
+    auto* second = other->addComponent<Recorder>();
+    holder->setActive(false);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), second) << "the one found went inactive";
+    world.destroy(other);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr) << "destroyed, before the end of the frame";
+    frames(1);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), nullptr);
+    holder->setActive(true);
+    EXPECT_EQ(world.findObjectOfType<Recorder>(), r) << "activated again";
+    EXPECT_EQ(world.findObjectsOfType<Recorder>().size(), 1u);
+}

@@ -1,5 +1,6 @@
 // The level pieces of the track mechanics: what they build, how the racing line treats
 // them, and the errors for bad values.
+#include <nlohmann/json.hpp>
 #include "track/LevelBuilder.h"
 
 #include <gtest/gtest.h>

@@ -21,6 +21,8 @@ public:
     int width() const override;
     int height() const override;
     const render::RenderStats& stats() const override;
+    void setSceneScale(float scale) override;
+    float sceneScale() const override;
     std::optional<render::Image> readPixels() override;
 
     struct Impl;

@@ -99,9 +99,20 @@ struct GlRenderer::Impl {
     };
 
     int width = 1280, height = 720;
+    // The scene is drawn at sceneW x sceneH: the target size, or less when scaled down, into
+    // sceneFbo (allocated at the full size, so scale changes need no new memory), then
+    // stretched over the window before the UI.
+    float sceneScale = 1;
+    int sceneW = 1280, sceneH = 720;
+    GLuint sceneTarget = 0;  // the framebuffer the scene pass draws into (0: the window)
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneFboW = 0, sceneFboH = 0;
+    int unscaledFrames = 0;
     render::RenderStats stats;
     MeshProgram meshPlain, meshTextured;
     GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;
+    // The same without the rounded-edge maths, for the inside of shapes and plain quads.
+    GLuint uiPlainProgram = 0, uiPlainTexturedProgram = 0;
     GLuint skyFbo = 0, skyTex = 0;
     int skyW = 0, skyH = 0;
     GLuint emptyVao = 0;
@@ -113,6 +124,9 @@ struct GlRenderer::Impl {
     uint64_t frameCount = 0;
     bool warnedRejected = false;
     GLint maxTextureSize = 4096;
+    // On a software renderer every texel fetched costs CPU time: mipmapped textures sample
+    // one level (bilinear) instead of blending two (trilinear); the difference is hard to see.
+    bool softwareRaster = false;
     std::unordered_set<uint64_t> oversized;  // textures reported as too large
 
     // Scratch, kept between frames to avoid allocations.
@@ -127,13 +141,30 @@ struct GlRenderer::Impl {
     std::vector<uint32_t> batchIndices;
     std::vector<uint32_t> remap;
     std::vector<ParticleVertex> particleVertices;
-    std::vector<UiVertex> uiVertices;
+    std::vector<UiVertex> uiVertices, uiBuilt;
+    // One draw call of the UI: a texture, a clip and whether the edge maths is needed, with the
+    // screen area it covers (for reordering) and the runs of built vertices it draws.
+    struct UiRange {
+        GLuint tex;
+        bool clip, shaped;
+        render::Rect clipRect, area;
+        size_t first, count;  // in uiVertices, once laid out
+        size_t firstRun, lastRun;
+    };
+    struct UiRun {
+        size_t first, count;  // in uiBuilt
+        size_t next;          // the range's next run, or SIZE_MAX
+    };
+    std::vector<UiRange> uiRanges;
+    std::vector<UiRun> uiRuns;
 
     ~Impl();
     bool init(std::string* error);
     GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
     GpuMesh* meshFor(const render::Mesh* mesh);
     GLuint textureFor(const render::Texture* texture);
+    // The cloud layer's noise: the frame's, or the built-in one made on first use.
+    GLuint cloudTexture(const render::Texture* given);
     void collectGarbage();
 
     void renderCamera(const render::Frame& frame, const render::Camera& cam);
@@ -142,6 +173,10 @@ struct GlRenderer::Impl {
     void drawSky();
     void drawParticles(const render::Frame& frame, const render::Camera& cam, const Mat4& vp);
     void renderUi(const render::Frame& frame);
+    // Binds where this frame's scene goes; after the cameras, stretches it over the window.
+    void beginScene();
+    void endScene();
+    void releaseSceneTarget();
 };
 
 }  // namespace engine::platform::detail
