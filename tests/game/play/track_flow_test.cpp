@@ -335,3 +335,30 @@ TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
     EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
     EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
 }
+
+TEST_F(TrackScene, KnockedDrumPaysOnceAfterASecondAndGoes) {
+    loadLevel(5);
+    GameObject* drum = world.createObject("Drum");
+    drum->transform().setPosition(car_()->transform().position() + Vec3{0, 0, 30});
+    drum->addComponent<Rigidbody>()->mass = 20;
+    auto* de = drum->addComponent<DrumExplosion>();
+    GameObject* fire = world.createObject("Fire", drum);
+    fire->setActive(false);
+    de->explosionParticle = fire;
+    Ref<GameObject> ref = drum;
+    frames(2);
+    int before = coins();
+    Collision bump;
+    bump.gameObject = car_();
+    de->onCollisionEnter(bump);
+    de->onCollisionEnter(bump);  // bumped twice before it goes
+    EXPECT_GT(drum->getComponent<Rigidbody>()->velocity().length(), 0.5f);  // knocked away
+    seconds(0.9f);
+    EXPECT_EQ(coins(), before);
+    seconds(0.2f);
+    EXPECT_EQ(coins(), before + 10);
+    EXPECT_TRUE(fire->activeSelf());
+    seconds(0.6f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(coins(), before + 10);
+}
