@@ -443,8 +443,9 @@ struct Builder {
                 node["position"] = vec(c + Vec3{0, 1.6f, 0});
                 node["components"] = Json::array({trigger({1.4f, 3.2f, 3.2f}),
                                                   Json{{"type", "SpaceShip_revolve"}, {"oBJECT_TYPE", "Tyre"}, {"speed", speed}}});
+                // The torus's axis (its z) turned across the track: the tyre rolls in place.
                 node["children"] = Json::array({Json{{"name", "Tyre"},
-                                                     {"rotation", Json::array({0, 0, 90})},
+                                                     {"rotation", Json::array({0, 90, 0})},
                                                      {"components", Json::array({mesh("torus", {3.2f, 1, 1.2f}, "ObstacleTyre")})}}});
             }
             props.push_back(node);
