@@ -5,6 +5,7 @@
 #include <engine/scene/world.h>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace engine::anim;

@@ -1,6 +1,4 @@
 # Sound player bookkeeping and the sound and sprite generators.
 aerolane_bench(media_audio SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media/audio_bench.cpp LIBS engine_audio)
-if(TARGET synth_core AND TARGET spritegen_core)
-  aerolane_bench(media_generators SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media/generators_bench.cpp
-                 LIBS synth_core spritegen_core)
-endif()
+aerolane_bench(media_generators SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/media/generators_bench.cpp
+               LIBS synth_core spritegen_core)

@@ -30,6 +30,12 @@ using namespace engine::vehicle;
 namespace {
 
 constexpr float kDt = 1.0f / 120.0f;
+
+// The car models of assets/data/cars.json.
+const std::vector<CarTuning>& shippedCars() {
+    static const std::vector<CarTuning> cars = loadCarTunings(AEROLANE_SOURCE_DIR "/assets/data/cars.json").cars;
+    return cars;
+}
 constexpr int kTrackPieces = 500;
 constexpr int kTriggers = 50;
 constexpr int kProps = 30;
@@ -76,7 +82,7 @@ struct LayerWorld {
             d.colliders.push_back(ColliderDef::solid(ShapeDef::box(Layout::kPropHalf), user++));
             world.createBody(d);
         }
-        const CarTuning& t = builtInCarTunings()[0];
+        const CarTuning& t = shippedCars()[0];
         carBody = createCarBody(world, t, Layout::kStart, {}, user++);
         car = Car::create(world, carBody, t);
         car->setThrottle(1);
@@ -118,7 +124,7 @@ struct SceneWorld {
         for (int i = 0; i < kProps; ++i)
             boxObject("Prop", Layout::prop(i), Layout::kPropHalf, false)->addComponent<Rigidbody>()->mass = 20;
         // The builder's first car, as a scene places it: the root body, the chassis box on a child.
-        const CarTuning& t = builtInCarTunings()[0];
+        const CarTuning& t = shippedCars()[0];
         carObject = world.createObject("Car");
         carObject->transform().setPosition(Layout::kStart);
         carObject->addComponent<Rigidbody>();
@@ -185,7 +191,7 @@ struct RawWorld {
         for (int i = 0; i < kProps; ++i) body(20, box(Layout::kPropHalf), Layout::prop(i));
 
         // The same chassis and vehicle set-up as createCarBody and Car.
-        const CarTuning& t = builtInCarTunings()[0];
+        const CarTuning& t = shippedCars()[0];
         auto compound = std::make_unique<btCompoundShape>();
         btVector3 com(0, t.centerOfMassHeight, 0);
         compound->addChildShape(btTransform(btQuaternion::getIdentity(), -com), box(t.chassisHalfExtents));
@@ -225,7 +231,7 @@ struct RawWorld {
             chassis->setLinearVelocity(btVector3(0, 0, 0));
             chassis->setAngularVelocity(btVector3(0, 0, 0));
         }
-        const CarTuning& t = builtInCarTunings()[0];
+        const CarTuning& t = shippedCars()[0];
         float v = chassis->getLinearVelocity().length();
         float drive = v < t.topSpeedKmh / 3.6f ? t.maxDriveForce * 0.5f : 0.0f;
         for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(drive, i);
@@ -262,7 +268,7 @@ public:
 
 void printDrivingFigures() {
     std::printf("\nTime to 100 km/h on a flat deck, full throttle (and with nitro held):\n");
-    for (const CarTuning& t : builtInCarTunings()) {
+    for (const CarTuning& t : shippedCars()) {
         float times[2] = {-1, -1};
         for (int boost = 0; boost < 2; ++boost) {
             PhysicsWorld world;

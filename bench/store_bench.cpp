@@ -67,4 +67,20 @@ BENCHMARK(BM_GetString3K);
 
 }  // namespace
 
+// Opening a store: small (a real save) and 60 MB (a store grown by other tools). The
+// integrity check runs only on stores up to KeyValueStore::kQuickCheckLimit, so opening
+// stays bounded however large the file is.
+void BM_Open(benchmark::State& state) {
+    FileStore fs;
+    const std::string value(1000, 'v');
+    for (int64_t i = 0; i < state.range(0); ++i) fs.store->setString("key" + std::to_string(i), value);
+    fs.store.reset();
+    for (auto _ : state) {
+        auto opened = engine::KeyValueStore::open(fs.dir);
+        benchmark::DoNotOptimize(opened.store->getInt("Gold"));
+    }
+    state.counters["MB"] = double(std::filesystem::file_size(fs.dir / "store.db")) / (1 << 20);
+}
+BENCHMARK(BM_Open)->Arg(20)->Arg(14000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -5,7 +5,11 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(SQLite3 REQUIRED)
-find_package(GTest REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(CURL REQUIRED)
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+endif()
 find_package(benchmark REQUIRED)
 
 # Debian's Bullet config package is broken (relative include dir); use pkg-config.

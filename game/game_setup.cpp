@@ -1,10 +1,13 @@
 #include "game_setup.h"
 
 #include "frontend/Links.h"
+#include "frontend/Strings.h"
 #include "game_types.h"
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/carousel/carousel.h>
+#include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
@@ -30,8 +33,11 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
     engine::fx::registerFxTypes();
+    engine::registerCarouselTypes();
     registerGameTypes();
     links::load(assetsDir);
+    std::string stringsError;
+    if (!strings::load(assetsDir, stringsError)) engine::log::error("{}; texts show their keys", stringsError);
     std::string root = assetsDir.string();
     loader.addGenerator("Level", [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                         std::string& error) { return level::generate(root, request, out, error); });

@@ -1,14 +1,17 @@
 // aerolane: the game's program. Wires the engine's application, the store, the game's
 // types and (when there is a display) the desktop back-end.
+#include "GameRun.h"
 #include "game_setup.h"
 #include "game_types.h"
 
 #include "core/Game_Controller.h"
+#include "core/SaveNotice.h"
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
+#include "services/StartServices.h"
 
 #include <engine/app/app.h>
 #include <engine/core/log.h>
@@ -86,15 +89,10 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Declared before the application: the world's sources and systems refer to them
-    // until the application (and its world) is gone.
-    std::unique_ptr<engine::audio::AudioDevice> audioDevice;
-    engine::SoundSystem soundSystem;
-    engine::Application app("aerolane");
-    // Declared after the application: the physics system goes before the world it mirrors.
-    std::unique_ptr<engine::PhysicsSystem> physicsSystem;
-    // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
-    std::unique_ptr<engine::ui::UiSystem> uiSystem;
+    // The run's objects (application, world, systems, audio) and the order they go in.
+    GameRun run("aerolane");
+    engine::Application& app = run.app();
+    registerSaveRecordFormat();
     app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
@@ -109,9 +107,12 @@ int main(int argc, char** argv) {
     if (auto code = app.parse(argc, argv)) return *code;
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
-    // A headless autopilot run that never ends its level gives up after ten minutes.
-    if (play.autopilot && app.options().headless && app.options().frames < 0 && app.options().seconds < 0)
-        app.options().seconds = 600;
+    // A headless autopilot run that never ends its level gives up after ten minutes; a script
+    // decides its own length, so only a bare autopilot run gets the limit.
+    constexpr float kAutopilotLimitSeconds = 600;
+    bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
+                          app.options().seconds < 0 && app.options().script.empty();
+    if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
     // A window unless headless; without a display the program says so and runs headless.
@@ -125,24 +126,35 @@ int main(int argc, char** argv) {
     auto opened = engine::KeyValueStore::open(app.options().dataDir);
     if (opened) {
         engine::setPrefs(opened.store.get());
+        // Told once, in one line; the store keeps the changes and retries.
+        if (!opened.readOnlyReason.empty())
+            std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
+                         opened.readOnlyReason.c_str());
+        opened.store->onUnsaved([&app](const std::string& why) {
+            std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
+                                 "that works again\n",
+                         why.c_str());
+            showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
+                                            ". It is kept and saved later.");
+        });
     } else {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
 
-    // Sound: the silent device headless, the sound card otherwise (silence if there is none).
-    audioDevice = app.options().headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
-    engine::sound::setDevice(audioDevice.get());
+    run.openAudio(app.options().headless);
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
-        physicsSystem = std::make_unique<engine::PhysicsSystem>(a.world());
-        engine::controls::installDrivingControls(*physicsSystem);
+        startServices(a.world(), {a.options().headless, a.options().scene});
+        if (opened && !opened.readOnlyReason.empty())
+            showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
+                                          ". Your save is fine.");
+        engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
-        a.world().addSystem(&soundSystem);
+        a.world().addSystem(&run.sound());
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
-        uiSystem = std::make_unique<engine::ui::UiSystem>(a.world());
-        engine::qa::hooks().click = [&uiSystem](engine::GameObject& o, std::string& error) {
-            return uiSystem->tap(o, error);
-        };
+        // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
+        engine::ui::UiSystem& ui = run.startUi();
+        engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) { return ui.tap(o, error); };
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -157,15 +169,25 @@ int main(int argc, char** argv) {
         });
         return true;
     });
-    app.onFrame([&play](engine::Application& a) { reportAutopilot(a, play); });
+    app.onFrame([&play, &opened](engine::Application& a) {
+        reportAutopilot(a, play);
+        if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
+    });
 
     if (!app.options().headless)
-        app.setPlatform(engine::createDesktopPlatform([&uiSystem] { return uiSystem.get(); }));
+        app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);
     };
     int code = app.run();
+    if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
+        std::fprintf(stderr, "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "
+                             "(--seconds S sets another)\n",
+                     double(kAutopilotLimitSeconds));
+    if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
+        engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),
+                           opened.store->unsavedReason());
     engine::setPrefs(nullptr);
     return code;
 }

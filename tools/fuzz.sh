@@ -3,6 +3,7 @@
 # build-fuzz/ and runs it for a number of seconds, starting from its seed corpus.
 #
 #   tools/fuzz.sh [TARGET] [SECONDS]      defaults: selector_save 60
+#   targets: selector_save (the save record reader), data_loader (levels, scenes, prefabs)
 #
 # TARGET names fuzz/TARGET.cpp and its seeds fuzz/corpus/TARGET/ (never written to); new
 # inputs the fuzzer finds are kept in build-fuzz/corpus/TARGET/, crashes in build-fuzz/.
@@ -12,11 +13,12 @@ cd "$(dirname "$0")/.."
 target="${1:-selector_save}"
 seconds="${2:-60}"
 
+./tools/setup.sh fuzz
 if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DAEROLANE_LIBFUZZER=ON >/dev/null
 fi
-cmake --build build-fuzz --target "fuzz_${target}" -- -j"$(nproc)"
+cmake --build build-fuzz --target "fuzz_${target}" -- -j"${AEROLANE_JOBS:-$(nproc)}"
 
 corpus="build-fuzz/corpus/${target}"
 mkdir -p "$corpus"

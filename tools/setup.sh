@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Aerolane needs to build, test and run.
 # Only what is missing is installed; a no-op run takes about a second.
+#
+#   tools/setup.sh         what ./play and ./check need (GCC's sanitizers come with it)
+#   tools/setup.sh fuzz    also the clang toolchain of tools/fuzz.sh
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-  libepoxy-dev libegl-dev libgl1-mesa-dri libstb-dev libglm-dev libfribidi-dev
-  libbullet-dev libpugixml-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libspdlog-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libepoxy-dev libegl-dev libgl1-mesa-dri libstb-dev libfribidi-dev
+  libbullet-dev libpugixml-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libfmt-dev
+  libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth
-  clang-14 libclang-rt-14-dev
 )
+case "${1:-}" in
+  "") ;;
+  fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  *) echo "usage: tools/setup.sh [fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

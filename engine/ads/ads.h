@@ -257,6 +257,14 @@ class RewardedAd {
 
 // ---------------------------------------------------------------- the service
 
+// A creative the simulated network serves: a game's name, a line about it and a picture
+// (a sprite name).
+struct HouseAd {
+    std::string title;
+    std::string tagline;
+    std::string sprite;
+};
+
 // How the simulated network behaves. Changes apply to later loads and shows.
 struct NetworkSettings {
     float loadSeconds = 0.5f;                // real seconds from loadAd to loaded / failed
@@ -264,11 +272,14 @@ struct NetworkSettings {
     float interstitialCloseAfterSeconds = 2; // ...and offers its Close button from this on
     float rewardedSeconds = 5;               // a video pays out when watched this long
     float rewardedLingerSeconds = 2;         // after paying out it closes by itself after this
+    float fillRate = 1;                      // share of loads the network fills (others: NoFill)
     bool failLoads = false;                  // every load fails with failureCode
     std::vector<std::string> failingAdUnits; // loads of these ids fail with failureCode
     ErrorCode failureCode = ErrorCode::NoFill;
     bool bannersVisibleOnLoad = true;
     Reward reward;
+    // What the ads show, served in turn; none: a plain sample creative.
+    std::vector<HouseAd> houseAds;
 };
 NetworkSettings& settings();
 

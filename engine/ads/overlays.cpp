@@ -36,6 +36,12 @@ GameObject* overlayRoot(World& w, std::string name, int sortingOrder) {
     return root;
 }
 
+// The house ad an ad object shows: the same one for the object's whole life.
+const HouseAd* houseAdFor(const AdState& ad, const NetworkSettings& settings) {
+    if (settings.houseAds.empty()) return nullptr;
+    return &settings.houseAds[size_t(ad.id % settings.houseAds.size())];
+}
+
 std::string creativeCaption(const AdState& ad) {
     bool test = std::find(ad.request.testDevices().begin(), ad.request.testDevices().end(),
                           AdRequest::kSimulatorDevice) != ad.request.testDevices().end();
@@ -65,6 +71,11 @@ void Service::buildOverlay() {
     auto* art = creative->addComponent<ui::Image>();
     art->color = rewarded ? Color::hex(0x2d6cdf) : Color::hex(0x7a3fc4);
     art->cornerRadius = 18;
+    const HouseAd* house = houseAdFor(ad, settings);
+    if (house) {
+        art->sprite = house->sprite;
+        art->color = Color::white();
+    }
     if (!rewarded) {
         // A tap on the creative would open the advertiser's page.
         auto* tap = creative->addComponent<ui::Button>();
@@ -76,11 +87,24 @@ void Service::buildOverlay() {
             }
         });
     }
-    label(widget(*w, creative, "Headline", {0, 0}, {1, 0}, {0.5f, 0}, {0, 110}, {-40, 80}),
-          rewarded ? "Sample video ad: watch to the end for your reward" : "Sample video ad", 36,
-          Color::white(), true);
-    label(widget(*w, creative, "Caption", {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-40, 40}),
-          creativeCaption(ad), 20, Color(1, 1, 1, 0.8f));
+    if (house) {
+        GameObject* band = widget(*w, creative, "Band", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 96});
+        auto* bandImage = band->addComponent<ui::Image>();
+        bandImage->color = Color(0.05f, 0.07f, 0.14f, 0.55f);
+        bandImage->cornerRadius = 18;
+        label(widget(*w, band, "Headline", {0, 0}, {1, 0}, {0.5f, 0}, {0, 6}, {-40, 50}), house->title, 40,
+              Color::white(), true);
+        label(widget(*w, band, "Tagline", {0, 0}, {1, 0}, {0.5f, 0}, {0, 56}, {-40, 32}), house->tagline, 22,
+              Color(1, 1, 1, 0.9f));
+        label(widget(*w, creative, "Caption", {0, 1}, {1, 1}, {0.5f, 1}, {0, -12}, {-40, 30}),
+              creativeCaption(ad), 17, Color::hex(0x30343c));
+    } else {
+        label(widget(*w, creative, "Headline", {0, 0}, {1, 0}, {0.5f, 0}, {0, 110}, {-40, 80}),
+              rewarded ? "Sample video ad: watch to the end for your reward" : "Sample video ad", 36,
+              Color::white(), true);
+        label(widget(*w, creative, "Caption", {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-40, 40}),
+              creativeCaption(ad), 20, Color(1, 1, 1, 0.8f));
+    }
 
     GameObject* bar = widget(*w, root, "Progress", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -96}, {760, 12});
     auto* barImage = bar->addComponent<ui::Image>();
@@ -189,10 +213,32 @@ void Service::syncBanner(AdState& ad) {
             post(a, EventType::Closed);
         }
     });
-    std::string size = full ? "full width" : fmt::format("{}x{}", ad.size.width, ad.size.height);
-    label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}),
-          fmt::format("Ad · {} · {}", size, ad.unit), std::min(18.0f, ad.size.height * 0.4f),
-          Color::hex(0x30343c));
+    if (const HouseAd* house = houseAdFor(ad, settings)) {
+        float h = float(ad.size.height);
+        bool tall = h >= 100; // the medium rectangle: picture above, name below
+        GameObject* thumb = tall ? widget(*w, body, "Picture", {0, 0}, {1, 1}, {0.5f, 0}, {0, 8}, {-16, -64})
+                                 : widget(*w, body, "Picture", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {6, 0}, {h * 2 - 12, h - 8});
+        auto* picture = thumb->addComponent<ui::Image>();
+        picture->sprite = house->sprite;
+        picture->raycastTarget = false;
+        if (tall)
+            label(widget(*w, body, "Text", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-20, 40}), house->title, 24,
+                  Color::hex(0x30343c), true);
+        else
+            label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {h, 0}, {-2 * h - 20, 0}),
+                  house->title + " · " + house->tagline, std::min(22.0f, h * 0.42f), Color::hex(0x30343c), true);
+        GameObject* tag = widget(*w, body, "Ad", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-8, 0}, {44, 26});
+        auto* tagImage = tag->addComponent<ui::Image>();
+        tagImage->color = Color::hex(0xffc83d);
+        tagImage->cornerRadius = 6;
+        tagImage->raycastTarget = false;
+        label(tag, "Ad", 18, Color::hex(0x30343c), true);
+    } else {
+        std::string size = full ? "full width" : fmt::format("{}x{}", ad.size.width, ad.size.height);
+        label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}),
+              fmt::format("Ad · {} · {}", size, ad.unit), std::min(18.0f, ad.size.height * 0.4f),
+              Color::hex(0x30343c));
+    }
     ad.strip = root;
 }
 

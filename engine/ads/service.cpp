@@ -197,6 +197,7 @@ void shutdown() {
     s.pauseOnBackground = false;
     s.adapters.clear();
     s.settings = NetworkSettings{};
+    s.fillSeed = 12345;
 }
 
 void AdOverlay::close() {

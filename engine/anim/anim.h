@@ -287,4 +287,7 @@ struct Leaf<anim::ClipRef> {
     static Json toJsonRefs(const anim::ClipRef& v, RefNamer& namer);
     static void visitHandles(anim::ClipRef&, const HandleVisitor&) {}
 };
+ENGINE_REFLECT_LEAF_DESC(anim::Track);
+ENGINE_REFLECT_LEAF_DESC(anim::AnimationEvent);
+ENGINE_REFLECT_LEAF_DESC(anim::ClipRef);
 }  // namespace engine::reflect

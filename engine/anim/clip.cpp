@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 namespace engine::anim {
 namespace {
@@ -503,5 +504,9 @@ std::string Leaf<anim::ClipRef>::toText(const anim::ClipRef& v) {
     if (!v.clip) return "null";
     return v.owned ? std::string("<inline clip>") : v.name;
 }
+
+ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::Track)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::AnimationEvent)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::ClipRef)
 
 }  // namespace engine::reflect

@@ -6,12 +6,17 @@
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_manager.h>
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -33,9 +38,13 @@ bool parseInt(const std::string& s, long long& out) {
     return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 
+// A finite number: "nan" and "inf" are refused (a run of infinite seconds never ends).
 bool parseFloat(const std::string& s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+    float v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 std::filesystem::path executableDir() {
@@ -47,7 +56,8 @@ std::filesystem::path executableDir() {
 std::filesystem::path findAssets() {
     if (const char* env = std::getenv("AEROLANE_ASSETS_DIR"); env && *env) return env;
     std::filesystem::path exe = executableDir();
-    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets"})
+    for (const auto& c : {exe / ".." / "assets", exe / "assets", exe / ".." / ".." / "assets",
+                          exe / ".." / "share" / "aerolane" / "assets"})
         if (std::filesystem::exists(c / "scenes" / "build.json")) return std::filesystem::weakly_canonical(c);
 #ifdef AEROLANE_SOURCE_DIR
     return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
@@ -59,6 +69,9 @@ std::filesystem::path findAssets() {
 std::filesystem::path findGenerated() {
     std::filesystem::path exe = executableDir();
     if (std::filesystem::exists(exe / "assets")) return exe / "assets";
+    // Installed: the generated sounds and sprites sit beside the authored assets.
+    std::filesystem::path installed = exe / ".." / "share" / "aerolane" / "assets";
+    if (std::filesystem::exists(installed / "audio")) return std::filesystem::weakly_canonical(installed);
 #ifdef AEROLANE_BINARY_DIR
     return std::filesystem::path(AEROLANE_BINARY_DIR) / "assets";
 #else
@@ -100,11 +113,11 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
     mOptions.dataDir = defaultDataDir();
     mAssetsDir = findAssets();
     mGeneratedDir = findGenerated();
-    auto intOption = [](auto* target, long long lo) {
-        return [target, lo](const std::string& v, std::string& e) {
+    auto intOption = [](auto* target, long long lo, long long hi) {
+        return [target, lo, hi](const std::string& v, std::string& e) {
             long long n = 0;
-            if (!parseInt(v, n) || n < lo) {
-                e = fmt::format("expected a whole number of at least {}, got '{}'", lo, v);
+            if (!parseInt(v, n) || n < lo || n > hi) {
+                e = fmt::format("expected a whole number from {} to {}, got '{}'", lo, hi, v);
                 return false;
             }
             *target = static_cast<std::remove_pointer_t<decltype(target)>>(n);
@@ -113,7 +126,7 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
     };
     addFlag("--headless", "run without a window, sound or GPU, with a fixed 1/60 s frame",
             [this] { mOptions.headless = true; });
-    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0));
+    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, INT_MAX));
     addOption("--seconds", "S", "stop after S seconds", [this](const std::string& v, std::string& e) {
         if (!parseFloat(v, mOptions.seconds) || mOptions.seconds < 0) {
             e = fmt::format("expected a number of seconds, got '{}'", v);
@@ -131,7 +144,7 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
                   mOptions.dataDir = v;
                   return true;
               });
-    addOption("--seed", "N", "seed of the random numbers (default 1)", intOption(&mOptions.seed, 0));
+    addOption("--seed", "N", "seed of the random numbers (default 1)", intOption(&mOptions.seed, 0, LLONG_MAX));
     addOption("--log-level", "LEVEL", "debug, info, warning, error or off", [](const std::string& v, std::string& e) {
         log::Level l;
         if (!log::parseLevel(v, l)) {
@@ -210,70 +223,144 @@ namespace {
 
 // A scenario script may start with "# options: --level 1 --autopilot": the options it needs
 // to run, so the script runs the same by hand as under the test runner. They come before
-// the command line's own, which therefore win.
-std::vector<std::string> scriptOptions(const std::vector<std::string>& args) {
+// the command line's own, which therefore win. Only game options may appear there: where
+// files are written (--screenshot, --data-dir) and commands (store ...) are for the person
+// running the script to decide. The file is read once, here (it may be a pipe).
+constexpr const char* kScriptOptions[] = {"--level",  "--car",       "--seed",     "--autopilot", "--seconds",
+                                          "--frames", "--log-level", "--headless", "--window",    "--windowed", "--scene"};
+constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
+
+bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
+                       std::string& error) {
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--script" && i + 1 < args.size()) path = args[i + 1];
         else if (args[i].rfind("--script=", 0) == 0) path = args[i].substr(9);
     }
-    std::vector<std::string> out;
-    if (path.empty()) return out;
-    std::ifstream in(path);
+    if (path.empty()) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // reported when the script is run
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::istringstream lines(text);
     std::string line;
-    if (!std::getline(in, line) || line.rfind("# options:", 0) != 0) return out;
+    if (!std::getline(lines, line) || line.rfind("# options:", 0) != 0) return true;
     std::istringstream words(line.substr(10));
-    for (std::string w; words >> w;) out.push_back(w);
-    return out;
+    bool expectValue = false;
+    for (std::string w; words >> w;) {
+        if (!expectValue) {
+            std::string name = w.substr(0, w.find('='));
+            bool allowed = false;
+            for (const char* o : kScriptOptions) allowed = allowed || name == o;
+            if (!allowed) {
+                error = path + ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
+                               "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed, --scene), "
+                               "not '" + w + "'";
+                return false;
+            }
+            bool flag = false;
+            for (const char* f : kScriptFlags) flag = flag || name == f;
+            expectValue = !flag && w.find('=') == std::string::npos;
+        } else {
+            expectValue = false;
+        }
+        out.push_back(w);
+    }
+    return true;
 }
 
 }  // namespace
 
 std::optional<int> Application::parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::vector<std::string> fromScript = scriptOptions(args);
-    args.insert(args.begin(), fromScript.begin(), fromScript.end());
     auto fail = [&](const std::string& msg) {
         std::fprintf(stderr, "%s: %s (see --help)\n", mProgram.c_str(), msg.c_str());
         return 2;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i];
+    std::vector<std::string> fromScript;
+    std::string scriptError;
+    if (!readScriptOptions(args, mOptions.scriptText, fromScript, scriptError)) return fail(scriptError);
+    args.insert(args.begin(), fromScript.begin(), fromScript.end());
+    auto isCommand = [&](const std::string& a) {
+        return std::any_of(mCommands.begin(), mCommands.end(), [&](const Command& c) { return c.name == a; });
+    };
+    // What CLI11 would read differently from this program's rules: help anywhere before a
+    // command word prints the usage; a flag given a value ("--headless=1") is an error
+    // rather than a boolean override.
+    for (const std::string& a : args) {
+        if (isCommand(a)) break;
         if (a == "--help" || a == "-h") {
             std::fputs(usage().c_str(), stdout);
             return 0;
         }
-        std::string value;
-        bool inlineValue = false;
-        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            inlineValue = true;
-        }
-        // A command word ends the options: the rest belongs to the command.
-        if (a.rfind("-", 0) != 0) {
-            for (const Command& c : mCommands)
-                if (a == c.name) {
-                    mCommand = &c;
-                    mCommandArgs.assign(args.begin() + long(i) + 1, args.end());
-                    return std::nullopt;
-                }
-        }
-        const Option* opt = nullptr;
+        size_t eq = a.find('=');
+        if (a.rfind("--", 0) != 0 || eq == std::string::npos) continue;
         for (const Option& o : mOptionTable)
-            if (o.name == a) opt = &o;
-        if (!opt) return fail(a.rfind("-", 0) == 0 ? "unknown option '" + a + "'" : "unexpected argument '" + a + "'");
-        if (opt->flag) {
-            if (inlineValue) return fail(a + " takes no value");
-            opt->flag();
+            if (o.flag && o.name == a.substr(0, eq)) return fail(o.name + " takes no value");
+    }
+
+    CLI::App cli(mProgram, mProgram);
+    cli.set_help_flag();
+    cli.allow_extras();
+    std::string error;  // the first handler's complaint
+    for (const Option& o : mOptionTable) {
+        if (o.flag) {
+            cli.add_flag_callback(o.name, o.flag, o.help);
             continue;
         }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) return fail(a + " needs a value (" + opt->valueName + ")");
-            value = args[++i];
+        // Each occurrence in order, so a later value (the command line's) wins over an
+        // earlier one (the script's); an occurrence without a value is reported by name.
+        auto handle = [this, &o, &error](const std::vector<std::string>& values) {
+            std::string e;
+            if (values.empty()) e = o.name + " needs a value (" + o.valueName + ")";
+            for (const std::string& v : values) {
+                if (!e.empty()) break;
+                if (v.empty()) e = o.name + " needs a value (" + o.valueName + ")";
+                else if (!o.handler(v, e)) e = o.name + ": " + e;
+            }
+            if (e.empty()) return;
+            if (error.empty()) error = e;
+            throw CLI::ValidationError(o.name, e);
+        };
+        cli.add_option_function<std::vector<std::string>>(o.name, handle, o.help)
+            ->type_name(o.valueName)
+            ->expected(0, 1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+    std::vector<std::pair<CLI::App*, const Command*>> commands;
+    for (const Command& c : mCommands) {
+        CLI::App* sub = cli.add_subcommand(c.name, c.help);
+        sub->prefix_command();  // the rest of the line belongs to the command
+        sub->set_help_flag();
+        commands.push_back({sub, &c});
+    }
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        return fail(error.empty() ? std::string(e.what()) : error);
+    }
+    for (auto& [sub, command] : commands)
+        if (sub->parsed()) {
+            mCommand = command;
+            mCommandArgs = sub->remaining();
+            return std::nullopt;
         }
-        std::string error;
-        if (!opt->handler(value, error)) return fail(a + ": " + error);
+    if (std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
+        const std::string& a = extra.front();
+        std::string name = a.substr(0, a.find('='));
+        return fail(a.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + a + "'");
+    }
+
+    // A screenshot needs a window, and a moment before the run ends.
+    if (!mOptions.screenshot.empty()) {
+        if (mOptions.headless) return fail("--screenshot needs a window; it cannot be used with --headless");
+        if (mOptions.seconds >= 0 && mOptions.screenshotAt > mOptions.seconds)
+            return fail(fmt::format("--at {} is after the run ends (--seconds {})", mOptions.screenshotAt,
+                                    mOptions.seconds));
+        // --frames N ends after N frames of 1/60 s at the nominal rate.
+        if (mOptions.frames >= 0 && mOptions.screenshotAt > double(mOptions.frames) * kHeadlessDelta + 1e-6)
+            return fail(fmt::format("--at {} is after the run ends (--frames {} is {:.2f} s)", mOptions.screenshotAt,
+                                    mOptions.frames, double(mOptions.frames) * kHeadlessDelta));
     }
     return std::nullopt;
 }

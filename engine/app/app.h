@@ -26,6 +26,7 @@ struct AppOptions {
     std::filesystem::path dataDir;
     uint64_t seed = 1;
     std::string script;     // QA scenario file
+    std::string scriptText;  // its text, read once while parsing (so --script <(...) works)
     int windowWidth = 1280, windowHeight = 720;
     bool fullscreen = false;  // --fullscreen
     bool windowed = false;    // --windowed: ignore the remembered fullscreen choice

@@ -69,7 +69,7 @@ namespace {
 
 struct SettingsState {
     vehicle::VehicleSettings settings;
-    bool loaded = false;
+    uint64_t prefs = 0;  // the prefsGeneration they were read under; 0: not read
 };
 
 SettingsState& settingsState() {
@@ -103,14 +103,14 @@ vehicle::SettingsStore prefsStore() {
 
 vehicle::VehicleSettings& settings() {
     SettingsState& s = settingsState();
-    if (!s.loaded) reloadSettings();
+    if (s.prefs != prefsGeneration()) reloadSettings();
     return s.settings;
 }
 
 void reloadSettings() {
     SettingsState& s = settingsState();
     s.settings = vehicle::loadVehicleSettings(prefsStore());
-    s.loaded = true;
+    s.prefs = prefsGeneration();
 }
 
 void setInputMode(vehicle::InputMode mode) {

@@ -26,7 +26,8 @@ public:
 // system; calling again does nothing).
 void installDrivingControls(PhysicsSystem& system);
 
-// The player's settings, read from engine::prefs() on first use.
+// The player's settings, read from engine::prefs() on first use and again once another
+// store is installed.
 vehicle::VehicleSettings& settings();
 // Reads them again from the store.
 void reloadSettings();

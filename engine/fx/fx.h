@@ -132,7 +132,8 @@ private:
     std::unique_ptr<Impl> mImpl;
 };
 
-// Ready-made effects, by name:
+// Ready-made effects, by name, from assets/data/particles.json of the system's world's
+// assets folder (read once per run; a bad preset is reported and left out):
 //   "explosion"        fireball burst, rising smoke and falling sparks (about 1 s, smoke to 3 s)
 //   "confetti"         a fountain of tumbling coloured squares (win)
 //   "speed_lines"      streaks rushing past along -z (nitro), local space, looping
@@ -143,9 +144,10 @@ private:
 //   "dust_puff"        a brown puff at the ground
 //   "sparkle"          a glittering twinkle (pickups)
 //   "checkpoint_burst" a green and white fountain
+// The system must be on an object (the object's world names the assets folder).
 // Returns false, and leaves the system as it was, for other names.
 bool applyPreset(ParticleSystem& system, std::string_view name);
-std::vector<std::string> presetNames();
+std::vector<std::string> presetNames(World& world);
 
 // Creates an object playing a preset at a world pose (destroyed when it is done unless the
 // preset loops). Null, logged, for an unknown preset.

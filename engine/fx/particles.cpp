@@ -1,5 +1,6 @@
 // The particle simulation: births, motion, deaths and sub-bursts, the registry of live
 // systems and the collection of their particles into render batches.
+#include <engine/fx/detail/presets.h>
 #include <engine/fx/fx.h>
 
 #include <engine/core/log.h>
@@ -105,7 +106,7 @@ struct ParticleSystem::Impl {
             triedPreset = owner.preset;
             if (!applyPreset(owner, owner.preset))
                 log::error("ParticleSystem on {}: no particle preset '{}' ({})", owner.gameObject().path(),
-                           owner.preset, fmt::join(presetNames(), ", "));
+                           owner.preset, fmt::join(presetNames(owner.world()), ", "));
         }
         if (emitters.size() != owner.emitters.size()) emitters.resize(owner.emitters.size());
     }
@@ -421,7 +422,7 @@ int liveParticleCount(const World& world) {
 }
 
 GameObject* spawn(World& world, std::string_view preset, Vec3 position, Quat rotation, GameObject* parent) {
-    const std::vector<std::string> names = presetNames();
+    const std::vector<std::string> names = presetNames(world);
     if (std::find(names.begin(), names.end(), preset) == names.end()) {
         log::error("no particle preset '{}' ({})", preset, fmt::join(names, ", "));
         return nullptr;
@@ -471,6 +472,7 @@ void registerFxTypes() {
         .field<&ParticleEmitter::subEmitter>("subEmitter")
         .field<&ParticleEmitter::subBurst>("subBurst")
         .field<&ParticleEmitter::subInheritColor>("subInheritColor");
+    detail::registerPresetType();
     registerComponent<ParticleSystem>("ParticleSystem")
         .field<&ParticleSystem::preset>("preset")
         .field<&ParticleSystem::emitters>("emitters")

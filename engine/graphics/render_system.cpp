@@ -2,6 +2,7 @@
 #include <engine/fx/fx.h>
 #include <engine/graphics/render_system.h>
 #include <engine/render/procedural.h>
+#include <engine/ui/rich_text.h>
 #include <engine/scene/object.h>
 #include <engine/ui/ui.h>
 
@@ -143,6 +144,7 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
         if (!mGeneratedTexturesDir.empty() && std::filesystem::exists(file)) image = loadImage(file.string());
         if (!image) image = makeProceduralImage(name);
     }
+    else if (auto picture = ui::runtimePicture(name)) image = *picture;
     else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
         for (const auto& dir : {mSpritesDir, mTexturesDir}) {
             std::filesystem::path file = dir / (name + ".png");
@@ -155,8 +157,8 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
     std::shared_ptr<Texture> t;
     if (image) {
         TextureOptions options;
-        bool sprite = !std::filesystem::exists(mTexturesDir / (name + ".png")) &&
-                      std::filesystem::exists(mSpritesDir / (name + ".png"));
+        bool sprite = ui::runtimePicture(name) || (!std::filesystem::exists(mTexturesDir / (name + ".png")) &&
+                                                   std::filesystem::exists(mSpritesDir / (name + ".png")));
         if (sprite) {
             options.wrap = TextureWrap::Clamp;
             options.mipmaps = false;

@@ -8,7 +8,8 @@ namespace engine::input {
 namespace {
 
 constexpr const char* kActionNames[kActionCount] = {"throttle", "brake", "left",    "right",     "nitro",
-                                                    "back",     "pause", "confirm", "fullscreen"};
+                                                    "back",     "pause", "confirm", "fullscreen",
+                                                    "menu_up",  "menu_down", "menu_left", "menu_right"};
 constexpr float kStickDeadZone = 0.15f;
 // Analogue sources hold an action above kPressAt and let go below kReleaseAt.
 constexpr float kPressAt = 0.5f;
@@ -40,12 +41,20 @@ Bindings Bindings::defaults() {
               {Key::Right, Action::Right},     {Key::D, Action::Right},            {Key::Space, Action::Nitro},
               {Key::LeftShift, Action::Nitro}, {Key::RightShift, Action::Nitro},   {Key::Escape, Action::Back},
               {Key::P, Action::Pause},         {Key::Pause, Action::Pause},        {Key::Return, Action::Confirm},
-              {Key::KeypadEnter, Action::Confirm}, {Key::F11, Action::FullscreenToggle}};
+              {Key::KeypadEnter, Action::Confirm}, {Key::F11, Action::FullscreenToggle},
+              {Key::Up, Action::MenuUp},       {Key::W, Action::MenuUp},           {Key::Down, Action::MenuDown},
+              {Key::S, Action::MenuDown},      {Key::Left, Action::MenuLeft},      {Key::A, Action::MenuLeft},
+              {Key::Right, Action::MenuRight}, {Key::D, Action::MenuRight}};
     b.buttons = {{GamepadButton::A, Action::Nitro},
                  {GamepadButton::B, Action::Back},
                  {GamepadButton::Start, Action::Pause},
                  {GamepadButton::DpadLeft, Action::Left},
-                 {GamepadButton::DpadRight, Action::Right}};
+                 {GamepadButton::DpadRight, Action::Right},
+                 {GamepadButton::A, Action::Confirm},
+                 {GamepadButton::DpadUp, Action::MenuUp},
+                 {GamepadButton::DpadDown, Action::MenuDown},
+                 {GamepadButton::DpadLeft, Action::MenuLeft},
+                 {GamepadButton::DpadRight, Action::MenuRight}};
     return b;
 }
 

@@ -32,10 +32,15 @@ enum class Action : uint8_t {
     Pause,
     Confirm,
     FullscreenToggle,
+    MenuUp,    // menus move their focus with these four and press with Confirm
+    MenuDown,
+    MenuLeft,
+    MenuRight,
 };
-inline constexpr int kActionCount = 9;
+inline constexpr int kActionCount = 13;
 const char* actionName(Action action);
-// "throttle", "brake", "left", "right", "nitro", "back", "pause", "confirm", "fullscreen".
+// "throttle", "brake", "left", "right", "nitro", "back", "pause", "confirm", "fullscreen",
+// "menu_up", "menu_down", "menu_left", "menu_right".
 std::optional<Action> actionFromName(std::string_view name);
 
 // Keys the game can bind, independent of the platform's key codes.
@@ -70,6 +75,7 @@ struct Bindings {
     std::vector<std::pair<GamepadButton, Action>> buttons;
     // Arrows and WASD drive, Space or Shift for nitro, Escape back, P / Pause key pause,
     // Return confirm, F11 fullscreen; gamepad A nitro, B back, Start pause, d-pad left/right.
+    // Menus: arrows, WASD and the d-pad move the focus, Return / keypad Enter / gamepad A press.
     static Bindings defaults();
 };
 

@@ -12,6 +12,8 @@ namespace {
 std::function<bool(const std::string&)> gOpener;
 std::function<void()> gVibrator;
 std::function<void()> gQuit;
+std::function<void(bool)> gFullscreen;
+std::string gLastUrl;
 
 bool spawnBrowser(const std::string& url) {
     // Double fork keeps no zombie behind: the child starts xdg-open and exits at once.
@@ -45,6 +47,7 @@ bool openUrl(const std::string& url) {
         log::warn("not opening '{}': only http(s) links are opened", url);
         return false;
     }
+    gLastUrl = url;
     if (gOpener) return gOpener(url);
     log::info("opening {}", url);
     if (!spawnBrowser(url)) {
@@ -56,6 +59,15 @@ bool openUrl(const std::string& url) {
 
 void setUrlOpener(std::function<bool(const std::string&)> opener) { gOpener = std::move(opener); }
 
+void recordUrlsInsteadOfOpening() {
+    setUrlOpener([](const std::string& url) {
+        log::info("would open {}", url);
+        return true;
+    });
+}
+
+const std::string& lastOpenedUrl() { return gLastUrl; }
+
 void vibrate() {
     if (gVibrator) gVibrator();
 }
@@ -65,5 +77,12 @@ void quit() {
     if (gQuit) gQuit();
 }
 void setQuitHandler(std::function<void()> h) { gQuit = std::move(h); }
+
+bool setFullscreen(bool fullscreen) {
+    if (!gFullscreen) return false;
+    gFullscreen(fullscreen);
+    return true;
+}
+void setFullscreenHandler(std::function<void(bool)> h) { gFullscreen = std::move(h); }
 
 }  // namespace engine::os

@@ -13,10 +13,19 @@ namespace engine::os {
 bool openUrl(const std::string& url);
 // Replaces what openUrl does (tests and headless runs record instead of opening).
 void setUrlOpener(std::function<bool(const std::string&)> opener);
+// An opener that only records: logs "would open URL" and returns true. Headless runs use it.
+void recordUrlsInsteadOfOpening();
+// The last URL openUrl accepted (whoever opened it); empty before the first.
+const std::string& lastOpenedUrl();
 
 // A short vibration; desktops have none (a gamepad may rumble when a handler is set).
 void vibrate();
 void setVibrator(std::function<void()> vibrator);
+
+// Asks the window to go fullscreen or back to a window; nothing happens without a window
+// (headless runs). Returns whether a window took the request.
+bool setFullscreen(bool fullscreen);
+void setFullscreenHandler(std::function<void(bool)> handler);
 
 // Asks the program to end after the current frame.
 void quit();

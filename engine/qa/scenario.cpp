@@ -1,5 +1,7 @@
+#include <engine/analytics/analytics.h>
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
+#include <engine/os/os.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
@@ -9,9 +11,12 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 namespace engine::qa {
 
@@ -26,10 +31,24 @@ struct LineError {
     std::string message;
 };
 
+// A finite number ("inf" and "nan", which from_chars accepts, are not).
 bool toNumber(const std::string& s, double& out) {
     if (s.empty()) return false;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// Longest wait and most frames one command may ask for: far beyond any real script, small
+// enough that a typo ("1e30") is an error rather than a run that never ends or wraps to 0.
+constexpr double kMaxScriptSeconds = 1e6;
+constexpr double kMaxScriptFrames = 1e9;
+
+// A number of seconds from 0 to kMaxScriptSeconds.
+bool toSeconds(const std::string& s, double& out) {
+    return toNumber(s, out) && out >= 0 && out <= kMaxScriptSeconds;
 }
 
 // Splits a line into words; double quotes group words with spaces; `#` outside quotes ends it.
@@ -68,7 +87,12 @@ public:
     Runner(Application& app, std::string file) : mApp(app), mWorld(app.world()), mFile(std::move(file)) {}
 
     int run() {
-        std::ifstream in(mFile);
+        // The text the option parser already read (a pipe can be read only once), else the file.
+        std::istringstream given(mApp.options().scriptText);
+        std::ifstream file;
+        bool useGiven = !mApp.options().scriptText.empty() && mFile == mApp.options().script;
+        if (!useGiven) file.open(mFile);
+        std::istream& in = useGiven ? static_cast<std::istream&>(given) : file;
         if (!in) {
             std::fprintf(stderr, "%s: cannot be read\n", mFile.c_str());
             return 2;
@@ -200,7 +224,7 @@ private:
     }
 
     bool compare(const std::string& actual, const std::string& op, const std::string& expected) {
-        double a, e;
+        double a = 0, e = 0;
         bool numeric = toNumber(actual, a) && toNumber(expected, e);
         if (op == "==") return numeric ? std::fabs(a - e) <= 1e-4 : actual == expected;
         if (op == "!=") return numeric ? std::fabs(a - e) > 1e-4 : actual != expected;
@@ -224,12 +248,13 @@ private:
         } else if (cmd == "frames") {
             need(w, 1, 1, "frames N");
             double n;
-            if (!toNumber(w[1], n) || n < 0 || n != std::floor(n)) fail("frames takes a whole number");
+            if (!toNumber(w[1], n) || n < 0 || n != std::floor(n) || n > kMaxScriptFrames)
+                fail(fmt::format("frames takes a whole number from 0 to {:g}", kMaxScriptFrames));
             runFrames((long long)n);
         } else if (cmd == "seconds") {
             need(w, 1, 1, "seconds S");
             double s;
-            if (!toNumber(w[1], s) || s < 0) fail("seconds takes a number");
+            if (!toSeconds(w[1], s)) fail(fmt::format("seconds takes a number from 0 to {:g}", kMaxScriptSeconds));
             double until = mApp.loopSeconds() + s - 1e-6;
             while (mApp.loopSeconds() < until && !mApp.quitRequested()) mApp.frame();
         } else if (cmd == "click") {
@@ -286,7 +311,8 @@ private:
             // until PATH COMPONENT FIELD OP VALUE SECONDS: frames run until it holds (or fail).
             if (w.size() < 6) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE SECONDS");
             double limit;
-            if (!toNumber(w.back(), limit) || limit < 0) fail("until ends with a number of seconds");
+            if (!toSeconds(w.back(), limit))
+                fail(fmt::format("until ends with a number of seconds from 0 to {:g}", kMaxScriptSeconds));
             std::vector<std::string> cond(w.begin(), w.end() - 1);
             size_t next = 0;
             auto base = owner(cond, next);
@@ -305,7 +331,8 @@ private:
         } else if (cmd == "until-active") {
             need(w, 3, 3, "until-active PATH true|false SECONDS");
             double limit;
-            if ((w[2] != "true" && w[2] != "false") || !toNumber(w[3], limit)) fail("usage: until-active PATH true|false SECONDS");
+            if ((w[2] != "true" && w[2] != "false") || !toSeconds(w[3], limit))
+                fail(fmt::format("usage: until-active PATH true|false SECONDS (0 to {:g})", kMaxScriptSeconds));
             double until = mApp.loopSeconds() + limit;
             auto active = [&] {
                 GameObject* o = mWorld.findByPath(w[1]);
@@ -328,10 +355,13 @@ private:
             double n;
             bool ok = true;
             if (w[1] == "int") {
-                if (!toNumber(w[3], n) || n != std::floor(n)) fail("key-set int takes a whole number");
+                if (!toNumber(w[3], n) || n != std::floor(n) || n < double(std::numeric_limits<int32_t>::min()) ||
+                    n > double(std::numeric_limits<int32_t>::max()))
+                    fail("key-set int takes a whole number from -2147483648 to 2147483647");
                 ok = prefs().setInt(w[2], int32_t(n));
             } else if (w[1] == "float") {
-                if (!toNumber(w[3], n)) fail("key-set float takes a number");
+                if (!toNumber(w[3], n) || std::fabs(n) > double(std::numeric_limits<float>::max()))
+                    fail("key-set float takes a finite number in float range");
                 ok = prefs().setFloat(w[2], float(n));
             } else if (w[1] == "string") {
                 ok = prefs().setString(w[2], w[3]);
@@ -379,9 +409,53 @@ private:
             bool found = mLog.text().find(wanted) != std::string::npos;
             check(found, found ? "found" : "not in the log");
             mLog.clear();
+        } else if (cmd == "expect-event") {
+            need(w, 1, 2, "expect-event NAME [PARAM]");
+            expectEvent(w[1], w.size() > 2 ? w[2] : std::string());
+        } else if (cmd == "expect-url") {
+            if (w.size() < 2) fail("usage: expect-url TEXT");
+            std::string wanted = w[1];
+            for (size_t i = 2; i < w.size(); ++i) wanted += " " + w[i];
+            const std::string& last = os::lastOpenedUrl();
+            check(!last.empty() && last.find(wanted) != std::string::npos, last.empty() ? "none opened" : last);
         } else {
             fail(fmt::format("unknown command '{}'", cmd));
         }
+    }
+
+    // Looks for NAME among the analytics events reported after the one the previous
+    // expect-event matched (all of the run's at first); a match becomes the new start, so
+    // events reported together are checked one after the other, in their order.
+    void expectEvent(const std::string& name, const std::string& param) {
+        auto after = [&](const analytics::Event& e) {
+            return e.session != mEventSession || e.sequence > mEventSequence;
+        };
+        auto matches = [&](const analytics::Event& e) {
+            if (e.name != name) return false;
+            if (param.empty()) return true;
+            for (const auto& p : e.parameters) {
+                std::string value = std::visit(
+                    [](const auto& v) -> std::string {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
+                        else return fmt::format("{}", v);
+                    },
+                    p.value);
+                if (param == value || param == p.name + "=" + value) return true;
+            }
+            return false;
+        };
+        std::string seen;
+        for (const auto& e : analytics::recentEvents()) {
+            if (!after(e)) continue;
+            if (matches(e)) {
+                mEventSession = e.session;
+                mEventSequence = e.sequence;
+                check(true, "reported");
+                return;
+            }
+            if (seen.size() < 300) seen += (seen.empty() ? "" : ", ") + e.name;
+        }
+        check(false, seen.empty() ? "no event reported" : "only " + seen);
     }
 
     // "Transform" names an object's pose: position, localPosition, eulerAngles,
@@ -441,6 +515,8 @@ private:
     int mLine = 0;
     int mPassed = 0, mFailed = 0;
     log::Capture mLog;
+    std::string mEventSession; // the newest event the previous expect-event saw
+    uint64_t mEventSequence = 0;
 };
 
 }  // namespace

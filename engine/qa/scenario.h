@@ -18,6 +18,10 @@
 //   teleport PATH X Y Z
 //   clock-offset SECONDS                shifts the local date and time the game sees
 //   expect-log TEXT                     the log since the previous expect-log contains TEXT
+//   expect-event NAME [PARAM]           an analytics event NAME was reported after the one the
+//                                       previous expect-event matched (PARAM: one of its
+//                                       parameters' values, or NAME=VALUE)
+//   expect-url TEXT                     the last URL the game opened contains TEXT
 // Paths start at a scene root ("/Canvas/Pause Panel/Resume"); fields may be nested and
 // indexed ("ref_level_Info.ref_basic_Time", "Save.Pos_Save_Index[2]", "list.size").
 // Naming a component of a single-instance type on /-SingletonManager creates it.

@@ -59,14 +59,18 @@ bool argFromJson(ArgKind k, const Json& j, Value& out) {
         if (!j.is_boolean()) return false;
         out = j.get<bool>();
         return true;
-    case ArgKind::Int:
-        if (!j.is_number_integer()) return false;
-        out = j.get<int>();
+    case ArgKind::Int: {
+        int v = 0;
+        if (!j.is_number_integer() || !intFromJsonNumber(j, v)) return false;
+        out = v;
         return true;
-    case ArgKind::Float:
-        if (!j.is_number()) return false;
-        out = j.get<float>();
+    }
+    case ArgKind::Float: {
+        float v = 0;
+        if (!floatFromJsonNumber(j, v)) return false;
+        out = v;
         return true;
+    }
     case ArgKind::String:
         if (!j.is_string()) return false;
         out = j.get<std::string>();

@@ -17,7 +17,7 @@
 #include <engine/core/ref.h>
 #include <engine/math/math.h>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <optional>
@@ -193,6 +193,30 @@ ENGINE_REFLECT_LEAF(Color, "Color");
 template <typename T>
 TypeDesc& descOf();  // the single descriptor object of T (filled on first use / registration)
 
+// A leaf's descriptor converts to and from JSON, so it is built where the full JSON header
+// is included: declare it beside the Leaf specialisation with ENGINE_REFLECT_LEAF_DESC and
+// define it in that module's .cpp with ENGINE_REFLECT_DEFINE_LEAF_DESC. Headers then need
+// only <nlohmann/json_fwd.hpp>.
+#define ENGINE_REFLECT_LEAF_DESC(T) \
+    template <>                     \
+    TypeDesc& descOf<T>()
+#define ENGINE_REFLECT_DEFINE_LEAF_DESC(T)                   \
+    template <>                                              \
+    TypeDesc& descOf<T>() {                                  \
+        static TypeDesc d = ::engine::reflect::detail::makeDesc<T>(); \
+        return d;                                            \
+    }
+ENGINE_REFLECT_LEAF_DESC(bool);
+ENGINE_REFLECT_LEAF_DESC(int);
+ENGINE_REFLECT_LEAF_DESC(float);
+ENGINE_REFLECT_LEAF_DESC(double);
+ENGINE_REFLECT_LEAF_DESC(std::string);
+ENGINE_REFLECT_LEAF_DESC(Vec2);
+ENGINE_REFLECT_LEAF_DESC(Vec3);
+ENGINE_REFLECT_LEAF_DESC(Vec4);
+ENGINE_REFLECT_LEAF_DESC(Quat);
+ENGINE_REFLECT_LEAF_DESC(Color);
+
 template <typename T>
 const TypeDesc& describe() {
     return descOf<std::remove_cv_t<T>>();
@@ -225,9 +249,10 @@ void fillLeafCommon(TypeDesc& d);
 bool isObjectType(const TypeDesc& d);
 void setObjectType(const TypeDesc* d);
 
+namespace detail {
+// Builds T's descriptor; descOf<T> keeps the one copy.
 template <typename T>
-TypeDesc& descOf() {
-    static TypeDesc d = [] {
+TypeDesc makeDesc() {
         TypeDesc t;
         if constexpr (std::is_copy_assignable_v<T>) {
             t.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
@@ -297,7 +322,12 @@ TypeDesc& descOf() {
             }
         }
         return t;
-    }();
+}
+}  // namespace detail
+
+template <typename T>
+TypeDesc& descOf() {
+    static TypeDesc d = detail::makeDesc<T>();
     return d;
 }
 

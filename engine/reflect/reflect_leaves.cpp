@@ -31,18 +31,10 @@ bool Leaf<bool>::fromText(bool& v, std::string_view s, std::string& e) {
 }
 
 bool Leaf<int>::fromJson(int& v, const Json& j, std::string& e) {
-    if (j.is_number_integer()) {
-        v = j.get<int>();
-        return true;
-    }
-    if (j.is_number_float()) {
-        double d = j.get<double>();
-        if (d == double(int(d))) {
-            v = int(d);
-            return true;
-        }
-    }
-    e = fmt::format("expected a whole number, got {}", j.is_number() ? j.dump() : jsonTypeName(j));
+    if (intFromJsonNumber(j, v)) return true;
+    e = j.is_number() ? fmt::format("expected a whole number from {} to {}, got {}", std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max(), j.dump())
+                      : fmt::format("expected a whole number, got {}", jsonTypeName(j));
     return false;
 }
 Json Leaf<int>::toJson(const int& v) { return v; }
@@ -58,7 +50,10 @@ bool Leaf<float>::fromJson(float& v, const Json& j, std::string& e) {
         e = fmt::format("expected a number, got {}", jsonTypeName(j));
         return false;
     }
-    v = j.get<float>();
+    if (!floatFromJsonNumber(j, v)) {
+        e = fmt::format("expected a finite number in float range, got {}", j.dump());
+        return false;
+    }
     return true;
 }
 Json Leaf<float>::toJson(const float& v) { return v; }
@@ -70,8 +65,8 @@ bool Leaf<float>::fromText(float& v, std::string_view s, std::string& e) {
 }
 
 bool Leaf<double>::fromJson(double& v, const Json& j, std::string& e) {
-    if (!j.is_number()) {
-        e = fmt::format("expected a number, got {}", jsonTypeName(j));
+    if (!j.is_number() || !std::isfinite(j.get<double>())) {
+        e = fmt::format("expected a finite number, got {}", j.is_number() ? j.dump() : jsonTypeName(j));
         return false;
     }
     v = j.get<double>();
@@ -109,11 +104,10 @@ bool floatsFromJson(float (&out)[N], const Json& j, const char* what, std::strin
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) {
-            e = fmt::format("expected {} as an array of {} numbers", what, N);
+        if (!floatFromJsonNumber(j[i], out[i])) {
+            e = fmt::format("expected {} as an array of {} finite numbers", what, N);
             return false;
         }
-        out[i] = j[i].get<float>();
     }
     return true;
 }
@@ -254,5 +248,16 @@ bool Leaf<Color>::fromText(Color& v, std::string_view s, std::string& e) {
     v = {f[0], f[1], f[2], f[3]};
     return true;
 }
+
+ENGINE_REFLECT_DEFINE_LEAF_DESC(bool)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(int)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(float)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(double)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(std::string)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(Vec2)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(Vec3)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(Vec4)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(Quat)
+ENGINE_REFLECT_DEFINE_LEAF_DESC(Color)
 
 }  // namespace engine::reflect

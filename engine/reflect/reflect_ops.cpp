@@ -92,11 +92,14 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
         int v = 0;
         if (j.is_string()) {
             if (!enumFromName(d, j.get<std::string>(), v)) {
-                msg = fmt::format("\"{}\" is not a value of {} ({})", j.get<std::string>(), d.name, enumNames(d));
+                msg = fmt::format("\"{}\" is not a value of {} ({})", cutText(j.get<std::string>()), d.name, enumNames(d));
                 return false;
             }
         } else if (j.is_number_integer()) {
-            v = j.get<int>();
+            if (!intFromJsonNumber(j, v)) {
+                msg = fmt::format("{} is not a value of {} ({})", j.dump(), d.name, enumNames(d));
+                return false;
+            }
         } else {
             msg = fmt::format("expected a name of {} ({})", d.name.empty() ? "an enumeration" : d.name, enumNames(d));
             return false;
@@ -292,7 +295,7 @@ bool fromText(const TypeDesc& d, void* p, std::string_view text, RefContext* ctx
     case Kind::Enum: {
         int v = 0;
         if (!enumFromName(d, text, v) && !parseIntText(text, v)) {
-            error = fmt::format("'{}' is not a value of {} ({})", text, d.name, enumNames(d));
+            error = fmt::format("'{}' is not a value of {} ({})", cutText(text), d.name, enumNames(d));
             return false;
         }
         writeEnum(d, p, v);

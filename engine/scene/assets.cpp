@@ -2,6 +2,8 @@
 #include <engine/scene/assets.h>
 #include <engine/scene/data_file.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +42,7 @@ bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
 
 }  // namespace
 
+Assets::Assets() : mManifest(std::make_unique<reflect::Json>(reflect::Json::object())) {}
 Assets::~Assets() { clear(); }
 
 void Assets::setRoot(std::filesystem::path root) { mRoot = std::move(root); }
@@ -54,7 +57,7 @@ bool Assets::loadManifest(std::string& error) {
         error = p.string() + ": expected an object of asset names";
         return false;
     }
-    mManifest = std::move(j);
+    *mManifest = std::move(j);
     return true;
 }
 
@@ -117,8 +120,8 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
         error = "asset " + name + " is a " + it->second.type->name + ", not a " + type.name;
         return nullptr;
     }
-    if (mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         std::string typeName = entry.is_object() && entry.contains("type") && entry["type"].is_string()
                                    ? entry["type"].get<std::string>()
                                    : std::string();
@@ -153,8 +156,8 @@ void* Assets::find(const reflect::TypeDesc& type, const std::string& name, std::
 void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, std::string& error) {
     if (!checkDataName(name, "asset name", error)) return nullptr;
     auto it = mLoaded.find(name);
-    if (it == mLoaded.end() && mManifest.contains(name)) {
-        const reflect::Json& entry = mManifest[name];
+    if (it == mLoaded.end() && mManifest->contains(name)) {
+        const reflect::Json& entry = (*mManifest)[name];
         const reflect::TypeDesc* t =
             entry.is_object() && entry.contains("type") && entry["type"].is_string()
                 ? reflect::findType(entry["type"].get<std::string>())

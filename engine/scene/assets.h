@@ -19,7 +19,7 @@ namespace engine {
 
 class Assets {
 public:
-    Assets() = default;
+    Assets();
     ~Assets();
     Assets(const Assets&) = delete;
     Assets& operator=(const Assets&) = delete;
@@ -60,7 +60,7 @@ private:
     void* create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry, std::string& error);
 
     std::filesystem::path mRoot;
-    reflect::Json mManifest = reflect::Json::object();
+    std::unique_ptr<reflect::Json> mManifest;  // an object, empty until loaded
     std::map<std::string, Entry> mLoaded;
     std::map<std::string, Resolver> mResolvers;
 };

@@ -4,6 +4,7 @@
 #include <engine/scene/world.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -129,6 +130,8 @@ Json Leaf<AuthoredEvent>::toJsonRefs(const AuthoredEvent& v, RefNamer& namer) {
 void Leaf<AuthoredEvent>::visitHandles(AuthoredEvent& v, const HandleVisitor& fn) {
     for (auto& l : v.listeners) fn(l.target);
 }
+
+ENGINE_REFLECT_DEFINE_LEAF_DESC(AuthoredEvent)
 
 }  // namespace reflect
 }  // namespace engine

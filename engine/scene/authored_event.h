@@ -60,6 +60,7 @@ struct Leaf<AuthoredEvent> {
     static Json toJsonRefs(const AuthoredEvent& v, RefNamer& namer);
     static void visitHandles(AuthoredEvent& v, const HandleVisitor& fn);
 };
+ENGINE_REFLECT_LEAF_DESC(AuthoredEvent);
 }  // namespace reflect
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -99,6 +100,8 @@ Json Leaf<AnimationCurve>::toJson(const AnimationCurve& v) {
 }
 
 std::string Leaf<AnimationCurve>::toText(const AnimationCurve& v) { return toJson(v).dump(); }
+
+ENGINE_REFLECT_DEFINE_LEAF_DESC(AnimationCurve)
 
 }  // namespace reflect
 }  // namespace engine

@@ -42,6 +42,7 @@ struct Leaf<AnimationCurve> {
     static Json toJson(const AnimationCurve& v);
     static std::string toText(const AnimationCurve& v);
 };
+ENGINE_REFLECT_LEAF_DESC(AnimationCurve);
 }  // namespace reflect
 
 }  // namespace engine

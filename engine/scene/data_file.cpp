@@ -3,6 +3,7 @@
 #include <engine/core/json_depth.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iterator>

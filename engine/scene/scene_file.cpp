@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -94,7 +95,7 @@ public:
             }
             for (auto it = doc.begin(); it != doc.end(); ++it)
                 if (it.key() != "objects" && it.key() != "name") {
-                    error = fmt::format("{}: unknown key '{}' (a scene holds \"objects\")", mSource, it.key());
+                    error = fmt::format("{}: unknown key '{}' (a scene holds \"objects\")", mSource, shownText(it.key()));
                     return false;
                 }
             mNodes = std::move(doc["objects"]);
@@ -286,7 +287,7 @@ private:
             return fail(error, fmt::format("object name '{}' contains '/'", shownText(name)));
         mPendingPath = (w.parent ? w.parent->path() : std::string()) + "/" + name;
         for (auto it = node.begin(); it != node.end(); ++it)
-            if (!isNodeKey(it.key())) return fail(error, fmt::format("unknown key '{}'", it.key()));
+            if (!isNodeKey(it.key())) return fail(error, fmt::format("unknown key '{}'", shownText(it.key())));
         mPendingPath.clear();
 
         GameObject* o = mWorld.createStaged(name, w.parent);

@@ -97,6 +97,10 @@ void AudioSource::playOneShot(SoundClip* oneShot, float volumeScale) {
     sound::device().playOneShot(mSource, oneShot->clip, volumeScale);
 }
 
+int AudioSource::oneShotCount() const {
+    return sound::device().isValid(mSource) ? sound::device().oneShotCount(mSource) : 0;
+}
+
 void AudioSource::onEnable() {
     if (playOnAwake) play();
 }

@@ -38,6 +38,8 @@ public:
     bool isPlaying() const;
     // Plays a clip once, overlapping whatever this source plays.
     void playOneShot(SoundClip* oneShot, float volumeScale = 1);
+    // One-shots of this source still sounding.
+    int oneShotCount() const;
 
     void onEnable() override;
     void onDisable() override;

@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 
 KeyValueStore* gInstalled = nullptr;
+uint64_t gGeneration = 1;
 
 }  // namespace
 
@@ -20,6 +21,11 @@ KeyValueStore& prefs() {
     return *memory;
 }
 
-void setPrefs(KeyValueStore* store) { gInstalled = store; }
+void setPrefs(KeyValueStore* store) {
+    gInstalled = store;
+    ++gGeneration;
+}
+
+uint64_t prefsGeneration() { return gGeneration; }
 
 }  // namespace engine

@@ -18,5 +18,8 @@ KeyValueStore& prefs();
 // Installs `store` as prefs(); nullptr goes back to the in-memory store (whose content is
 // kept). The caller keeps ownership; the store must outlive its installation.
 void setPrefs(KeyValueStore* store);
+// Changes with every setPrefs: what caches values read from prefs() reads them again
+// when it differs from the one it read them under (a new run, a test's fresh store).
+uint64_t prefsGeneration();
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -91,17 +93,65 @@ std::string shown(std::string_view key) {
 
 int primaryCode(int code) { return code & 0xff; }
 
-// Failures that say nothing about the file itself: another process holds a lock, memory or
-// disk space ran out. Such a store is never set aside.
-bool isTransient(int code) {
+// What SQLite calls a damaged file. Only this sets a store aside.
+bool isCorruption(int code) {
+    int p = primaryCode(code);
+    return p == SQLITE_CORRUPT || p == SQLITE_NOTADB;
+}
+
+// Failures of the surroundings, not of the data: a full disk, an I/O error, a read-only
+// folder, no permission, a lock held elsewhere. Writes that meet them wait in memory.
+bool isUnsaveable(int code) {
     switch (primaryCode(code)) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
     case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_PROTOCOL:
     case SQLITE_INTERRUPT: return true;
     default: return false;
     }
+}
+
+// One line for the player and the log: why progress cannot be saved. The words before the
+// parentheses are for the player; the details in them for whoever looks into it.
+std::string reasonFor(int code, const std::string& message, const std::filesystem::path& file) {
+    switch (primaryCode(code)) {
+    case SQLITE_FULL: return "the disk is full (" + file.parent_path().string() + ")";
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "the save folder is read-only or not yours to write (" + file.string() + ")";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "another program is using the save (" + message + ")";
+    case SQLITE_NOMEM: return "out of memory";
+    case SQLITE_IOERR: return "a disk error (" + message + ", " + file.string() + ")";
+    default: return message;
+    }
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A file: URI for SQLite (percent-encodes the characters URIs give a meaning to).
+std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
 }
 
 // Makes a rename or a file creation in `dir` survive a power loss.
@@ -133,6 +183,7 @@ struct detail::StoreDb {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
     sqlite3_stmt* list = nullptr;
+    bool readOnly = false;  // opened read-only: every write is refused without trying
 
     ~StoreDb() {
         for (sqlite3_stmt* s : {get, put, has, remove, removeAll, list}) sqlite3_finalize(s);
@@ -175,36 +226,79 @@ struct Attempt {
     int code = SQLITE_OK;
 };
 
-// Opens the database at `file` (":memory:" for none) and checks that it is ours and whole.
-Attempt tryOpen(const std::string& file, bool inMemory) {
+enum class OpenMode {
+    ReadWrite,  // the normal case: creates the file, WAL, synchronous=FULL
+    ReadOnly,   // reads the file and its log; needs the shared-memory index to exist or be creatable
+    Immutable,  // reads the main file only (a read-only folder where no index can be made)
+    Memory,
+};
+
+std::uintmax_t storeBytes(const std::string& file) {
+    std::error_code ec;
+    std::uintmax_t total = 0;
+    for (const std::string& f : {file, file + "-wal"}) {
+        std::uintmax_t n = std::filesystem::file_size(f, ec);
+        if (!ec) total += n;
+    }
+    return total;
+}
+
+// Opens the database at `file` and checks that it is ours (and whole, when small enough to
+// check quickly). On failure `code` says whose fault it is: see isCorruption/isUnsaveable.
+Attempt tryOpen(const std::string& file, OpenMode mode) {
     Attempt a;
     auto impl = std::make_unique<detail::StoreDb>();
-    auto fail = [&](const char* what) {
+    auto fail = [&](const char* what, int fallbackCode) {
         a.code = impl->code();
-        if (a.code == SQLITE_OK) a.code = SQLITE_CORRUPT;
+        if (a.code == SQLITE_OK) a.code = fallbackCode;
         a.error = std::string(what) + ": " + impl->message();
         return std::move(a);
     };
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
-    if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) return fail("cannot open");
+    std::string name = file;
+    int flags = SQLITE_OPEN_EXRESCODE;
+    switch (mode) {
+    case OpenMode::ReadWrite:
+    case OpenMode::Memory: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = fileUri(file, "immutable=1");
+        break;
+    }
+    if (sqlite3_open_v2(name.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) return fail("cannot open", SQLITE_CANTOPEN);
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, kBusyTimeoutMs);
-    if (!inMemory) {
+    impl->readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Immutable;
+    if (mode == OpenMode::ReadWrite) {
+        // SQLite quietly opens a file it may not write (owned by another user) read-only.
+        if (sqlite3_db_readonly(impl->db, "main") == 1) {
+            a.code = SQLITE_READONLY;
+            a.error = "the file is not writable";
+            return a;
+        }
         // FULL before switching to WAL, so the switch itself is synced too. In WAL mode FULL
         // fsyncs the log at every commit: a write is on disk when it returns, which NORMAL
         // (synced only at checkpoints) does not promise after a power loss.
-        if (!impl->exec("PRAGMA synchronous=FULL")) return fail("cannot set synchronous mode");
-        std::string mode = impl->pragma("PRAGMA journal_mode=WAL");
-        if (mode != "wal") return fail("cannot switch to WAL mode");
+        if (!impl->exec("PRAGMA synchronous=FULL")) return fail("cannot set synchronous mode", SQLITE_ERROR);
+        std::string journal = impl->pragma("PRAGMA journal_mode=WAL");
+        if (journal != "wal") return fail("cannot switch to WAL mode", SQLITE_IOERR);
+    }
+    if (mode != OpenMode::Memory && storeBytes(file) <= KeyValueStore::kQuickCheckLimit) {
         std::string check = impl->pragma("PRAGMA quick_check");
+        if (check.empty()) return fail("integrity check could not run", SQLITE_IOERR);
         if (check != "ok") {
-            a.code = isTransient(impl->code()) ? impl->code() : SQLITE_CORRUPT;
-            a.error = "integrity check failed: " + (check.empty() ? impl->message() : check);
+            a.code = SQLITE_CORRUPT;
+            a.error = "integrity check failed: " + check;
             return a;
         }
     }
-    if (!impl->exec(kSchema)) return fail("cannot create the table");
-    if (!impl->prepareAll()) return fail("unexpected table layout");
+    if (!impl->readOnly && !impl->exec(kSchema)) return fail("cannot create the table", SQLITE_ERROR);
+    // A database of another layout (another program's file) is not ours to read: set aside.
+    if (!impl->prepareAll()) {
+        Attempt f = fail("unexpected table layout", SQLITE_CORRUPT);
+        if (primaryCode(f.code) == SQLITE_ERROR) f.code = SQLITE_CORRUPT;
+        return f;
+    }
     a.impl = std::move(impl);
     return a;
 }
@@ -219,7 +313,8 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string& e
     for (int n = 1; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
         target = base + "-" + std::to_string(n);
     fs::rename(file, target, ec);
-    if (ec && fs::exists(file)) {
+    std::error_code ec2;
+    if (ec && fs::exists(file, ec2)) {
         error = "cannot set it aside: " + ec.message();
         return {};
     }
@@ -240,17 +335,17 @@ KeyValueStore::~KeyValueStore() = default;
 StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     namespace fs = std::filesystem;
     StoreOpenResult result;
-    std::error_code ec;
+    std::error_code ec, ec2;
     fs::create_directories(dataDir, ec);
-    if (ec) {
+    if (ec && !fs::is_directory(dataDir, ec2)) {
         result.error = "store: cannot create data directory '" + dataDir.string() + "': " + ec.message();
         return result;
     }
     fs::path file = dataDir / kFileName;
     bool existed = fs::exists(file, ec) || fs::exists(file.string() + "-wal", ec);
 
-    Attempt a = tryOpen(file.string(), false);
-    if (!a.impl && existed && !isTransient(a.code)) {
+    Attempt a = tryOpen(file.string(), OpenMode::ReadWrite);
+    if (!a.impl && existed && isCorruption(a.code)) {
         std::string why = a.error;
         std::string renameError;
         fs::path aside = setAside(file, renameError);
@@ -262,7 +357,21 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
                   why, aside.string());
         result.setAside = aside;
         existed = false;
-        a = tryOpen(file.string(), false);
+        a = tryOpen(file.string(), OpenMode::ReadWrite);
+    }
+    if (!a.impl && existed) {
+        // Not the file's fault: keep it as it is and read the progress it holds.
+        std::string why = reasonFor(a.code, a.error, file);
+        Attempt ro = tryOpen(file.string(), OpenMode::ReadOnly);
+        if (!ro.impl) ro = tryOpen(file.string(), OpenMode::Immutable);
+        if (ro.impl) {
+            log::warn("store: saves are read-only this run: {} ({})", why, a.error);
+            result.readOnlyReason = why;
+            result.store.reset(new KeyValueStore(std::move(ro.impl), file));
+            result.store->mUnsavedReason = why;
+            result.store->mToldUnsaved = true;  // the caller tells the player about readOnlyReason
+            return result;
+        }
     }
     if (!a.impl) {
         result.error = "store: '" + file.string() + "': " + a.error;
@@ -279,7 +388,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::unavailable() {
 
 StoreOpenResult KeyValueStore::openInMemory() {
     StoreOpenResult result;
-    Attempt a = tryOpen(":memory:", true);
+    Attempt a = tryOpen(":memory:", OpenMode::Memory);
     if (!a.impl) {
         result.error = "store: in-memory store: " + a.error;
         return result;
@@ -309,9 +418,7 @@ bool put(detail::StoreDb& impl, std::string_view key, StoreType type, auto bindV
     bindText(*use, 1, key);
     sqlite3_bind_text(*use, 2, storeTypeName(type), -1, SQLITE_STATIC);
     bindValue(*use);
-    if (sqlite3_step(*use) == SQLITE_DONE) return true;
-    log::error("store: cannot write '{}': {}", shown(key), impl.message());
-    return false;
+    return sqlite3_step(*use) == SQLITE_DONE;
 }
 
 bool putEntry(detail::StoreDb& impl, const StoreEntry& e) {
@@ -359,10 +466,129 @@ bool readTyped(detail::StoreDb& impl, std::string_view key, StoreType type, Stor
     return lookUp(impl, key) == Found::Yes && readValue(*use, 0, e) && e.type == type;
 }
 
+bool removeRow(detail::StoreDb& impl, std::string_view key, bool& existed) {
+    Use use(impl.remove);
+    bindText(*use, 1, key);
+    if (sqlite3_step(*use) != SQLITE_DONE) return false;
+    existed = sqlite3_changes(impl.db) > 0;
+    return true;
+}
+
+}  // namespace
+
+bool isUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size(), i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
+        static const std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// ---- Unsaved changes -----------------------------------------------------------------
+
+const KeyValueStore::Pending* KeyValueStore::pending(std::string_view key) const {
+    if (mPending.empty()) return nullptr;
+    auto it = mPending.find(key);
+    return it == mPending.end() ? nullptr : &it->second;
+}
+
+bool KeyValueStore::saving() const { return mDb->db && !mDb->readOnly && mPending.empty(); }
+
+void KeyValueStore::noteUnsaved(const std::string& reason) {
+    mUnsavedReason = reason;
+    if (mToldUnsaved) return;
+    mToldUnsaved = true;
+    log::warn("store: progress cannot be saved right now: {}; changes are kept and saved when it works again", reason);
+    if (mOnUnsaved) mOnUnsaved(reason);
+}
+
+bool KeyValueStore::write(const std::string& key, Pending p) {
+    retryUnsavedIfDue();
+    int code = SQLITE_READONLY;
+    if (!mDb->readOnly && mDb->db) {
+        bool existed = false;
+        if (p.erase ? removeRow(*mDb, key, existed) : putEntry(*mDb, p.entry)) {
+            if (auto it = mPending.find(key); it != mPending.end()) mPending.erase(it);
+            return true;
+        }
+        code = mDb->code();
+    }
+    if (!mDb->db || !isUnsaveable(code)) {
+        log::error("store: cannot write '{}': {}", shown(key), mDb->message());
+        return false;
+    }
+    std::string reason = mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason
+                                                                  : reasonFor(code, mDb->message(), mPath);
+    log::debug("store: '{}' kept in memory until it can be saved: {}", shown(key), reason);
+    mPending[key] = std::move(p);
+    noteUnsaved(reason);
+    return false;
+}
+
+bool KeyValueStore::flushPending() {
+    while (!mPending.empty()) {
+        auto it = mPending.begin();
+        bool existed = false;
+        bool ok = it->second.erase ? removeRow(*mDb, it->first, existed) : putEntry(*mDb, it->second.entry);
+        if (!ok) {
+            if (isUnsaveable(mDb->code())) return false;
+            // The data's own fault (it never will be written): drop it rather than block the rest.
+            log::error("store: dropped unsaved '{}': {}", shown(it->first), mDb->message());
+        }
+        mPending.erase(it);
+    }
+    return true;
+}
+
+bool KeyValueStore::retryUnsavedIfDue() {
+    if (mPending.empty()) return true;
+    if (steadySeconds() - mLastRetry < kRetrySeconds) return false;
+    return retryUnsaved();
+}
+
+bool KeyValueStore::retryUnsaved() {
+    mLastRetry = steadySeconds();
+    if (!mDb->db || mPath.empty()) return mPending.empty();
+    if (mDb->readOnly) {
+        if (mPending.empty()) return false;
+        Attempt a = tryOpen(mPath.string(), OpenMode::ReadWrite);
+        if (!a.impl) return false;
+        mDb = std::move(a.impl);
+    }
+    size_t waiting = mPending.size();
+    if (!flushPending()) return false;
+    if (!mUnsavedReason.empty()) {
+        log::info("store: saving works again; wrote {} waiting change(s)", waiting);
+        mUnsavedReason.clear();
+    }
+    return true;
+}
+
+namespace {
+
+bool refuseText(std::string_view key, std::string_view value) {
+    if (isUtf8(key) && isUtf8(value)) return false;
+    log::error("store: refused to write '{}': {} is not UTF-8 text", shown(key), isUtf8(key) ? "the value" : "the key");
+    return true;
+}
+
 }  // namespace
 
 bool KeyValueStore::setInt(std::string_view key, std::int32_t value) {
-    return putEntry(*mDb, StoreEntry{std::string(key), StoreType::Int, value, 0, {}});
+    if (refuseText(key, {})) return false;
+    return write(std::string(key), Pending{false, StoreEntry{std::string(key), StoreType::Int, value, 0, {}}});
 }
 
 bool KeyValueStore::setFloat(std::string_view key, float value) {
@@ -370,29 +596,39 @@ bool KeyValueStore::setFloat(std::string_view key, float value) {
         log::error("store: refused to write '{}': {} is not a finite number", shown(key), value);
         return false;
     }
-    return putEntry(*mDb, StoreEntry{std::string(key), StoreType::Float, 0, value, {}});
+    if (refuseText(key, {})) return false;
+    return write(std::string(key), Pending{false, StoreEntry{std::string(key), StoreType::Float, 0, value, {}}});
 }
 
 bool KeyValueStore::setString(std::string_view key, std::string_view value) {
-    return put(*mDb, key, StoreType::String, [&](sqlite3_stmt* s) { bindText(s, 3, value); });
+    if (refuseText(key, value)) return false;
+    return write(std::string(key),
+                 Pending{false, StoreEntry{std::string(key), StoreType::String, 0, 0, std::string(value)}});
 }
 
 std::int32_t KeyValueStore::getInt(std::string_view key, std::int32_t defaultValue) const {
+    if (const Pending* p = pending(key))
+        return !p->erase && p->entry.type == StoreType::Int ? p->entry.intValue : defaultValue;
     StoreEntry e;
     return readTyped(*mDb, key, StoreType::Int, e) ? e.intValue : defaultValue;
 }
 
 float KeyValueStore::getFloat(std::string_view key, float defaultValue) const {
+    if (const Pending* p = pending(key))
+        return !p->erase && p->entry.type == StoreType::Float ? p->entry.floatValue : defaultValue;
     StoreEntry e;
     return readTyped(*mDb, key, StoreType::Float, e) ? e.floatValue : defaultValue;
 }
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view defaultValue) const {
+    if (const Pending* p = pending(key))
+        return !p->erase && p->entry.type == StoreType::String ? p->entry.stringValue : std::string(defaultValue);
     StoreEntry e;
     return readTyped(*mDb, key, StoreType::String, e) ? std::move(e.stringValue) : std::string(defaultValue);
 }
 
 bool KeyValueStore::hasKey(std::string_view key) const {
+    if (const Pending* p = pending(key)) return !p->erase;
     Use use(mDb->has);
     bindText(*use, 1, key);
     int rc = sqlite3_step(*use);
@@ -402,26 +638,29 @@ bool KeyValueStore::hasKey(std::string_view key) const {
 }
 
 bool KeyValueStore::deleteKey(std::string_view key) {
-    Use use(mDb->remove);
-    bindText(*use, 1, key);
-    if (sqlite3_step(*use) != SQLITE_DONE) {
-        log::error("store: cannot delete '{}': {}", shown(key), mDb->message());
-        return false;
-    }
-    return sqlite3_changes(mDb->db) > 0;  // db is set: step() succeeded
+    if (!hasKey(key)) return false;
+    return write(std::string(key), Pending{true, StoreEntry{std::string(key), StoreType::Int, 0, 0, {}}});
 }
 
 bool KeyValueStore::deleteAll() {
+    if (mDb->readOnly) {
+        log::error("store: cannot delete all entries: {}", mUnsavedReason);
+        return false;
+    }
     Use use(mDb->removeAll);
-    if (sqlite3_step(*use) == SQLITE_DONE) return true;
+    if (sqlite3_step(*use) == SQLITE_DONE) {
+        mPending.clear();
+        return true;
+    }
     log::error("store: cannot delete all entries: {}", mDb->message());
     return false;
 }
 
 std::optional<StoreEntry> KeyValueStore::entry(std::string_view key) const {
+    if (const Pending* p = pending(key)) return p->erase ? std::nullopt : std::optional<StoreEntry>(p->entry);
     Use use(mDb->get);
     if (lookUp(*mDb, key) != Found::Yes) return std::nullopt;
-    // readEntry expects (key, type, value); `get` answers (type, value).
+    // readValue reads (type, value), which is what `get` answers.
     StoreEntry e;
     e.key = std::string(key);
     if (!readValue(*use, 0, e)) return std::nullopt;
@@ -430,15 +669,27 @@ std::optional<StoreEntry> KeyValueStore::entry(std::string_view key) const {
 
 std::vector<StoreEntry> KeyValueStore::entries() const {
     std::vector<StoreEntry> out;
-    Use use(mDb->list);
-    int rc;
-    while ((rc = sqlite3_step(*use)) == SQLITE_ROW) {
-        StoreEntry e;
-        e.key = columnText(*use, 0);
-        if (readValue(*use, 1, e)) out.push_back(std::move(e));
-        else log::debug("store: skipped malformed entry '{}'", shown(e.key));
+    {
+        Use use(mDb->list);
+        int rc;
+        while ((rc = sqlite3_step(*use)) == SQLITE_ROW) {
+            StoreEntry e;
+            e.key = columnText(*use, 0);
+            if (readValue(*use, 1, e)) out.push_back(std::move(e));
+            else log::debug("store: skipped malformed entry '{}'", shown(e.key));
+        }
+        if (rc != SQLITE_DONE) log::error("store: cannot list entries: {}", mDb->message());
     }
-    if (rc != SQLITE_DONE) log::error("store: cannot list entries: {}", mDb->message());
+    if (mPending.empty()) return out;
+    // Unsaved changes over what is on disk, still ordered by key.
+    std::map<std::string, StoreEntry, std::less<>> merged;
+    for (StoreEntry& e : out) merged.emplace(e.key, std::move(e));
+    for (const auto& [key, p] : mPending) {
+        if (p.erase) merged.erase(key);
+        else merged[key] = p.entry;
+    }
+    out.clear();
+    for (auto& [key, e] : merged) out.push_back(std::move(e));
     return out;
 }
 
@@ -453,14 +704,28 @@ bool KeyValueStore::replaceAll(const std::vector<StoreEntry>& entries) {
             log::error("store: cannot replace the content: '{}' is not a finite number", shown(e.key));
             return false;
         }
+        if (!isUtf8(e.key) || (e.type == StoreType::String && !isUtf8(e.stringValue))) {
+            log::error("store: cannot replace the content: '{}' is not UTF-8 text", shown(e.key));
+            return false;
+        }
+    }
+    if (mDb->readOnly) {
+        log::error("store: cannot replace the content: {}", mUnsavedReason);
+        return false;
     }
     if (!mDb->exec("BEGIN IMMEDIATE")) {
         log::error("store: cannot replace the content: {}", mDb->message());
         return false;
     }
     bool ok = deleteAll();
-    for (size_t i = 0; ok && i < entries.size(); ++i) ok = putEntry(*mDb, entries[i]);
-    if (ok && mDb->exec("COMMIT")) return true;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        ok = putEntry(*mDb, entries[i]);
+        if (!ok) log::error("store: cannot replace the content: {}", mDb->message());
+    }
+    if (ok && mDb->exec("COMMIT")) {
+        mPending.clear();
+        return true;
+    }
     if (ok) log::error("store: cannot replace the content: {}", mDb->message());
     mDb->exec("ROLLBACK");
     return false;

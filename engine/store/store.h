@@ -10,13 +10,21 @@
 //   key). Each key holds one value of one type; writing another type replaces it.
 // - Reads never fail: an absent key, or a key holding another type, yields the reader's
 //   default (0, 0.0f, "" or the explicit default passed in).
-// - Every write is its own transaction and is on disk when the call returns (the database
-//   runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A process
-//   killed at any instant leaves each key with its old or its new value. Writes return false
-//   (and log an error) when the store refuses them; nothing is retried.
-// - A store.db that is not a database, is corrupt or cannot be read is renamed
-//   store.db.broken-<UTC timestamp>, reported once with a warning, and a fresh store is
-//   started. A store locked by another process is not touched: open() fails instead.
+// - Every write is its own transaction and is on disk when the call returns true (the
+//   database runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A
+//   process killed at any instant leaves each key with its old or its new value.
+// - Only real corruption sets a file aside: a store.db that SQLite calls corrupt or not a
+//   database, or that fails the integrity check, is renamed store.db.broken-<UTC timestamp>,
+//   reported once with a warning, and a fresh store is started. The integrity check runs at
+//   open for stores up to kQuickCheckLimit bytes; bigger ones rely on SQLite's own checks.
+// - Any other failure (full disk, I/O error, read-only folder or mount, no permission, a
+//   lock held by another process) leaves the file untouched. open() then falls back to a
+//   read-only connection when it can: the progress on disk is read, and writes are "unsaved".
+// - An unsaved write returns false (it is not on disk) but is kept in memory: reads see it,
+//   and it is written when saving works again (retried at the next write, at most every
+//   kRetrySeconds, or by retryUnsaved()). The first time saving fails in a run, the handler
+//   set with onUnsaved() gets one line saying why.
+// - Keys and string values are UTF-8; other bytes are refused (they could not be exported).
 // - Use from one thread at a time (the game uses it from the main thread). Several processes
 //   may open the same file (the game and the `aerolane store` command); a writer waits up
 //   to 2 s for another's transaction.
@@ -24,6 +32,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -44,6 +54,9 @@ enum class StoreType { Int, Float, String };
 // "int", "float", "string".
 const char* storeTypeName(StoreType type);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(std::string_view text);
+
 // One stored entry, as listed by KeyValueStore::entries() and written by replaceAll().
 struct StoreEntry {
     std::string key;
@@ -60,6 +73,8 @@ struct StoreOpenResult {
     std::string error;
     // Where a broken store.db was moved before a fresh one was started; empty otherwise.
     std::filesystem::path setAside;
+    // Why the store was opened read-only (one line); empty when it is writable.
+    std::string readOnlyReason;
     explicit operator bool() const { return store != nullptr; }
 };
 
@@ -67,6 +82,10 @@ class KeyValueStore {
 public:
     // File name of the database inside the data directory.
     static constexpr const char* kFileName = "store.db";
+    // Stores up to this size get the integrity check at every open (a few ms per MB).
+    static constexpr std::uintmax_t kQuickCheckLimit = 4u << 20;
+    // Unsaved writes are retried at most this often (and at every explicit retryUnsaved()).
+    static constexpr double kRetrySeconds = 2.0;
 
     // Opens (or creates) dataDir/store.db; creates dataDir when missing. A broken file is
     // set aside and replaced by a fresh store (see the contract above).
@@ -108,8 +127,33 @@ public:
     // The database file; empty for an in-memory store.
     const std::filesystem::path& path() const { return mPath; }
 
+    // Saving right now: the connection is writable and no write is waiting.
+    bool saving() const;
+    // Why writes are not reaching the disk (one line); empty while saving works.
+    const std::string& unsavedReason() const { return mUnsavedReason; }
+    // Number of keys changed in memory but not yet on disk.
+    size_t unsavedCount() const { return mPending.size(); }
+    // Tries to write what is waiting (reopening the file read-write when it was opened
+    // read-only). True when nothing is left waiting.
+    bool retryUnsaved();
+    // retryUnsaved() when the last try is kRetrySeconds old (cheap to call every frame).
+    bool retryUnsavedIfDue();
+    // Called once per run, with the reason, the first time a write cannot be saved.
+    void onUnsaved(std::function<void(const std::string& reason)> handler) { mOnUnsaved = std::move(handler); }
+
 private:
     explicit KeyValueStore(std::unique_ptr<detail::StoreDb> db, std::filesystem::path path);
+    // A change kept in memory until it can be written: a value, or a deletion.
+    struct Pending {
+        bool erase = false;
+        StoreEntry entry;
+    };
+    // Writes `p` (a value or a deletion of `key`); on a failure that is not the data's fault
+    // keeps it pending. False when it is not on disk.
+    bool write(const std::string& key, Pending p);
+    bool flushPending();
+    void noteUnsaved(const std::string& reason);
+    const Pending* pending(std::string_view key) const;
     // A store without a database: reads yield defaults, writes fail. prefs() falls back to it
     // when even an in-memory database cannot be opened.
     static std::unique_ptr<KeyValueStore> unavailable();
@@ -117,17 +161,38 @@ private:
 
     std::unique_ptr<detail::StoreDb> mDb;
     std::filesystem::path mPath;
+    std::map<std::string, Pending, std::less<>> mPending;
+    std::string mUnsavedReason;
+    bool mToldUnsaved = false;
+    double mLastRetry = -1e9;  // seconds on the steady clock
+    std::function<void(const std::string&)> mOnUnsaved;
 };
+
+// What the `store` command knows about one key's text beyond "a string" (the game's save
+// record): a one-line summary for `list`, a readable form for `get`, and a check that
+// `import` runs (a text it refuses makes the whole import change nothing). Each may be empty.
+struct StoreValueFormat {
+    std::function<std::string(const std::string& text)> summary;
+    std::function<std::string(const std::string& text)> pretty;
+    std::function<bool(const std::string& text, std::string& why)> validate;
+};
+void setStoreValueFormat(const std::string& key, StoreValueFormat format);
+
+// Import files larger than this are refused before they are read.
+inline constexpr std::uintmax_t kMaxStoreImportBytes = 16u << 20;
 
 // The `aerolane store ...` command. `args` are the words after "store" (a leading "store"
 // word is skipped too):
-//   list                              every entry: type, key and value (JSON-quoted text)
-//   get KEY                           the value as stored (strings raw, then a newline)
-//   set int|float|string KEY VALUE
+//   list                              every entry: type, key and value (JSON-quoted text, or
+//                                     the key's summary when it has a StoreValueFormat)
+//   get KEY                           the value as stored (strings raw, or the key's readable
+//                                     form, then a newline)
+//   set int|float|string KEY VALUE   (keys and text must be UTF-8)
 //   delete KEY
 //   export FILE                       the whole store as one JSON file (versioned)
 //   import FILE                       replaces the whole store by such a file; the file is
-//                                     checked entirely first and a bad one changes nothing
+//                                     checked entirely first (size, nesting, UTF-8, each
+//                                     key's StoreValueFormat) and a bad one changes nothing
 // Returns 0 on success, 1 when the key is not found or the operation failed (message on
 // `err`), 2 for a usage error (one line on `err`). Opens dataDir/store.db for the call.
 int runStoreCommand(const std::vector<std::string>& args, const std::filesystem::path& dataDir,

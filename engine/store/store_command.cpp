@@ -3,12 +3,15 @@
 //    "entries": [{"key": "Gold", "type": "int", "value": 500}, ...]}
 #include <engine/store/store.h>
 
+#include <engine/core/json_depth.h>
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -27,6 +30,16 @@ constexpr const char* kUsage =
     "usage: store list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE";
 
 enum Exit { kOk = 0, kFailed = 1, kUsageError = 2 };
+
+std::map<std::string, StoreValueFormat>& formats() {
+    static std::map<std::string, StoreValueFormat> f;
+    return f;
+}
+
+const StoreValueFormat* formatOf(const std::string& key) {
+    auto it = formats().find(key);
+    return it == formats().end() ? nullptr : &it->second;
+}
 
 int usage(std::ostream& err, const std::string& problem) {
     err << problem << " (" << kUsage << ")\n";
@@ -95,6 +108,10 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
         return false;
     }
     e.key = key->get<std::string>();
+    if (e.key.size() > 4096) {
+        error = "has a key longer than 4096 bytes";
+        return false;
+    }
     if (type == j.end() || !type->is_string()) {
         error = "has no \"type\" (int, float or string)";
         return false;
@@ -131,6 +148,12 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
             return false;
         }
         e.stringValue = value->get<std::string>();
+        const StoreValueFormat* f = formatOf(e.key);
+        std::string why;
+        if (f && f->validate && !f->validate(e.stringValue, why)) {
+            error = "value cannot be read: " + why;
+            return false;
+        }
     } else {
         error = "has unknown type " + jsonQuoted(t) + " (int, float or string)";
         return false;
@@ -140,14 +163,30 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
 
 // Reads and checks a whole import file; on failure `error` names the file and the entry.
 bool readExport(const std::string& file, std::vector<StoreEntry>& out, std::string& error) {
+    // Read in blocks up to the limit, so a pipe or a huge file is never swallowed whole.
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot read '" + file + "'";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    Json doc = Json::parse(text.str(), nullptr, false);
+    std::string text;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, size_t(in.gcount()));
+        if (text.size() > kMaxStoreImportBytes) {
+            error = "'" + file + "' is larger than " + std::to_string(kMaxStoreImportBytes >> 20) + " MB";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read '" + file + "'";
+        return false;
+    }
+    if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        error = "'" + file + "' is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+        return false;
+    }
+    Json doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         error = "'" + file + "' is not valid JSON";
         return false;
@@ -190,7 +229,13 @@ bool readExport(const std::string& file, std::vector<StoreEntry>& out, std::stri
 // Writes next to `file` and renames over it, so an interrupted export leaves no half file.
 bool writeExport(const KeyValueStore& store, const std::string& file, std::string& error) {
     Json entries = Json::array();
-    for (const StoreEntry& e : store.entries()) entries.push_back(entryToJson(e));
+    for (const StoreEntry& e : store.entries()) {
+        if (!isUtf8(e.key) || (e.type == StoreType::String && !isUtf8(e.stringValue))) {
+            error = "the entry " + jsonQuoted(e.key) + " holds text that is not UTF-8; change or delete it first";
+            return false;
+        }
+        entries.push_back(entryToJson(e));
+    }
     Json doc = {{"format", kFormat}, {"version", kVersion}, {"entries", std::move(entries)}};
     std::string text;
     try {
@@ -221,10 +266,14 @@ bool writeExport(const KeyValueStore& store, const std::string& file, std::strin
 
 void printEntry(std::ostream& out, const StoreEntry& e) {
     out << storeTypeName(e.type) << '\t' << jsonQuoted(e.key) << '\t';
+    const StoreValueFormat* f = formatOf(e.key);
     switch (e.type) {
     case StoreType::Int: out << e.intValue; break;
     case StoreType::Float: out << floatText(e.floatValue); break;
-    case StoreType::String: out << jsonQuoted(e.stringValue); break;
+    case StoreType::String:
+        if (f && f->summary) out << f->summary(e.stringValue);
+        else out << jsonQuoted(e.stringValue);
+        break;
     }
     out << '\n';
 }
@@ -254,7 +303,11 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
         switch (e->type) {
         case StoreType::Int: out << e->intValue; break;
         case StoreType::Float: out << floatText(e->floatValue); break;
-        case StoreType::String: out << e->stringValue; break;
+        case StoreType::String: {
+            const StoreValueFormat* f = formatOf(e->key);
+            out << (f && f->pretty ? f->pretty(e->stringValue) : e->stringValue);
+            break;
+        }
         }
         out << '\n';
         return kOk;
@@ -262,6 +315,7 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
     if (cmd == "set") {
         if (!checkArity(a, 4, "int|float|string KEY VALUE", err, rc)) return rc;
         const std::string &type = a[1], &key = a[2], &value = a[3];
+        if (!isUtf8(key)) return usage(err, "the key is not UTF-8");
         bool ok = false;
         if (type == "int") {
             std::optional<std::int32_t> v = parseInt(value);
@@ -272,12 +326,14 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
             if (!v) return usage(err, "not a finite float: " + jsonQuoted(value));
             ok = store.setFloat(key, *v);
         } else if (type == "string") {
+            if (!isUtf8(value)) return usage(err, "the text is not UTF-8");
             ok = store.setString(key, value);
         } else {
             return usage(err, "unknown type " + jsonQuoted(type) + " (int, float or string)");
         }
         if (!ok) {
-            err << "cannot write " << jsonQuoted(key) << '\n';
+            err << "cannot write " << jsonQuoted(key)
+                << (store.unsavedReason().empty() ? std::string() : ": " + store.unsavedReason()) << '\n';
             return kFailed;
         }
         return kOk;
@@ -312,7 +368,8 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
             return kFailed;
         }
         if (!store.replaceAll(entries)) {
-            err << "import failed, nothing changed: the store refused the write\n";
+            err << "import failed, nothing changed: the store refused the write"
+                << (store.unsavedReason().empty() ? std::string() : " (" + store.unsavedReason() + ")") << '\n';
             return kFailed;
         }
         return kOk;
@@ -327,6 +384,8 @@ std::vector<std::string> commandWords(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+void setStoreValueFormat(const std::string& key, StoreValueFormat format) { formats()[key] = std::move(format); }
 
 int runStoreCommand(const std::vector<std::string>& args, KeyValueStore& store, std::ostream& out,
                     std::ostream& err) {

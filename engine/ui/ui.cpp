@@ -1,5 +1,6 @@
 #include <engine/core/log.h>
 #include <engine/scene/registration.h>
+#include <engine/ui/rich_text.h>
 #include <engine/ui/ui.h>
 
 #include <fmt/format.h>
@@ -113,13 +114,23 @@ void registerUiTypes() {
         .field<&Image::fillClockwise>("fillClockwise")
         .field<&Image::cornerRadius>("cornerRadius")
         .field<&Image::fillAmount>("fillAmount");
+    registerComponent<RichText>("RichText")
+        .base<Graphic>()
+        .field<&RichText::text>("text")
+        .field<&RichText::fontSize>("fontSize")
+        .field<&RichText::bold>("bold")
+        .field<&RichText::linkColor>("linkColor")
+        .method<&RichText::clickLink>("clickLink");
     registerComponent<Text>("Text")
         .base<Graphic>()
         .field<&Text::text>("text")
         .field<&Text::fontSize>("fontSize")
         .field<&Text::bold>("bold")
         .field<&Text::alignment>("alignment")
-        .field<&Text::wrap>("wrap");
+        .field<&Text::wrap>("wrap")
+        .field<&Text::bestFit>("bestFit")
+        .field<&Text::minFontSize>("minFontSize")
+        .field<&Text::padding>("padding");
     registerComponent<Selectable>("Selectable")
         .field<&Selectable::interactable>("interactable")
         .field<&Selectable::pressedTint>("pressedTint")
@@ -317,6 +328,92 @@ bool UiSystem::tap(GameObject& object, std::string& error) {
     return true;
 }
 
+// ---------------------------------------------------------------- text fitting
+
+struct TextFitter {
+    static bool fitsAt(const std::string& text, render::TextStyle style, Rect rect, render::TextShaper& shaper,
+                       const std::vector<std::string>& words) {
+        const float slack = 0.5f;  // pixel rounding
+        render::TextMetrics m = shaper.measure(text, style);
+        if (m.height > rect.height + slack) return false;
+        if (style.wrapWidth <= 0) return m.width <= rect.width + slack;
+        // Wrapping must not split a word: each word on its own fits the width.
+        render::TextStyle one = style;
+        one.wrapWidth = 0;
+        for (const std::string& w : words)
+            if (shaper.measure(w, one).width > rect.width + slack) return false;
+        return true;
+    }
+
+    static FittedText fit(Text& t, Rect rect, float scale, render::TextShaper& shaper) {
+        FittedText f;
+        const float px = std::min(t.padding.x * scale, rect.width / 2), py = std::min(t.padding.y * scale, rect.height / 2);
+        rect = Rect{rect.x + px, rect.y + py, rect.width - 2 * px, rect.height - 2 * py};
+        f.area = rect;
+        render::TextStyle& style = f.style;
+        style.pixelSize = t.fontSize * scale;
+        style.weight = t.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
+        int a = int(t.alignment);
+        style.align = a % 3 == 0 ? render::TextAlign::Left : a % 3 == 1 ? render::TextAlign::Center : render::TextAlign::Right;
+        style.wrapWidth = t.wrap ? rect.width : 0;
+        f.valign = a / 3 == 0 ? render::VerticalAlign::Top : a / 3 == 1 ? render::VerticalAlign::Middle
+                                                                        : render::VerticalAlign::Bottom;
+        if (!t.bestFit || t.text.empty()) return f;
+        std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|", int(std::lround(rect.width)), int(std::lround(rect.height)),
+                                      style.pixelSize, t.minFontSize * scale, int(t.bold), int(t.wrap), t.text);
+        if (key == t.mFitKey) {
+            f.fits = t.mFitPixels > 0;
+            style.pixelSize = std::abs(t.mFitPixels);
+            return f;
+        }
+        // Words, for the no-split rule (scripts without spaces break between characters).
+        std::vector<std::string> words;
+        if (t.wrap) {
+            render::Script script = render::detectScript(t.text);
+            if (script != render::Script::Chinese && script != render::Script::Japanese) {
+                size_t i = 0;
+                while (i < t.text.size()) {
+                    size_t j = t.text.find_first_of(" \n", i);
+                    if (j == std::string::npos) j = t.text.size();
+                    if (j > i) words.push_back(t.text.substr(i, j - i));
+                    i = j + 1;
+                }
+            }
+        }
+        const int full = std::max(1, int(std::floor(style.pixelSize)));
+        const int smallest = std::clamp(int(std::ceil(t.minFontSize * scale)), 1, full);
+        auto fitsAtSize = [&](int px) {
+            render::TextStyle s = style;
+            s.pixelSize = float(px);
+            return fitsAt(t.text, s, rect, shaper, words);
+        };
+        float chosen = style.pixelSize;
+        if (!fitsAt(t.text, style, rect, shaper, words)) {
+            // The largest whole pixel size that fits, by bisection.
+            int lo = smallest, hi = full - 1;
+            if (!fitsAtSize(lo)) {
+                f.fits = false;
+                chosen = float(lo);
+            } else {
+                while (lo < hi) {
+                    int mid = (lo + hi + 1) / 2;
+                    if (fitsAtSize(mid)) lo = mid;
+                    else hi = mid - 1;
+                }
+                chosen = float(lo);
+            }
+        }
+        style.pixelSize = chosen;
+        t.mFitKey = std::move(key);
+        t.mFitPixels = f.fits ? chosen : -chosen;
+        return f;
+    }
+};
+
+FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shaper) {
+    return TextFitter::fit(text, rect, scale, shaper);
+}
+
 // ---------------------------------------------------------------- drawing
 
 void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper, const SpriteLookup& sprites) {
@@ -338,18 +435,55 @@ void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper
             if (item.color.a > 0) out.push_back(item);
         }
         if (auto* t = o->getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
-            render::TextStyle style;
-            style.pixelSize = t->fontSize * n.scale;
-            style.weight = t->bold ? render::FontWeight::Bold : render::FontWeight::Regular;
-            int a = int(t->alignment);
-            style.align = a % 3 == 0 ? render::TextAlign::Left : a % 3 == 1 ? render::TextAlign::Center
-                                                                             : render::TextAlign::Right;
-            style.wrapWidth = t->wrap ? n.rect.width : 0;
-            render::VerticalAlign v = a / 3 == 0   ? render::VerticalAlign::Top
-                                      : a / 3 == 1 ? render::VerticalAlign::Middle
-                                                   : render::VerticalAlign::Bottom;
-            render::RasterText raster = shaper.rasterize(t->text, style);
-            out.push_back(render::makeTextItem(raster, n.rect, style.align, v, t->color * tint));
+            FittedText fit = fitText(*t, n.rect, n.scale, shaper);
+            render::RasterText raster = shaper.rasterize(t->text, fit.style);
+            out.push_back(render::makeTextItem(raster, fit.area, fit.style.align, fit.valign, t->color * tint));
+        }
+        if (auto* rich = o->getComponent<RichText>(); rich && rich->isActiveAndEnabled())
+            drawRichText(*rich, n.rect, n.scale, tint, out, shaper, sprites);
+    }
+}
+
+void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
+                            render::TextShaper& shaper, const SpriteLookup& sprites) {
+    render::TextStyle style;
+    style.pixelSize = rich.fontSize * scale;
+    style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
+    float lineHeight = std::max(1.0f, shaper.measure("Ag", style).lineHeight);
+    std::vector<RichRun> runs = parseRichText(rich.text);
+    // Shapers may not count a trailing space; words are measured bare and a space added.
+    float space = std::max(0.0f, shaper.measure("a a", style).width - shaper.measure("aa", style).width);
+    auto measure = [&](const std::string& word) {
+        size_t end = word.find_last_not_of(' ');
+        if (end == std::string::npos) return space * float(word.size());
+        return shaper.measure(word.substr(0, end + 1), style).width + space * float(word.size() - end - 1);
+    };
+    auto placed = layoutRichText(runs, box.width, lineHeight, measure);
+    rich.linkAreas.clear();
+    for (const RichPlacement& p : placed) {
+        const RichRun& r = runs[p.run];
+        Rect at{box.x + p.rect.x, box.y + p.rect.y, p.rect.width, p.rect.height};
+        if (!r.link.empty()) rich.linkAreas.push_back({r.link, at});
+        if (!r.sprite.empty()) {
+            render::UiItem item;
+            item.rect = at;
+            item.color = Color::white() * tint;
+            item.texture = sprites ? sprites(r.sprite) : nullptr;
+            if (item.texture) out.push_back(item);
+            continue;
+        }
+        Color color = (r.link.empty() ? rich.color : rich.linkColor) * tint;
+        out.push_back(render::makeTextItem(shaper.rasterize(r.text, style), at, render::TextAlign::Left,
+                                           render::VerticalAlign::Middle, color));
+        if (!r.link.empty()) {
+            // Links are underlined, across the spaces between their words.
+            render::UiItem line;
+            bool continues = p.run + 1 < runs.size() && runs[p.run + 1].link == r.link &&
+                             &p + 1 != placed.data() + placed.size() && (&p + 1)->rect.y == p.rect.y;
+            float w = continues ? p.rect.width : measure(r.text.substr(0, r.text.find_last_not_of(' ') + 1));
+            line.rect = Rect{at.x, at.y + at.height * 0.86f, w, std::max(1.0f, style.pixelSize * 0.06f)};
+            line.color = color;
+            out.push_back(line);
         }
     }
 }

@@ -91,7 +91,27 @@ public:
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;
+    // Shrinks the font (down to minFontSize) until the text fits its rectangle: wrapped at its
+    // width without splitting a word when `wrap` is set, on one line otherwise. Translations
+    // and changing numbers stay inside their box.
+    bool bestFit = true;
+    float minFontSize = 12;  // canvas units
+    Vec2 padding;            // canvas units kept clear inside the rectangle, on each side
+
+private:
+    friend struct TextFitter;
+    std::string mFitKey;  // what the cached fit was computed for
+    float mFitPixels = 0;
 };
+
+// How a text is drawn inside `rect` (pixels) at canvas scale `scale`.
+struct FittedText {
+    Rect area;  // the rectangle less the padding: where the text is placed
+    render::TextStyle style;
+    render::VerticalAlign valign = render::VerticalAlign::Middle;
+    bool fits = true;  // false when even the smallest allowed size overflows the rectangle
+};
+FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shaper);
 
 // What a component implements to receive pointer input on its object (or its children).
 struct PointerEventData {
@@ -167,9 +187,19 @@ private:
 void registerUiTypes();
 
 // Lays out, draws and routes pointer input to every canvas of a world.
+class RichText;
+
 class UiSystem {
 public:
-    explicit UiSystem(World& world) : mWorld(world) {}
+    explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }
+    ~UiSystem() {
+        if (sCurrent == this) sCurrent = nullptr;
+    }
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+    // The most recently created UI system still alive (the program has one), or null.
+    // Lets game components ask where a widget is (keyboard focus) without owning the system.
+    static UiSystem* current() { return sCurrent; }
 
     void setScreenSize(float width, float height);
     float screenWidth() const { return mWidth; }
@@ -193,6 +223,8 @@ public:
     void draw(std::vector<render::UiItem>& out, render::TextShaper& text, const SpriteLookup& sprites);
 
 private:
+    void drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
+                      render::TextShaper& shaper, const SpriteLookup& sprites);
     struct Node {
         HandleId object;
         Rect rect;
@@ -213,6 +245,7 @@ private:
     std::map<HandleId, size_t, bool (*)(const HandleId&, const HandleId&)> mIndex{
         [](const HandleId& a, const HandleId& b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }};
     std::map<int, HandleId> mPressed;  // pointer id -> object whose handler got the down
+    static inline UiSystem* sCurrent = nullptr;
 };
 
 }  // namespace engine::ui

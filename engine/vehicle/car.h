@@ -84,21 +84,22 @@ struct CarTuning {
 // of CarTuning; returns one message per replaced field.
 std::vector<std::string> sanitizeTuning(CarTuning& tuning);
 
-// The six built-in models, from the easy starter car (index 0) to the fast top car (5).
-const std::vector<CarTuning>& builtInCarTunings();
-
 struct CarCatalogue {
     std::vector<CarTuning> cars;
     std::vector<std::string> errors;  // one line per problem: source, car, field
 };
 
-// Reads a catalogue: {"cars": [{"name": "...", "mass": 1200, ...}, ...]}. A field that is
-// missing keeps the built-in value of the car at that index (or the CarTuning default);
-// a field of the wrong type or range is reported and keeps that value too; unknown
-// fields are reported. Unparsable text gives the built-in cars and an error.
+// Reads a catalogue: {"cars": [{"name": "...", "mass": 1200, ...}, ...]} through the
+// reflected CarTuning record, whose field names are the member names. A missing field
+// keeps the CarTuning default; a field of the wrong type or range is reported and keeps
+// it too; unknown fields are reported. Unparsable text gives one default car and an
+// error: the list is never empty. assets/data/cars.json is the only table of the models.
 CarCatalogue parseCarTunings(std::string_view json, std::string_view sourceName = "cars.json");
-// Loads a file; an absent file quietly gives the built-in cars.
+// Loads a file; an absent file is reported and gives one default car.
 CarCatalogue loadCarTunings(const std::string& path);
+// Registers CarTuning and Drive ("rear", "front", "all") with the reflection (done by
+// registerVehicleTypes at start-up; the catalogue functions make sure of it too).
+void registerCarTuningTypes();
 // The catalogue text for a list of cars (every field), as parseCarTunings reads it.
 std::string formatCarTunings(const std::vector<CarTuning>& cars);
 

@@ -1,5 +1,7 @@
-// Car tunings: validation, the built-in models and the JSON catalogue.
+// Car tunings: validation and the JSON catalogue (assets/data/cars.json), read and written
+// through the tuning's reflected record.
 #include <engine/core/log.h>
+#include <engine/reflect/reflect.h>
 #include <engine/vehicle/car.h>
 
 #include <fmt/format.h>
@@ -58,116 +60,67 @@ const FloatField kFloatFields[] = {
     {"boostTopSpeedKmh", &CarTuning::boostTopSpeedKmh, 1, 1000},
 };
 
-const char* driveName(Drive d) {
-    switch (d) {
-    case Drive::Rear: return "rear";
-    case Drive::Front: return "front";
-    case Drive::All: return "all";
-    }
-    return "rear";
-}
-
-bool parseDrive(const std::string& s, Drive& out) {
-    if (s == "rear") out = Drive::Rear;
-    else if (s == "front") out = Drive::Front;
-    else if (s == "all") out = Drive::All;
-    else return false;
-    return true;
-}
-
 bool validExtents(Vec3 v) {
     auto ok = [](float f) { return std::isfinite(f) && f > 0.01f && f < 20; };
     return ok(v.x) && ok(v.y) && ok(v.z);
 }
 
-CarTuning makeCar(const char* name) {
-    CarTuning t;
-    t.name = name;
-    return t;
+// The tuning as a reflected record: the catalogue is read and written through it.
+const reflect::TypeDesc& tuningType() {
+    registerCarTuningTypes();
+    return reflect::describe<CarTuning>();
 }
 
-std::vector<CarTuning> makeBuiltIns() {
-    std::vector<CarTuning> cars;
-    // 0: forgiving starter: modest power, wide steering, strong grip for its speed.
-    CarTuning starter = makeCar("Starter");
-    starter.mass = 1150;
-    starter.maxDriveForce = 5200;
-    starter.topSpeedKmh = 140;
-    starter.grip = 1.6f;
-    starter.maxSteerDeg = 34;
-    starter.highSpeedSteerDeg = 10;
-    starter.boostForce = 3800;
-    starter.boostTopSpeedKmh = 170;
-    cars.push_back(starter);
-    // 1: light roadster, quicker and a little twitchier.
-    CarTuning roadster = makeCar("Roadster");
-    roadster.mass = 1050;
-    roadster.chassisHalfExtents = {0.8f, 0.28f, 1.9f};
-    roadster.wheelbase = 2.45f;
-    roadster.maxDriveForce = 5600;
-    roadster.topSpeedKmh = 160;
-    roadster.grip = 1.7f;
-    roadster.boostForce = 4200;
-    roadster.boostTopSpeedKmh = 190;
-    cars.push_back(roadster);
-    // 2: all-wheel-drive rally car: soft, long suspension for rough landings.
-    CarTuning rally = makeCar("Rally");
-    rally.mass = 1250;
-    rally.drive = Drive::All;
-    rally.maxDriveForce = 7200;
-    rally.topSpeedKmh = 170;
-    rally.suspensionRestLength = 0.36f;
-    rally.suspensionTravel = 0.26f;
-    rally.suspensionStiffness = 38;
-    rally.grip = 1.9f;
-    rally.boostForce = 5000;
-    rally.boostTopSpeedKmh = 205;
-    cars.push_back(rally);
-    // 3: coupe: fast and planted.
-    CarTuning coupe = makeCar("Coupe");
-    coupe.mass = 1300;
-    coupe.maxDriveForce = 8200;
-    coupe.topSpeedKmh = 190;
-    coupe.grip = 1.8f;
-    coupe.downforce = 1.6f;
-    coupe.highSpeedSteerDeg = 7;
-    coupe.boostForce = 6000;
-    coupe.boostTopSpeedKmh = 225;
-    cars.push_back(coupe);
-    // 4: heavy muscle car: huge power, less grip, wants care in corners.
-    CarTuning muscle = makeCar("Muscle");
-    muscle.mass = 1550;
-    muscle.chassisHalfExtents = {0.9f, 0.32f, 2.2f};
-    muscle.wheelbase = 2.8f;
-    muscle.trackWidth = 1.7f;
-    muscle.maxDriveForce = 11000;
-    muscle.topSpeedKmh = 210;
-    muscle.grip = 1.6f;
-    muscle.maxSteerDeg = 30;
-    muscle.highSpeedSteerDeg = 6;
-    muscle.brakeForce = 17000;
-    muscle.boostForce = 8000;
-    muscle.boostTopSpeedKmh = 250;
-    cars.push_back(muscle);
-    // 5: top car: all-wheel drive, low, lots of downforce and the strongest nitro.
-    CarTuning hyper = makeCar("Hyper");
-    hyper.mass = 1400;
-    hyper.drive = Drive::All;
-    hyper.chassisHalfExtents = {0.9f, 0.26f, 2.15f};
-    hyper.centerOfMassHeight = -0.32f;
-    hyper.suspensionRestLength = 0.26f;
-    hyper.suspensionStiffness = 55;
-    hyper.maxDriveForce = 13000;
-    hyper.topSpeedKmh = 250;
-    hyper.grip = 2.1f;
-    hyper.downforce = 2.4f;
-    hyper.highSpeedSteerDeg = 6;
-    hyper.brakeForce = 20000;
-    hyper.boostForce = 10000;
-    hyper.boostTopSpeedKmh = 300;
-    cars.push_back(hyper);
-    return cars;
+}  // namespace
+
+void registerCarTuningTypes() {
+    static const bool registered = [] {
+        reflect::enumeration<Drive>("Drive", {{"rear", int(Drive::Rear)}, {"front", int(Drive::Front)},
+                                              {"all", int(Drive::All)}});
+        auto r = reflect::record<CarTuning>("CarTuning")
+                     .field<&CarTuning::name>("name")
+                     .field<&CarTuning::drive>("drive")
+                     .field<&CarTuning::chassisHalfExtents>("chassisHalfExtents");
+        r.field<&CarTuning::mass>("mass")
+            .field<&CarTuning::centerOfMassHeight>("centerOfMassHeight")
+            .field<&CarTuning::wheelRadius>("wheelRadius")
+            .field<&CarTuning::wheelbase>("wheelbase")
+            .field<&CarTuning::trackWidth>("trackWidth")
+            .field<&CarTuning::connectionHeight>("connectionHeight")
+            .field<&CarTuning::suspensionRestLength>("suspensionRestLength")
+            .field<&CarTuning::suspensionTravel>("suspensionTravel")
+            .field<&CarTuning::suspensionStiffness>("suspensionStiffness")
+            .field<&CarTuning::dampingCompression>("dampingCompression")
+            .field<&CarTuning::dampingRelaxation>("dampingRelaxation")
+            .field<&CarTuning::rollInfluence>("rollInfluence")
+            .field<&CarTuning::antiRoll>("antiRoll")
+            .field<&CarTuning::maxDriveForce>("maxDriveForce")
+            .field<&CarTuning::topSpeedKmh>("topSpeedKmh")
+            .field<&CarTuning::reverseSpeedKmh>("reverseSpeedKmh")
+            .field<&CarTuning::brakeForce>("brakeForce")
+            .field<&CarTuning::handbrakeForce>("handbrakeForce")
+            .field<&CarTuning::grip>("grip")
+            .field<&CarTuning::handbrakeGrip>("handbrakeGrip")
+            .field<&CarTuning::downforce>("downforce")
+            .field<&CarTuning::aeroDrag>("aeroDrag")
+            .field<&CarTuning::rollingResistance>("rollingResistance")
+            .field<&CarTuning::maxSteerDeg>("maxSteerDeg")
+            .field<&CarTuning::highSpeedSteerDeg>("highSpeedSteerDeg")
+            .field<&CarTuning::steerSpeedDeg>("steerSpeedDeg")
+            .field<&CarTuning::airDamping>("airDamping")
+            .field<&CarTuning::airUpright>("airUpright")
+            .field<&CarTuning::airMaxSpin>("airMaxSpin")
+            .field<&CarTuning::nitroConsumption>("nitroConsumption")
+            .field<&CarTuning::nitroRegenDelay>("nitroRegenDelay")
+            .field<&CarTuning::nitroRegenRate>("nitroRegenRate")
+            .field<&CarTuning::boostForce>("boostForce")
+            .field<&CarTuning::boostTopSpeedKmh>("boostTopSpeedKmh");
+        return true;
+    }();
+    (void)registered;
 }
+
+namespace {
 
 }  // namespace
 
@@ -188,79 +141,47 @@ std::vector<std::string> sanitizeTuning(CarTuning& t) {
     return problems;
 }
 
-const std::vector<CarTuning>& builtInCarTunings() {
-    static const std::vector<CarTuning> cars = makeBuiltIns();
-    return cars;
-}
-
 CarCatalogue parseCarTunings(std::string_view text, std::string_view source) {
     CarCatalogue out;
-    const auto& builtIn = builtInCarTunings();
+    const reflect::TypeDesc& type = tuningType();
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("cars") || !doc["cars"].is_array()) {
-        out.errors.push_back(fmt::format("{}: expected an object with a \"cars\" array; using the built-in cars", source));
-        out.cars = builtIn;
+        out.errors.push_back(fmt::format("{}: expected an object with a \"cars\" array; using a default car", source));
+        out.cars.push_back(CarTuning{});
         return out;
     }
     const nlohmann::json& list = doc["cars"];
     for (size_t i = 0; i < list.size(); ++i) {
         const nlohmann::json& j = list[i];
-        CarTuning t = i < builtIn.size() ? builtIn[i] : CarTuning{};
+        CarTuning t;
         std::string label = fmt::format("{}: cars[{}]", source, i);
         if (!j.is_object()) {
-            out.errors.push_back(label + " is not an object; using the built-in values");
+            out.errors.push_back(label + " is not an object; using the default values");
             out.cars.push_back(t);
             continue;
         }
-        if (j.contains("name")) {
-            if (j["name"].is_string()) t.name = j["name"].get<std::string>();
-            else out.errors.push_back(label + ": field \"name\" must be a string");
-        }
+        if (j.contains("name") && j["name"].is_string()) t.name = j["name"].get<std::string>();
         label += fmt::format(" (\"{}\")", t.name);
+        // Field by field, so that one bad field is reported and keeps its default while
+        // the others still land.
+        reflect::NoRefs refs;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
-            const nlohmann::json& v = it.value();
-            if (key == "name") continue;
-            if (key == "drive") {
-                Drive d;
-                if (v.is_string() && parseDrive(v.get<std::string>(), d)) t.drive = d;
-                else out.errors.push_back(label + ": field \"drive\" must be \"rear\", \"front\" or \"all\"");
-                continue;
-            }
-            if (key == "chassisHalfExtents") {
-                if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) {
-                    Vec3 e{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-                    if (validExtents(e)) t.chassisHalfExtents = e;
-                    else out.errors.push_back(label + ": field \"chassisHalfExtents\" needs numbers in 0.01..20");
-                } else {
-                    out.errors.push_back(label + ": field \"chassisHalfExtents\" must be an array of three numbers");
-                }
-                continue;
-            }
-            const FloatField* field = nullptr;
-            for (const FloatField& f : kFloatFields)
-                if (key == f.name) field = &f;
+            const reflect::FieldDesc* field = type.findField(it.key());
             if (!field) {
-                out.errors.push_back(label + fmt::format(": unknown field \"{}\" ignored", key));
+                out.errors.push_back(label + fmt::format(": unknown field \"{}\" ignored", it.key()));
                 continue;
             }
-            if (!v.is_number()) {
-                out.errors.push_back(label + fmt::format(": field \"{}\" must be a number", key));
-                continue;
-            }
-            float value = v.get<float>();
-            if (!std::isfinite(value) || value < field->min || value > field->max) {
-                out.errors.push_back(label + fmt::format(": field \"{}\" = {} is outside {}..{}", key, value,
-                                                         field->min, field->max));
-                continue;
-            }
-            t.*field->member = value;
+            CarTuning trial = t;
+            std::string error;
+            if (reflect::fromJson(*field->type, field->address(&trial), it.value(), refs, error)) t = trial;
+            else out.errors.push_back(label + fmt::format(": field \"{}\": {}", it.key(), error));
         }
+        for (const std::string& problem : sanitizeTuning(t)) out.errors.push_back(label + ": " + problem);
         out.cars.push_back(t);
     }
     if (out.cars.empty()) {
-        out.errors.push_back(fmt::format("{}: no cars listed; using the built-in cars", source));
-        out.cars = builtIn;
+        out.errors.push_back(fmt::format("{}: no cars listed; using a default car", source));
+        out.cars.push_back(CarTuning{});
     }
     return out;
 }
@@ -268,8 +189,8 @@ CarCatalogue parseCarTunings(std::string_view text, std::string_view source) {
 CarCatalogue loadCarTunings(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log::info("vehicle: {} not found; using the built-in cars", path);
-        return {builtInCarTunings(), {}};
+        log::error("vehicle: {} not found; using a default car", path);
+        return {{CarTuning{}}, {}};
     }
     std::stringstream text;
     text << in.rdbuf();
@@ -280,15 +201,23 @@ CarCatalogue loadCarTunings(const std::string& path) {
 
 std::string formatCarTunings(const std::vector<CarTuning>& cars) {
     // Six significant digits: the text shows 0.85, not the float's 0.8500000238.
-    auto tidy = [](float v) { return std::stod(fmt::format("{:.6g}", v)); };
+    auto tidy = [](const nlohmann::json& v) -> nlohmann::ordered_json {
+        if (v.is_number_float()) return std::stod(fmt::format("{:.6g}", v.get<double>()));
+        if (v.is_array()) {
+            nlohmann::ordered_json a = nlohmann::ordered_json::array();
+            for (const auto& e : v)
+                a.push_back(e.is_number() ? std::stod(fmt::format("{:.6g}", e.get<double>())) : 0.0);
+            return a;
+        }
+        return nlohmann::ordered_json::parse(v.dump());
+    };
+    const reflect::TypeDesc& type = tuningType();
+    reflect::NoRefs refs;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const CarTuning& t : cars) {
         nlohmann::ordered_json j;
-        j["name"] = t.name;
-        j["drive"] = driveName(t.drive);
-        j["chassisHalfExtents"] = {tidy(t.chassisHalfExtents.x), tidy(t.chassisHalfExtents.y),
-                                   tidy(t.chassisHalfExtents.z)};
-        for (const FloatField& f : kFloatFields) j[f.name] = tidy(t.*f.member);
+        for (const reflect::FieldDesc& f : type.fields)
+            j[f.name] = tidy(reflect::toJson(*f.type, f.address(const_cast<CarTuning*>(&t)), refs));
         list.push_back(j);
     }
     nlohmann::ordered_json doc;

@@ -68,7 +68,7 @@ const CarCatalogue& catalogue(const std::string& path) {
     static std::map<std::string, CarCatalogue> loaded;
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
-    CarCatalogue c = path.empty() ? CarCatalogue{builtInCarTunings(), {}} : loadCarTunings(path);
+    CarCatalogue c = path.empty() ? CarCatalogue{{CarTuning{}}, {}} : loadCarTunings(path);
     for (const std::string& e : c.errors) log::error("vehicle: {}", e);
     return loaded.emplace(path, std::move(c)).first->second;
 }
@@ -108,7 +108,7 @@ void CarController::loadModel() {
     std::string path;
     if (!world().assets().root().empty()) path = (world().assets().root() / "data" / "cars.json").string();
     const CarCatalogue& cat = catalogue(path);
-    const std::vector<CarTuning>& list = cat.cars.empty() ? builtInCarTunings() : cat.cars;
+    const std::vector<CarTuning>& list = cat.cars;  // never empty
     const CarTuning* found = &list[0];
     if (!model.empty()) {
         auto it = std::find_if(list.begin(), list.end(), [&](const CarTuning& t) { return t.name == model; });
@@ -305,6 +305,7 @@ void DemoDriver::onTriggerEnter(Collider& other) {
 // Set-up
 
 void registerVehicleTypes() {
+    registerCarTuningTypes();
     reflect::enumeration<Wheel>("Wheel", {{"FrontLeft", 0}, {"FrontRight", 1}, {"RearLeft", 2}, {"RearRight", 3}});
     reflect::enumeration<TouchButton>("TouchButton",
                                       {{"Accelerate", 0}, {"Brake", 1}, {"Left", 2}, {"Right", 3}, {"Nitro", 4}});

@@ -3,7 +3,14 @@
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
+#include <engine/store/store.h>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -26,11 +33,84 @@ void pushIntoItems(const SelectorSave& s, SelectorShowroom& m) {
     }
 }
 
+// Keeps an unreadable record's text under a backup key before anything is written over it,
+// so a record damaged by hand or by another tool can still be mended. The same text is
+// backed up once.
+void backUpUnreadable(const std::string& key, const std::string& text) {
+    std::string backup = key + ".unreadable";
+    for (int n = 2; engine::prefs().hasKey(backup); ++n) {
+        if (engine::prefs().getString(backup) == text) return;
+        backup = key + ".unreadable-" + std::to_string(n);
+    }
+    bool kept = engine::prefs().setString(backup, text);
+    engine::log::warn("SelectorData: the record under '{}' cannot be read ({} bytes); {} '{}', playing with the "
+                      "record in memory",
+                      key, text.size(), kept ? "its text is kept under" : "could not keep its text under", backup);
+}
+
+// Pads `list` with `authored`'s entries up to its length; true when it changed.
+template <typename T>
+bool padFrom(SaveList<T>& list, const SaveList<T>& authored) {
+    if (!authored || (list && list->size() >= authored->size())) return false;
+    if (!list) list.emplace();
+    for (size_t i = list->size(); i < authored->size(); ++i) list->push_back((*authored)[i]);
+    return true;
+}
+
+// A stored record made fit for the game the asset describes: lists shorter than the
+// authored ones (a record from an older build, or edited by hand) are completed from the
+// authored record, a checkpoint index below 0 means the start, and a chosen car or focus
+// outside the car list falls back to the authored choice. What changed is listed.
+std::vector<std::string> fitToAuthored(SelectorSave& s, const SelectorSave& authored) {
+    std::vector<std::string> changed;
+    auto pad = [&](auto& list, const auto& from, const char* name) {
+        if (padFrom(list, from)) changed.push_back(fmt::format("{} completed to {} entries", name, list->size()));
+    };
+    pad(s.Pos_Save_Index, authored.Pos_Save_Index, "Pos_Save_Index");
+    pad(s.Locked, authored.Locked, "Locked");
+    pad(s.RestoreLocked, authored.RestoreLocked, "RestoreLocked");
+    pad(s.ItemsAmount, authored.ItemsAmount, "ItemsAmount");
+    pad(s.RestoreItemsAmount, authored.RestoreItemsAmount, "RestoreItemsAmount");
+    pad(s.car1Color_Cost, authored.car1Color_Cost, "car1Color_Cost");
+    pad(s.car2Color_Cost, authored.car2Color_Cost, "car2Color_Cost");
+    pad(s.car3Color_Cost, authored.car3Color_Cost, "car3Color_Cost");
+    pad(s.car4Color_Cost, authored.car4Color_Cost, "car4Color_Cost");
+    pad(s.car5Color_Cost, authored.car5Color_Cost, "car5Color_Cost");
+    pad(s.car6Color_Cost, authored.car6Color_Cost, "car6Color_Cost");
+    pad(s.car1Color_Locked, authored.car1Color_Locked, "car1Color_Locked");
+    pad(s.car2Color_Locked, authored.car2Color_Locked, "car2Color_Locked");
+    pad(s.car3Colorr_Locked, authored.car3Colorr_Locked, "car3Colorr_Locked");
+    pad(s.car4Color_Locked, authored.car4Color_Locked, "car4Color_Locked");
+    pad(s.car5Color_Locked, authored.car5Color_Locked, "car5Color_Locked");
+    pad(s.car6Color_Locked, authored.car6Color_Locked, "car6Color_Locked");
+    pad(s.selectedColor_Index, authored.selectedColor_Index, "selectedColor_Index");
+    if (s.Pos_Save_Index)
+        for (int& k : *s.Pos_Save_Index)
+            if (k < 0) {
+                changed.push_back(fmt::format("Pos_Save_Index entry {} set to 0 (the start)", k));
+                k = 0;
+            }
+    if (authored.Locked && !authored.Locked->empty()) {
+        const int cars = int(authored.Locked->size());
+        auto fallback = [&](int v) { return v >= 0 && v < cars ? v : 0; };
+        if (s.itemSelectedIndex < 0 || s.itemSelectedIndex >= cars) {
+            changed.push_back(fmt::format("itemSelectedIndex {} is not one of the {} cars", s.itemSelectedIndex, cars));
+            s.itemSelectedIndex = fallback(authored.itemSelectedIndex);
+        }
+        if (s.FocusedItem < 0 || s.FocusedItem >= cars) {
+            changed.push_back(fmt::format("FocusedItem {} is not one of the {} cars", s.FocusedItem, cars));
+            s.FocusedItem = fallback(authored.FocusedItem);
+        }
+    }
+    return changed;
+}
+
 // The stored record, when the store holds one that can be read.
 std::optional<SelectorSave> readStored(const std::string& key) {
     if (!engine::prefs().hasKey(key)) return std::nullopt;
-    std::optional<SelectorSave> parsed = selectorSaveFromXml(engine::prefs().getString(key));
-    if (!parsed) engine::log::debug("SelectorData: the record under '{}' cannot be read; keeping the one in memory", key);
+    std::string text = engine::prefs().getString(key);
+    std::optional<SelectorSave> parsed = selectorSaveFromXml(text);
+    if (!parsed) backUpUnreadable(key, text);
     return parsed;
 }
 
@@ -48,7 +128,18 @@ void SelectorData::SetData() {
 
 void SelectorData::LoadDataVault() {
     if (!useVault) return;
-    if (std::optional<SelectorSave> stored = readStored(VaultKey)) Save = std::move(*stored);
+    std::optional<SelectorSave> stored = readStored(VaultKey);
+    if (!stored) return;
+    // Save holds the authored record here (or the one read earlier, which fits it).
+    std::vector<std::string> changed = fitToAuthored(*stored, Save);
+    static std::string warnedFor;  // the same stored text is reported once
+    if (!changed.empty() && warnedFor != engine::prefs().getString(VaultKey)) {
+        warnedFor = engine::prefs().getString(VaultKey);
+        std::string list;
+        for (const std::string& c : changed) list += (list.empty() ? "" : "; ") + c;
+        engine::log::warn("SelectorData: the stored record did not fit the game and was adjusted: {}", list);
+    }
+    Save = std::move(*stored);
 }
 
 void SelectorData::UpdateItems(SelectorShowroom* manager) {
@@ -190,4 +281,31 @@ bool selectorDataFromJson(const nlohmann::json& json, SelectorData& data, std::s
     }
     data = std::move(next);
     return true;
+}
+
+void registerSaveRecordFormat(const std::string& key) {
+    engine::StoreValueFormat f;
+    f.summary = [](const std::string& text) {
+        std::optional<SelectorSave> save = selectorSaveFromXml(text);
+        return save ? fmt::format("save record, {} bytes, {} coins", text.size(), save->Coins)
+                    : fmt::format("save record, {} bytes, unreadable", text.size());
+    };
+    // The text as stored, re-indented (an unparsable one is shown as it is).
+    f.pretty = [](const std::string& text) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
+                             pugi::encoding_utf8))
+            return text;
+        std::ostringstream out;
+        doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+        std::string shown = out.str();
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        return shown;
+    };
+    f.validate = [](const std::string& text, std::string& why) {
+        if (selectorSaveFromXml(text)) return true;
+        why = "not a save record (expected <SelectorSave> XML)";
+        return false;
+    };
+    engine::setStoreValueFormat(key, std::move(f));
 }

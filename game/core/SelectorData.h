@@ -79,3 +79,7 @@ public:
 // Members left out keep their values. False with `error` naming the field on bad data
 // ("Save.Locked[2]: expected true or false, got 1"); `data` is then unchanged.
 bool selectorDataFromJson(const nlohmann::json& json, SelectorData& data, std::string& error);
+
+// Teaches the `store` command the save record under `key`: `list` summarises it (length and
+// coins), `get` prints it indented, and `import` refuses a record that cannot be read.
+void registerSaveRecordFormat(const std::string& key = "SaveSelectorData");

@@ -1,5 +1,6 @@
 // The outside pages the game opens (its own store page, the developer's page, the privacy
-// page, other games' pages): settings read once from assets/data/links.json.
+// page, other games' pages), by the names the front end uses; the addresses are those of
+// assets/data/links.json (services/OutsideLinks.h).
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 
 namespace links {
 
-// Reads the links file; an absent or bad file leaves the built-in addresses (logged).
+// Kept for callers: the links file is read on first use.
 void load(const std::filesystem::path& assetsRoot);
 const std::string& rate();
 const std::string& moreGames();

@@ -67,11 +67,23 @@ void Sound_Controller::_BtnSound() {
 }
 
 void Sound_Controller::Play_backGroundMusic() {
-    if (musicOn() && ref_AudioSourceBG && !ref_AudioSourceBG->isPlaying()) ref_AudioSourceBG->play();
+    if (!musicOn()) return;
+    mMusicStopped = false;
+    if (ref_AudioSourceBG && !ref_AudioSourceBG->isPlaying()) ref_AudioSourceBG->play();
 }
 
 void Sound_Controller::stop_Music() {
+    mMusicStopped = true;
     if (ref_AudioSourceBG) ref_AudioSourceBG->stop();
+}
+
+void Sound_Controller::onUpdate() {
+    if (!playlist || mMusicStopped || carMusic.empty() || !ref_AudioSourceBG || ref_AudioSourceBG->isPlaying()) return;
+    // The preference is read from the store: twice a second is soon enough between tracks.
+    mSinceCheck += world().time().unscaledDeltaTime();
+    if (mSinceCheck < 0.5f) return;
+    mSinceCheck = 0;
+    if (musicOn()) Change_Car_Music();
 }
 
 void Sound_Controller::PlayDailyRewardSound() { oneShot(dailyRewardSound); }

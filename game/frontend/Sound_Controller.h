@@ -34,11 +34,14 @@ public:
     engine::SoundClip* barrelsound = nullptr;
     std::vector<engine::SoundClip*> carMusic;
     int selected_Music = 0;
+    // When the music source's clip ends (it does not loop), the next carMusic track starts.
+    bool playlist = false;
 
     static engine::Ref<Sound_Controller> _instance;
 
     void onCreate() override;
     void onStart() override;
+    void onUpdate() override;
 
     void _BtnSound();
     void Play_backGroundMusic();
@@ -53,4 +56,6 @@ public:
 
 private:
     void oneShot(engine::SoundClip* clip);
+    bool mMusicStopped = false;  // stop_Music: no playlist until the music is started again
+    float mSinceCheck = 0;
 };

@@ -1,13 +1,243 @@
 // Registers the component and record types of game/frontend/.
 #include "game_types.h"
 
+#include "core/SelectorData.h"
+#include "frontend/Daily_Reward.h"
+#include "frontend/Language.h"
+#include "frontend/LevelStartPlaceholder.h"
+#include "frontend/Level_SelectionUI.h"
+#include "frontend/Mission_SelectionUI.h"
+#include "frontend/MainMenuUI.h"
+#include "frontend/MenuBackground.h"
+#include "frontend/MenuFocus.h"
+#include "frontend/Setting_Screen.h"
 #include "frontend/Sound_Controller.h"
+#include "frontend/UIScreens.h"
+#include "garage/Store_Inventroy.h"
 
 #include <engine/scene/registration.h>
 
 using engine::registerComponent;
+using engine::reflect::enumeration;
+using engine::reflect::record;
+
+namespace {
+
+void registerSelectionTypes() {
+    record<Missions_Meta>("Missions_Meta")
+        .field<&Missions_Meta::ref_mission>("ref_mission")
+        .field<&Missions_Meta::ref_lockImg>("ref_lockImg")
+        .field<&Missions_Meta::is_Available>("is_Available")
+        .field<&Missions_Meta::price>("price")
+        .field<&Missions_Meta::ref_price_text>("ref_price_text");
+    registerComponent<Mission_SelectionUI>("Mission_SelectionUI")
+        .field<&Mission_SelectionUI::availableMissions>("availableMissions")
+        .field<&Mission_SelectionUI::ref_popUP>("ref_popUP")
+        .field<&Mission_SelectionUI::ref_heading>("ref_heading")
+        .field<&Mission_SelectionUI::ref_msg>("ref_msg")
+        .field<&Mission_SelectionUI::ref_total_missions>("ref_total_missions")
+        .field<&Mission_SelectionUI::ref_store>("ref_store")
+        .method<&Mission_SelectionUI::ButtonClicked>("ButtonClicked")
+        .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP");
+    registerComponent<change_Mission_Sprites>("change_Mission_Sprites")
+        .field<&change_Mission_Sprites::mission_Sprites>("mission_Sprites")
+        .field<&change_Mission_Sprites::btn_index>("btn_index")
+        .method<&change_Mission_Sprites::Next_button>("Next_button")
+        .method<&change_Mission_Sprites::Back_button>("Back_button");
+    record<Levels_Meta>("Levels_Meta")
+        .field<&Levels_Meta::ref_level>("ref_level")
+        .field<&Levels_Meta::ref_lockImg>("ref_lockImg")
+        .field<&Levels_Meta::ref_stars>("ref_stars")
+        .field<&Levels_Meta::ref_best>("ref_best");
+    registerComponent<Level_SelectionUI>("Level_SelectionUI")
+        .field<&Level_SelectionUI::NormalSprite>("NormalSprite")
+        .field<&Level_SelectionUI::ClickedSprite>("ClickedSprite")
+        .field<&Level_SelectionUI::litStar>("litStar")
+        .field<&Level_SelectionUI::dimStar>("dimStar")
+        .field<&Level_SelectionUI::LoadingScreen>("LoadingScreen")
+        .field<&Level_SelectionUI::modelcam>("modelcam")
+        .field<&Level_SelectionUI::ref_total_levels>("ref_total_levels")
+        .field<&Level_SelectionUI::arrowImgs>("arrowImgs")
+        .field<&Level_SelectionUI::missionLooks>("missionLooks")
+        .field<&Level_SelectionUI::ref_mission_title>("ref_mission_title")
+        .field<&Level_SelectionUI::missionTitles>("missionTitles")
+        .field<&Level_SelectionUI::data>("data")
+        .field<&Level_SelectionUI::playScene>("playScene")
+        .field<&Level_SelectionUI::startLevelDirectly>("startLevelDirectly")
+        .field<&Level_SelectionUI::availableLevels>("availableLevels")
+        .field<&Level_SelectionUI::selectedMission>("selectedMission")
+        .field<&Level_SelectionUI::LevelClicked>("LevelClicked")
+        .field<&Level_SelectionUI::current_level_Cliked>("current_level_Cliked")
+        .field<&Level_SelectionUI::temp>("temp")
+        .field<&Level_SelectionUI::fillAero>("fillAero")
+        .method<&Level_SelectionUI::ButtonClicked>("ButtonClicked")
+        .method<&Level_SelectionUI::BasicButtonClick>("BasicButtonClick");
+}
+
+
+void registerScreens() {
+    registerComponent<ActionHandler>("ActionHandler");
+    registerComponent<UIScreens>("UIScreens")
+        .field<&UIScreens::data>("data")
+        .field<&UIScreens::ref_screens>("ref_screens")
+        .field<&UIScreens::prev_Screen>("prev_Screen")
+        .field<&UIScreens::current_Screen>("current_Screen")
+        .field<&UIScreens::screenList>("screenList")
+        .method<&UIScreens::setScreen>("setScreen")
+        .method<&UIScreens::BackPressed>("BackPressed")
+        .method<&UIScreens::PressPlayBtn>("PressPlayBtn");
+    registerComponent<MainMenuUI>("MainMenuUI")
+        .field<&MainMenuUI::SettingDialouge>("SettingDialouge")
+        .field<&MainMenuUI::ExitDialouge>("ExitDialouge")
+        .field<&MainMenuUI::Daily_Panel>("Daily_Panel")
+        .field<&MainMenuUI::Language_Pannel>("Language_Pannel")
+        .field<&MainMenuUI::isplaypressed>("isplaypressed")
+        .field<&MainMenuUI::enable>("enable")
+        .field<&MainMenuUI::videoReward>("videoReward")
+        .method<&MainMenuUI::ButtonClicked>("ButtonClicked")
+        .method<&MainMenuUI::ShowRewardedVideo>("ShowRewardedVideo")
+        .method<&MainMenuUI::AddReward2>("AddReward2");
+    registerComponent<TopBarUI>("TopBarUI")
+        .field<&TopBarUI::data>("data")
+        .field<&TopBarUI::BackButton>("BackButton")
+        .field<&TopBarUI::ExitButton>("ExitButton")
+        .field<&TopBarUI::modelcam>("modelcam")
+        .field<&TopBarUI::loadingScreen>("loadingScreen")
+        .field<&TopBarUI::Gold_text>("Gold_text")
+        .method<&TopBarUI::ButtonClicked>("ButtonClicked")
+        .method<&TopBarUI::UpdateTopbar>("UpdateTopbar")
+        .method<&TopBarUI::ChangeButton>("ChangeButton");
+    record<Hot_Game>("Hot_Game")
+        .field<&Hot_Game::item_Name>("item_Name")
+        .field<&Hot_Game::iD>("iD")
+        .field<&Hot_Game::game_Sprite>("game_Sprite")
+        .field<&Hot_Game::game_Image>("game_Image")
+        .field<&Hot_Game::game_Link>("game_Link");
+    registerComponent<Exit_Screen>("Exit_Screen")
+        .field<&Exit_Screen::ref_Hot_Games>("ref_Hot_Games")
+        .method<&Exit_Screen::ButtonClicked>("ButtonClicked")
+        .method<&Exit_Screen::BaiscButton>("BaiscButton");
+    registerComponent<LevelStartPlaceholder>("LevelStartPlaceholder")
+        .field<&LevelStartPlaceholder::data>("data")
+        .field<&LevelStartPlaceholder::loadingPanel>("loadingPanel")
+        .method<&LevelStartPlaceholder::StartLevel>("StartLevel");
+    registerComponent<MenuFocus>("MenuFocus")
+        .field<&MenuFocus::ring>("ring")
+        .field<&MenuFocus::backButtons>("backButtons")
+        .field<&MenuFocus::ringPadding>("ringPadding");
+}
+
+void registerSettingsAndLanguage() {
+    registerComponent<Setting_Screen>("Setting_Screen")
+        .field<&Setting_Screen::Sound_btn>("Sound_btn")
+        .field<&Setting_Screen::Music_btn>("Music_btn")
+        .field<&Setting_Screen::OnSprite>("OnSprite")
+        .field<&Setting_Screen::OffSprite>("OffSprite")
+        .field<&Setting_Screen::sensitivity_Slider>("sensitivity_Slider")
+        .field<&Setting_Screen::sliderVal>("sliderVal")
+        .field<&Setting_Screen::Fullscreen_btn>("Fullscreen_btn")
+        .field<&Setting_Screen::DynamicResolution_btn>("DynamicResolution_btn")
+        .field<&Setting_Screen::renderScale_Slider>("renderScale_Slider")
+        .field<&Setting_Screen::renderScaleVal>("renderScaleVal")
+        .field<&Setting_Screen::inputMode_Text>("inputMode_Text")
+        .method<&Setting_Screen::ButtonClicked>("ButtonClicked")
+        .method<&Setting_Screen::GyroSensitivity>("GyroSensitivity")
+        .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")
+        .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
+    registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
+    registerComponent<RtlMirror>("RtlMirror");
+    registerComponent<SceneTextLocalizer>("SceneTextLocalizer");
+    record<LocalizedTarget>("LocalizedTarget")
+        .field<&LocalizedTarget::text>("text")
+        .field<&LocalizedTarget::key>("key");
+    registerComponent<LocalizedGroup>("LocalizedGroup").field<&LocalizedGroup::texts>("texts");
+    enumeration<BUTTON_NAME>("BUTTON_NAME", {{"Color", 0},
+                                             {"Purchase", 1},
+                                             {"Select", 2},
+                                             {"LockedText", 3},
+                                             {"LevelReward", 4},
+                                             {"Total", 5},
+                                             {"Preview", 6}});
+    registerComponent<FetchLanguageData>("FetchLanguageData")
+        .field<&FetchLanguageData::data>("data")
+        .field<&FetchLanguageData::bUTTON_Name>("bUTTON_Name")
+        .field<&FetchLanguageData::buttonCultureNames>("buttonCultureNames")
+        .field<&FetchLanguageData::lock_CultureNames>("lock_CultureNames")
+        .field<&FetchLanguageData::textDescription>("textDescription")
+        .field<&FetchLanguageData::temp>("temp")
+        .method<&FetchLanguageData::ChangeButtonName>("ChangeButtonName");
+    registerComponent<tittle_Change_Sprite>("tittle_Change_Sprite")
+        .field<&tittle_Change_Sprite::Tittle_Image>("Tittle_Image")
+        .field<&tittle_Change_Sprite::tittle_Sprites>("tittle_Sprites");
+    registerComponent<Language_Screen>("Language_Screen")
+        .field<&Language_Screen::ticks>("ticks")
+        .method<&Language_Screen::ButtonClicked>("ButtonClicked");
+}
+
+void registerDailyReward() {
+    enumeration<item_Type>("item_Type", {{"None", 0},
+                                         {"Coins", 1},
+                                         {"Cash", 2},
+                                         {"Gems", 3},
+                                         {"Medikit", 4},
+                                         {"Armors", 5},
+                                         {"Missiles", 6},
+                                         {"AirStrikes", 7}});
+    record<Get_Daily_Bonus>("Get_Daily_Bonus")
+        .field<&Get_Daily_Bonus::selected_Item>("selected_Item")
+        .field<&Get_Daily_Bonus::bonus_Quantity>("bonus_Quantity")
+        .field<&Get_Daily_Bonus::bonus_Button>("bonus_Button")
+        .field<&Get_Daily_Bonus::bonus_day_string>("bonus_day_string")
+        .field<&Get_Daily_Bonus::bonus_day_Text>("bonus_day_Text")
+        .field<&Get_Daily_Bonus::bonus_amount_Text>("bonus_amount_Text")
+        .field<&Get_Daily_Bonus::noraml_Sprite>("noraml_Sprite")
+        .field<&Get_Daily_Bonus::claim_Sprite>("claim_Sprite")
+        .field<&Get_Daily_Bonus::reward_Sprite>("reward_Sprite");
+    registerComponent<Daily_Reward>("Daily_Reward")
+        .field<&Daily_Reward::Daily_Reward_Button>("Daily_Reward_Button")
+        .field<&Daily_Reward::Daily_Bonus_Dialouge>("Daily_Bonus_Dialouge")
+        .field<&Daily_Reward::Reward_Dialouge>("Reward_Dialouge")
+        .field<&Daily_Reward::Congrats_Reward_Text_Heading>("Congrats_Reward_Text_Heading")
+        .field<&Daily_Reward::Congrats_Reward_Text_Description>("Congrats_Reward_Text_Description")
+        .field<&Daily_Reward::Failed_Reward_Text_Heading>("Failed_Reward_Text_Heading")
+        .field<&Daily_Reward::Failed_Reward_Text_Description>("Failed_Reward_Text_Description")
+        .field<&Daily_Reward::Reward_Image>("Reward_Image")
+        .field<&Daily_Reward::remaining_Time>("remaining_Time")
+        .field<&Daily_Reward::claim_reward_text>("claim_reward_text")
+        .field<&Daily_Reward::timer_text>("timer_text")
+        .field<&Daily_Reward::ref_Get_Daily_Bonus>("ref_Get_Daily_Bonus")
+        .field<&Daily_Reward::cycle_Hours>("cycle_Hours")
+        .field<&Daily_Reward::canClaimReward>("canClaimReward")
+        .field<&Daily_Reward::isrewardClaimed>("isrewardClaimed")
+        .field<&Daily_Reward::isRewardedDialougeActive>("isRewardedDialougeActive")
+        .field<&Daily_Reward::button_Clicked_Id>("button_Clicked_Id")
+        .method<&Daily_Reward::ButtonId>("ButtonId")
+        .method<&Daily_Reward::StartCounter>("StartCounter")
+        .method<&Daily_Reward::ButtonClicked>("ButtonClicked");
+}
+
+void registerBackground() {
+    registerComponent<menuscript>("menuscript")
+        .field<&menuscript::barrel>("barrel")
+        .field<&menuscript::barrelLifetime>("barrelLifetime");
+    registerComponent<MenuPickupRespawn>("MenuPickupRespawn")
+        .field<&MenuPickupRespawn::templates>("templates")
+        .field<&MenuPickupRespawn::positions>("positions")
+        .field<&MenuPickupRespawn::respawnSeconds>("respawnSeconds");
+    registerComponent<UI_helpingHand>("UI_helpingHand")
+        .field<&UI_helpingHand::loading_value>("loading_value")
+        .field<&UI_helpingHand::helpingHand>("helpingHand")
+        .field<&UI_helpingHand::helping_Loader>("helping_Loader")
+        .field<&UI_helpingHand::ref_healing>("ref_healing")
+        .field<&UI_helpingHand::isFinished>("isFinished")
+        .field<&UI_helpingHand::label>("label")
+        .method<&UI_helpingHand::show_helpingLoader>("show_helpingLoader");
+}
+
+}  // namespace
 
 void register_frontend_types() {
+    registerSelectionTypes();
     registerComponent<Constants>("Constants")
         .method<&Constants::_Set_Sound_Status>("_Set_Sound_Status")
         .method<&Constants::_Set_Music_Status>("_Set_Music_Status");
@@ -19,6 +249,7 @@ void register_frontend_types() {
         .field<&Sound_Controller::barrelsound>("barrelsound")
         .field<&Sound_Controller::carMusic>("carMusic")
         .field<&Sound_Controller::selected_Music>("selected_Music")
+        .field<&Sound_Controller::playlist>("playlist")
         .method<&Sound_Controller::_BtnSound>("_BtnSound")
         .method<&Sound_Controller::Play_backGroundMusic>("Play_backGroundMusic")
         .method<&Sound_Controller::stop_Music>("stop_Music")
@@ -26,4 +257,9 @@ void register_frontend_types() {
         .method<&Sound_Controller::BarrelBlast>("BarrelBlast")
         .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
         .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
+    registerScreens();
+    installGarageHooks();
+    registerSettingsAndLanguage();
+    registerDailyReward();
+    registerBackground();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "frontend/ScreenRequests.h"
 
 #include <engine/store/prefs.h>
 
@@ -103,5 +104,6 @@ int Store_Inventroy::Get_Weapon_Status(int i) { return prefs().getInt(weaponKey(
 bool Store_Inventroy::Is_Weapons_Already_Purchased(int c_Index) { return Get_Weapon_Status(c_Index) != 0; }
 
 void Store_Inventroy::UpdateUI() {
+    screens::balanceChanged();
     if (ref_Madikit_Text) ref_Madikit_Text->text = std::to_string(Get_Madikit());
 }

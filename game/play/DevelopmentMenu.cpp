@@ -48,5 +48,6 @@ void DevelopmentMenu::Play() {
         if (car >= 0) data->Save.itemSelectedIndex = car;
         data->SetData();
     }
-    world().scenes().loadScene("NewGame");
+    if (loading) loading->setActive(true);  // it loads the gameplay scene in the background
+    else world().scenes().loadScene("NewGame");
 }

@@ -10,6 +10,7 @@ class DevelopmentMenu : public engine::Component {
 public:
     SelectorData* data = nullptr;
     engine::Ref<engine::ui::Text> status;
+    engine::Ref<engine::GameObject> loading;  // the loading overlay; none: load at once
     int level = 1;
     int car = -1;  // -1: the car of the save record
 

@@ -1,4 +1,5 @@
 #include "play/EndOfLevel.h"
+#include "play/LevelRecords.h"
 
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
@@ -33,6 +34,7 @@ void showCoins(engine::Ref<engine::ui::Text>& text) {
 
 void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
+    Level_Records::markFinish();
     Scene_Organiser* so = organiser();
     // The level is won here: the countdown stops now, not after the finish wait (a car that
     // arrived with under 5 s left used to lose during the wait).
@@ -59,9 +61,14 @@ engine::Routine LevelCompleteTrigger::finish() {
 
 // ---------------------------------------------------------------- completion panel
 
+static void playJingle(engine::SoundClip* clip) {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(clip);
+}
+
 void MissionComplete::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(winSound);
 }
 
 void MissionComplete::onStart() { startRoutine(payReward()); }
@@ -107,6 +114,7 @@ void GameCompletePanel::onStart() {
 void MissionFail::onCreate() {
     stopBackgroundMusic();
     showCoins(mainCoins);
+    playJingle(failSound);
 }
 
 void MissionFail::ButtonInput(std::string input) {

@@ -4,6 +4,7 @@
 
 #include <engine/scene/authored_event.h>
 #include <engine/scene/routine.h>
+#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>
@@ -23,6 +24,7 @@ public:
     engine::Ref<engine::ui::Text> mainCoins;
     int levelReward = 0;
     engine::Ref<engine::GameObject> buttons;
+    engine::SoundClip* winSound = nullptr;  // the jingle as the panel opens
 
     void onCreate() override;
     void onStart() override;
@@ -44,6 +46,7 @@ public:
 class MissionFail : public engine::Component {
 public:
     engine::Ref<engine::ui::Text> mainCoins;
+    engine::SoundClip* failSound = nullptr;  // the jingle as the panel opens
     void onCreate() override;
     void ButtonInput(std::string input);
 

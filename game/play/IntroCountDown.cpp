@@ -2,10 +2,12 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
+#include "frontend/Strings.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/anim/anim.h>
 #include <engine/physics/components.h>
+#include <engine/ui/ui.h>
 
 namespace {
 
@@ -24,11 +26,25 @@ void countdownSound(int n) {
     if (Scene_Organiser* so = organiser()) so->PlayCountDownSound(n);
 }
 
+// Hides or shows what the objects draw, leaving their behaviours running (the nitro button
+// still counts a pickup while hidden).
+void drawn(engine::GameObject& o, bool on) {
+    for (auto* g : o.getComponents<engine::ui::Graphic>()) g->setEnabled(on);
+    for (size_t i = 0; i < o.childCount(); ++i) drawn(*o.child(i), on);
+}
+
+void showAll(std::vector<engine::Ref<engine::GameObject>>& list, bool on) {
+    for (auto& o : list)
+        if (o) drawn(*o, on);
+}
+
 }  // namespace
 
 void IntroCountDown::onCreate() {
     if (Scene_Organiser* so = organiser())
         if (so->kivCam) so->kivCam->setActive(false);
+    showAll(hudObjects, false);
+    showAll(controlObjects, false);
     startRoutine(sequence());
 }
 
@@ -62,12 +78,14 @@ engine::Routine IntroCountDown::sequence() {
     show(m.smallCounting, 3, true);
     countdownSound(3);
     PlayBarrierAnimation();
+    showAll(hudObjects, true);
     co_await engine::seconds(1.2f);
     // Step 4: the driving controls.
     show(m.bigCounting, 3, false);
     show(m.smallCounting, 3, false);
     if (Scene_Organiser* so = organiser())
         if (so->kivCanvas) so->kivCanvas->setActive(true);
+    showAll(controlObjects, true);
     co_await engine::seconds(0.2f);
     // Step 5
     musicVolume(0.3f);
@@ -89,7 +107,7 @@ engine::Routine TrutorialTrigger::showHint() {
     if (img) {
         if (!hint.empty())
             if (engine::GameObject* label = img->findChild("Hint"))
-                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = hint;
+                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = strings::localize(hint);
         img->setActive(true);
     }
     world().time().setTimeScale(0);

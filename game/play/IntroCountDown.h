@@ -19,6 +19,10 @@ struct IntroMaterial {
 class IntroCountDown : public engine::Component {
 public:
     IntroMaterial re_IntroMaterial;
+    // HUD pieces kept out of the letterboxed fly-over: shown when the car camera returns,
+    // and (controlObjects, like the nitro button) with the driving controls.
+    std::vector<engine::Ref<engine::GameObject>> hudObjects;
+    std::vector<engine::Ref<engine::GameObject>> controlObjects;
 
     void onCreate() override;
     void PlayBarrierAnimation();

@@ -9,6 +9,7 @@
 // ---------------------------------------------------------------- Level_Meta
 
 void Level_Meta::onStart() {
+    countdownTotal = ref_level_Info.ref_basic_Time;
     if (skybox) engine::RenderSettings::setSkybox(world(), skybox);
     invoke("enableTimer", 3.0f);
 }

@@ -41,6 +41,9 @@ public:
     int levelReward = 0;
     Level_Info ref_level_Info;
     bool canStartTimer = false;
+    // Shares of the countdown left at the finish that earn a second and a third star.
+    std::vector<float> starThresholds{0.2f, 0.4f};
+    float countdownTotal = 0;  // the countdown as the level started (seconds)
 
     void onStart() override;
     void onUpdate() override;

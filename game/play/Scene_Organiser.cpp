@@ -56,10 +56,37 @@ int Scene_Organiser::savedCheckpoint() const {
     return (*data->Save.Pos_Save_Index)[size_t(L - 1)];
 }
 
+// A saved checkpoint this level does not have, or a car the scene does not hold (a record
+// from another build or edited by hand), would stop the level before it starts: the level
+// restarts from its start point, with the first car, and the record is stored so fixed.
+void Scene_Organiser::fitSavedChoices(const Level_Info& info) {
+    Game_Controller* gc = Game_Controller::Instance();
+    const int L = gc->selected_Level;
+    bool changed = false;
+    if (data && data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= data->Save.Pos_Save_Index->size()) {
+        int& k = (*data->Save.Pos_Save_Index)[size_t(L - 1)];
+        if (k < 0 || size_t(k) >= info.ref_player_Starting_POS.size()) {
+            engine::log::warn("Scene_Organiser: level {} has no checkpoint {} ({} start points); restarting from its "
+                              "start",
+                              L, k, info.ref_player_Starting_POS.size());
+            k = 0;
+            changed = true;
+        }
+    }
+    const int c = gc->active_Car_no;
+    if (!ref_selected_player.empty() && (c < 0 || size_t(c) >= ref_selected_player.size())) {
+        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 0", c,
+                          ref_selected_player.size());
+        gc->active_Car_no = 0;
+        if (data) data->Save.itemSelectedIndex = 0;
+        changed = true;
+    }
+    if (changed && data) data->SetData();
+}
+
 bool Scene_Organiser::Basic_Settings() {
     Game_Controller* gc = Game_Controller::Instance();
     const int L = gc->selected_Level;
-    const int c = gc->active_Car_no;
     // Every missing piece stops the set-up where it is, without a message.
     if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
         return false;
@@ -68,10 +95,12 @@ bool Scene_Organiser::Basic_Settings() {
     ref_selected_level_Meta = lo->ref_level_Metas[size_t(L - 1)];
     Level_Info& info = ref_selected_level_Meta->ref_level_Info;
     total_Passengers = int(info.ref_Total_Passengers.size());
+    fitSavedChoices(info);
     const int k = savedCheckpoint();
     if (k < 0) return false;
-    if (c < 0 || size_t(c) >= ref_selected_player.size() || !ref_selected_player[size_t(c)]) return false;
-    selectedVehicle = ref_selected_player[size_t(c)];
+    const int car = gc->active_Car_no;
+    if (car < 0 || size_t(car) >= ref_selected_player.size() || !ref_selected_player[size_t(car)]) return false;
+    selectedVehicle = ref_selected_player[size_t(car)];
     if (size_t(k) >= info.ref_player_Starting_POS.size() || !info.ref_player_Starting_POS[size_t(k)]) return false;
     engine::Transform& start = info.ref_player_Starting_POS[size_t(k)]->transform();
     selectedVehicle->transform().setPositionAndRotation(start.position(), start.rotation());

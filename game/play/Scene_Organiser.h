@@ -16,6 +16,7 @@
 
 class Mission_Organiser;
 class Level_Meta;
+struct Level_Info;
 
 class Scene_Organiser : public engine::Component {
 public:
@@ -85,5 +86,7 @@ public:
 private:
     bool Basic_Settings();
     int savedCheckpoint() const;  // -1 when the record has no entry for the level
+    // Puts a saved checkpoint or car the scene does not have back to the start / car 0.
+    void fitSavedChoices(const Level_Info& info);
     void showCoins(engine::Ref<engine::ui::Text>& text);
 };

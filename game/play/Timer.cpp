@@ -43,13 +43,14 @@ engine::Routine Timer::count(bool winSide) {
     int j = 0;
     while (j <= totalMinutes) {
         co_await engine::seconds(0.05f);
-        if (minutesOut) minutesOut->text = "0 " + std::to_string(j) + " :";
+        // Laid out as one clock with the seconds beside it: "0:" then "38" reads "0:38".
+        if (minutesOut) minutesOut->text = std::to_string(j) + ":";
         ++j;
     }
     j = 0;
     while (j <= totalSecond) {
         co_await engine::seconds(0.05f);
-        if (secondsOut) secondsOut->text = j <= 9 ? "0" + std::to_string(j) : " " + std::to_string(j);
+        if (secondsOut) secondsOut->text = j <= 9 ? "0" + std::to_string(j) : std::to_string(j);
         ++j;
     }
     Stop_Sound();

@@ -6,6 +6,7 @@
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
+#include "track/Orvel.h"
 
 #include <engine/physics/components.h>
 #include <engine/scene/scene_manager.h>
@@ -173,8 +174,11 @@ void Reset_Button::onUpdate() {
 }
 
 void Reset_Button::reset_Car() {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(tapSound);
     if (player)
         if (auto* car = player->getComponent<engine::vehicle::CarController>()) car->resetVehicle();
+    // A car stood back up is out of any stunt loop it was in.
+    if (orvel* o = Game_Controller::Instance()->ref_Orvel.get()) o->endStunt();
     timer5 = timer = timer2 = timer3 = timer4 = 0;
     if (img) img->setEnabled(false);
 }

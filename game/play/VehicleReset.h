@@ -4,6 +4,7 @@
 #pragma once
 
 #include <engine/scene/routine.h>
+#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 class SelectorData;
@@ -51,6 +52,7 @@ public:
     float timer = 0, timer2 = 0, timer3 = 0, timer4 = 0, timer5 = 0;
     float btnTime = 4;
     bool hideBtn = false;
+    engine::SoundClip* tapSound = nullptr;  // confirms the press
 
     void onStart() override;
     void onUpdate() override;

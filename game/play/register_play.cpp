@@ -5,8 +5,11 @@
 
 #include "play/Autopilot.h"
 #include "play/DevelopmentMenu.h"
+#include "play/DrivingLooks.h"
+#include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/IntroCountDown.h"
+#include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
@@ -43,6 +46,7 @@ void register_play_types() {
         .field<&Level_Meta::levelReward>("levelReward")
         .field<&Level_Meta::ref_level_Info>("ref_level_Info")
         .field<&Level_Meta::canStartTimer>("canStartTimer")
+        .field<&Level_Meta::starThresholds>("starThresholds")
         .method<&Level_Meta::enableTimer>("enableTimer")
         .method<&Level_Meta::counter_me>("counter_me");
     registerComponent<Level_Organiser>("Level_Organiser")
@@ -101,6 +105,29 @@ void register_play_types() {
         .method<&Scene_Organiser::PlayCountDownSound>("PlayCountDownSound")
         .method<&Scene_Organiser::ActivePosSaver>("ActivePosSaver")
         .method<&Scene_Organiser::DeActiveDialouge>("DeActiveDialouge");
+
+    registerComponent<CarShadow>("CarShadow")
+        .field<&CarShadow::reach>("reach")
+        .field<&CarShadow::fadeHeight>("fadeHeight")
+        .field<&CarShadow::opacity>("opacity");
+    registerComponent<BoostEffects>("BoostEffects")
+        .field<&BoostEffects::flame>("flame")
+        .field<&BoostEffects::camera>("camera")
+        .field<&BoostEffects::extraFieldOfView>("extraFieldOfView");
+    registerComponent<Speedometer>("Speedometer")
+        .field<&Speedometer::value>("value")
+        .field<&Speedometer::gauge>("gauge")
+        .field<&Speedometer::topKmh>("topKmh");
+    registerComponent<DrivingSounds>("DrivingSounds")
+        .field<&DrivingSounds::engineHigh>("engineHigh")
+        .field<&DrivingSounds::nitro>("nitro")
+        .field<&DrivingSounds::effects>("effects")
+        .field<&DrivingSounds::screechClip>("screechClip")
+        .field<&DrivingSounds::crashClip>("crashClip")
+        .field<&DrivingSounds::topSpeedKmh>("topSpeedKmh")
+        .field<&DrivingSounds::engineVolume>("engineVolume")
+        .field<&DrivingSounds::skidSlip>("skidSlip")
+        .field<&DrivingSounds::crashImpact>("crashImpact");
 
     registerComponent<Timer>("Timer")
         .field<&Timer::timer>("timer")
@@ -186,12 +213,14 @@ void register_play_types() {
     registerComponent<LevelCompleteTrigger>("LevelCompleteTrigger")
         .field<&LevelCompleteTrigger::playWinningParticle>("playWinningParticle");
     registerComponent<MissionComplete>("MissionComplete")
+        .field<&MissionComplete::winSound>("winSound")
         .field<&MissionComplete::reward>("reward")
         .field<&MissionComplete::mainCoins>("mainCoins")
         .field<&MissionComplete::levelReward>("levelReward")
         .field<&MissionComplete::buttons>("buttons");
     registerComponent<GameCompletePanel>("GameCompletePanel").field<&GameCompletePanel::reward>("reward");
     registerComponent<MissionFail>("MissionFail")
+        .field<&MissionFail::failSound>("failSound")
         .field<&MissionFail::mainCoins>("mainCoins")
         .method<&MissionFail::ButtonInput>("ButtonInput");
     registerComponent<RevivePanel>("RevivePanel")
@@ -202,6 +231,12 @@ void register_play_types() {
         .method<&RevivePanel::ReviveByVideo>("ReviveByVideo")
         .method<&RevivePanel::CloseRevivalPanel>("CloseRevivalPanel");
     registerComponent<LevelFailedPanel>("LevelFailedPanel");
+    registerComponent<Level_Records>("Level_Records")
+        .field<&Level_Records::starImages>("starImages")
+        .field<&Level_Records::litStar>("litStar")
+        .field<&Level_Records::dimStar>("dimStar")
+        .field<&Level_Records::newBest>("newBest")
+        .field<&Level_Records::bestText>("bestText");
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();
@@ -213,6 +248,8 @@ void register_play_types() {
         .field<&IntroMaterial::IntroMeta>("IntroMeta");
     registerComponent<IntroCountDown>("IntroCountDown")
         .field<&IntroCountDown::re_IntroMaterial>("re_IntroMaterial")
+        .field<&IntroCountDown::hudObjects>("hudObjects")
+        .field<&IntroCountDown::controlObjects>("controlObjects")
         .method<&IntroCountDown::PlayBarrierAnimation>("PlayBarrierAnimation");
     registerComponent<TrutorialTrigger>("TrutorialTrigger")
         .field<&TrutorialTrigger::tutorialTime>("tutorialTime")
@@ -227,6 +264,7 @@ void register_play_types() {
         .method<&PositionSaver::Save_Current_SpawnPoint>("Save_Current_SpawnPoint");
     registerComponent<wheelcollidercheck>("wheelcollidercheck").field<&wheelcollidercheck::player>("player");
     registerComponent<Reset_Button>("Reset_Button")
+        .field<&Reset_Button::tapSound>("tapSound")
         .field<&Reset_Button::player>("player")
         .field<&Reset_Button::timer>("timer")
         .field<&Reset_Button::timer2>("timer2")
@@ -254,6 +292,7 @@ void register_play_types() {
     registerComponent<DevelopmentMenu>("DevelopmentMenu")
         .field<&DevelopmentMenu::data>("data")
         .field<&DevelopmentMenu::status>("status")
+        .field<&DevelopmentMenu::loading>("loading")
         .field<&DevelopmentMenu::level>("level")
         .field<&DevelopmentMenu::car>("car")
         .method<&DevelopmentMenu::SelectLevel>("SelectLevel")

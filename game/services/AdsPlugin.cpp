@@ -30,7 +30,15 @@ constexpr const char* kPartnerD = "Mediation-D";
 // The raw address of the live instance, to recognise it in onDestroy (its handle no
 // longer resolves by then).
 const AdsPlugin* gLive = nullptr;
+bool gStarted = false;
 } // namespace
+
+bool AdsPlugin::started() {
+    return gStarted;
+}
+void AdsPlugin::resetStarted() {
+    gStarted = false;
+}
 
 AdsPlugin* AdsPlugin::Instance() {
     if (!_instance) {
@@ -57,6 +65,11 @@ void AdsPlugin::onCreate() {
     ensureServiceSettings();
 }
 
+void AdsPlugin::onUpdate() {
+    interstitialReady = IsInterstialAvailable(MediationSettings::videoInterstial);
+    rewardedReady = IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId);
+}
+
 void AdsPlugin::onDestroy() {
     if (gLive != this) return;
     gLive = nullptr;
@@ -72,6 +85,11 @@ void AdsPlugin::onDestroy() {
 
 void AdsPlugin::initiliazePlugin(bool userConsent) {
     MediationSettings::userConsent = userConsent;
+    if (gStarted) {
+        engine::log::debug("ads: already started this run");
+        return;
+    }
+    gStarted = true;
     engine::ads::setAppPauseOnBackground(true);
 
     engine::ads::MediationAdapter& a = engine::ads::mediationAdapter(kPartnerA);
@@ -98,6 +116,7 @@ void AdsPlugin::LoadAllAds() {
 }
 
 AdRequest AdsPlugin::CreateAdRequest() {
+    lastRequestNonPersonalised = !MediationSettings::userConsent;
     return AdRequest::Builder()
         .addTestDevice(AdRequest::kSimulatorDevice)
         .addTestDevice(MediationSettings::testDeviceId)

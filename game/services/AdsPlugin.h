@@ -33,14 +33,24 @@ class AdsPlugin : public engine::Component {
     bool _IsRewardedComplete = false; // the current rewarded video paid out
     std::string _tempInterId;         // the interstitial last shown
     std::string _tempRewardedId;      // the rewarded video last shown
+    bool lastRequestNonPersonalised = false; // the last request asked for "npa" = "1"
+    // Read by scripts and screens: the video interstitial and the rewarded video are loaded
+    // (refreshed every frame).
+    bool interstitialReady = false;
+    bool rewardedReady = false;
 
     // The single instance; when there is none yet, an AdsPlugin found in the scene becomes
     // it (and survives scene changes). Null when there is none at all.
     static AdsPlugin* Instance();
 
     // Starts the ad service with the player's answer, passes the answer to the mediation
-    // partners and loads the first ads. Called once, after the consent question.
+    // partners and loads the first ads. Once per run: a later call (the first scene entered
+    // again) only takes the answer for later requests.
     void initiliazePlugin(bool userConsent);
+    // The ad service was started this run.
+    static bool started();
+    // Forgets the start (tests, after engine::ads::shutdown()).
+    static void resetStarted();
     // The request of every load (test devices, keyword "game", "npa" from the consent).
     engine::ads::AdRequest CreateAdRequest();
     // The first ads of the run: both interstitials, the smart banner (every other banner
@@ -83,6 +93,7 @@ class AdsPlugin : public engine::Component {
     void destroyRewardedAd(const std::string& id);
 
     void onCreate() override;
+    void onUpdate() override;
     // The instance takes its ad objects with it (at the end of the program).
     void onDestroy() override;
 

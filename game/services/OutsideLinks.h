@@ -1,6 +1,6 @@
 // The outside addresses the game opens (its own store page, the developer's page, the
 // privacy page, other games' store pages, the promotion server's pictures). Settings
-// shipped in assets/data/ads_settings.json ("links"); the defaults below are the same.
+// shipped in assets/data/links.json, the one source of them; the defaults below are the same.
 #pragma once
 
 #include <string>

@@ -7,23 +7,39 @@
 namespace analytics = engine::analytics;
 
 void PlimAnalytics::onStart() {
-    startRoutine(InitializeQuilla());
+    if (!mStarting) startRoutine(InitializeQuilla());
 }
 
-engine::Routine PlimAnalytics::InitializeQuilla() {
+void PlimAnalytics::configureDirectory() {
     // Without a folder set by the program, events go beside the saves (when they are on disk).
     if (analytics::options().directory.empty() && !engine::prefs().path().empty()) {
         analytics::Options o = analytics::options();
         o.directory = engine::prefs().path().parent_path();
         analytics::configure(o);
     }
+}
+
+void PlimAnalytics::StartNow() {
+    if (mStarting) return;
+    mStarting = true;
+    configureDirectory();
+    finishStart(int(analytics::checkAndFixDependencies()));
+}
+
+engine::Routine PlimAnalytics::InitializeQuilla() {
+    mStarting = true;
+    configureDirectory();
     analytics::DependencyStatus status = analytics::checkAndFixDependencies();
     co_await engine::nextFrame();
-    dependencyStatus = int(status);
-    if (status != analytics::DependencyStatus::Available) {
+    finishStart(int(status));
+}
+
+void PlimAnalytics::finishStart(int status) {
+    dependencyStatus = status;
+    if (status != int(analytics::DependencyStatus::Available)) {
         engine::log::error("Could not resolve all analytics dependencies: {} ({})", dependencyStatus,
-                           analytics::dependencyStatusName(status));
-        co_return;
+                           analytics::dependencyStatusName(analytics::DependencyStatus(status)));
+        return;
     }
     DebugLog("Enabling data collection.");
     analytics::setAnalyticsCollectionEnabled(true);

@@ -30,7 +30,14 @@ class PlimAnalytics : public Singleton<PlimAnalytics> {
     void DebugLog(std::string s);
 
     void onStart() override;
+    // Starts the service now, without waiting a frame (the program does so before its first
+    // scene, so the first screen's events are kept). A later start does nothing.
+    void StartNow();
 
   private:
     engine::Routine InitializeQuilla();
+    void configureDirectory();
+    // Acts on the dependency check's answer.
+    void finishStart(int status);
+    bool mStarting = false;
 };

@@ -15,6 +15,7 @@ class QuillaListener : public engine::Component {
     static engine::Ref<QuillaListener> QuillaListener_ins;
     int dependencyStatus = 7;   // not used
     bool InitSuccessful = true; // gates the game-over panels' events
+    int wonLevel = -1;          // the level whose completion panel opened last; -1 none yet
 
     // ---- front end
     void UserConsent_Panel_Opened();

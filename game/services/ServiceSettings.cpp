@@ -41,8 +41,8 @@ std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/clou
 std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
 std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";
 std::string OutsideLinks::promotedGame = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::promotionBannerPicture = "https://promo.example.com/aerolane/banner.png";
-std::string OutsideLinks::promotionPicture = "https://promo.example.com/aerolane/picture.png";
+std::string OutsideLinks::promotionBannerPicture = "file:promo/banner.png";
+std::string OutsideLinks::promotionPicture = "file:promo/picture.png";
 
 namespace {
 
@@ -112,6 +112,77 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
     return true;
 }
 
+// The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...}.
+bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::string& e) {
+    if (!value.is_object()) {
+        e = "network: expected an object";
+        return false;
+    }
+    for (auto& [key, v] : value.items()) {
+        std::string k = "network." + key;
+        auto number = [&](float& out, float lo, float hi) {
+            if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {
+                e = fmt::format("{}: expected a number from {} to {}", k, lo, hi);
+                return false;
+            }
+            out = v.get<float>();
+            return true;
+        };
+        auto flag = [&](bool& out) {
+            if (!v.is_boolean()) {
+                e = k + ": expected true or false";
+                return false;
+            }
+            out = v.get<bool>();
+            return true;
+        };
+        bool ok = true;
+        if (key == "fillRate") ok = number(n.fillRate, 0, 1);
+        else if (key == "loadSeconds") ok = number(n.loadSeconds, 0, 60);
+        else if (key == "interstitialSeconds") ok = number(n.interstitialSeconds, 0.1f, 120);
+        else if (key == "interstitialCloseAfterSeconds") ok = number(n.interstitialCloseAfterSeconds, 0, 120);
+        else if (key == "rewardedSeconds") ok = number(n.rewardedSeconds, 0.1f, 120);
+        else if (key == "rewardedLingerSeconds") ok = number(n.rewardedLingerSeconds, 0, 60);
+        else if (key == "failLoads") ok = flag(n.failLoads);
+        else if (key == "bannersVisibleOnLoad") ok = flag(n.bannersVisibleOnLoad);
+        else if (key == "houseAds") {
+            if (!v.is_array()) {
+                e = k + ": expected a list of {title, tagline, sprite}";
+                return false;
+            }
+            n.houseAds.clear();
+            for (const Json& a : v) {
+                engine::ads::HouseAd ad;
+                if (!a.is_object() || !a.contains("title") || !a["title"].is_string() || !a.contains("sprite") ||
+                    !a["sprite"].is_string() || (a.contains("tagline") && !a["tagline"].is_string())) {
+                    e = k + ": expected a list of {title, tagline, sprite}";
+                    return false;
+                }
+                ad.title = a["title"].get<std::string>();
+                ad.sprite = a["sprite"].get<std::string>();
+                if (a.contains("tagline")) ad.tagline = a["tagline"].get<std::string>();
+                n.houseAds.push_back(std::move(ad));
+            }
+        } else if (key == "failingAdUnits") {
+            if (!v.is_array()) {
+                e = k + ": expected a list of ad-unit ids";
+                return false;
+            }
+            n.failingAdUnits.clear();
+            for (const Json& id : v) {
+                if (!id.is_string()) {
+                    e = k + ": expected a list of ad-unit ids";
+                    return false;
+                }
+                n.failingAdUnits.push_back(id.get<std::string>());
+            }
+        } else {
+            engine::log::warn("network.{} is not a setting of the ad network; ignored", key);
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
 } // namespace
 
 bool readServiceSettings(const std::filesystem::path& file, std::string& error) {
@@ -128,11 +199,9 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     }
     // Everything is checked into copies first, so bad data changes nothing.
     std::array<std::string, kIdentifiers.size()> ids;
-    std::array<std::string, kLinks.size()> links;
     for (size_t i = 0; i < ids.size(); ++i)
         ids[i] = *kIdentifiers[i].second;
-    for (size_t i = 0; i < links.size(); ++i)
-        links[i] = *kLinks[i].second;
+    engine::ads::NetworkSettings network = engine::ads::settings();
     AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
     AdPosition position = MediationSettings::bannerPosition;
     AdSize size = MediationSettings::bannerSize;
@@ -158,23 +227,12 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         } else if (key == "bannerSize") {
             known = true;
             if (!pick(value, "bannerSize", kSizes, size, e)) return fail();
+        } else if (key == "network") {
+            known = true;
+            if (!readNetworkBlock(value, network, e)) return fail();
         } else if (key == "links") {
             known = true;
-            if (!value.is_object()) {
-                e = "links: expected an object";
-                return fail();
-            }
-            for (auto& [name, url] : value.items()) {
-                bool found = false;
-                for (size_t i = 0; i < links.size(); ++i)
-                    if (name == kLinks[i].first) {
-                        found = true;
-                        std::string k = "links." + name;
-                        if (!readText(url, k.c_str(), links[i], e)) return fail();
-                    }
-                if (!found)
-                    engine::log::warn("{}: links.{} is not a link the game opens; ignored", where, name);
-            }
+            engine::log::warn("{}: the outside links live in data/links.json; this block is ignored", where);
         }
         if (!known) engine::log::warn("{}: unknown setting '{}' ignored", where, key);
     }
@@ -188,12 +246,51 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
 
     for (size_t i = 0; i < ids.size(); ++i)
         *kIdentifiers[i].second = ids[i];
-    for (size_t i = 0; i < links.size(); ++i)
-        *kLinks[i].second = links[i];
+    engine::ads::settings() = network;
     MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
     MediationSettings::bannerPosition = position;
     MediationSettings::bannerSize = size;
     return true;
+}
+
+bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
+    const std::string where = file.filename().string();
+    std::ifstream in(file);
+    if (!in) {
+        error = fmt::format("{}: cannot be read", file.string());
+        return false;
+    }
+    Json root = Json::parse(in, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        error = fmt::format("{}: not a JSON object", where);
+        return false;
+    }
+    // Pictures shipped with the game are named relative to the assets folder: "file:promo/x.png".
+    const std::filesystem::path assets = std::filesystem::absolute(file).parent_path().parent_path();
+    std::array<std::string, kLinks.size()> links;
+    for (size_t i = 0; i < links.size(); ++i)
+        links[i] = *kLinks[i].second;
+    for (auto& [name, url] : root.items()) {
+        bool found = false;
+        for (size_t i = 0; i < links.size(); ++i)
+            if (name == kLinks[i].first) {
+                found = true;
+                if (!readText(url, kLinks[i].first, links[i], error)) {
+                    error = fmt::format("{}: {}", where, error);
+                    return false;
+                }
+                if (links[i].rfind("file:", 0) == 0 && links[i].rfind("file://", 0) != 0)
+                    links[i] = "file://" + (assets / links[i].substr(5)).lexically_normal().string();
+            }
+        if (!found) engine::log::warn("{}: '{}' is not a link the game opens; ignored", where, name);
+    }
+    for (size_t i = 0; i < links.size(); ++i)
+        *kLinks[i].second = links[i];
+    return true;
+}
+
+std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir) {
+    return assetsDir / "data" / "links.json";
 }
 
 std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir) {
@@ -211,7 +308,12 @@ void ensureServiceSettings() {
     if (!std::filesystem::exists(file))
         engine::log::warn("{} is missing; the built-in ad and link settings are used", file.string());
     else if (!readServiceSettings(file, error))
-        engine::log::error("{}; the built-in ad and link settings are used", error);
+        engine::log::error("{}; the built-in ad settings are used", error);
+    std::filesystem::path links = linkSettingsFile(world->assets().root());
+    if (!std::filesystem::exists(links))
+        engine::log::warn("{} is missing; the built-in links are used", links.string());
+    else if (!readLinkSettings(links, error))
+        engine::log::error("{}; the built-in links are used", error);
 }
 
 const std::string& OutsideLinks::get(std::string_view name) {

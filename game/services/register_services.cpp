@@ -1,11 +1,16 @@
 // Registers the component and record types of game/services/.
 #include "game_types.h"
 
+#include "frontend/SplashAndLoading.h"
 #include "services/AdsPlugin.h"
+#include "services/CrossPromotion.h"
 #include "services/DemoAdsCaller.h"
+#include "services/LevelEndInterstitial.h"
 #include "services/MyAdsManager.h"
 #include "services/PlimAnalytics.h"
 #include "services/QuillaListener.h"
+#include "services/UserConsentManager.h"
+#include "track/EnableDisableScript.h"
 
 #include <engine/ads/ads.h>
 #include <engine/scene/registration.h>
@@ -21,6 +26,9 @@ void register_services_types() {
         .field<&AdsPlugin::_IsRewardedComplete>("_IsRewardedComplete")
         .field<&AdsPlugin::_tempInterId>("_tempInterId")
         .field<&AdsPlugin::_tempRewardedId>("_tempRewardedId")
+        .field<&AdsPlugin::lastRequestNonPersonalised>("lastRequestNonPersonalised")
+        .field<&AdsPlugin::interstitialReady>("interstitialReady")
+        .field<&AdsPlugin::rewardedReady>("rewardedReady")
         .method<&AdsPlugin::initiliazePlugin>("initiliazePlugin")
         .method<static_cast<void (AdsPlugin::*)()>(&AdsPlugin::requestBannerAd)>("requestBannerAd")
         .method<static_cast<void (AdsPlugin::*)()>(&AdsPlugin::loadBannerAd)>("loadBannerAd")
@@ -66,6 +74,7 @@ void register_services_types() {
     registerComponent<QuillaListener>("QuillaListener")
         .field<&QuillaListener::dependencyStatus>("dependencyStatus")
         .field<&QuillaListener::InitSuccessful>("InitSuccessful")
+        .field<&QuillaListener::wonLevel>("wonLevel")
         .method<&QuillaListener::UserConsent_Panel_Opened>("UserConsent_Panel_Opened")
         .method<&QuillaListener::UserConsent_Panel_Closed>("UserConsent_Panel_Closed")
         .method<&QuillaListener::UserConsentYes_BtnClick>("UserConsentYes_BtnClick")
@@ -114,4 +123,61 @@ void register_services_types() {
         .method<&QuillaListener::RateUs_Panel_Closed>("RateUs_Panel_Closed")
         .method<&QuillaListener::RateUs_Panel_Yes_BtnClick>("RateUs_Panel_Yes_BtnClick")
         .method<&QuillaListener::RateUs_Panel_Cancel_BtnClick>("RateUs_Panel_Cancel_BtnClick");
+
+    registerComponent<UserConsentManager>("UserConsentManager")
+        .field<&UserConsentManager::TermsPanel>("TermsPanel")
+        .field<&UserConsentManager::PrivacyButton>("PrivacyButton")
+        .field<&UserConsentManager::Background>("Background")
+        .method<&UserConsentManager::OnClickYes>("OnClickYes")
+        .method<&UserConsentManager::OnClickNo>("OnClickNo")
+        .method<&UserConsentManager::ShowTermsPanel>("ShowTermsPanel")
+        .method<&UserConsentManager::OpenPrivacyPolicy>("OpenPrivacyPolicy")
+        .method<&UserConsentManager::LoadNextScene>("LoadNextScene")
+        .method<&UserConsentManager::Loading>("Loading");
+    registerComponent<LevelEndInterstitial>("LevelEndInterstitial")
+        .field<&LevelEndInterstitial::everyLevels>("everyLevels")
+        .field<&LevelEndInterstitial::delaySeconds>("delaySeconds");
+    registerComponent<EnableDisableScript>("EnableDisableScript")
+        .field<&EnableDisableScript::whenIEnable>("whenIEnable")
+        .field<&EnableDisableScript::whenIDisable>("whenIDisable");
+
+    // The start-up chain's scene components.
+    registerComponent<Splash_settings>("Splash_settings")
+        .field<&Splash_settings::ref_audio>("ref_audio")
+        .field<&Splash_settings::ref_source>("ref_source")
+        .field<&Splash_settings::ref_inmg>("ref_inmg")
+        .method<&Splash_settings::loadMainMenu>("loadMainMenu");
+    registerComponent<loadingScene>("loadingScene")
+        .field<&loadingScene::startSceneDelay>("startSceneDelay")
+        .field<&loadingScene::next_Scene>("next_Scene")
+        .field<&loadingScene::ref_Image>("ref_Image")
+        .field<&loadingScene::ref_loadingBarText>("ref_loadingBarText")
+        .field<&loadingScene::canLoad>("canLoad")
+        .method<&loadingScene::startnextScene>("startnextScene");
+    registerComponent<LoadingIndicator>("LoadingIndicator")
+        .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
+        .field<&LoadingIndicator::label>("label")
+        .field<&LoadingIndicator::text>("text");
+
+    // Cross-promotion.
+    engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")
+        .field<&HyperLinkDetails::hyperlinkName>("hyperlinkName")
+        .field<&HyperLinkDetails::hyperlinkURL>("hyperlinkURL");
+    registerComponent<WebTextFileChecker>("WebTextFileChecker")
+        .field<&WebTextFileChecker::img>("img")
+        .field<&WebTextFileChecker::target>("target")
+        .field<&WebTextFileChecker::url>("url")
+        .field<&WebTextFileChecker::callLink>("callLink")
+        .field<&WebTextFileChecker::bannerDelay>("bannerDelay")
+        .method<&WebTextFileChecker::bannerStep>("bannerStep")
+        .method<&WebTextFileChecker::OpenRealLink>("OpenRealLink")
+        .method<&WebTextFileChecker::GoToLink>("GoToLink");
+    registerComponent<ExampleClass>("ExampleClass")
+        .field<&ExampleClass::img>("img")
+        .field<&ExampleClass::target>("target")
+        .field<&ExampleClass::url>("url")
+        .field<&ExampleClass::downloadDone>("downloadDone");
+    registerComponent<HrefManager>("HrefManager")
+        .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
+        .method<&HrefManager::OnHrefClick>("OnHrefClick");
 }

@@ -100,6 +100,7 @@ void JumpControl::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
     t = 0;
     canfollow = true;
+    if (JumpView && FC) FC->transform().setPositionAndRotation(JumpView->transform().position(), JumpView->transform().rotation());
     if (Scene_Organiser* so = organiser()) so->JumpAction(true);
 }
 

@@ -47,6 +47,10 @@ public:
     engine::Ref<engine::GameObject> JumpStartpos;
     engine::Ref<ParabolaController> Parabola;
     engine::Ref<engine::GameObject> LandingPos;
+    // Where the fixed camera films this ramp's flight from (optional): the anchor is put
+    // there as the car enters the trigger, so every jump is framed close, not only those
+    // after a landing has drawn the anchor near.
+    engine::Ref<engine::GameObject> JumpView;
     float t = 0;
     bool canfollow = false;
     engine::Ref<engine::GameObject> FC;

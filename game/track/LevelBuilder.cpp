@@ -6,6 +6,7 @@
 #include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,24 @@ struct Builder {
     bool hasFinish = false;
     Vec3 startPos;
     float startHeading = 0;
+    std::string deckMaterial = "TrackDeck";
+    std::string islandColour = "#FFFFFF";
+
+    // Where the racing line keeps to one side (round an obstacle, onto a crate) and where
+    // the car must stop; both are applied to the route once it is complete.
+    struct Lane {
+        Vec3 at;
+        float offset;  // metres to the right of the centre line
+    };
+    struct Stop {
+        Vec3 at;
+        int kind;  // AutopilotStop
+    };
+    std::vector<Lane> lanes;
+    std::vector<Stop> stops;
+    int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
+        passengerCount = 0, dropOffCount = 0, loopCount = 0;
+    bool hasParking = false;
     int levelNumber = 1, reward = 0;
     float countdownSeconds = 0;
     std::string sky;
@@ -155,7 +174,7 @@ struct Builder {
             !r.number("speed", kSpeedKmh, speed, cruiseKmh))
             return fail(r);
         Vec3 end = pos + forwardOf(heading) * len + Vec3{0, rise, 0};
-        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, "TrackDeck"));
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos, end, width, deckMaterial.c_str()));
         routeAlong(pos, end, speed);
         pos = end;
         return true;
@@ -180,7 +199,7 @@ struct Builder {
             float extra = width * std::fabs(step) * engine::kDegToRad / 2 + 0.3f;
             Vec3 f = forwardOf(mid);
             track.push_back(deck(fmt::format("Piece {}", ++pieceCount), pos - f * (extra / 2), end + f * (extra / 2),
-                                 width, "TrackDeck"));
+                                 width, deckMaterial.c_str()));
             routeAlong(pos, end, speed);
             pos = end;
             heading += step;
@@ -225,7 +244,8 @@ struct Builder {
                                               Json{{"type", "JumpControl"},
                                                    {"JumpStartpos", "../Flight/Markers/P01"},
                                                    {"Parabola", "../Flight"},
-                                                   {"LandingPos", "../Landing View"}}})}});
+                                                   {"LandingPos", "../Landing View"},
+                                                   {"JumpView", "../Jump View"}}})}});
         // Flight markers: P01 at the lip (moved to the car at launch), then apex and end of each arc.
         Json markers = Json::array();
         int marker = 0;
@@ -283,12 +303,21 @@ struct Builder {
         children.push_back(Json{{"name", "Landing View"},
                                 {"position", vec(view)},
                                 {"rotation", vec(lookRot.eulerAngles())}});
+        // Where the fixed camera films the flight: off to the side of its first third, a
+        // little above the lip, far enough out for the whole arc to stay in view.
+        Vec3 flightSpan = land - lip;
+        float reach = std::max(10.0f, Vec3{flightSpan.x, 0, flightSpan.z}.length());
+        Vec3 jumpView = lip + flightSpan * 0.35f + rightOf(heading) * (10 + reach * 0.22f) + Vec3{0, 5, 0};
+        children.push_back(Json{{"name", "Jump View"},
+                                {"position", vec(jumpView)},
+                                {"rotation", vec(Quat::lookRotation(lip + flightSpan * 0.5f - jumpView).eulerAngles())}});
+        if (p.contains("loop") && !stuntLoop(p["loop"], where, children, pos + f * (len * 0.1f), lip, a)) return false;
         ramps.push_back(Json{{"name", name}, {"children", children}});
 
         // The landing deck starts under the end of the arc.
         Vec3 deckStart = land - f * 10;
         Vec3 deckEnd = land + f * landing;
-        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, "TrackDeck"));
+        track.push_back(deck(fmt::format("Piece {}", ++pieceCount), deckStart, deckEnd, width, deckMaterial.c_str()));
         routeAlong(a, deckEnd, cruiseKmh);
         pos = deckEnd;
         return true;
@@ -342,12 +371,407 @@ struct Builder {
             finish = prefab("FinishGate", "Finish", at, heading);
         } else if (p.contains("nitroZone")) {
             if (!r.number("nitroZone", kNitroZone, nitroZoneLeft)) return fail(r);
+        } else if (isTrackProp(p)) {
+            return trackProp(p, where);
         } else if (p.contains("speed")) {
             if (!r.number("speed", kSpeedKmh, pendingSpeedKmh)) return fail(r);
         } else {
             return false;
         }
         return true;
+    }
+
+    // ---- the level's look: deck material and island colour
+    bool look(const Json& d) {
+        if (d.contains("deck")) {
+            if (!d["deck"].is_string() || d["deck"].get<std::string>().empty())
+                return fail("level", "\"deck\" names a deck material (e.g. \"TrackDeckMint\")");
+            deckMaterial = d["deck"].get<std::string>();
+        }
+        if (d.contains("islands")) {
+            const Json& c = d["islands"];
+            if (!c.is_string() || c.get<std::string>().size() != 7 || c.get<std::string>()[0] != '#')
+                return fail("level", "\"islands\" is a colour \"#RRGGBB\"");
+            islandColour = c.get<std::string>();
+        }
+        return true;
+    }
+
+    static Json mesh(const char* kind, Vec3 size, const char* material) {
+        return Json{{"type", "MeshRenderer"}, {"mesh", kind}, {"meshSize", vec(size)}, {"sharedMaterial", material}};
+    }
+    static Json trigger(Vec3 size) { return Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(size)}}; }
+
+    // A number that must lie within [lo, hi]; a missing key takes the fallback.
+    bool ranged(const Json& j, const char* key, float lo, float hi, float fallback, float& out, const std::string& where) {
+        FieldReader r(j, where);
+        if (!r.number(key, {lo, hi}, out, fallback)) return fail(r);
+        return true;
+    }
+
+    // The sideways place of an item, checked against the deck.
+    bool sideways(const Json& p, float fallback, float& out, const std::string& where) {
+        float half = width / 2 - 0.5f;
+        return ranged(p, "offset", -half, half, fallback, out, where);
+    }
+
+    static bool isTrackProp(const Json& p) {
+        for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger", "dropoff", "parking"})
+            if (p.contains(k)) return true;
+        return false;
+    }
+
+    bool trackProp(const Json& p, const std::string& where) {
+        float at = 0, offset = 0;
+        if (!ranged(p, "at", 0, 500, 0, at, where)) return false;
+        Vec3 f = forwardOf(heading), r = rightOf(heading);
+        Vec3 base = pos + f * at;
+        Json rot = Json::array({0, heading, 0});
+        if (p.contains("obstacle")) {
+            // A block or a rolling tyre on one side: hitting it knocks the car away.
+            std::string kind = p["obstacle"].is_string() ? p["obstacle"].get<std::string>() : "";
+            if (kind != "block" && kind != "tyre") return fail(where, "\"obstacle\" is \"block\" or \"tyre\"");
+            if (!sideways(p, 3, offset, where)) return false;
+            Vec3 c = base + r * offset;
+            Json node{{"name", fmt::format("Obstacle {}", ++obstacleCount)}, {"tag", "Obstacle"}, {"rotation", rot}};
+            if (kind == "block") {
+                node["position"] = vec(c + Vec3{0, 1.1f, 0});
+                node["components"] = Json::array({trigger({3.2f, 2.2f, 2.2f}), mesh("box", {3.2f, 2.2f, 2.2f}, "ObstacleBlock")});
+            } else {
+                float speed;
+                if (!ranged(p, "spin", -30, 30, 6, speed, where)) return false;
+                node["position"] = vec(c + Vec3{0, 1.6f, 0});
+                node["components"] = Json::array({trigger({1.4f, 3.2f, 3.2f}),
+                                                  Json{{"type", "SpaceShip_revolve"}, {"oBJECT_TYPE", "Tyre"}, {"speed", speed}}});
+                node["children"] = Json::array({Json{{"name", "Tyre"},
+                                                     {"rotation", Json::array({0, 0, 90})},
+                                                     {"components", Json::array({mesh("torus", {3.2f, 1, 1.2f}, "ObstacleTyre")})}}});
+            }
+            props.push_back(node);
+            lanes.push_back({c, offset > 0 ? offset - 6.0f : offset + 6.0f});
+        } else if (p.contains("ring")) {
+            // Two gold hoops round the deck, turning together; the car drives through them.
+            float speed;
+            if (!ranged(p, "spin", -20, 20, 1.5f, speed, where)) return false;
+            std::string n = fmt::format("Ring {}", ++ringCount);
+            float rad = width / 2 + 2.5f;
+            // Each hoop stands across the deck and turns about the track's axis; the studs on
+            // it show the turn.
+            auto hoop = [&](const char* name, float size, float roll, const char* studs) {
+                Json kids = Json::array();
+                for (int k = 0; k < 4; ++k) {
+                    float a = (roll + 90.0f * k) * engine::kDegToRad;
+                    kids.push_back(Json{{"name", fmt::format("Stud {}", k + 1)},
+                                        {"position", Json::array({std::cos(a) * size, 0, std::sin(a) * size})},
+                                        {"components", Json::array({mesh("sphere", {1.6f, 1.6f, 1.6f}, studs)})}});
+                }
+                // The torus lies across its own z axis: a band turned a quarter about x stands
+                // it across the hoop's y, the axis it turns about.
+                kids.push_back(Json{{"name", "Band"},
+                                    {"rotation", Json::array({90, 0, 0})},
+                                    {"components", Json::array({mesh("torus", {size * 2, 1, 0.9f}, "RingGold")})}});
+                return Json{{"name", name}, {"rotation", Json::array({90, 0, 0})}, {"children", kids}};
+            };
+            props.push_back(Json{{"name", n},
+                                 {"position", vec(base + Vec3{0, rad * 0.8f, 0})},
+                                 {"rotation", rot},
+                                 {"components", Json::array({Json{{"type", "Circle_Obstacle"},
+                                                                  {"speed", speed},
+                                                                  {"circle_1", "./Outer"},
+                                                                  {"circle_2", "./Inner"}}})},
+                                 {"children", Json::array({hoop("Outer", rad + 1.2f, 0, "SpinnerRed"), hoop("Inner", rad, 45, "NitroCanister")})}});
+        } else if (p.contains("spinner")) {
+            // Scenery that turns beside the track: a rotating ramp, a spinning ship or a parachute.
+            std::string kind = p["spinner"].is_string() ? p["spinner"].get<std::string>() : "";
+            float speed, side;
+            if (!ranged(p, "spin", -30, 30, 1, speed, where)) return false;
+            if (!ranged(p, "offset", -200, 200, 30, side, where)) return false;
+            if (std::fabs(side) < width / 2 + 6) return fail(where, "a spinner stands beside the deck: |\"offset\"| at least half the width + 6");
+            Json node{{"name", fmt::format("Spinner {}", ++spinnerCount)}, {"position", vec(base + r * side + Vec3{0, 4, 0})}, {"rotation", rot}};
+            if (kind == "ramp") {
+                node["components"] = Json::array({Json{{"type", "Ramp_Rotation"}}});
+                node["children"] = Json::array({Json{{"name", "Deck"}, {"components", Json::array({mesh("wedge", {8, 2.5f, 14}, "RampDeck")})}}});
+            } else if (kind == "ship" || kind == "parachute") {
+                node["components"] = Json::array({Json{{"type", "SpaceShip_revolve"},
+                                                       {"oBJECT_TYPE", kind == "ship" ? "SpaceShip" : "Parachute"},
+                                                       {"speed", speed}}});
+                Json kids = Json::array();
+                if (kind == "ship") {
+                    kids.push_back(Json{{"name", "Hull"}, {"components", Json::array({mesh("sphere", {6, 6, 6}, "SpinnerSteel")})}});
+                    kids.push_back(Json{{"name", "Wing"}, {"components", Json::array({mesh("box", {16, 0.4f, 2.5f}, "SpinnerRed")})}});
+                } else {
+                    kids.push_back(Json{{"name", "Canopy"}, {"position", Json::array({0, 4, 0})},
+                                        {"components", Json::array({mesh("cone", {9, 3, 9}, "SpinnerRed")})}});
+                    kids.push_back(Json{{"name", "Crate"}, {"components", Json::array({mesh("box", {1.6f, 1.6f, 1.6f}, "CrateWood")})}});
+                }
+                node["children"] = kids;
+            } else {
+                return fail(where, "\"spinner\" is \"ramp\", \"ship\" or \"parachute\"");
+            }
+            props.push_back(node);
+        } else if (p.contains("arrows")) {
+            // A strip of scrolling arrows along the middle of the deck.
+            float len;
+            if (!ranged(p, "arrows", 4, 200, 30, len, where)) return false;
+            std::string n = fmt::format("Arrows {}", ++arrowCount);
+            props.push_back(Json{{"name", n},
+                                 {"position", vec(base + f * (len / 2) + Vec3{0, 0.03f, 0})},
+                                 {"rotation", rot},
+                                 {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                  {"mesh", "box"},
+                                                                  {"meshSize", Json::array({2.4f, 0.04f, len})},
+                                                                  {"sharedMaterial", "ArrowStrip"},
+                                                                  {"castShadows", false}},
+                                                             Json{{"type", "Offset_Handler"}, {"scrollSpeed", -0.6f}}})}});
+        } else if (p.contains("crate") || p.contains("drum")) {
+            // A prop that breaks when the car drives into it and pays coins.
+            bool drum = p.contains("drum");
+            if (!sideways(p, 0, offset, where)) return false;
+            Vec3 c = base + r * offset;
+            Vec3 size = drum ? Vec3{1.4f, 1.8f, 1.4f} : Vec3{1.8f, 1.8f, 1.8f};
+            Json pieces = Json::array(), gfx = Json::array();
+            for (int i = 0; i < 4; ++i) {
+                std::string pn = fmt::format("Piece {}", i + 1);
+                pieces.push_back(Json{{"name", pn},
+                                      {"position", Json::array({(i % 2 ? 0.5f : -0.5f), 0.4f + 0.3f * (i / 2), (i / 2 ? 0.4f : -0.4f)})},
+                                      {"rotation", Json::array({15 * i, 30 * i, 0})},
+                                      {"components", Json::array({mesh("box", {0.7f, 0.25f, 0.7f}, drum ? "DrumBlue" : "CrateWood")})}});
+                gfx.push_back("./" + pn);
+            }
+            Json broken{{"name", "Broken"},
+                        {"active", false},
+                        {"components", Json::array({Json{{"type", "FlickerEffect"},
+                                                         {"destructionType", "By_Fade"},
+                                                         {"pauzeBeforeStart", 0.8f},
+                                                         {"Duration", 1.2f},
+                                                         {"DestroyOnFinish", true},
+                                                         {"GFX", gfx}}})},
+                        {"children", pieces}};
+            std::string n = fmt::format("{} {}", drum ? "Drum" : "Crate", ++crateCount);
+            props.push_back(Json{
+                {"name", n},
+                {"position", vec(c + Vec3{0, size.y / 2, 0})},
+                {"rotation", rot},
+                {"components", Json::array({trigger(size + Vec3{0.4f, 0.4f, 0.4f}),
+                                            drum ? mesh("cylinder", size, "DrumBlue") : mesh("box", size, "CrateWood"),
+                                            Json{{"type", "BreakableObject"},
+                                                 {"obstacleType", drum ? "Drum" : "Crate"},
+                                                 {"hitSFX", drum ? "prop_hit_metal" : "prop_hit_crate"},
+                                                 {"destroyedGO", "./Broken"},
+                                                 {"destroyOnHit", true}}})},
+                {"children", Json::array({broken})}});
+            lanes.push_back({c, offset});
+        } else if (p.contains("barrel")) {
+            // A red barrel: touched, it blows up and the level is lost.
+            float radius;
+            if (!sideways(p, 2.5f, offset, where)) return false;
+            if (!ranged(p, "radius", 1, 12, 5, radius, where)) return false;
+            Vec3 c = base + r * offset;
+            props.push_back(Json{
+                {"name", fmt::format("Barrel {}", ++barrelCount)},
+                {"position", vec(c + Vec3{0, 0.9f, 0})},
+                {"rotation", rot},
+                {"components", Json::array({trigger({1.6f, 1.8f, 1.6f}), mesh("cylinder", {1.2f, 1.8f, 1.2f}, "BarrelRed"),
+                                            Json{{"type", "BarrelFuse"}, {"blast", "./Blast"}}})},
+                {"children", Json::array({Json{{"name", "Blast"},
+                                               {"active", false},
+                                               {"components", Json::array({Json{{"type", "barelExplosion"},
+                                                                                {"damage_radius", radius},
+                                                                                {"ref_explos", "barrel_blast"}},
+                                                                           Json{{"type", "AudioSource"}},
+                                                                           Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}});
+            float keep = radius + 1.5f;
+            float lane = offset > 0 ? offset - keep : offset + keep;
+            lane = std::clamp(lane, -(width / 2 - 1.5f), width / 2 - 1.5f);
+            if (std::fabs(lane - offset) < radius)
+                return fail(where, fmt::format("no room beside the barrel: its blast ({} m) covers the whole deck here", radius));
+            lanes.push_back({c, lane});
+        } else if (p.contains("passenger")) {
+            return passenger(p, where, base, r, rot);
+        } else if (p.contains("dropoff")) {
+            return dropOff(p, where, base, r, rot);
+        } else if (p.contains("parking")) {
+            return parking(p, where, base, r, rot);
+        }
+        return true;
+    }
+
+    // A passenger at the kerb with a stop bay beside it; its bonus is paid at its drop-off.
+    bool passenger(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        const Json& d = p["passenger"];
+        if (!d.is_object()) return fail(where, "\"passenger\" is {\"bonus\": seconds, \"cash\": coins}");
+        if (passengerCount > dropOffCount) return fail(where, "the previous passenger has no \"dropoff\" yet");
+        float bonus, cash, side;
+        if (!ranged(d, "bonus", 0, 120, 10, bonus, where) || !ranged(d, "cash", 0, 10000, 50, cash, where)) return false;
+        if (!sideways(p, width / 2 - 1, side, where)) return false;
+        if (std::fabs(side) < 3) return fail(where, "a passenger waits at the kerb: |\"offset\"| at least 3");
+        int n = ++passengerCount;
+        float lane = side > 0 ? side - 2.8f : side + 2.8f;
+        props.push_back(Json{{"name", fmt::format("Stop {}", n)},
+                             {"position", vec(base + r * lane + Vec3{0, 1.5f, 0})},
+                             {"rotation", rot},
+                             {"components", Json::array({trigger({5, 3, 12}),
+                                                         Json{{"type", "PassengerStop"}, {"passenger", fmt::format("../Passenger {}", n)}}})},
+                             {"children", Json::array({Json{{"name", "Bay"},
+                                                            {"position", Json::array({0, -1.47f, 0})},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "box"},
+                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
+                                                                                             {"sharedMaterial", "StopBay"},
+                                                                                             {"castShadows", false}}})}}})}});
+        props.push_back(Json{{"name", fmt::format("Passenger {}", n)},
+                             {"position", vec(base + r * side)},
+                             {"rotation", rot},
+                             {"components", Json::array({Json{{"type", "Passenger_Controller"},
+                                                              {"ref_self_Dest_POS", fmt::format("../Drop-off {}", n)},
+                                                              {"ref_passenger_skin", "./Skin"},
+                                                              {"Passenger_out_position", fmt::format("../Drop-off {}/Out", n)},
+                                                              {"ref_self_Bonus", bonus},
+                                                              {"ref_self_Reward_Cash", int(cash)}}})},
+                             {"children", Json::array({Json{{"name", "Skin"},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "person"},
+                                                                                             {"sharedMaterial", "PassengerCoat"}}})}}})}});
+        stops.push_back({base + r * lane, 0});
+        lanes.push_back({base + r * lane, lane});
+        return true;
+    }
+
+    bool dropOff(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        if (dropOffCount >= passengerCount) return fail(where, "a \"dropoff\" follows a \"passenger\"");
+        float side;
+        if (!sideways(p, width / 2 - 1, side, where)) return false;
+        int n = ++dropOffCount;
+        float lane = side > 0 ? side - 2.8f : side + 2.8f;
+        props.push_back(Json{{"name", fmt::format("Drop-off {}", n)},
+                             {"active", false},
+                             {"position", vec(base + r * lane + Vec3{0, 1.5f, 0})},
+                             {"rotation", rot},
+                             {"components", Json::array({trigger({5, 3, 12}),
+                                                         Json{{"type", "PassengerStop"},
+                                                              {"passenger", fmt::format("../Passenger {}", n)},
+                                                              {"dropOff", true}}})},
+                             {"children", Json::array({Json{{"name", "Bay"},
+                                                            {"position", Json::array({0, -1.47f, 0})},
+                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                                             {"mesh", "box"},
+                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
+                                                                                             {"sharedMaterial", "StopBay"},
+                                                                                             {"castShadows", false}}})}},
+                                                       Json{{"name", "Marker"},
+                                                            {"position", Json::array({0, 6, 0})},
+                                                            {"rotation", Json::array({180, 0, 0})},
+                                                            {"components", Json::array({mesh("cone", {1.2f, 1.5f, 1.2f}, "StopBay")})}},
+                                                       Json{{"name", "Out"}, {"position", Json::array({side > 0 ? 2.5f : -2.5f, -1.5f, 0})}}})}});
+        stops.push_back({base + r * lane, 1});
+        lanes.push_back({base + r * lane, lane});
+        return true;
+    }
+
+    // The parking finish: the car stands in the bay until the countdown completes the level.
+    bool parking(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
+        if (hasFinish) return fail(where, "a level has one finish (a gate or a parking bay)");
+        float side;
+        if (!sideways(p, 0, side, where)) return false;
+        hasFinish = hasParking = true;
+        Vec3 c = base + r * side;
+        Json kids = Json::array({Json{{"name", "Bay"},
+                                      {"position", Json::array({0, -1.47f, 0})},
+                                      {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                       {"mesh", "box"},
+                                                                       {"meshSize", Json::array({5, 0.04f, 8})},
+                                                                       {"sharedMaterial", "ParkingBay"},
+                                                                       {"castShadows", false}}})}}});
+        for (int sx : {-1, 1})
+            for (int sz : {-1, 1})
+                kids.push_back(Json{{"name", fmt::format("Post {}{}", sx < 0 ? "L" : "R", sz < 0 ? "B" : "F")},
+                                    {"position", Json::array({sx * 2.7f, -0.5f, sz * 4.2f})},
+                                    {"components", Json::array({mesh("cylinder", {0.35f, 2, 0.35f}, "ParkingBay")})}});
+        finish = Json{{"name", "Finish"},
+                      {"children", Json::array({Json{{"name", "Parking"},
+                                                     {"position", vec(c + Vec3{0, 1.5f, 0})},
+                                                     {"rotation", rot},
+                                                     {"components", Json::array({trigger({4.6f, 3, 7.5f}),
+                                                                                 Json{{"type", "parkorvel"}, {"bar", "/Canvas/HUD/Parking"}}})},
+                                                     {"children", kids}}})}};
+        stops.push_back({c, 2});
+        lanes.push_back({c, side});
+        return true;
+    }
+
+    // A stunt loop over a jump: on the ramp a "rotate_path" trigger starts slow motion and
+    // swings the ring over the flight into line; a "rotate_fast" trigger on the landing
+    // deck ends it. The stunt camera watches the flight from the side.
+    bool stuntLoop(const Json& loop, const std::string& where, Json& children, Vec3 rampFoot, Vec3 lip, Vec3 landing) {
+        if (!loop.is_boolean() || !loop.get<bool>()) return fail(where, "\"loop\" is true");
+        if (++loopCount > 4) return fail(where, "a level has at most 4 stunt loops");
+        static const char* kNames[] = {"rotate_path", "rotate_path1", "rotate_path2", "rotate_path3"};
+        Vec3 f = forwardOf(heading), r = rightOf(heading);
+        Vec3 mid = (lip + landing) * 0.5f + Vec3{0, 6, 0};
+        float ringR = width / 2 + 4;
+        children.push_back(Json{{"name", "Loop Ring"},
+                                {"position", vec(mid)},
+                                {"rotation", Json::array({0, heading + 90, 0})},  // edge on until the car comes
+                                {"components", Json::array({mesh("torus", {ringR * 2, 1, 1.4f}, "RingGold")})}});
+        Vec3 cam = mid + r * 26 + Vec3{0, 3, 0} - f * 4;
+        Quat look = Quat::lookRotation(mid - cam);
+        children.push_back(Json{{"name", kNames[loopCount - 1]},
+                                {"position", vec(rampFoot + Vec3{0, 2, 0})},
+                                {"rotation", Json::array({0, heading, 0})},
+                                {"components", Json::array({trigger({width, 4, 3}),
+                                                            Json{{"type", "StuntLoop"},
+                                                                 {"loopPiece", "../Loop Ring"},
+                                                                 {"pieceAngles", Json::array({0, heading, 0})},
+                                                                 {"cameraPosition", vec(cam)},
+                                                                 {"cameraAngles", vec(look.eulerAngles())}}})}});
+        children.push_back(Json{{"name", "rotate_fast"},
+                                {"position", vec(landing + f * 14 + Vec3{0, 1.3f, 0})},
+                                {"rotation", Json::array({0, heading, 0})},
+                                {"components", Json::array({trigger({width, 4, 3})})}});
+        return true;
+    }
+
+    size_t nearestRoutePoint(Vec3 at) const {
+        size_t best = 0;
+        float bestD = 1e30f;
+        for (size_t i = 0; i < route.size(); ++i) {
+            float d = (route[i] - (at + Vec3{0, kCarRideHeight, 0})).lengthSquared();
+            if (d < bestD) {
+                bestD = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    // Moves the racing line sideways round obstacles and barrels, onto crates and into stop
+    // bays: fully over 10 m either side of the item, easing back over the next 16 m.
+    void applyLanes() {
+        if (route.size() < 2) return;
+        std::vector<float> along(route.size(), 0);
+        for (size_t i = 1; i < route.size(); ++i) along[i] = along[i - 1] + (route[i] - route[i - 1]).length();
+        std::vector<float> shift(route.size(), 0);
+        for (const Lane& l : lanes) {
+            size_t k = nearestRoutePoint(l.at);
+            for (size_t i = 0; i < route.size(); ++i) {
+                float ds = std::fabs(along[i] - along[k]);
+                if (ds > 26) continue;
+                float w = ds < 10 ? 1 : 1 - (ds - 10) / 16;
+                w = w * w * (3 - 2 * w);
+                if (std::fabs(l.offset * w) > std::fabs(shift[i])) shift[i] = l.offset * w;
+            }
+        }
+        std::vector<Vec3> moved = route;
+        for (size_t i = 0; i < route.size(); ++i) {
+            if (shift[i] == 0) continue;
+            Vec3 d = route[std::min(i + 1, route.size() - 1)] - route[i > 0 ? i - 1 : 0];
+            d.y = 0;
+            if (d.lengthSquared() < 1e-6f) continue;
+            Vec3 right = cross(Vec3::up(), d.normalized()).normalized();
+            moved[i] = route[i] + right * shift[i];
+            routeSpeeds[i] = std::min(routeSpeeds[i], 75.0f);
+        }
+        route = moved;
     }
 
     bool run() {
@@ -365,6 +789,14 @@ struct Builder {
             return fail(top);
         if (d.contains("sky") && !top.text("sky", sky, 64)) return fail(top);
         countdownSeconds = countdown;
+        if (d.contains("stars")) {
+            const Json& st = d["stars"];
+            // Shares of the countdown left at the finish for two and for three stars.
+            if (!st.is_array() || st.size() != 2 || !st[0].is_number() || !st[1].is_number() ||
+                !(st[0].get<double>() > 0 && st[0].get<double>() <= st[1].get<double>() && st[1].get<double>() < 1))
+                return fail("stars", "\"stars\" is [two, three]: shares of the countdown with 0 < two <= three < 1");
+        }
+        if (!look(d)) return false;
         const Json& start = d["start"];
         if (!start.is_object()) return fail("start", "\"start\" is {\"position\": [x, y, z], \"heading\": degrees}");
         FieldReader sr(start, "start");
@@ -373,7 +805,7 @@ struct Builder {
         pos = {xyz[0], xyz[1], xyz[2]};
         // A start pad behind the start line: the car waits on it, clear of the back edge.
         Vec3 f = forwardOf(heading);
-        track.push_back(deck("Start Pad", pos - f * 16, pos, width, "TrackDeck"));
+        track.push_back(deck("Start Pad", pos - f * 16, pos, width, deckMaterial.c_str()));
         startPoints.push_back(Json{{"name", "Start 0"},
                                    {"position", vec(pos - f * 7 + Vec3{0, kCarRideHeight, 0})},
                                    {"rotation", Json::array({0, heading, 0})}});
@@ -400,7 +832,7 @@ struct Builder {
                 ok = true;
             } else if (!item(p, where)) {
                 if (!error.empty()) return false;
-                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed)");
+                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking)");
             } else {
                 ok = true;
             }
@@ -410,7 +842,8 @@ struct Builder {
             if (p.contains("speed") && !p.contains("straight") && !p.contains("turn") && !p.contains("ramp")) continue;
             pendingSpeedKmh = -1;
         }
-        if (!hasFinish) return fail("track", "no {\"finish\": true}");
+        if (!hasFinish) return fail("track", "no {\"finish\": true} or {\"parking\": true}");
+        applyLanes();
         buildCatchVolumes();
         buildScenery();
         return true;
@@ -456,7 +889,7 @@ struct Builder {
                                    {"components", Json::array({Json{{"type", "MeshRenderer"},
                                                                     {"mesh", "island"},
                                                                     {"meshSize", Json::array({10 + std::round(rnd() * 12), 1, islands})},
-                                                                    {"color", "#FFFFFF"}}})}});
+                                                                    {"color", islandColour}}})}});
             Vec3 c = at + side * (-s * (90 + rnd() * 150)) + Vec3{0, -25 - rnd() * 50, 0};
             scenery.push_back(Json{{"name", fmt::format("Cloud {}", ++clouds)},
                                    {"position", vec(c)},
@@ -520,8 +953,18 @@ struct Builder {
                     {"posSaverObject", triggerRefs},
                     {"ref_basic_Time", countdownSeconds}}}};
         if (!sky.empty()) meta["skybox"] = sky;
-        Json components = Json::array(
-            {meta, Json{{"type", "AutopilotRoute"}, {"points", pts}, {"speeds", speeds}, {"nitro", nitro}}});
+        if (description.contains("stars")) meta["starThresholds"] = description["stars"];
+        Json stopIdx = Json::array(), stopKinds = Json::array();
+        for (const Stop& st : stops) {
+            stopIdx.push_back(nearestRoutePoint(st.at));
+            stopKinds.push_back(st.kind);
+        }
+        Json components = Json::array({meta, Json{{"type", "AutopilotRoute"},
+                                                  {"points", pts},
+                                                  {"speeds", speeds},
+                                                  {"nitro", nitro},
+                                                  {"stops", stopIdx},
+                                                  {"stopKind", stopKinds}}});
         // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
         if (rampBeforeCheckpoint && checkpointCount > 0)
             components.push_back(Json{{"type", "ParabolaJump_Enabler"},

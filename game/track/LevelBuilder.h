@@ -7,19 +7,33 @@
 // Description:
 //   {"level": 1, "countdown": 80, "reward": 500, "sky": "SkyMorning",
 //    "start": {"position": [x, y, z], "heading": 0}, "width": 12, "cruise": 95,
-//    "track": [piece, ...]}
+//    "deck": "TrackDeckMint", "islands": "#D8F3DC", "track": [piece, ...]}
+//   ("deck" names the deck material, "islands" tints the floating islands)
+//   Optional "stars": [0.2, 0.4]: shares of the countdown left at the finish that earn a second
+//   and a third star (these are the defaults).
 // Pieces, laid end to end from the start (headings in degrees, + turns right):
 //   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
 //   {"turn": 90, "radius": 45}                       a flat bend
 //   {"ramp": {"length": 16, "height": 4}, "arcs": [{"distance": 60, "apex": 10, "rise": 0}, ...],
-//    "speed": 26, "landing": 30}                     a jump: scripted flight over the gap
+//    "speed": 26, "landing": 30, "loop": true}       a jump: scripted flight over the gap; with
+//                                                    "loop" a stunt loop (slow motion, a ring, the stunt camera)
 //   {"gap": 10}                                      empty space (the cursor moves on)
 // Items, placed at the cursor (optionally "at" metres into the next piece, "offset" sideways):
 //   {"checkpoint": true}  {"nitro": true}  {"hint": "text", "seconds": 2.5}  {"finish": true}
 //   {"nitroZone": 120} (the autopilot boosts over the next metres)  {"speed": 60} (racing-line speed, km/h)
+// Track props (the racing line keeps clear of obstacles and barrels and drives through crates):
+//   {"obstacle": "block" | "tyre", "offset": 3, "spin": 6}   knocks the car away when hit
+//   {"ring": true, "spin": 1.5}                              two turning hoops over the deck
+//   {"spinner": "ramp" | "ship" | "parachute", "offset": 30, "spin": 1}   turning scenery beside it
+//   {"arrows": 30}                                           a strip of scrolling arrows
+//   {"crate": true} {"drum": true}                           break on contact and pay 10 coins
+//   {"barrel": true, "radius": 5}                            blows up when touched: the level is lost
+//   {"passenger": {"bonus": 10, "cash": 50}, "offset": 5.5}  waits at the kerb beside a stop bay
+//   {"dropoff": true, "offset": 5.5}                         where the last passenger gets out and pays
+//   {"parking": true}                                        the finish as a bay: stand in it 4 s
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

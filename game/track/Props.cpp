@@ -4,18 +4,26 @@
 
 using engine::Vec3;
 
-void Ramp_Rotation::onUpdate() { transform().rotate(Vec3{0, 0, 1}); }
+namespace {
+// Props are tuned in steps of one 60 Hz frame; this is how many of those the frame lasted,
+// so they turn and run at the same pace whatever the display's refresh rate.
+float frames60(const engine::Component& c) { return c.world().time().deltaTime() * 60.0f; }
+}  // namespace
+
+void Ramp_Rotation::onUpdate() { transform().rotate(Vec3{0, 0, 1} * frames60(*this)); }
 
 void Circle_Obstacle::onUpdate() {
-    if (circle_1) circle_1->transform().rotate(Vec3{0, speed, 0});
-    if (circle_2) circle_2->transform().rotate(Vec3{0, speed, 0});
+    Vec3 step{0, speed * frames60(*this), 0};
+    if (circle_1) circle_1->transform().rotate(step);
+    if (circle_2) circle_2->transform().rotate(step);
 }
 
 void SpaceShip_revolve::onUpdate() {
+    float a = speed * frames60(*this);
     switch (oBJECT_TYPE) {
-    case OBJECT_TYPE::SpaceShip: transform().rotate(Vec3{0, 0, speed}); break;
-    case OBJECT_TYPE::Tyre: transform().rotate(Vec3{speed, 0, 0}); break;
-    case OBJECT_TYPE::Parachute: transform().rotate(Vec3{0, speed, 0}); break;
+    case OBJECT_TYPE::SpaceShip: transform().rotate(Vec3{0, 0, a}); break;
+    case OBJECT_TYPE::Tyre: transform().rotate(Vec3{a, 0, 0}); break;
+    case OBJECT_TYPE::Parachute: transform().rotate(Vec3{0, a, 0}); break;
     }
 }
 
@@ -27,9 +35,8 @@ void Test_Axe::onUpdate() {
 }
 
 void Runner::onUpdate() {
-    // Per frame, as authored: the runner's pace follows the frame rate.
     if (speed < 1) speed += acceleration * world().time().deltaTime();
-    transform().translate(Vec3::forward() * speed, engine::Space::World);
+    transform().translate(Vec3::forward() * (speed * frames60(*this)), engine::Space::World);
 }
 
 void ArrowMove::onUpdate() {

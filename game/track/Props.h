@@ -1,6 +1,6 @@
 // Simple animated props of the sky tracks: rotating ramps, rings and ships, pinned axes,
-// runners and scrolling or tiling textures. Rotations are degrees per frame about the
-// object's own axes; "time" is game seconds since the start.
+// runners and scrolling or tiling textures. Rotations are degrees per 1/60 s of game time
+// about the object's own axes (steps per 60 Hz frame); "time" is game seconds since the start.
 #pragma once
 
 #include <engine/graphics/graphics.h>
@@ -36,7 +36,7 @@ public:
 
 class Runner : public engine::Component {
 public:
-    float speed = 0.01f;       // units per frame
+    float speed = 0.01f;       // units per 1/60 s
     float acceleration = 1;    // per second
     void onUpdate() override;
 };

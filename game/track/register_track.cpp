@@ -2,11 +2,17 @@
 #include "game_types.h"
 
 #include "core/SelectorData.h"
+#include "play/Scene_Organiser.h"
+#include "play/UIController.h"
 
 #include "track/Environment.h"
 #include "track/JumpControl.h"
 #include "track/LevelBuilder.h"
 #include "track/Nitro.h"
+#include "track/Damage.h"
+#include "track/Hazards.h"
+#include "track/Orvel.h"
+#include "track/Passengers.h"
 #include "track/Props.h"
 
 #include <engine/physics/components.h>
@@ -64,6 +70,7 @@ void register_track_types() {
         .method<&ParabolaController::StopFollow>("StopFollow");
     registerComponent<JumpControl>("JumpControl")
         .field<&JumpControl::JumpStartpos>("JumpStartpos")
+        .field<&JumpControl::JumpView>("JumpView")
         .field<&JumpControl::Parabola>("Parabola")
         .field<&JumpControl::LandingPos>("LandingPos")
         .field<&JumpControl::t>("t")
@@ -118,4 +125,112 @@ void register_track_types() {
         .field<&Offset_Handler::scrollSpeed>("scrollSpeed")
         .field<&Offset_Handler::rend>("rend");
     registerComponent<Texture_Tilling>("Texture_Tilling").field<&Texture_Tilling::rend>("rend");
+
+    registerComponent<StuntLoop>("StuntLoop")
+        .field<&StuntLoop::loopPiece>("loopPiece")
+        .field<&StuntLoop::pieceAngles>("pieceAngles")
+        .field<&StuntLoop::cameraPosition>("cameraPosition")
+        .field<&StuntLoop::cameraAngles>("cameraAngles");
+    registerComponent<orvel>("orvel")
+        .field<&orvel::rotate_path>("rotate_path")
+        .field<&orvel::rotate_path1>("rotate_path1")
+        .field<&orvel::rotate_path2>("rotate_path2")
+        .field<&orvel::rotate_path3>("rotate_path3")
+        .field<&orvel::stuntcamera>("stuntcamera")
+        .field<&orvel::circlecam>("circlecam")
+        .field<&orvel::timeLeft>("timeLeft")
+        .field<&orvel::timerBar>("timerBar")
+        .field<&orvel::stop>("stop")
+        .field<&orvel::a>("a")
+        .field<&orvel::me>("me")
+        .field<&orvel::car>("car")
+        .field<&orvel::Game_completed>("Game_completed")
+        .field<&orvel::timer>("timer")
+        .field<&orvel::inStuntLoop>("inStuntLoop")
+        .method<&orvel::park>("park")
+        .method<&orvel::resetTimer>("resetTimer")
+        .method<&orvel::endStunt>("endStunt");
+    registerComponent<parkorvel>("parkorvel")
+        .field<&parkorvel::loadorvel>("loadorvel")
+        .field<&parkorvel::otherscript>("otherscript")
+        .field<&parkorvel::bar>("bar");
+
+    registerComponent<Passenger_Controller>("Passenger_Controller")
+        .field<&Passenger_Controller::ref_self_Dest_POS>("ref_self_Dest_POS")
+        .field<&Passenger_Controller::ref_passenger_picked>("ref_passenger_picked")
+        .field<&Passenger_Controller::ref_player>("ref_player")
+        .field<&Passenger_Controller::ref_passenger_skin>("ref_passenger_skin")
+        .field<&Passenger_Controller::Passenger_out_position>("Passenger_out_position")
+        .field<&Passenger_Controller::near_to_car>("near_to_car")
+        .field<&Passenger_Controller::seleted_Car>("seleted_Car")
+        .field<&Passenger_Controller::ref_self_Starting_POS>("ref_self_Starting_POS")
+        .field<&Passenger_Controller::ref_self_Bonus>("ref_self_Bonus")
+        .field<&Passenger_Controller::ref_self_Reward_Cash>("ref_self_Reward_Cash")
+        .field<&Passenger_Controller::lets_Go_sound>("lets_Go_sound")
+        .field<&Passenger_Controller::thankyou_sound>("thankyou_sound")
+        .field<&Passenger_Controller::money_Collect_sound>("money_Collect_sound")
+        .field<&Passenger_Controller::reached_passenger>("reached_passenger")
+        .method<&Passenger_Controller::goAway>("goAway")
+        .method<&Passenger_Controller::activefalsepassenger>("activefalsepassenger")
+        .method<&Passenger_Controller::dropOff>("dropOff")
+        .method<&Passenger_Controller::endWalk>("endWalk");
+    registerComponent<PassengerStop>("PassengerStop")
+        .field<&PassengerStop::passenger>("passenger")
+        .field<&PassengerStop::dropOff>("dropOff")
+        .field<&PassengerStop::stoppedKmh>("stoppedKmh")
+        .field<&PassengerStop::walkSpeed>("walkSpeed");
+
+    engine::reflect::enumeration<ObstacleType>("ObstacleType", {{"Crate", 0}, {"Drum", 1}});
+    registerComponent<BreakableObject>("BreakableObject")
+        .field<&BreakableObject::obstacleType>("obstacleType")
+        .field<&BreakableObject::hitSFX>("hitSFX")
+        .field<&BreakableObject::destroyedGO>("destroyedGO")
+        .field<&BreakableObject::destroyOnHit>("destroyOnHit")
+        .field<&BreakableObject::orientToImpactDir>("orientToImpactDir")
+        .field<&BreakableObject::brokenLifetime>("brokenLifetime")
+        .method<&BreakableObject::Hit>("Hit");
+    registerComponent<DrumExplosion>("DrumExplosion")
+        .field<&DrumExplosion::upForce>("upForce")
+        .field<&DrumExplosion::explosionParticle>("explosionParticle")
+        .field<&DrumExplosion::hitSFX>("hitSFX")
+        .field<&DrumExplosion::rb>("rb");
+    registerComponent<barelExplosion>("barelExplosion")
+        .field<&barelExplosion::damage_radius>("damage_radius")
+        .field<&barelExplosion::ref_explos>("ref_explos")
+        .field<&barelExplosion::lifetime>("lifetime");
+    registerComponent<BarrelFuse>("BarrelFuse")
+        .field<&BarrelFuse::blast>("blast")
+        .method<&BarrelFuse::Detonate>("Detonate");
+    engine::reflect::enumeration<DestructionType>("DestructionType", {{"By_Physics", 0}, {"By_Fade", 1}});
+    registerComponent<FlickerEffect>("FlickerEffect")
+        .field<&FlickerEffect::destructionType>("destructionType")
+        .field<&FlickerEffect::pauzeBeforeStart>("pauzeBeforeStart")
+        .field<&FlickerEffect::flickerSpeedStart>("flickerSpeedStart")
+        .field<&FlickerEffect::flickerSpeedEnd>("flickerSpeedEnd")
+        .field<&FlickerEffect::Duration>("Duration")
+        .field<&FlickerEffect::DestroyOnFinish>("DestroyOnFinish")
+        .field<&FlickerEffect::GFX>("GFX")
+        .field<&FlickerEffect::chuckMass>("chuckMass")
+        .field<&FlickerEffect::radius>("radius")
+        .field<&FlickerEffect::power>("power")
+        .field<&FlickerEffect::explosionUpward>("explosionUpward");
+    registerComponent<DamageManager>("DamageManager")
+        .field<&DamageManager::HitSound>("HitSound")
+        .field<&DamageManager::Effect>("Effect")
+        .field<&DamageManager::HP>("HP")
+        .field<&DamageManager::ref_damgeSplash>("ref_damgeSplash")
+        .field<&DamageManager::smokeParticals>("smokeParticals")
+        .method<&DamageManager::Dead>("Dead");
+    registerComponent<Damage>("Damage")
+        .field<&Damage::Effect>("Effect")
+        .field<&Damage::Owner>("Owner")
+        .field<&Damage::damage>("Damage")
+        .field<&Damage::TargetTag>("TargetTag")
+        .field<&Damage::Explosive>("Explosive")
+        .field<&Damage::ExplosionRadius>("ExplosionRadius")
+        .field<&Damage::ExplosionForce>("ExplosionForce")
+        .field<&Damage::HitedActive>("HitedActive")
+        .field<&Damage::TimeActive>("TimeActive")
+        .field<&Damage::timetemp>("timetemp")
+        .method<&Damage::Active>("Active");
 }

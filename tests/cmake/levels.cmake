@@ -1,6 +1,6 @@
 # Every level is played by the autopilot from its intro to its end with every car; each
 # run must win. The runs are headless and independent, so ctest runs them in parallel.
-foreach(n 1 2 3)
+foreach(n 1 2 3 4 5 6 7)
   foreach(k 0 1 2 3 4 5)
     add_test(NAME level_${n}_car_${k}_autopilot
              COMMAND ${CMAKE_SOURCE_DIR}/tests/run_level.sh $<TARGET_FILE:aerolane> ${n} ${k})

@@ -485,9 +485,8 @@ void drawCountdown(Canvas& c, const std::string& s) {
               {w / 2, h / 2 - h * 0.03f});
 }
 
-void drawLogo(Canvas& c) {
+void drawLogo(Canvas& c, const Theme& t) {
     float w = float(c.width()), h = float(c.height());
-    Theme t = theme("blue");
     V2 centre{w / 2, h / 2};
     // Swallow-tail ends behind the banner.
     for (float side : {-1.0f, 1.0f}) {
@@ -510,6 +509,69 @@ void drawLogo(Canvas& c) {
                  V2{centre.x + w * 0.37f, centre.y + h * 0.3f}}) {
         c.fill(sdf::offset(sdf::star(p, h * 0.075f, h * 0.015f, 4), 1.0f), rgba(0xFFFFFF, 0.95f));
     }
+}
+
+// An on/off switch: a pill with a knob, green with the knob right when on.
+void drawToggle(Canvas& c, bool on) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2 - 2};
+    V2 half{w / 2 - 8, h / 2 - 12};
+    Theme t = on ? theme("green") : theme("grey");
+    c.shadow(sdf::box(centre + V2{0, 4}, half, half.y), {0, 3}, 4, kShadow);
+    c.fill(sdf::box(centre + V2{0, 4}, half, half.y), t.lip);
+    c.fill(sdf::box(centre, half, half.y), vertical(t.light, t.base, centre.y - half.y, centre.y + half.y));
+    float r = half.y - 6;
+    V2 knob{on ? centre.x + half.x - half.y : centre.x - half.x + half.y, centre.y};
+    c.shadow(sdf::circle(knob, r), {0, 2}, 3, kShadow);
+    c.fill(sdf::circle(knob, r), vertical(kWhite, rgb(0xDCE3EC), knob.y - r, knob.y + r));
+}
+
+// The keyboard / gamepad focus: a glowing rounded frame, stretched over the focused widget.
+void drawFocusRing(Canvas& c) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2};
+    V2 half{w / 2 - 10, h / 2 - 10};
+    Sdf frame = sdf::annulus(sdf::box(centre, half, 34), 4.5f);
+    c.fill(sdf::annulus(sdf::box(centre, half, 34), 9.0f), rgba(0xFFE27A, 0.35f), 4.0f);
+    c.fill(frame, rgb(0xFFFFFF));
+    c.fill(sdf::annulus(sdf::box(centre, half, 34), 1.5f), rgb(0xFFC400));
+}
+
+// A house ad's picture for one of our other games (the ad writes the game's name over it):
+// its sky over the clouds, a ramp and a car in flight. motif 0 rally flags, 1 a parking
+// bay, 2 snowflakes.
+void drawHouseAd(Canvas& c, int motif, Color skyTop, Color skyBottom) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2};
+    Sdf card = sdf::box(centre, {w / 2 - 4, h / 2 - 4}, 28);
+    c.fill(card, vertical(skyTop, skyBottom, 0, h));
+    for (int i = 0; i < 7; ++i) {
+        float x = w * (0.08f + 0.14f * float(i)), y = h * (0.78f + 0.06f * std::sin(float(i) * 1.7f));
+        c.fill(sdf::intersect(card, sdf::circle({x, y}, h * (0.12f + 0.03f * float(i % 3)))), rgba(0xFFFFFF, 0.85f));
+    }
+    Sdf ramp = sdf::intersect(card, sdf::polygon({{w * 0.05f, h * 0.74f}, {w * 0.42f, h * 0.74f}, {w * 0.42f, h * 0.6f}}));
+    c.fill(ramp, rgb(0x2B2D42));
+    Canvas car(320, 160);
+    drawCarSilhouette(car);
+    c.draw(car, w * 0.42f, h * 0.18f, w * 0.0011f);
+    if (motif == 0) {
+        for (int i = 0; i < 3; ++i) {
+            float x = w * (0.12f + 0.1f * float(i)), y = h * 0.3f;
+            c.fill(sdf::box({x, y + h * 0.1f}, {2.5f, h * 0.12f}, 1), rgb(0x2B2D42));
+            c.fill(sdf::polygon({{x, y - h * 0.02f}, {x + w * 0.06f, y + h * 0.03f}, {x, y + h * 0.08f}}),
+                   i % 2 ? rgb(0xE63946) : rgb(0xFFC83D));
+        }
+    } else if (motif == 1) {
+        Sdf bay = sdf::box({w * 0.8f, h * 0.66f}, {w * 0.12f, h * 0.07f}, 6);
+        c.fill(sdf::annulus(bay, 3), rgb(0xFFFFFF));
+        c.fill(sdf::offset(bay, -6), rgba(0x2BB673, 0.55f));
+    } else {
+        for (int i = 0; i < 6; ++i) {
+            V2 p{w * (0.1f + 0.16f * float(i)), h * (0.12f + 0.1f * float(i % 3))};
+            c.fill(sdf::star(p, h * 0.045f, h * 0.012f, 6), rgba(0xFFFFFF, 0.95f));
+        }
+    }
+    c.fill(sdf::annulus(sdf::offset(card, -2), 2.5f), rgba(0xFFFFFF, 0.6f));
 }
 
 // ---- The list --------------------------------------------------------------------------
@@ -591,7 +653,28 @@ std::vector<SpriteSpec> build() {
     add("bar_fill", 256, 48, {24, 0, 24, 0}, "panel", [](Canvas& c) { drawBar(c, 1); });
     add("bar_fill_green", 256, 48, {24, 0, 24, 0}, "panel", [](Canvas& c) { drawBar(c, 2); });
     // Title.
-    add("logo", 1024, 320, {}, "title", drawLogo);
+    add("logo", 1024, 320, {}, "title", [](Canvas& c) { drawLogo(c, theme("blue")); });
+    // Title pictures, one look per language (by title-picture index).
+    const Theme titleThemes[] = {theme("blue"), theme("red"), theme("orange"), theme("purple"), theme("green"),
+                                 {rgb(0x9DA8FF), rgb(0x4F5BFF), rgb(0x2F39B8)}, {rgb(0x7EF0E0), rgb(0x14B8A6), rgb(0x0E7F73)}};
+    for (int i = 0; i < 7; ++i) {
+        Theme t = titleThemes[i];
+        add("title_" + std::to_string(i), 1024, 320, {}, "title", [t](Canvas& c) { drawLogo(c, t); });
+    }
+    // Settings switches and the menus' focus frame.
+    add("toggle_on", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, true); });
+    add("toggle_off", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, false); });
+    add("focus_ring", 128, 128, {44, 44, 44, 44}, "panel", drawFocusRing);
+    // House ads of the simulated ad network and the cross-promotion pictures.
+    add("house_cloud_rally", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 0, rgb(0x4FA3FF), rgb(0xCFE9FF));
+    });
+    add("house_sky_parking", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 1, rgb(0xFF9A5C), rgb(0xFFE3B3));
+    });
+    add("house_winter_drop", 768, 384, {}, "promo", [](Canvas& c) {
+        drawHouseAd(c, 2, rgb(0x5B6CD8), rgb(0xE7ECFF));
+    });
     return list;
 }
 

@@ -203,21 +203,21 @@ Sound nitroLoop() {
     return s;
 }
 
-Sound engineLoop() {
-    // Firing pulses at 60 Hz (whole cycles in one second) with an uneven lope at 3 Hz and
-    // a little mechanical noise.
+// Firing pulses at `hz` (whole cycles in one second) with an uneven lope at 3 Hz and a
+// little mechanical noise; the game fades from the idle hum into the higher one with speed.
+Sound engineLoopAt(double hz, double cutoff) {
     std::size_t loop = toFrames(1.0);
     Rng rng(41);
     Signal noise(loop);
     for (float& v : noise) v = rng.bipolar();
     Osc saw(Wave::Saw), half(Wave::Square), sub(Wave::Sine);
     Svf lp, mech;
-    lp.set(700, 1.3);
+    lp.set(cutoff, 1.3);
     mech.set(1800, 2.0);
     Signal out = renderPeriodic(loop, [&](std::size_t i) {
         double t = double(i % loop) / kRate;
         double lope = 1.0 + 0.12 * std::sin(kTwoPi * 3.0 * t) + 0.05 * std::sin(kTwoPi * 7.0 * t);
-        float x = 0.6f * saw.next(60) + 0.35f * half.next(30, 0.4) + 0.5f * sub.next(60);
+        float x = 0.6f * saw.next(hz) + 0.35f * half.next(hz / 2, 0.4) + 0.5f * sub.next(hz);
         return float(lp.low(x) * lope + 0.05 * mech.band(noise[i % loop]));
     });
     Sound s{out, {}};
@@ -225,6 +225,9 @@ Sound engineLoop() {
     normalize(s, 0.7f);
     return s;
 }
+
+Sound engineLoop() { return engineLoopAt(60, 700); }
+Sound engineLoopHigh() { return engineLoopAt(132, 1500); }
 
 Sound tyreScreech() {
     Rng rng(51);
@@ -412,6 +415,7 @@ const std::vector<ClipSpec>& catalogue() {
         {"nitro_pickup", false, nitroPickup, {}, "nitro bottle collected"},
         {"nitro_loop", true, nitroLoop, {}, "while nitro burns"},
         {"engine_loop", true, engineLoop, {}, "engine hum"},
+        {"engine_loop_high", true, engineLoopHigh, {}, "engine at speed (faded in with speed)"},
         {"tyre_screech", false, tyreScreech, {}, "skids and hard turns"},
         {"crash", false, crash, {}, "hard landing or collision"},
         {"barrel_blast", false, barrelBlast, {}, "exploding barrel or drum"},

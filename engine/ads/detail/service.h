@@ -87,6 +87,7 @@ class Service : public WorldSystem {
     std::function<void(const InitializationStatus&)> initDone;
     bool initPending = false;
     uint64_t nextId = 1;
+    uint32_t fillSeed = 12345; // the fill-rate draws: the same sequence every run
     int screenWidth = 1280;
 
     // The world the service draws in, when it is still the running one.
@@ -129,8 +130,16 @@ class Service : public WorldSystem {
             ad->loadError = AdError{settings.failureCode, settings.failureCode == ErrorCode::NoFill
                                                               ? "no ad for this request"
                                                               : "the ad could not be loaded"};
+        } else if (settings.fillRate < 1 && nextFillDraw() >= settings.fillRate) {
+            ad->loadError = AdError{ErrorCode::NoFill, "no ad for this request"};
         }
         syncBanner(*ad);
+    }
+
+    // A number in [0, 1) from a small fixed-seed generator.
+    float nextFillDraw() {
+        fillSeed = fillSeed * 1664525u + 1013904223u;
+        return float(fillSeed >> 8) / float(1u << 24);
     }
 
     void finishLoad(const std::shared_ptr<AdState>& ad) {

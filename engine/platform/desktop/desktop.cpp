@@ -1,6 +1,7 @@
 #include <engine/core/log.h>
 #include <engine/graphics/render_system.h>
 #include <engine/input/global.h>
+#include <engine/os/os.h>
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/render/dynamic_resolution.h>
@@ -37,12 +38,14 @@ public:
         mWindow = platform::Window::create(opts, &error);
         if (!mWindow) return false;
         mFullscreen = mWindow->isFullscreen();
+        // The settings dialog's switch; the choice is stored below when the window follows.
+        os::setFullscreenHandler([this](bool on) {
+            if (mWindow) mWindow->setFullscreen(on);
+        });
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
                                                  app.generatedDir() / "sprites", app.assetsDir() / "textures",
                                                  app.generatedDir() / "textures");
-        log::info("window {}x{} ({}, {})", mWindow->width(), mWindow->height(), mWindow->videoDriver(),
-                  mWindow->glRendererName());
-        return true;
+        return true;  // the window logs its size, driver and renderer itself
     }
 
     bool processEvents(Application&) override {
@@ -77,6 +80,7 @@ public:
     double seconds() override { return mWindow->seconds(); }
     bool hasFocus() const override { return mWindow->hasFocus(); }
     void close() override {
+        os::setFullscreenHandler(nullptr);
         mRender.reset();
         mWindow.reset();
     }

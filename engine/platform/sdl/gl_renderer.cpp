@@ -61,10 +61,10 @@ void GlRenderer::render(const Frame& frame) {
     s.stats.items = int(frame.items.size());
     for (const DrawItem& item : frame.items)
         if (!item.mesh || !item.material) ++s.stats.rejected;
-    if (s.stats.rejected && !s.warnedRejected) {
+    // Reported when the number changes, not every frame of the same fault.
+    if (s.stats.rejected && s.stats.rejected != s.lastRejected)
         log::warn("renderer: {} draw items without mesh or material were skipped", s.stats.rejected);
-        s.warnedRejected = true;
-    }
+    s.lastRejected = s.stats.rejected;
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, s.width, s.height);
     if (frame.cameras.empty()) {

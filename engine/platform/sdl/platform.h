@@ -87,6 +87,8 @@ public:
     bool quitRequested() const;
     // Asks the loop to end, as closing the window does.
     void requestQuit();
+    // Withdraws a quit request (a "really quit?" answered no; a test reusing the window).
+    void clearQuitRequest();
     bool hasFocus() const;
 
     void setFullscreen(bool fullscreen);

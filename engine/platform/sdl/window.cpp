@@ -371,6 +371,7 @@ WindowEvents Window::pumpEvents(input::InputState& in) {
 
 bool Window::quitRequested() const { return mImpl->quit; }
 void Window::requestQuit() { mImpl->quit = true; }
+void Window::clearQuitRequest() { mImpl->quit = false; }
 bool Window::hasFocus() const { return mImpl->focus; }
 
 void Window::setFullscreen(bool fullscreen) {

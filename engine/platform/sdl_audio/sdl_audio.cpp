@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -204,7 +208,34 @@ private:
     std::unordered_map<VoiceId, Voice> mVoices;
 };
 
+// Keeps what a sound library prints straight to stderr while probing for a device (the ALSA
+// library's lines about a missing card) out of the output; the reason still comes back
+// through SDL's error text.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        mSaved = dup(STDERR_FILENO);
+        int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (mSaved >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+        if (devNull >= 0) close(devNull);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (mSaved >= 0) {
+            dup2(mSaved, STDERR_FILENO);
+            close(mSaved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int mSaved = -1;
+};
+
 bool tryOpen(const SdlAudioConfig& config, std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -225,29 +256,33 @@ std::unique_ptr<audio::AudioDevice> openSdlAudio(const SdlAudioConfig& config) {
         log::warn("audio: a sound device is already open; this one is silent");
         return audio::createNullAudioDevice();
     }
-    std::string error;
+    std::string error, fallback;
     if (!tryOpen(config, error)) {
         if (config.fallbackDriver.empty()) {
             log::warn("audio: cannot open the sound device ({}); playing silently", error);
             return audio::createNullAudioDevice();
         }
-        log::warn("audio: cannot open the sound device ({}); trying the '{}' driver", error,
-                  config.fallbackDriver);
+        const std::string why = error;
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, config.fallbackDriver.c_str(), SDL_HINT_OVERRIDE);
         bool opened = tryOpen(config, error);
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!opened) {
-            log::warn("audio: no sound device ({}); playing silently", error);
+            log::warn("audio: no sound device ({}; the '{}' driver: {}); playing silently", why,
+                      config.fallbackDriver, error);
             return audio::createNullAudioDevice();
         }
+        fallback = why;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3);
     MixerFormat format;
     Mix_QuerySpec(&format.frequency, &format.format, &format.channels);
     sMixerOpen = true;
     const char* driver = SDL_GetCurrentAudioDriver();
-    log::info("audio: SDL_mixer on the '{}' driver, {} Hz, {} channels", driver ? driver : "?", format.frequency,
-              format.channels);
+    if (!fallback.empty())
+        log::info("audio: no sound device ({}); mixing on the '{}' driver", fallback, driver ? driver : "?");
+    else
+        log::info("audio: SDL_mixer on the '{}' driver, {} Hz, {} channels", driver ? driver : "?", format.frequency,
+                  format.channels);
     return std::make_unique<audio::AudioDevice>(std::make_unique<MixerBackend>(format, config.voices));
 }
 

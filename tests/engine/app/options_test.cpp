@@ -1,6 +1,9 @@
 #include <engine/app/app.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,18 +18,73 @@ std::optional<int> parseArgs(engine::Application& app, std::vector<std::string> 
     return app.parse(int(argv.size()), argv.data());
 }
 
+// A folder of the test's own, removed afterwards.
+struct TempDir {
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-options-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+std::string join(const std::vector<std::string>& args) {
+    std::string s;
+    for (const std::string& a : args) s += a + " ";
+    return s;
+}
+
 TEST(Options, BadOptionsStopWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--nope"}, {"--frames"}, {"--window", "12"}, {"--window", "100x100"}, {"--headless=1"}, {"stray"},
+        {"--nope"}, {"--frames"}, {"--frames", "--headless"}, {"--window", "12"}, {"--window", "100x100"},
+        {"--headless=1"}, {"stray"},
+        // Numbers must be finite and fit what they count.
+        {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "-1"}, {"--at", "nan"},
+        {"--frames", "4294967296"}, {"--frames", "-1"}, {"--frames", "1.5"}, {"--seed", "99999999999999999999"},
+        // A screenshot needs a window and a moment before the run ends.
+        {"--screenshot", "x.png", "--headless"},
+        {"--screenshot", "x.png", "--at", "5", "--seconds", "2"},
+        {"--screenshot", "x.png", "--at", "5", "--frames", "60"},
     };
     for (const auto& args : cases) {
         engine::Application app("aerolane");
-        EXPECT_EQ(parseArgs(app, args), 2) << args[0];
+        EXPECT_EQ(parseArgs(app, args), 2) << join(args);
     }
 }
 
+TEST(Options, GoodOptionsAreReadAndTheLastOccurrenceWins) {
+    engine::Application app("aerolane");
+    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "2147483647", "--seconds", "1.5", "--screenshot", "x.png",
+                              "--at", "1.5", "--window=800x600", "--fullscreen"}),
+              std::nullopt);
+    EXPECT_EQ(app.options().frames, 2147483647);
+    EXPECT_FLOAT_EQ(app.options().seconds, 1.5f);
+    EXPECT_FLOAT_EQ(app.options().screenshotAt, 1.5f);
+    EXPECT_EQ(app.options().windowWidth, 800);
+    EXPECT_TRUE(app.options().fullscreen);
+    EXPECT_FALSE(app.hasCommand());
+}
+
+TEST(Options, HelpStopsWithZeroAndACommandWordTakesTheRest) {
+    engine::Application help("aerolane");
+    EXPECT_EQ(parseArgs(help, {"--frames", "3", "--help"}), 0);
+
+    engine::Application app("aerolane");
+    std::vector<std::string> seen;
+    app.addCommand("store", "list | get KEY", [&](const std::vector<std::string>& args) {
+        seen = args;
+        return 0;
+    });
+    EXPECT_EQ(parseArgs(app, {"--headless", "store", "get", "--frames", "x"}), std::nullopt);
+    ASSERT_TRUE(app.hasCommand());
+    EXPECT_TRUE(app.options().headless);
+    EXPECT_EQ(app.runCommand(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"get", "--frames", "x"}));
+}
+
 TEST(Options, ScriptFirstLineAddsOptionsAndTheCommandLineWins) {
-    std::filesystem::path script = std::filesystem::temp_directory_path() / "aerolane_options_test.txt";
+    TempDir dir;
+    std::filesystem::path script = dir.path / "options.txt";
     std::ofstream(script) << "# options: --headless --seed 7 --window 800x600\nframes 1\n";
     engine::Application app("aerolane");
     EXPECT_EQ(parseArgs(app, {"--window", "1024x768", "--script", script.string()}), std::nullopt);
@@ -34,16 +92,46 @@ TEST(Options, ScriptFirstLineAddsOptionsAndTheCommandLineWins) {
     EXPECT_EQ(app.options().seed, 7u);
     EXPECT_EQ(app.options().windowWidth, 1024);
     EXPECT_EQ(app.options().script, script.string());
-    std::filesystem::remove(script);
 }
 
 TEST(Options, ScriptWithoutOptionsLineAddsNothing) {
-    std::filesystem::path script = std::filesystem::temp_directory_path() / "aerolane_options_plain.txt";
+    TempDir dir;
+    std::filesystem::path script = dir.path / "plain.txt";
     std::ofstream(script) << "frames 1\n# options: --headless\n";
     engine::Application app("aerolane");
     EXPECT_EQ(parseArgs(app, {"--script=" + script.string()}), std::nullopt);
     EXPECT_FALSE(app.options().headless);
+}
+
+// The person running a script decides where files go: its options line carries game options only.
+TEST(Options, ScriptOptionsLineRefusesFileAndCommandOptions) {
+    std::filesystem::path script = std::filesystem::temp_directory_path() /
+                                   ("aerolane_options_refused_" + std::to_string(::getpid()) + ".txt");
+    for (const char* line : {"# options: --level 1 --screenshot /tmp/x.png", "# options: --data-dir /",
+                             "# options: --data-dir=/etc", "# options: store delete Gold",
+                             "# options: --level --screenshot"}) {
+        std::ofstream(script) << line << "\nframes 1\n";
+        engine::Application app("aerolane");
+        EXPECT_EQ(parseArgs(app, {"--script", script.string()}), 2) << line;
+        EXPECT_TRUE(app.options().screenshot.empty()) << line;
+    }
     std::filesystem::remove(script);
+}
+
+// `--script <(...)`: a pipe can be read once; the parser keeps its text for the runner.
+TEST(Options, ScriptFromAPipeIsReadOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "# options: --headless --frames 3\nframes 1\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+    ::close(fds[1]);
+    engine::Application app("aerolane");
+    std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(parseArgs(app, {"--script", path}), std::nullopt);
+    ::close(fds[0]);
+    EXPECT_TRUE(app.options().headless);
+    EXPECT_EQ(app.options().frames, 3);
+    EXPECT_EQ(app.options().scriptText, text);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/fx/fx.h>
+#include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/world.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace engine::fx;
@@ -19,7 +22,9 @@ protected:
         registerEngineTypes();
         registerFxTypes();
         engine::random().setSeed(7);
+        world.assets().setRoot(assets());
     }
+    static std::filesystem::path assets() { return AEROLANE_SOURCE_DIR "/assets"; }
     void frames(int n, float dt = 0.1f) {
         for (int i = 0; i < n; ++i) world.step(dt);
     }
@@ -74,6 +79,7 @@ TEST_F(Particles, RatesAndLoopsKeepEmitting) {
 std::vector<render::Particle> run(uint64_t globalSeed, int systemSeed) {
     engine::random().setSeed(globalSeed);
     World w;
+    w.assets().setRoot(AEROLANE_SOURCE_DIR "/assets");
     GameObject* o = w.createObject("Boom");
     auto* s = o->addComponent<ParticleSystem>();
     s->seed = systemSeed;
@@ -234,8 +240,11 @@ TEST_F(Particles, HidingClearsAndShowingReplaysAndCopiesStartFresh) {
 }
 
 TEST_F(Particles, EveryPresetPlaysAndOneShotsCleanUp) {
-    for (const std::string& name : presetNames()) {
+    const std::vector<std::string> names = presetNames(world);
+    EXPECT_EQ(names.size(), 9u) << "every preset of assets/data/particles.json reads cleanly";
+    for (const std::string& name : names) {
         World w;
+        w.assets().setRoot(assets());
         GameObject* o = spawn(w, name, {0, 0, 0});
         ASSERT_NE(o, nullptr) << name;
         HandleId id = o->handle();
@@ -272,8 +281,9 @@ TEST_F(Particles, EffectsReadFromSceneDataAndSurviveSaveAndLoad) {
                                          error));
     EXPECT_NE(error.find("emitters[0].shape"), std::string::npos) << error;
 
-    ASSERT_TRUE(applyPreset(a, "fireworks"));
-    reflect::Json saved = reflect::toJson(t, &a, ctx);
+    auto* shown = world.createObject("Fireworks")->addComponent<ParticleSystem>();
+    ASSERT_TRUE(applyPreset(*shown, "fireworks"));
+    reflect::Json saved = reflect::toJson(t, shown, ctx);
     ASSERT_TRUE(reflect::recordFromJson(t, &b, saved, ctx, error)) << error;
     EXPECT_EQ(reflect::toJson(t, &b, ctx), saved);
 }

@@ -68,7 +68,8 @@ TEST(Input, ScriptedInputFeedsTheSameStateAsKeys) {
     keys.keyDown(Key::Left);
     script.scriptHold(Action::Throttle);
     script.scriptHold(Action::Left);
-    for (int a = 0; a < kActionCount; ++a) {
+    // The arrows also move menu focus (MenuUp...), which a script holds on its own.
+    for (int a = 0; a <= int(Action::FullscreenToggle); ++a) {
         EXPECT_EQ(keys.held(Action(a)), script.held(Action(a)));
         EXPECT_EQ(keys.pressed(Action(a)), script.pressed(Action(a)));
     }

@@ -51,3 +51,38 @@ TEST(Mat4, PerspectiveMapsNearAndFarToClipRange) {
     EXPECT_NEAR(n.z / n.w, -1, 1e-4);
     EXPECT_NEAR(f.z / f.w, 1, 1e-4);
 }
+
+TEST(Quat, RotationIdentitiesHold) {
+    // fromToRotation must carry `from` onto `to`, including the opposite and parallel cases
+    // (an identity there would leave a reversed car facing the wrong way).
+    struct Case {
+        const char* name;
+        Vec3 from, to;
+    };
+    const Case cases[] = {
+        {"quarter turn", Vec3::forward(), Vec3::right()},
+        {"opposite along z", Vec3::forward(), -Vec3::forward()},
+        {"opposite along x", Vec3::right(), -Vec3::right()},
+        {"opposite along y", Vec3::up(), -Vec3::up()},
+        {"opposite, oblique", Vec3{1, 2, 3}, Vec3{-1, -2, -3}},
+        {"parallel, different lengths", Vec3{0, 0, 2}, Vec3{0, 0, 5}},
+        {"oblique", Vec3{1, 0, 1}, Vec3{0, 1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quat q = Quat::fromToRotation(c.from, c.to);
+        expectNear(q * c.from.normalized(), c.to.normalized());
+        EXPECT_NEAR(q.normalized().w, q.w, 1e-5f) << "a unit quaternion";
+    }
+
+    const Quat qs[] = {Quat::euler(10, 20, 30), Quat::euler(-80, 45, 170), Quat::angleAxis(90, Vec3{1, 1, 0}.normalized())};
+    const Vec3 v{0.3f, -1.2f, 2.5f};
+    for (const Quat& q : qs) {
+        expectNear(q.inverse() * (q * v), v);                      // inverse undoes
+        EXPECT_NEAR((q * v).length(), v.length(), 1e-4f);          // rotations keep lengths
+        expectNear(slerp(q, q, 0.5f) * v, q * v);                  // slerp between equals is that
+        expectNear(Quat::euler(q.eulerAngles()) * v, q * v, 1e-3f);  // Euler angles round-trip
+        Vec3 look = Quat::lookRotation(q * Vec3::forward()) * Vec3::forward();
+        expectNear(look, q * Vec3::forward());  // lookRotation faces its forward
+    }
+}

@@ -3,6 +3,7 @@
 #include "scene_fixture.h"
 
 #include <engine/scene/scene_file.h>
+#include <nlohmann/json.hpp>
 
 using namespace scene_physics_test;
 

@@ -157,6 +157,17 @@ TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
         {"set /Canvas/Counter Counter value many\n", "value: expected a whole number"},
         {"call /Canvas/Counter Counter add\n", "takes an int argument"},
         {"frames \"1\n", "unterminated quote"},
+        // Numbers are checked before they become frame counts, waits or stored integers.
+        {"frames 1e30\n", "frames takes a whole number from 0 to 1e+09"},
+        {"frames nan\n", "frames takes a whole number"},
+        {"seconds inf\n", "seconds takes a number from 0 to 1e+06"},
+        {"until /Canvas/Counter Counter value == 5 inf\n", "until ends with a number of seconds"},
+        {"until-active /Canvas true nan\n", "until-active PATH true|false SECONDS"},
+        {"key-set int K 1e20\n", "key-set int takes a whole number from -2147483648 to 2147483647"},
+        {"key-set int K 2147483648\n", "key-set int takes a whole number"},
+        {"key-set float K 1e39\n", "key-set float takes a finite number"},
+        {"set /Canvas/Counter Counter value 4294967297\n", "value: expected a whole number"},
+        {"call /Canvas/Counter Counter add 1e20\n", "is not a int argument"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.script), 2) << c.script;

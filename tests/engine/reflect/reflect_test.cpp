@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace engine::reflect;
@@ -106,6 +107,14 @@ TEST_F(Reflect, ErrorsNameTheFieldPath) {
         {R"({"speedy": 1})", "speedy: Sample has no field 'speedy'"},
         {R"({"where": [1, 2]})", "where: expected a 3-vector"},
         {R"({"tint": "orange"})", "tint: expected a colour"},
+        // Out-of-range numbers are refused, not wrapped or cast with undefined results.
+        {R"({"count": 4294967297})", "count: expected a whole number from -2147483648 to 2147483647"},
+        {R"({"count": -2147483649})", "count: expected a whole number from"},
+        {R"({"count": 1e20})", "count: expected a whole number from"},
+        {R"({"speed": 1e39})", "speed: expected a finite number in float range"},
+        {R"({"inner": {"seconds": -1e300}})", "inner.seconds: expected a finite number"},
+        {R"({"where": [1, 1e39, 0]})", "where: expected a 3-vector as an array of 3 finite numbers"},
+        {R"({"shade": 4294967296})", "shade: 4294967296 is not a value of Shade"},
     };
     for (const Case& c : cases) {
         Sample s;
@@ -113,6 +122,20 @@ TEST_F(Reflect, ErrorsNameTheFieldPath) {
         EXPECT_FALSE(recordFromJson(desc, &s, Json::parse(c.json), ctx, err)) << c.json;
         EXPECT_EQ(err.rfind(c.expected, 0), 0u) << c.json << " gave: " << err;
     }
+}
+
+TEST_F(Reflect, TextValuesRefuseNonFiniteAndOutOfRangeNumbers) {
+    Sample s;
+    for (const char* text : {"inf", "-inf", "nan", "1e39"}) {
+        std::string err;
+        EXPECT_FALSE(fromText(describe<float>(), &s.speed, text, &ctx, err)) << text;
+        EXPECT_EQ(s.speed, 1) << text;
+    }
+    std::string err;
+    EXPECT_FALSE(fromText(describe<int>(), &s.count, "4294967297", &ctx, err));
+    EXPECT_FALSE(fromText(describe<Vec3>(), &s.where, "1 nan 2", &ctx, err));
+    EXPECT_TRUE(fromText(describe<float>(), &s.speed, "2.5", &ctx, err)) << err;
+    EXPECT_EQ(s.speed, 2.5f);
 }
 
 TEST_F(Reflect, PathsReachNestedIndexedAndSizedValues) {

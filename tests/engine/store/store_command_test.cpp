@@ -3,6 +3,7 @@
 #include <engine/core/log.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <sstream>
 
@@ -135,7 +136,18 @@ TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
         {"string as number", withEntries(R"({"key": "s", "type": "string", "value": 3})"), "is not a string"},
         {"repeated key", withEntries(R"({"key": "Gold", "type": "int", "value": 6})"),
          "entry 1 (key \"Gold\") repeats a key"},
+        {"unreadable record", withEntries(R"({"key": "SaveSelectorData", "type": "string", "value": "<Selec"})"),
+         "(key \"SaveSelectorData\") value cannot be read: not a record"},
+        {"not UTF-8", withEntries("{\"key\": \"s\", \"type\": \"string\", \"value\": \"caf\xe9\"}"), "not valid JSON"},
+        {"nested too deep", withEntries(std::string(100000, '[') + std::string(100000, ']')), "nested more than 256"},
+        {"too large", withEntries(R"({"key": "big", "type": "string", "value": ")" + std::string(17u << 20, 'x') + "\"}"),
+         "larger than 16 MB"},
     };
+    // A key whose text the command can check: an unreadable one refuses the whole import.
+    setStoreValueFormat("SaveSelectorData", {nullptr, nullptr, [](const std::string& text, std::string& why) {
+                                                 why = "not a record";
+                                                 return text.rfind("<SelectorSave", 0) == 0 && text.back() == '>';
+                                             }});
     TempDir dir;
     {
         auto s = openOrFail(dir.path());
@@ -155,4 +167,27 @@ TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
     Outcome absent = run({"import", (dir / "no-such.json").string()}, dir.path());
     EXPECT_EQ(absent.rc, 1);
     EXPECT_NE(absent.err.find("cannot read"), std::string::npos);
+    setStoreValueFormat("SaveSelectorData", {});
+}
+
+TEST(StoreCommand, TextThatIsNotUtf8IsRefusedAndExportNamesTheKeyAtFault) {
+    TempDir dir;
+    for (const char* bad : {"caf\xe9", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run({"set", "string", "Name", bad}, dir.path()).rc, 2);
+        EXPECT_EQ(run({"set", "int", bad, "1"}, dir.path()).rc, 2);
+    }
+    EXPECT_EQ(run({"set", "string", "Name", "caf\xc3\xa9 \xf0\x9f\x9a\x97"}, dir.path()).rc, 0);
+    EXPECT_TRUE(openOrFail(dir.path())->entries().size() == 1);
+
+    // A key written by another tool with a bad byte: export says which one.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "store.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES('Broken', 'string', CAST(X'6361FE' AS TEXT))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Outcome r = run({"export", (dir / "out.json").string()}, dir.path());
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("\"Broken\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.json"));
 }

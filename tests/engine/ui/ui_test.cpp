@@ -162,3 +162,52 @@ TEST_F(UiTest, NestedCanvasWithOverrideSortingDrawsAndHitsAboveLaterSiblings) {
     ui.layout();
     EXPECT_EQ(ui.hitTest({150, 150}), later);
 }
+
+// Text fitting, measured with the headless shaper (Latin 0.55 em wide, lines 1.25 em high).
+TEST(TextFit, ShrinksToTheRectangleWithoutSplittingWords) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float w, h;
+        bool wrap, bestFit;
+        float expectPx;  // 0: smaller than 28 and fitting
+        bool fits;
+    };
+    const std::string sentence = "Tap the nitro button to boost";  // 29 characters
+    for (const Case& c : {
+             Case{"fits as authored", "GO", 200, 50, true, true, 28, true},
+             Case{"one line shrinks to the width", "WATCH VIDEO +500", 160, 50, false, true, 0, true},
+             Case{"wraps at full size in a tall box", sentence, 200, 200, true, true, 28, true},
+             Case{"wrapped lines shrink to the height", sentence, 200, 60, true, true, 0, true},
+             Case{"a long word shrinks instead of splitting", "Congratulations", 120, 200, true, true, 0, true},
+             Case{"reports what cannot fit at the minimum", sentence, 40, 20, true, true, 12, false},
+             Case{"left as authored without best fit", "WATCH VIDEO +500", 160, 50, false, false, 28, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        render::NullTextShaper shaper;
+        Text t;
+        t.text = c.text;
+        t.wrap = c.wrap;
+        t.bestFit = c.bestFit;
+        Rect rect{0, 0, c.w, c.h};
+        FittedText f = fitText(t, rect, 1.0f, shaper);
+        EXPECT_EQ(f.fits, c.fits);
+        if (c.expectPx > 0) EXPECT_FLOAT_EQ(f.style.pixelSize, c.expectPx);
+        else EXPECT_LT(f.style.pixelSize, 28);
+        if (!c.fits || !c.bestFit) continue;
+        render::TextMetrics m = shaper.measure(t.text, f.style);
+        EXPECT_LE(m.width, c.w + 0.5f);
+        EXPECT_LE(m.height, c.h + 0.5f);
+        // The largest size that fits: one pixel more overflows (or splits the long word).
+        if (c.expectPx == 0) {
+            render::TextStyle bigger = f.style;
+            bigger.pixelSize += 1;
+            render::TextMetrics mb = shaper.measure(t.text, bigger);
+            bigger.wrapWidth = 0;
+            bool wordSplit = c.wrap && shaper.measure("Congratulations", bigger).width > c.w;
+            EXPECT_TRUE(mb.width > c.w + 0.5f || mb.height > c.h + 0.5f || (wordSplit && t.text == "Congratulations"));
+        }
+        // The same text in the same box is served from the fit cache.
+        EXPECT_FLOAT_EQ(fitText(t, rect, 1.0f, shaper).style.pixelSize, f.style.pixelSize);
+    }
+}

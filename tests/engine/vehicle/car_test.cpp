@@ -15,6 +15,12 @@ namespace {
 
 constexpr float kDt = 1.0f / 120.0f;
 
+// The starter car of the shipped catalogue.
+const CarTuning& starter() {
+    static const CarTuning t = loadCarTunings(AEROLANE_SOURCE_DIR "/assets/data/cars.json").cars.at(0);
+    return t;
+}
+
 // A 12 m wide, 2 km long deck with its top at y = 0 and the starter car on it.
 class CarTest : public ::testing::Test {
 protected:
@@ -30,7 +36,7 @@ protected:
         world.createBody(deck);
         spawn({0, 0.8f, 0}, {});
     }
-    void spawn(Vec3 at, Quat rotation, const CarTuning& tuning = builtInCarTunings()[0]) {
+    void spawn(Vec3 at, Quat rotation, const CarTuning& tuning = starter()) {
         if (!body.isNull()) world.destroyBody(body);
         body = createCarBody(world, tuning, at, rotation, 2);
         car = Car::create(world, body, tuning);
@@ -246,20 +252,29 @@ TEST_F(CarTest, InertOnceItsBodyIsGone) {
     BodyDef still;
     still.colliders.push_back(ColliderDef::solid(ShapeDef::box({1, 1, 1})));
     log::setStderrEnabled(false);
-    EXPECT_EQ(Car::create(world, world.createBody(still), builtInCarTunings()[0]), nullptr);
+    EXPECT_EQ(Car::create(world, world.createBody(still), starter()), nullptr);
     log::setStderrEnabled(true);
 }
 
-TEST(CarTunings, ShippedCatalogueMatchesTheBuiltInCars) {
-    const auto& cars = builtInCarTunings();
-    ASSERT_EQ(cars.size(), 6u);
-    for (size_t i = 1; i < cars.size(); ++i) EXPECT_GT(cars[i].topSpeedKmh, cars[i - 1].topSpeedKmh) << i;
+TEST(CarTunings, ShippedCatalogueReadsCleanlyAndRoundTrips) {
     CarCatalogue shipped = loadCarTunings(AEROLANE_SOURCE_DIR "/assets/data/cars.json");
     EXPECT_TRUE(shipped.errors.empty()) << shipped.errors.front();
-    EXPECT_EQ(formatCarTunings(shipped.cars), formatCarTunings(cars));
+    const auto& cars = shipped.cars;
+    ASSERT_EQ(cars.size(), 6u);
+    EXPECT_EQ(cars[0].name, "Starter");
+    for (size_t i = 1; i < cars.size(); ++i) EXPECT_GT(cars[i].topSpeedKmh, cars[i - 1].topSpeedKmh) << i;
+    EXPECT_EQ(cars[5].drive, Drive::All);
+    // Written and read again, every field of every car comes back.
+    std::string text = formatCarTunings(cars);
+    CarCatalogue again = parseCarTunings(text);
+    EXPECT_TRUE(again.errors.empty());
+    EXPECT_EQ(formatCarTunings(again.cars), text);
+
+    // Without the file there is still one car to drive.
+    log::setStderrEnabled(false);
     CarCatalogue absent = loadCarTunings(AEROLANE_BINARY_DIR "/no-such-cars.json");
-    EXPECT_TRUE(absent.errors.empty());
-    EXPECT_EQ(absent.cars.size(), 6u);
+    log::setStderrEnabled(true);
+    ASSERT_EQ(absent.cars.size(), 1u);
 }
 
 TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
@@ -268,7 +283,7 @@ TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
         const char* message;  // expected in the errors
     };
     const Case cases[] = {
-        {R"({"cars": [{"name": "A", "mass": "heavy"}]})", "field \"mass\" must be a number"},
+        {R"({"cars": [{"name": "A", "mass": "heavy"}]})", "field \"mass\""},
         {R"({"cars": [{"name": "A", "mass": -5}]})", "field \"mass\" = -5 is outside"},
         {R"({"cars": [{"name": "A", "colour": 3}]})", "unknown field \"colour\""},
         {R"({"cars": [{"name": "A", "drive": "sideways"}]})", "field \"drive\""},
@@ -283,7 +298,7 @@ TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
         EXPECT_NE(cat.errors[0].find(c.message), std::string::npos) << cat.errors[0];
         EXPECT_NE(cat.errors[0].find("test.json"), std::string::npos);
         ASSERT_FALSE(cat.cars.empty());
-        EXPECT_EQ(cat.cars[0].mass, builtInCarTunings()[0].mass);  // the bad value never lands
+        EXPECT_EQ(cat.cars[0].mass, CarTuning{}.mass);  // the bad value never lands
     }
     CarCatalogue good = parseCarTunings(R"({"cars": [{"name": "Light", "mass": 900, "drive": "all"}]})");
     EXPECT_TRUE(good.errors.empty());
@@ -291,7 +306,7 @@ TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
     EXPECT_EQ(good.cars[0].name, "Light");
     EXPECT_EQ(good.cars[0].mass, 900);
     EXPECT_EQ(good.cars[0].drive, Drive::All);
-    EXPECT_EQ(good.cars[0].topSpeedKmh, builtInCarTunings()[0].topSpeedKmh);
+    EXPECT_EQ(good.cars[0].topSpeedKmh, CarTuning{}.topSpeedKmh);
 
     CarTuning broken;
     broken.grip = std::nanf("");

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <engine/store/store.h>
+
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -102,6 +108,97 @@ TEST_F(SelectorDataTest, UnreadableStoredTextLeavesTheRecordUnchanged) {
     store().setInt("SaveSelectorData", 5);  // another type under the key reads as no text
     d.LoadDataVault();
     EXPECT_EQ(d.Save, original);
+}
+
+TEST_F(SelectorDataTest, UnreadableTextIsKeptUnderABackupKeyBeforeItIsWrittenOver) {
+    SelectorData d = authored();
+    const std::string damaged = "<SelectorSave><Coins>9999</Coins><Locked><boolean>maybe";
+    store().setString("SaveSelectorData", damaged);
+    engine::log::Capture capture;
+    engine::log::setStderrEnabled(false);
+    d.LoadDataVault();
+    d.LoadDataVault();  // the same text is backed up once
+    engine::log::setStderrEnabled(true);
+    EXPECT_EQ(store().getString("SaveSelectorData.unreadable"), damaged);
+    EXPECT_FALSE(store().hasKey("SaveSelectorData.unreadable-2"));
+    EXPECT_NE(capture.text().find("SaveSelectorData.unreadable"), std::string::npos) << capture.text();
+    d.SetData();  // defaults over the damaged text; the backup stays
+    EXPECT_TRUE(stored());
+    EXPECT_EQ(store().getString("SaveSelectorData.unreadable"), damaged);
+    // A different damaged text later gets its own backup.
+    store().setString("SaveSelectorData", "garbage");
+    d.LoadDataVault();
+    EXPECT_EQ(store().getString("SaveSelectorData.unreadable-2"), "garbage");
+}
+
+TEST_F(SelectorDataTest, StoredValuesOutsideWhatTheGameHasAreFittedAndReportedOnce) {
+    SelectorData d = authored();
+    const SelectorSave original = d.Save;
+    ASSERT_TRUE(original.Locked && original.Pos_Save_Index);
+    SelectorSave odd = original;
+    odd.Coins = 321;
+    odd.Pos_Save_Index = std::vector<int>{2, -5};
+    odd.Locked = std::vector<bool>{false};
+    odd.car2Color_Cost.reset();
+    odd.itemSelectedIndex = 99;
+    odd.FocusedItem = -1;
+    store().setString("SaveSelectorData", selectorSaveToXml(odd));
+    engine::log::Capture capture;
+    engine::log::setStderrEnabled(false);
+    d.LoadDataVault();
+    d.LoadDataVault();
+    engine::log::setStderrEnabled(true);
+    EXPECT_EQ(d.Save.Coins, 321);  // what fits is kept
+    ASSERT_EQ(d.Save.Pos_Save_Index->size(), original.Pos_Save_Index->size());
+    EXPECT_EQ((*d.Save.Pos_Save_Index)[0], 2);
+    EXPECT_EQ((*d.Save.Pos_Save_Index)[1], 0);
+    ASSERT_EQ(d.Save.Locked->size(), original.Locked->size());
+    EXPECT_FALSE((*d.Save.Locked)[0]);
+    EXPECT_EQ((*d.Save.Locked)[1], (*original.Locked)[1]);
+    EXPECT_EQ(d.Save.car2Color_Cost, original.car2Color_Cost);
+    EXPECT_EQ(d.Save.itemSelectedIndex, original.itemSelectedIndex);
+    EXPECT_EQ(d.Save.FocusedItem, original.FocusedItem);
+    size_t warnings = 0;
+    for (size_t at = 0; (at = capture.text().find("did not fit", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 1u) << capture.text();
+    EXPECT_NE(capture.text().find("itemSelectedIndex 99"), std::string::npos) << capture.text();
+}
+
+TEST_F(SelectorDataTest, StoreCommandSummarisesShowsAndChecksTheRecord) {
+    registerSaveRecordFormat();
+    SelectorData d = authored();
+    d.Save.Coins = 4321;
+    d.SetData();
+    std::string xml = store().getString("SaveSelectorData");
+    auto run = [&](const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        int rc = engine::runStoreCommand(args, store(), out, err);
+        return std::make_pair(rc, out.str() + err.str());
+    };
+    auto [listRc, list] = run({"list"});
+    EXPECT_EQ(listRc, 0);
+    EXPECT_NE(list.find("string\t\"SaveSelectorData\"\tsave record, " + std::to_string(xml.size()) + " bytes, 4321 coins\n"),
+              std::string::npos) << list;
+    // Stored compact, shown indented.
+    store().setString("SaveSelectorData", "<SelectorSave><Coins>7</Coins><Locked><boolean>true</boolean></Locked></SelectorSave>");
+    auto [getRc, shown] = run({"get", "SaveSelectorData"});
+    EXPECT_EQ(getRc, 0);
+    EXPECT_NE(shown.find("<SelectorSave>\n  <Coins>7</Coins>\n  <Locked>\n    <boolean>true</boolean>"), std::string::npos)
+        << shown;
+
+    // An import whose record cannot be read changes nothing.
+    std::string file = testing::TempDir() + "/aerolane-import-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(file) << R"({"format": "aerolane-store", "version": 1, "entries": [)"
+                           R"({"key": "SaveSelectorData", "type": "string", "value": "<SelectorSave><Coins>x</Coins></SelectorSave>"}]})";
+    auto before = store().entries();
+    engine::log::setStderrEnabled(false);
+    auto [importRc, importErr] = run({"import", file});
+    engine::log::setStderrEnabled(true);
+    std::remove(file.c_str());
+    EXPECT_EQ(importRc, 1);
+    EXPECT_NE(importErr.find("not a save record"), std::string::npos) << importErr;
+    EXPECT_EQ(store().entries(), before);
+    engine::setStoreValueFormat("SaveSelectorData", {});
 }
 
 TEST_F(SelectorDataTest, WithoutTheVaultNoOperationTouchesTheStore) {

@@ -1,16 +1,21 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
+#include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/VehicleReset.h"
+#include "track/JumpControl.h"
 #include "track/Nitro.h"
 
+#include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/core/random.h>
+#include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
@@ -327,4 +332,109 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     NOSPickup::NosPick.raise();
     frames(1);
     EXPECT_EQ(so()->nosCounter, 0);
+}
+
+// Every ramp films its flight from close by: the fixed-camera anchor is posed at the ramp
+// as the car enters it (it used to wait hundreds of metres away for the first jump).
+TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        loadLevel(level);
+        seconds(5.0f);
+        auto* ramp = world.findObjectOfType<JumpControl>();
+        ASSERT_NE(ramp, nullptr);
+        car()->transform().setPosition(ramp->transform().position());
+        frames(3);
+        ASSERT_TRUE(so()->IsJumping);
+        auto* anchor = world.findObjectOfType<camera::FixedCameraAnchor>(true);
+        ASSERT_NE(anchor, nullptr);
+        float distance = (anchor->transform().position() - car()->transform().position()).length();
+        EXPECT_GT(distance, 8.0f);
+        EXPECT_LT(distance, 80.0f);  // the longest (three-hop) flight is watched from further out
+    }
+}
+
+// The car's sounds follow what it does: the nitro loop while boosting, a crash on a hard
+// impact (not on a teleport), and the end jingles as the panels open.
+TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
+    loadLevel(1);
+    seconds(5.0f);
+    auto* sounds = world.findObjectOfType<DrivingSounds>();
+    ASSERT_NE(sounds, nullptr);
+    auto* controller = car()->getComponent<vehicle::CarController>();
+    controller->throttleInput = 1;
+    controller->boostInput = 2;
+    frames(5);
+    EXPECT_TRUE(sounds->nitro->isPlaying());
+    controller->boostInput = 0;
+    frames(5);
+    EXPECT_FALSE(sounds->nitro->isPlaying());
+    controller->throttleInput = 0;
+
+    auto* rb = car()->getComponent<Rigidbody>();
+    frames(30);
+    const int before = sounds->effects->oneShotCount();
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 0.2f, 40});  // a teleport
+    frames(3);
+    EXPECT_EQ(sounds->effects->oneShotCount(), before);
+    rb->setVelocity({0, 0, 30});
+    frames(1);
+    rb->setVelocity({});  // stopped dead within a step
+    frames(2);
+    EXPECT_GT(sounds->effects->oneShotCount(), before);
+
+    auto* effects = Game_Controller::Instance()->ref_soundController->ref_audio.get();
+    const int jingles = effects->oneShotCount();
+    so()->is_game_failed = true;
+    frames(2);
+    EXPECT_GT(effects->oneShotCount(), jingles);
+}
+
+// The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
+// nitro button with the driving controls.
+TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
+    loadLevel(1);
+    auto drawn = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Image>()->enabled(); };
+    seconds(1.5f);
+    EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(2.4f);  // 3.9 s: the car camera is back, the controls not yet
+    EXPECT_TRUE(drawn("/Canvas/HUD/Coins"));
+    EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
+    seconds(1.2f);
+    EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
+    EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
+}
+
+// The car's soft shadow lies on the deck under it and goes in flight high above it; while
+// boosting a flame shows at the exhaust and the view widens; the speedometer reads km/h.
+TEST_F(GameplayScene, ShadowFlameAndSpeedometerFollowTheCar) {
+    loadLevel(1);
+    seconds(5.0f);
+    GameObject* shadow = world.findByPath("/Game/Car Shadow");
+    auto* blob = shadow->child(0)->getComponent<MeshRenderer>();
+    EXPECT_TRUE(blob->enabled());
+    Vec3 under = car()->transform().position() - shadow->transform().position();
+    EXPECT_LT(std::abs(under.x) + std::abs(under.z), 0.1f);
+    EXPECT_GT(under.y, 0.0f);
+    EXPECT_LT(under.y, 1.5f);
+
+    auto* controller = car()->getComponent<vehicle::CarController>();
+    auto* camera = world.findByPath("/Cameras/Car Camera")->getComponent<Camera>();
+    const float fov = camera->fieldOfView;
+    controller->throttleInput = 1;
+    controller->boostInput = 2;
+    seconds(1.0f);
+    EXPECT_TRUE(world.findByPath("/Game/Boost Effects/Flame")->activeSelf());
+    EXPECT_GT(camera->fieldOfView, fov + 5);
+    EXPECT_EQ(textAt("/Canvas/HUD/Speedometer/Value"), std::to_string(int(std::lround(controller->speedKmh()))));
+    controller->boostInput = 0;
+    controller->throttleInput = 0;
+    seconds(1.5f);
+    EXPECT_FALSE(world.findByPath("/Game/Boost Effects/Flame")->activeSelf());
+    EXPECT_NEAR(camera->fieldOfView, fov, 0.01f);
+
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 40, 0});
+    frames(2);
+    EXPECT_FALSE(blob->enabled());
 }

@@ -230,7 +230,8 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
         {"{\"rewardedAdUnitId\": 5}", "rewardedAdUnitId: expected a text"},
         {"{\"rewardedAdUnitId\": \"1/2\", \"bannerPosition\": \"Left\"}",
          "bannerPosition: expected one of Top"},
-        {"{\"links\": {\"rateUs\": []}}", "links.rateUs: expected a text"},
+        {"{\"network\": {\"fillRate\": 2}}", "network.fillRate: expected a number from 0 to 1"},
+        {"{\"network\": {\"houseAds\": [{\"title\": 1}]}}", "network.houseAds: expected a list"},
     };
     auto file =
         std::filesystem::temp_directory_path() / ("aerolane-ads-settings-" + std::to_string(::getpid()));
@@ -247,5 +248,23 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
     EXPECT_EQ(MediationSettings::bannerSize, ads::AdSize::banner());
     MediationSettings::cpInterstial = cp;
     MediationSettings::bannerSize = ads::AdSize::smartBanner();
+    std::filesystem::remove(file);
+}
+
+TEST_F(ServicesTest, LinksFileIsTheOneSourceAndNamesTheShippedPictures) {
+    const std::filesystem::path assets = std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
+    const std::string privacy = OutsideLinks::privacyPolicy;
+    std::string error;
+    ASSERT_TRUE(readLinkSettings(linkSettingsFile(assets), error)) << error;
+    EXPECT_EQ(OutsideLinks::privacyPolicy, privacy) << "the shipped file and the defaults in code agree";
+    for (const std::string* picture : {&OutsideLinks::promotionPicture, &OutsideLinks::promotionBannerPicture}) {
+        ASSERT_EQ(picture->rfind("file:///", 0), 0u) << *picture;
+        EXPECT_TRUE(std::filesystem::exists(picture->substr(7))) << *picture;
+    }
+    auto file = std::filesystem::temp_directory_path() / ("aerolane-links-" + std::to_string(::getpid()));
+    std::ofstream(file) << R"({"privacyPolicy": "https://a.example/p", "rateUs": []})";
+    EXPECT_FALSE(readLinkSettings(file, error));
+    EXPECT_NE(error.find("rateUs: expected a text"), std::string::npos) << error;
+    EXPECT_EQ(OutsideLinks::privacyPolicy, privacy) << "bad data changes nothing";
     std::filesystem::remove(file);
 }

@@ -96,7 +96,6 @@ TEST_F(AnalyticsEvents, LevelEventsCarryTheSelectedLevel) {
     };
     const Case cases[] = {
         {3, "Gameplay_Pause_BtnClick", "GamePlay_Scene_Pause_BtnClick: Level No 3"},
-        {3, "LevelComplete_Panel_Closed", "Level_2_Complete_Panel_Close"},
         {3, "LevelComplete_Panel_Opened", "Level_3_Complete"},
         {0, "GamePlay_Scene_Opened", "Level_0_Started"},
         {12, "GamePlayLoading_Screen_Opened", "GamePlay_Loading_Panel_Opened: Level No 12"},
@@ -113,6 +112,19 @@ TEST_F(AnalyticsEvents, LevelEventsCarryTheSelectedLevel) {
         Game_Controller::Instance()->selected_Level = c.level;
         fire(c.operation);
         EXPECT_EQ(analytics::recentEvents().back().name, c.name) << c.operation;
+    }
+}
+
+// The closed event names the level that was won, whether the next-level button (which
+// moves selected_Level on first) or the home button (which does not) closed the panel.
+TEST_F(AnalyticsEvents, LevelCompleteClosedNamesTheWonLevelAfterEitherButton) {
+    start();
+    for (int afterClose : {3, 4}) {
+        Game_Controller::Instance()->selected_Level = 3;
+        fire("LevelComplete_Panel_Opened");
+        Game_Controller::Instance()->selected_Level = afterClose;
+        fire("LevelComplete_Panel_Closed");
+        EXPECT_EQ(analytics::recentEvents().back().name, "Level_3_Complete_Panel_Close") << afterClose;
     }
 }
 

@@ -48,6 +48,7 @@ class ServicesTest : public ::testing::Test {
     }
     ~ServicesTest() override {
         engine::ads::shutdown();
+        AdsPlugin::resetStarted();
         engine::analytics::shutdown();
         engine::setPrefs(nullptr);
         engine::log::setStderrEnabled(true);

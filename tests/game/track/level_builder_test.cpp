@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 using level::Json;
 
@@ -33,7 +34,7 @@ const Json& component(const Json& node, const std::string& type) {
 }  // namespace
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= 7; ++n) {
         Json root;
         std::string error;
         ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
@@ -117,6 +118,14 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         std::string error;
         EXPECT_FALSE(level::build(Json::parse(std::string(base) + c.json + "}"), root, error)) << c.json;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.json << " gave: " << error;
+    }
+    for (const char* stars : {"[0.5, 0.2]", "[0.2]", "[0, 0.4]", "\"many\""}) {
+        Json root;
+        std::string error;
+        std::string json = R"({"level": 1, "countdown": 60, "reward": 500, "stars": )" + std::string(stars) +
+                           R"(, "start": {"position": [0, 0, 0]}, "track": [{"finish": true}]})";
+        EXPECT_FALSE(level::build(Json::parse(json), root, error)) << stars;
+        EXPECT_NE(error.find("stars"), std::string::npos) << stars << " gave: " << error;
     }
     Json root;
     std::string error;

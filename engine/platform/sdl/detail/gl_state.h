@@ -128,7 +128,7 @@ struct GlRenderer::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
     uint64_t frameCount = 0;
-    bool warnedRejected = false;
+    int lastRejected = 0;  // items skipped in the last frame (warned when it changes)
     GLint maxTextureSize = 4096;
     // On a software renderer every texel fetched costs CPU time: mipmapped textures sample
     // one level (bilinear) instead of blending two (trilinear); the difference is hard to see.

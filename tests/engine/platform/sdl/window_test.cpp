@@ -41,6 +41,7 @@ protected:
     void SetUp() override {
         if (!testWindow()) GTEST_SKIP() << "no GL context available";
         testWindow()->pumpEvents(in);  // drain anything pending
+        testWindow()->clearQuitRequest();  // the window outlives the tests that share it
     }
     WindowEvents pump() { return testWindow()->pumpEvents(in); }
     InputState in;

@@ -1,0 +1,76 @@
+// A text widget with inline pictures and tagged links.
+//
+//   {"type": "RichText", "text": "More games: <link=\"rally\">Cloud Rally</link> <img=\"coin\">",
+//    "fontSize": 26, "color": "#FFFFFF", "linkColor": "#8FD3FF"}
+//
+// Markup: <link="TAG">words</link> makes the words a link; a tap on them raises
+// onLinkClick(TAG) (listeners added by code: the game's link handler). <img="SPRITE"> puts a
+// generated sprite inline, one line high. Anything else is text; "&lt;" writes '<'. An
+// unclosed link runs to the end of the text; a malformed tag is shown as written.
+//
+// The words are laid out left to right and wrapped at spaces within the object's rectangle
+// each time the UI is drawn; the link rectangles of the last drawing are what taps hit.
+#pragma once
+
+#include <engine/core/event.h>
+#include <engine/ui/ui.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+// One piece of parsed markup: a word run (text, possibly a link) or an inline picture.
+struct RichRun {
+    std::string text;   // a word with its trailing space, or empty for a picture
+    std::string sprite; // an inline picture
+    std::string link;   // the link tag, empty outside links
+    bool operator==(const RichRun&) const = default;
+};
+std::vector<RichRun> parseRichText(const std::string& markup);
+
+// A laid-out run: where it goes inside the widget (pixels from its top left).
+struct RichPlacement {
+    size_t run = 0;
+    Rect rect;
+};
+// Places `runs` in lines at most `width` wide (`measure` gives a word's width in pixels;
+// a picture is `lineHeight` square). A word wider than the line gets a line of its own.
+std::vector<RichPlacement> layoutRichText(const std::vector<RichRun>& runs, float width, float lineHeight,
+                                          const std::function<float(const std::string&)>& measure);
+
+class RichText : public Graphic, public PointerHandler {
+  public:
+    RichText() { raycastTarget = true; }
+    std::string text;
+    float fontSize = 28;
+    bool bold = false;
+    Color linkColor = Color::hex(0x8fd3ff);
+
+    // Raised with the tag of the link tapped.
+    Event<const std::string&> onLinkClick;
+
+    // As a tap on the link `tag` (scripts and tests): raises onLinkClick when the text has
+    // that link. False when it has not.
+    bool clickLink(const std::string& tag);
+
+    void onPointerClick(const PointerEventData& e) override;
+
+    // Filled when drawn: each link's pixel rectangles, by tag.
+    struct LinkArea {
+        std::string tag;
+        Rect rect;
+    };
+    std::vector<LinkArea> linkAreas;
+};
+
+// Pictures made at run time (a downloaded promotion): an Image shows one when its sprite
+// names it. Names are never reused for another picture (the renderer keeps what it made).
+void setRuntimePicture(const std::string& name, std::shared_ptr<const render::Image> picture);
+std::shared_ptr<const render::Image> runtimePicture(const std::string& name);
+// A fresh name for a run-time picture ("runtime:N").
+std::string newRuntimePictureName();
+
+} // namespace engine::ui

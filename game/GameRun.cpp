@@ -1,0 +1,35 @@
+#include "GameRun.h"
+
+#include <engine/os/os.h>
+#include <engine/platform/sdl_audio/sdl_audio.h>
+#include <engine/qa/scenario.h>
+
+GameRun::GameRun(std::string programName)
+    : mSound(std::make_unique<engine::SoundSystem>()),
+      mApp(std::make_unique<engine::Application>(std::move(programName))) {}
+
+GameRun::~GameRun() {
+    mUi.reset();       // routes taps into the world's objects
+    mPhysics.reset();  // mirrors the world's bodies: goes before the world
+    engine::qa::hooks() = {};
+    engine::os::setQuitHandler(nullptr);
+    mApp.reset();  // the world, its scenes and their sound sources
+    mSound.reset();
+    engine::sound::setDevice(nullptr);
+    mAudio.reset();
+}
+
+void GameRun::openAudio(bool headless) {
+    mAudio = headless ? engine::audio::createNullAudioDevice() : engine::platform::openSdlAudio();
+    engine::sound::setDevice(mAudio.get());
+}
+
+engine::PhysicsSystem& GameRun::startPhysics() {
+    mPhysics = std::make_unique<engine::PhysicsSystem>(mApp->world());
+    return *mPhysics;
+}
+
+engine::ui::UiSystem& GameRun::startUi() {
+    mUi = std::make_unique<engine::ui::UiSystem>(mApp->world());
+    return *mUi;
+}

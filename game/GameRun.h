@@ -1,0 +1,42 @@
+// Everything one run of the game program owns, torn down in one order written down in
+// ~GameRun (not in the order of declarations in main): first what mirrors the world (the
+// UI and physics systems), then the application with its world and scenes, then what the
+// world's sounds play on (the sound system, the audio device). The process-wide hooks that
+// point into these objects (the scenario runner's, the sound device, the window-close
+// handler) are cleared with them, so nothing outlives what it refers to.
+//
+// What stays process-wide, and why, is listed under "Process-wide state" in README.md.
+#pragma once
+
+#include <engine/app/app.h>
+#include <engine/audio/audio.h>
+#include <engine/physics/components.h>
+#include <engine/sound/sound.h>
+#include <engine/ui/ui.h>
+
+#include <memory>
+
+class GameRun {
+public:
+    explicit GameRun(std::string programName);
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    engine::Application& app() { return *mApp; }
+    engine::SoundSystem& sound() { return *mSound; }
+
+    // Sound: the silent device headless, the sound card otherwise (silence if there is none).
+    void openAudio(bool headless);
+    // The systems over the application's world, once it exists (from its start-up hook).
+    engine::PhysicsSystem& startPhysics();
+    engine::ui::UiSystem& startUi();
+    engine::ui::UiSystem* ui() { return mUi.get(); }
+
+private:
+    std::unique_ptr<engine::audio::AudioDevice> mAudio;
+    std::unique_ptr<engine::SoundSystem> mSound;
+    std::unique_ptr<engine::Application> mApp;
+    std::unique_ptr<engine::PhysicsSystem> mPhysics;
+    std::unique_ptr<engine::ui::UiSystem> mUi;
+};

@@ -1,0 +1,128 @@
+#include "frontend/Setting_Screen.h"
+
+#include "frontend/ButtonPress.h"
+#include "frontend/Sound_Controller.h"
+#include "frontend/Strings.h"
+
+#include <engine/os/os.h>
+#include <engine/store/prefs.h>
+#include <engine/controls/controls.h>
+#include <engine/vehicle/components.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+using engine::prefs;
+using engine::vehicle::InputMode;
+
+namespace {
+
+void showState(const engine::Ref<engine::GameObject>& button, bool on, const std::string& onSprite,
+               const std::string& offSprite) {
+    if (!button) return;
+    if (auto* image = button->getComponent<engine::ui::Image>()) image->sprite = on ? onSprite : offSprite;
+}
+
+bool soundOn() { return prefs().getInt("SoundValue", 0) == 0; }
+bool musicOn() { return prefs().getInt("MusicValue", 0) == 0; }
+
+const char* modeKey(InputMode mode) {
+    switch (mode) {
+        case InputMode::TouchButtons: return "settings.input.buttons";
+        case InputMode::SteeringWheel: return "settings.input.wheel";
+        case InputMode::Tilt: return "settings.input.tilt";
+    }
+    return "settings.input.buttons";
+}
+
+// Buttons, then the on-screen wheel, then tilt (the left stick on a desktop).
+InputMode nextMode(InputMode mode) {
+    switch (mode) {
+        case InputMode::TouchButtons: return InputMode::SteeringWheel;
+        case InputMode::SteeringWheel: return InputMode::Tilt;
+        case InputMode::Tilt: return InputMode::TouchButtons;
+    }
+    return InputMode::TouchButtons;
+}
+
+int renderScale() { return std::clamp(prefs().getInt(Setting_Screen::kRenderScaleKey, 100), 50, 100); }
+
+}  // namespace
+
+std::string Setting_Screen::percentText(float sliderValue) {
+    return fmt::format("{:.0f}%", double(sliderValue) * 0.25 * 100.0);
+}
+
+void Setting_Screen::onStart() { ChangeSprite(); }
+
+void Setting_Screen::onEnable() {
+    if (sensitivity_Slider) sensitivity_Slider->setValue(engine::controls::settings().tiltSensitivity);
+    showPercent();
+    if (renderScale_Slider) renderScale_Slider->setValue(float(renderScale()));
+    if (renderScaleVal) renderScaleVal->text = fmt::format("{}%", renderScale());
+    ChangeSprite();
+}
+
+void Setting_Screen::onUpdate() {
+    if (strings::version() != mLanguageVersion) ChangeSprite();
+}
+
+void Setting_Screen::showPercent() {
+    if (sliderVal && sensitivity_Slider) sliderVal->text = percentText(sensitivity_Slider->value);
+}
+
+void Setting_Screen::GyroSensitivity() {
+    if (!sensitivity_Slider) return;
+    engine::controls::setTiltSensitivity(sensitivity_Slider->value);
+    showPercent();
+}
+
+void Setting_Screen::RenderScaleChanged() {
+    if (!renderScale_Slider) return;
+    int percent = std::clamp(int(std::lround(renderScale_Slider->value)), 50, 100);
+    prefs().setInt(kRenderScaleKey, percent);
+    if (renderScaleVal) renderScaleVal->text = fmt::format("{}%", percent);
+}
+
+void Setting_Screen::ChangeSprite() {
+    showState(Music_btn, musicOn(), OnSprite, OffSprite);
+    showState(Sound_btn, soundOn(), OnSprite, OffSprite);
+    showState(Fullscreen_btn, prefs().getInt(kFullscreenKey, 0) == 1, OnSprite, OffSprite);
+    showState(DynamicResolution_btn, prefs().getInt(kDynamicResolutionKey, 1) == 1, OnSprite, OffSprite);
+    if (inputMode_Text) inputMode_Text->text = strings::get(modeKey(engine::controls::settings().inputMode));
+    mLanguageVersion = strings::version();
+}
+
+void Setting_Screen::ButtonClicked(std::string name) {
+    playButtonClick();
+    startRoutine(press(std::move(name)));
+}
+
+engine::Routine Setting_Screen::press(std::string name) {
+    co_await buttonPressWait();
+    Constants* c = Constants::_instance.get();
+    if (name == "OK") {
+        gameObject().setActive(false);
+        co_return;
+    }
+    if (name == "Sound") {
+        if (c) c->_Set_Sound_Status(soundOn() ? 1 : 0);
+        else prefs().setInt("SoundValue", soundOn() ? 1 : 0);
+    } else if (name == "Music") {
+        if (c) c->_Set_Music_Status(musicOn() ? 1 : 0);
+        else prefs().setInt("MusicValue", musicOn() ? 1 : 0);
+    } else if (name == "Fullscreen") {
+        bool on = prefs().getInt(kFullscreenKey, 0) != 1;
+        prefs().setInt(kFullscreenKey, on ? 1 : 0);
+        engine::os::setFullscreen(on);
+    } else if (name == "DynamicResolution") {
+        prefs().setInt(kDynamicResolutionKey, prefs().getInt(kDynamicResolutionKey, 1) == 1 ? 0 : 1);
+    } else if (name == "InputMode") {
+        engine::controls::setInputMode(nextMode(engine::controls::settings().inputMode));
+    } else {
+        co_return;
+    }
+    ChangeSprite();
+}

@@ -1,0 +1,66 @@
+// The player-facing texts of the whole game in its seven languages, from one table
+// (assets/data/strings.json), and the player's language choice ("setlanguage").
+//
+// The table: {"languages": [names in text-index order], "strings": {"key": [one text per
+// language, same order]}}. Keys are dotted by screen ("menu.play", "daily.claim"). A text
+// may hold "{0}", "{1}"... for values put in by code (strings::format).
+//
+// The language is read from the store on every change of version(), so widgets that show
+// texts compare the version they last drew with version() and redraw when it moved: a
+// language switch re-renders every visible text on the next frame.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace strings {
+
+// The seven language names exactly as stored in "setlanguage", in text-index order:
+// Arabic 0, Chinese 1, Dutch 2, English 3, French 4, Japanese 5, Portuguese 6.
+const std::vector<std::string>& languageNames();
+inline constexpr int kEnglish = 3;
+
+// Text index of a language name; English (3) for any other text, the empty one included.
+int textIndex(const std::string& language);
+// Index of the title picture of a language (its own order); 0 for any other text.
+// Second result: whether the name was recognised.
+int titleIndex(const std::string& language, bool* recognised = nullptr);
+
+// Reads the table; false with a message naming the file and the entry at fault. A bad
+// table leaves the previous one (or none: every lookup then returns its key).
+bool load(const std::filesystem::path& assetsRoot, std::string& error);
+// Loads from JSON text (tests); `source` names it in messages.
+bool loadText(const std::string& json, const std::string& source, std::string& error);
+
+// The stored language name ("" when never chosen) and its text index.
+std::string currentLanguage();
+int currentIndex();
+// Stores the choice under "setlanguage" and moves version().
+void setLanguage(const std::string& language);
+// Changes whenever the table or the language changes.
+unsigned version();
+// Reads "setlanguage" again (it was written elsewhere) and moves version() if it changed.
+// The store is not read per lookup: the main menu calls this when it is shown.
+void reloadLanguage();
+
+// The text of `key` in the current language; the English text when that language has
+// none; the key itself for a key the table does not hold (so a missing text shows up).
+std::string get(const std::string& key);
+std::string get(const std::string& key, int languageIndex);
+bool has(const std::string& key);
+// get(key) with "{0}", "{1}"... replaced by the arguments.
+std::string format(const std::string& key, const std::vector<std::string>& args);
+// The key whose English text is exactly `english` (the first in key order), or "" when none
+// is. Lets authored English texts (scene labels, level hints) show in the player's language.
+std::string keyForEnglish(const std::string& english);
+// The text in the current language of the entry whose English is `english`; `english`
+// itself when the table has no such entry.
+std::string localize(const std::string& english);
+// Every key of the table, sorted.
+std::vector<std::string> keys();
+
+// True for right-to-left languages (Arabic).
+bool isRightToLeft(int languageIndex);
+
+}  // namespace strings

@@ -1,0 +1,96 @@
+#include "frontend/UIScreens.h"
+
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/ButtonPress.h"
+#include "frontend/MainMenuUI.h"
+#include "garage/GarageHooks.h"
+
+#include <engine/core/log.h>
+
+#include <algorithm>
+
+engine::Ref<ActionHandler> ActionHandler::instance;
+engine::Event<int> ActionHandler::ref_UIScreens;
+engine::Event<> ActionHandler::ref_UpdateUI;
+
+void ActionHandler::onCreate() {
+    if (instance && instance.get() != this) {
+        world().destroy(&gameObject());
+        return;
+    }
+    instance = this;
+    world().dontDestroyOnLoad(&gameObject());
+}
+
+void ActionHandler::setUIScreen(int screenIndex) { ref_UIScreens.raise(screenIndex); }
+void ActionHandler::Update_UI() { ref_UpdateUI.raise(); }
+
+// ---------------------------------------------------------------- UIScreens
+
+void UIScreens::onEnable() { ActionHandler::ref_UIScreens.add(this, &UIScreens::setScreen); }
+void UIScreens::onDisable() { ActionHandler::ref_UIScreens.remove(this, &UIScreens::setScreen); }
+
+void UIScreens::onStart() {
+    screenList.clear();
+    Game_Controller* gc = Game_Controller::Instance();
+    gc->ref_UIScreens = this;
+    if (gc->showLevelScreen) ActionHandler::setUIScreen(2);
+}
+
+void UIScreens::show(int index, bool visible) {
+    if (index < 0 || size_t(index) >= ref_screens.size()) return;
+    if (engine::GameObject* screen = ref_screens[size_t(index)].get()) screen->setActive(visible);
+}
+
+void UIScreens::setScreen(int screenIndex) {
+    if (screenIndex < 0 || size_t(screenIndex) >= ref_screens.size()) {
+        engine::log::warn("UIScreens: there is no screen {} (screens 0..{}); staying on screen {}", screenIndex,
+                          int(ref_screens.size()) - 1, current_Screen);
+        return;
+    }
+    prev_Screen = current_Screen;
+    current_Screen = screenIndex;
+    show(prev_Screen, false);
+    show(current_Screen, true);
+    if (prev_Screen != screenIndex && std::find(screenList.begin(), screenList.end(), prev_Screen) == screenList.end())
+        screenList.push_back(prev_Screen);
+}
+
+void UIScreens::BackPressed() {
+    prev_Screen = current_Screen;
+    show(current_Screen, false);
+    // Nothing left to go back to: the main menu rather than a blank front end.
+    current_Screen = screenList.empty() ? 0 : screenList.back();
+    show(current_Screen, true);
+    auto it = std::find(screenList.begin(), screenList.end(), current_Screen);
+    if (it != screenList.end()) screenList.erase(it);
+}
+
+void UIScreens::PressPlayBtn() {
+    playButtonClick();
+    show(5, false);
+    if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get()) {
+        if (bar->modelcam) bar->modelcam->setActive(true);
+        if (bar->loadingScreen) bar->loadingScreen->setActive(true);
+    }
+    if (data) data->SetData();
+}
+
+void installGarageHooks() {
+    // Each hook looks its target up when called: the menu's components come and go with
+    // the scene, and the hooks answer "no" while there is no menu.
+    garage::FrontEndHooks& h = garage::frontEnd();
+    h.isPlayPressed = [] {
+        MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get();
+        return menu && menu->isplaypressed;
+    };
+    h.backPressed = [] {
+        if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->BackPressed();
+    };
+    h.showModelCam = [](bool shown) {
+        TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get();
+        if (bar && bar->modelcam) bar->modelcam->setActive(shown);
+    };
+    h.setScreen = [](int screen) { ActionHandler::setUIScreen(screen); };
+}

@@ -1,0 +1,143 @@
+#include "track/Hazards.h"
+
+#include "core/Game_Controller.h"
+#include "frontend/Sound_Controller.h"
+#include "play/Scene_Organiser.h"
+#include "track/Damage.h"
+
+#include <engine/physics/components.h>
+#include <engine/sound/sound.h>
+
+#include <cmath>
+
+using engine::Vec3;
+
+namespace {
+Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+
+void propSound(engine::SoundClip* clip) {
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayPropsHitSound(clip);
+}
+}  // namespace
+
+void props::noticeAndReward() {
+    Scene_Organiser* so = organiser();
+    if (!so) return;
+    if (so->propHitInfo) {
+        if (so->propHitInfo->activeSelf()) so->propHitInfo->setActive(false);
+        so->propHitInfo->setActive(true);  // its show restarts
+    }
+    so->add_Cash(10);
+}
+
+// ---------------------------------------------------------------- crates
+
+void BreakableObject::onTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().compareTag("Player")) Hit();
+}
+
+void BreakableObject::Hit() {
+    // However often the car touches it, a prop breaks and pays once.
+    if (mBroken) return;
+    mBroken = true;
+    propSound(hitSFX);
+    if (destroyedGO) {
+        Vec3 at = transform().position();
+        if (obstacleType == ObstacleType::Drum) at.y += 2;
+        if (engine::GameObject* copy = world().instantiate(*destroyedGO, at, engine::Quat::identity())) {
+            copy->setActive(true);
+            world().destroy(copy, brokenLifetime);
+        }
+    }
+    props::noticeAndReward();
+    if (destroyOnHit) world().destroy(&gameObject());
+}
+
+// ---------------------------------------------------------------- drums
+
+void DrumExplosion::onStart() {
+    if (!rb) rb = gameObject().getComponent<engine::Rigidbody>();
+}
+
+void DrumExplosion::onCollisionEnter(const engine::Collision& c) {
+    if (mHit || !c.gameObject || !c.gameObject->compareTag("Player")) return;
+    mHit = true;  // a drum pays once, however often it is bumped before it goes
+    propSound(hitSFX);
+    if (rb) {
+        rb->addForce(Vec3::up() * (upForce / 2.5f), engine::ForceMode::Impulse);
+        rb->addForce(Vec3::forward() * upForce, engine::ForceMode::Impulse);
+    }
+    startRoutine(blowUp());
+}
+
+engine::Routine DrumExplosion::blowUp() {
+    co_await engine::seconds(1);
+    props::noticeAndReward();
+    if (explosionParticle) explosionParticle->setActive(true);
+    world().destroy(&gameObject(), 0.5f);
+}
+
+// ---------------------------------------------------------------- barrels
+
+void barelExplosion::onStart() {
+    if (auto* source = gameObject().getComponent<engine::AudioSource>()) source->playOneShot(ref_explos);
+    else if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->BarrelBlast();
+    Scene_Organiser* so = organiser();
+    Vec3 at = transform().position();
+    for (engine::Collider* c : engine::physics::overlapSphere(world(), at, damage_radius)) {
+        if (!c->gameObject().compareTag("Player")) continue;
+        if (so && so->barell_effect) world().instantiate(*so->barell_effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
+        if (so) so->is_game_failed = true;
+        break;  // the car's colliders all belong to one car: one blast, one failure
+    }
+    world().destroy(&gameObject(), lifetime);
+}
+
+void BarrelFuse::onTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().compareTag("Player")) Detonate();
+}
+
+void BarrelFuse::Detonate() {
+    if (mGone) return;
+    mGone = true;
+    if (blast)
+        if (engine::GameObject* b = world().instantiate(*blast, transform().position(), engine::Quat::identity()))
+            b->setActive(true);
+    world().destroy(&gameObject());
+}
+
+// ---------------------------------------------------------------- debris
+
+void FlickerEffect::onStart() {
+    if (destructionType == DestructionType::By_Fade) startRoutine(blink());
+    else startRoutine(blast());
+}
+
+engine::Routine FlickerEffect::blink() {
+    co_await engine::seconds(pauzeBeforeStart);
+    float t = 0;
+    while (t < 1) {
+        float rate = flickerSpeedStart + (flickerSpeedEnd - flickerSpeedStart) * MathUtilities::Coserp(0, 1, t);
+        bool shown = std::sin(rate * float(world().time().time())) > 0;
+        for (auto& g : GFX)
+            if (g) g->setActive(shown);
+        co_await engine::nextFrame();
+        t += world().time().deltaTime() / std::max(1e-3f, Duration);
+    }
+    for (auto& g : GFX)
+        if (g) g->setActive(false);
+    if (DestroyOnFinish) world().destroy(&gameObject());
+}
+
+engine::Routine FlickerEffect::blast() {
+    Vec3 at = transform().position();
+    for (auto& g : GFX) {
+        if (!g) continue;
+        auto* body = g->getComponent<engine::Rigidbody>();
+        if (!body) body = g->addComponent<engine::Rigidbody>();
+        body->mass = chuckMass;
+        body->addExplosionForce(power, at, radius, explosionUpward);
+    }
+    co_await engine::seconds(3);
+    if (DestroyOnFinish) world().destroy(&gameObject());
+}

@@ -1,0 +1,426 @@
+// The front end's menu scene, loaded whole in a headless world: dates of the daily reward,
+// the countdown when the clock moves back, the free-coins video, the gamepad walk through
+// every button, and every text of the strings table fitting its box in every language.
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/Daily_Reward.h"
+#include "frontend/DateText.h"
+#include "frontend/Language.h"
+#include "frontend/MainMenuUI.h"
+#include "frontend/MenuBackground.h"
+#include "frontend/MenuFocus.h"
+#include "frontend/Sound_Controller.h"
+#include "frontend/Strings.h"
+#include "frontend/UIScreens.h"
+#include "game_setup.h"
+#include "services/AdsPlugin.h"
+#include "services/MediationSettings.h"
+
+#include <engine/ads/ads.h>
+#include <engine/core/clock.h>
+#include <engine/core/log.h>
+#include <engine/input/global.h>
+#include <engine/physics/components.h>
+#include <engine/platform/sdl/platform.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_file.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/sound/sound.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+#include <engine/ui/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace engine;
+
+namespace {
+
+// ---------------------------------------------------------------- dates
+
+TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900, tm.tm_mon = 11, tm.tm_mday = 25, tm.tm_hour = 20, tm.tm_min = 30, tm.tm_sec = 5;
+    tm.tm_isdst = -1;
+    std::time_t moment = std::mktime(&tm);
+    EXPECT_EQ(datetext::format(moment), "2026-12-25T20:30:05");
+    struct Case {
+        const char* text;
+        bool readable;
+    } cases[] = {
+        {"2026-12-25T20:30:05", true},     {"2026-12-25 20:30:05", true},  {"12/25/2026 8:30:05 PM", true},
+        {"12/25/2026 08:30:05 pm", true},  {"25/12/2026 20:30:05", true},  {"25.12.2026 20:30:05", true},
+        {"2026/12/25 20:30:05", true},     {"", false},                    {"tomorrow", false},
+        {"13/25/2026 8:30:05 PM", false},  {"31/02/2026 10:00:00", false}, {"12/25/2026 13:30:05 PM", false},
+        {"2026-12-25T20:30", false},       {"2026-12-25T20:30:05 XM", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<std::time_t> t = datetext::parse(c.text);
+        ASSERT_EQ(t.has_value(), c.readable);
+        if (c.readable) {
+            EXPECT_EQ(*t, moment);
+        }
+    }
+    // Midnight and noon in 12-hour time.
+    tm.tm_hour = 0, tm.tm_min = 0, tm.tm_sec = 0;
+    std::time_t midnight = std::mktime(&tm);
+    EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 AM"), midnight);
+    EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 PM"), midnight + 12 * 3600);
+}
+
+TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
+    EXPECT_EQ(Daily_Reward::countdownText(23 * 3600 + 5 * 60 + 9), "23:5:9");
+    EXPECT_EQ(Daily_Reward::countdownText(25 * 3600), "1:0:0");
+    EXPECT_EQ(Daily_Reward::countdownText(-40), "0:0:0");
+}
+
+// ---------------------------------------------------------------- the menu scene
+
+class MenuScene : public ::testing::Test {
+protected:
+    MenuScene() : loader(assets()) {
+        store = KeyValueStore::openInMemory();
+        setPrefs(store.store.get());
+        log::setLevel(log::Level::Warning);
+        clock::resetOffset();
+        prefs().setInt("TermsShown", 1);  // the privacy question was answered before
+        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
+        world.assets().setRoot(assets());
+        std::string error;
+        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
+        world.scenes().setLoader(&loader);
+        ui = std::make_unique<ui::UiSystem>(world);
+        ui->setScreenSize(1280, 720);
+    }
+    ~MenuScene() override {
+        ads::shutdown();
+        clock::resetOffset();
+        strings::setLanguage("");
+        setPrefs(nullptr);
+        log::setLevel(log::Level::Info);
+    }
+    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
+    void load() {
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow("Main_Menu", &error)) << error;
+        frames(2);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            input::global().beginFrame();
+            world.step(1.0f / 60);
+            ui->layout();
+        }
+    }
+    void seconds(float s) { frames(int(s * 60 + 0.5f)); }
+    GameObject* at(const char* path) { return world.findByPath(path); }
+    SelectorData* data() { return world.assets().find<SelectorData>("SelectorData"); }
+    void tap(const char* path) {
+        std::string error;
+        GameObject* o = at(path);
+        ASSERT_TRUE(o) << path;
+        ASSERT_TRUE(ui->tap(*o, error)) << error;
+        seconds(0.2f);
+    }
+
+    World world;
+    JsonSceneLoader loader;
+    StoreOpenResult store;
+    std::unique_ptr<ui::UiSystem> ui;
+};
+
+TEST_F(MenuScene, ClockSetBackKeepsTheWaitWithinADay) {
+    load();
+    tap("/Canvas/Daily/Panel/Card/Days/Day 1");
+    tap("/Canvas/Daily/Panel/Result/Box/OK");
+    auto* daily = at("/Canvas/Daily")->getComponent<Daily_Reward>();
+    clock::shift(-10 * 86400.0);
+    frames(2);
+    EXPECT_FALSE(daily->canClaimReward);
+    auto now = std::chrono::system_clock::to_time_t(clock::now());
+    EXPECT_LE(daily->FutureDate - now, 24 * 3600);
+    EXPECT_GT(daily->FutureDate - now, 24 * 3600 - 5);
+    // What is stored reads back to the same moment.
+    EXPECT_EQ(datetext::parse(prefs().getString("FutureDate")), daily->FutureDate);
+    // Forward past it: the claim is allowed at once.
+    clock::shift(86401);
+    frames(1);
+    EXPECT_TRUE(daily->canClaimReward);
+}
+
+TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
+    prefs().setInt("ShowDailyReward", 1);
+    prefs().setString("FutureDate", "not a date");
+    load();
+    EXPECT_FALSE(at("/Canvas/Daily/Panel")->activeSelf());
+    EXPECT_TRUE(at("/Canvas/Daily")->getComponent<Daily_Reward>()->canClaimReward);
+}
+
+TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
+    prefs().setInt("ShowDailyReward", 1);
+    MediationSettings::userConsent = false;
+    load();
+    GameObject* adsObject = world.createObject("Ads");
+    AdsPlugin* plugin = adsObject->addComponent<AdsPlugin>();
+    plugin->initiliazePlugin(false);
+    seconds(0.6f);
+    // The menu subscribes when shown: show it again now that the facade exists.
+    GameObject* menu = at("/Canvas/Screens/Main Menu");
+    menu->setActive(false);
+    menu->setActive(true);
+    auto* bar = at("/Canvas/Top Bar")->getComponent<TopBarUI>();
+    bar->ChangeButton();  // undo the swap of the hide above
+    int before = data()->Save.Coins;
+    tap("/Canvas/Screens/Main Menu/Free Coins");
+    seconds(ads::settings().rewardedSeconds + 0.5f);
+    ads::closeFullScreenAd();
+    seconds(0.3f);
+    EXPECT_EQ(data()->Save.Coins, before + 500);
+    EXPECT_EQ(bar->Gold_text->text, std::to_string(before + 500));
+    // Watched again with another screen shown: nothing more here.
+    tap("/Canvas/Screens/Main Menu/Free Coins");
+    tap("/Canvas/Screens/Main Menu/Play");
+    seconds(ads::settings().rewardedSeconds + 0.5f);
+    ads::closeFullScreenAd();
+    seconds(0.3f);
+    EXPECT_EQ(data()->Save.Coins, before + 500);
+}
+
+TEST_F(MenuScene, MenuMusicWalksItsPlaylistAndObeysTheMusicSwitch) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    auto* sound = at("/Sound")->getComponent<Sound_Controller>();
+    AudioSource* music = sound->ref_AudioSourceBG.get();
+    ASSERT_TRUE(music && music->isPlaying());
+    EXPECT_EQ(music->clip, world.assets().find<SoundClip>("music_menu"));
+    // A track ends: the next one of the playlist starts, round and round.
+    for (const char* next : {"music_showroom", "music_menu", "music_showroom"}) {
+        music->stop();
+        seconds(0.6f);
+        EXPECT_TRUE(music->isPlaying()) << next;
+        EXPECT_EQ(music->clip, world.assets().find<SoundClip>(next));
+    }
+    // Music switched off stays off; on again, it plays.
+    Constants::_instance->_Set_Music_Status(1);
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
+    Constants::_instance->_Set_Music_Status(0);
+    EXPECT_TRUE(music->isPlaying());
+    // Stopped by the game (a fireworks camera): no playlist until started again.
+    sound->stop_Music();
+    seconds(1.2f);
+    EXPECT_FALSE(music->isPlaying());
+}
+
+class MenuPad : public MenuScene {
+protected:
+    // A pad button pressed during one frame and released during the next.
+    void pad(input::GamepadButton b) {
+        for (bool down : {true, false}) {
+            input::global().beginFrame();
+            input::global().gamepadButton(b, down);
+            world.step(1.0f / 60);
+            ui->layout();
+        }
+    }
+    // Every widget reachable now can be reached from the first one by d-pad steps.
+    void expectAllReachable(MenuFocus* focus, const std::string& where) {
+        std::vector<GameObject*> all = focus->reachable();
+        ASSERT_FALSE(all.empty()) << where;
+        std::set<GameObject*> seen{all.front()};
+        std::vector<GameObject*> todo{all.front()};
+        const int dirs[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+        while (!todo.empty()) {
+            GameObject* from = todo.back();
+            todo.pop_back();
+            for (auto& d : dirs) {
+                focus->setFocus(from);
+                if (focus->move(d[0], d[1]) && seen.insert(focus->focused()).second) todo.push_back(focus->focused());
+            }
+        }
+        for (GameObject* o : all) EXPECT_TRUE(seen.count(o)) << where << ": the pad never reaches " << o->path();
+    }
+};
+
+TEST_F(MenuPad, GamepadAloneReachesEveryButtonOfEveryScreen) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    auto* focus = at("/Canvas/Focus")->getComponent<MenuFocus>();
+    auto* screens = at("/Canvas/Screens")->getComponent<UIScreens>();
+    expectAllReachable(focus, "main menu");
+    // Only what a tap could reach: nothing under an open dialog.
+    focus->setFocus(nullptr);
+    // Real pad input: the first press shows the focus, A presses the focused widget.
+    pad(input::GamepadButton::DpadDown);
+    ASSERT_TRUE(focus->focused());
+    EXPECT_TRUE(at("/Canvas/Focus Ring")->activeSelf());
+    focus->setFocus(at("/Canvas/Screens/Main Menu/Settings"));
+    pad(input::GamepadButton::A);
+    seconds(0.2f);
+    ASSERT_TRUE(at("/Canvas/Settings")->activeSelf());
+    for (GameObject* o : focus->reachable())
+        EXPECT_EQ(o->path().rfind("/Canvas/Settings", 0), 0u) << o->path() << " is under the open dialog";
+    expectAllReachable(focus, "settings");
+    // Left and right move a focused slider.
+    auto* tilt = at("/Canvas/Settings/Panel/Row 2/Controls/Tilt")->getComponent<ui::Slider>();
+    focus->setFocus(&tilt->gameObject());
+    float before = tilt->value;
+    pad(input::GamepadButton::DpadRight);
+    EXPECT_GT(tilt->value, before);
+    // B closes the dialog.
+    pad(input::GamepadButton::B);
+    seconds(0.2f);
+    EXPECT_FALSE(at("/Canvas/Settings")->activeSelf());
+    struct Step {
+        const char* opener;
+        const char* shown;
+    } steps[] = {{"/Canvas/Screens/Main Menu/Daily Reward", "/Canvas/Daily/Panel"},
+                 {"/Canvas/Top Bar/Exit", "/Canvas/Exit"},
+                 {"/Canvas/Screens/Main Menu/Language", "/Canvas/Screens/Language"},
+                 {"/Canvas/Screens/Main Menu/Play", "/Canvas/Screens/Levels"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.opener);
+        focus->setFocus(at(step.opener));
+        pad(input::GamepadButton::A);
+        seconds(0.4f);
+        ASSERT_TRUE(at(step.shown)->activeInHierarchy());
+        expectAllReachable(focus, step.shown);
+        pad(input::GamepadButton::B);
+        seconds(0.4f);
+        EXPECT_FALSE(at(step.shown)->activeInHierarchy());
+        EXPECT_EQ(screens->current_Screen, 0);
+    }
+}
+
+// ---------------------------------------------------------------- texts fit their boxes
+
+// The box each text of the table is shown in: the LocalizedText widgets of the scene, and
+// for texts that code writes, the widget it writes them into.
+TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
+    std::map<std::string, std::vector<std::string>> boxes;  // key -> widget paths
+    world.forEachObject([&](GameObject& o) {
+        if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
+    });
+    world.forEachObject([&](GameObject& o) {
+        if (auto* g = o.getComponent<LocalizedGroup>())
+            for (auto& target : g->texts)
+                if (target.text) boxes[target.key].push_back(target.text->gameObject().path());
+    });
+    auto codeBox = [&](const std::string& key, const char* path) { boxes[key].push_back(path); };
+    for (const char* k : {"settings.input.buttons", "settings.input.wheel", "settings.input.tilt"})
+        codeBox(k, "/Canvas/Settings/Panel/Row 3/Mode/Label");
+    for (int d = 1; d <= 7; ++d)
+        codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
+    codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+    codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
+    std::vector<std::string> itemKeys;
+    for (const std::string& k : strings::keys())
+        if (k.rfind("daily.item.", 0) == 0) {
+            codeBox(k, "/Canvas/Daily/Panel/Result/Box/Congrats Body");
+            itemKeys.push_back(k);
+        }
+
+    // Every widget's rectangle, with its whole tree shown.
+    world.forEachObject([](GameObject& o) { o.setActive(true); });
+    ui->layout();
+    int checked = 0;
+    for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0) continue;  // the gameplay scene's
+        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
+        for (const std::string& path : boxes[key]) {
+            GameObject* o = at(path.c_str());
+            ASSERT_TRUE(o) << path;
+            auto* t = o->getComponent<ui::Text>();
+            ASSERT_TRUE(t) << path;
+            ui::Rect r;
+            ASSERT_TRUE(ui->rectOf(*o, r)) << path;
+            for (int lang = 0; lang < 7; ++lang) {
+                std::string s = strings::get(key, lang);
+                if (key == "daily.success.body") s = strings::format(key, {"1000", strings::get("daily.item.medikit", lang)});
+                if (key.rfind("daily.item.", 0) == 0)
+                    s = strings::get("daily.success.body", lang).replace(strings::get("daily.success.body", lang).find("{1}"), 3,
+                                                                         strings::get(key, lang));
+                if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
+                // As drawn: shrunk to fit when it must, but never below 60 % of its size.
+                t->text = s;
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);  // 1280x720: canvas units are pixels
+                const char* lang_name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << path << " [" << lang_name << "] '" << s << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << path << " [" << lang_name << "] '" << s << "' only fits at " << fit.style.pixelSize << " px";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The gameplay scene's labels and the level hints, in every language, in the boxes that
+// show them (the labels are matched by their English text, as the scene shows them).
+TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
+    std::map<std::string, std::vector<GameObject*>> boxes;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* t = o.getComponent<ui::Text>()) {
+            std::string key = strings::keyForEnglish(t->text);
+            if (key.rfind("game.", 0) == 0) boxes[key].push_back(&o);
+        }
+    });
+    GameObject* hint = world.findByPath("/Canvas/Tutorial/Hint");
+    ASSERT_TRUE(hint);
+    for (const std::string& key : strings::keys())
+        if (key.rfind("hint.", 0) == 0) boxes[key].push_back(hint);
+    world.forEachObject([](GameObject& o) { o.setActive(true); });
+    ui->layout();
+    for (const std::string& key : strings::keys()) {
+        if (key.rfind("game.", 0) != 0 && key.rfind("hint.", 0) != 0) continue;
+        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        for (GameObject* o : boxes[key]) {
+            auto* t = o->getComponent<ui::Text>();
+            ui::Rect r;
+            ASSERT_TRUE(ui->rectOf(*o, r)) << o->path();
+            for (int lang = 0; lang < 7; ++lang) {
+                t->text = strings::get(key, lang);
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
+                const char* name = strings::languageNames()[size_t(lang)].c_str();
+                EXPECT_TRUE(fit.fits) << o->path() << " [" << name << "] '" << t->text << "' overflows its box";
+                EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
+                    << o->path() << " [" << name << "] '" << t->text << "' only fits at " << fit.style.pixelSize << " px";
+            }
+        }
+    }
+}
+
+// A language switch re-renders the gameplay labels, and a hint shows in the language.
+TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 1;
+    strings::setLanguage("Dutch");
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+    frames(2);
+    auto text = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Text>()->text; };
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "GEPAUZEERD");
+    strings::setLanguage("Japanese");
+    frames(1);
+    EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "一時停止");
+    EXPECT_EQ(strings::localize("Smash crates and drums for coins!"), "木箱やドラム缶を壊してコインをゲット！");
+    EXPECT_EQ(strings::localize("a text the table does not hold"), "a text the table does not hold");
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// Mission and level selection on a headless world: a small screen of level buttons,
+// locks, arrows and stars, and a gameplay scene file that holds a chosen number of levels.
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "frontend/Level_SelectionUI.h"
+#include "frontend/Mission_SelectionUI.h"
+#include "game_types.h"
+#include "garage/Store_Inventroy.h"
+#include "play/LevelRecords.h"
+
+#include <engine/core/log.h>
+#include <nlohmann/json.hpp>
+#include <engine/scene/assets.h>
+#include <engine/scene/registration.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+#include <engine/ui/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using engine::prefs;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Selection : public ::testing::Test {
+protected:
+    Selection() {
+        engine::log::setStderrEnabled(false);
+        engine::registerEngineTypes();
+        engine::ui::registerUiTypes();
+        store = engine::KeyValueStore::openInMemory();
+        engine::setPrefs(store.store.get());
+        dir = fs::temp_directory_path() / ("aerolane-selection-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "scenes");
+        world.assets().setRoot(dir);
+        authorLevels(5);
+        Game_Controller* gc = Game_Controller::Instance();
+        gc->selected_Mission = 1;
+        gc->selected_Level = 1;
+        gc->showLevelScreen = false;
+    }
+    ~Selection() override {
+        engine::setPrefs(nullptr);
+        engine::log::setStderrEnabled(true);
+        fs::remove_all(dir);
+    }
+    void authorLevels(int n) {
+        nlohmann::json metas = nlohmann::json::array();
+        for (int i = 1; i <= n; ++i) metas.push_back("/Levels/Level " + std::to_string(i));
+        nlohmann::json scene = {
+            {"objects", {{{"name", "Levels"}, {"components", {{{"type", "Level_Organiser"}, {"ref_level_Metas", metas}}}}}}}};
+        std::ofstream(dir / "scenes" / "NewGame.json") << scene.dump();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+    }
+    // The level map with ten buttons, nine arrows and three stars per level; shown at once.
+    Level_SelectionUI* levelScreen() {
+        screen = world.createObject("Levels");
+        screen->setActive(false);
+        auto* ui = screen->addComponent<Level_SelectionUI>();
+        for (int i = 0; i < 10; ++i) {
+            engine::GameObject* b = world.createObject("Level " + std::to_string(i + 1), screen);
+            b->addComponent<engine::ui::Image>();
+            b->addComponent<engine::ui::Button>();
+            Levels_Meta m;
+            m.ref_level = b;
+            m.ref_lockImg = world.createObject("Lock", b);
+            for (int s = 0; s < 3; ++s) m.ref_stars.push_back(world.createObject("Star", b)->addComponent<engine::ui::Image>());
+            m.ref_best = world.createObject("Best", b)->addComponent<engine::ui::Text>();
+            ui->ref_total_levels.push_back(m);
+            if (i < 9) ui->arrowImgs.push_back(world.createObject("Arrow", screen)->addComponent<engine::ui::Image>());
+        }
+        screen->setActive(true);
+        frames(1);
+        return ui;
+    }
+    std::string sprite(Level_SelectionUI* ui, int level) {
+        return ui->ref_total_levels[size_t(level - 1)].ref_level->getComponent<engine::ui::Image>()->sprite;
+    }
+    bool locked(Level_SelectionUI* ui, int level) {
+        const Levels_Meta& m = ui->ref_total_levels[size_t(level - 1)];
+        return m.ref_lockImg->activeSelf() && !m.ref_level->getComponent<engine::ui::Button>()->interactable;
+    }
+    void reshow() {
+        screen->setActive(false);
+        screen->setActive(true);
+    }
+
+    engine::World world;
+    engine::StoreOpenResult store;
+    fs::path dir;
+    engine::GameObject* screen = nullptr;
+};
+
+TEST_F(Selection, FreshInstallOpensLevelOneHighlightedWithoutArrows) {
+    Level_SelectionUI* ui = levelScreen();
+    EXPECT_EQ(ui->current_level_Cliked, 0);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 1);
+    EXPECT_EQ(sprite(ui, 1), "level_button_clicked");
+    EXPECT_FALSE(locked(ui, 1));
+    for (int l = 2; l <= 10; ++l) EXPECT_TRUE(locked(ui, l)) << l;
+    for (auto& a : ui->arrowImgs) EXPECT_FALSE(a->gameObject().activeSelf());
+    EXPECT_FALSE(ui->fillAero);
+}
+
+TEST_F(Selection, TheArrowIntoANewlyOpenedLevelFillsOnceThenHighlightsIt) {
+    prefs().setInt("Mission1Levels", 4);  // level 3 was just won
+    prefs().setInt("LevelArrow", 4);
+    Level_SelectionUI* ui = levelScreen();
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 4);
+    for (int l = 1; l <= 4; ++l) EXPECT_FALSE(locked(ui, l)) << l;
+    EXPECT_TRUE(locked(ui, 5));
+    EXPECT_FLOAT_EQ(ui->arrowImgs[0]->fillAmount, 1);
+    EXPECT_FLOAT_EQ(ui->arrowImgs[1]->fillAmount, 1);
+    EXPECT_TRUE(ui->arrowImgs[2]->gameObject().activeSelf());
+    EXPECT_FALSE(ui->arrowImgs[3]->gameObject().activeSelf());
+    EXPECT_TRUE(ui->fillAero);
+    EXPECT_EQ(prefs().getInt("LevelArrow"), 5);
+    EXPECT_NEAR(ui->arrowImgs[2]->fillAmount, 0.015f, 1e-5f);  // one frame in
+    EXPECT_NE(sprite(ui, 4), "level_button_clicked");
+    frames(60);
+    EXPECT_TRUE(ui->fillAero);  // 0.015 a frame: about 67 frames
+    frames(10);
+    EXPECT_FALSE(ui->fillAero);
+    EXPECT_EQ(sprite(ui, 4), "level_button_clicked");
+    EXPECT_EQ(sprite(ui, 3), "level_button");
+    reshow();  // the next showing: full at once
+    EXPECT_FALSE(ui->fillAero);
+    EXPECT_FLOAT_EQ(ui->arrowImgs[2]->fillAmount, 1);
+}
+
+TEST_F(Selection, LevelsBeyondTheAuthoredSetUpsStayLockedAndUnselectable) {
+    authorLevels(3);
+    prefs().setInt("Mission1Levels", 6);
+    prefs().setInt("LevelArrow", 6);
+    Level_SelectionUI* ui = levelScreen();
+    EXPECT_EQ(ui->authoredLevels(), 3);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);  // preselection stays in the game
+    EXPECT_TRUE(locked(ui, 4));
+    EXPECT_FALSE(ui->fillAero);
+    EXPECT_EQ(prefs().getInt("LevelArrow"), 6);  // waits for the level to exist
+    ui->ButtonClicked(5);
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);
+    ui->ButtonClicked(2);
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 2);
+    EXPECT_EQ(ui->LevelClicked, 2);
+    EXPECT_EQ(sprite(ui, 2), "level_button_clicked");
+    EXPECT_EQ(sprite(ui, 3), "level_button");
+}
+
+TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
+    prefs().setInt("Mission1Levels", 3);
+    prefs().setInt("Mission2Levels", 1);
+    records::recordWin(1, 2, 83.2f, 30, 90, {0.2f, 0.4f});  // a third left: 2 stars
+    Level_SelectionUI* ui = levelScreen();
+    const Levels_Meta& two = ui->ref_total_levels[1];
+    EXPECT_EQ(two.ref_stars[0]->sprite, "star");
+    EXPECT_EQ(two.ref_stars[1]->sprite, "star");
+    EXPECT_EQ(two.ref_stars[2]->sprite, "star_empty");
+    EXPECT_EQ(two.ref_best->text, "1:23.2");
+    EXPECT_EQ(ui->ref_total_levels[0].ref_stars[0]->sprite, "star_empty");
+    EXPECT_FALSE(ui->ref_total_levels[4].ref_stars[0]->gameObject().activeSelf());  // locked: no stars
+    Game_Controller::Instance()->selected_Mission = 2;
+    reshow();
+    EXPECT_EQ(two.ref_stars[0]->sprite, "star_empty");
+    EXPECT_EQ(two.ref_best->text, "");
+    EXPECT_TRUE(locked(ui, 2));
+    EXPECT_EQ(sprite(ui, 2), "level_button_locked");
+}
+
+TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
+    EXPECT_GE(countAuthoredLevels(AEROLANE_SOURCE_DIR "/assets", "NewGame"), 3);
+    EXPECT_EQ(countAuthoredLevels(dir.string(), "Missing"), 0);
+    std::ofstream(dir / "scenes" / "Broken.json") << "{\"objects\": [";
+    EXPECT_EQ(countAuthoredLevels(dir.string(), "Broken"), 0);
+}
+
+// ---------------------------------------------------------------- missions
+
+class Missions : public Selection {
+protected:
+    Missions() {
+        data.Save.Coins = 0;
+        engine::GameObject* host = world.createObject("Store");
+        inv = host->addComponent<Store_Inventroy>();
+        inv->data = &data;
+        engine::GameObject* m = world.createObject("Missions");
+        m->setActive(false);  // filled in before it first shows, as a scene does
+        ui = m->addComponent<Mission_SelectionUI>();
+        ui->ref_popUP = world.createObject("Popup", m);
+        ui->ref_heading = world.createObject("Heading", m)->addComponent<engine::ui::Text>();
+        ui->ref_msg = world.createObject("Message", m)->addComponent<engine::ui::Text>();
+        const int prices[] = {0, 2000, 5000};
+        for (int price : prices) {
+            Missions_Meta e;
+            e.ref_lockImg = world.createObject("Lock", m);
+            e.price = price;
+            ui->ref_total_missions.push_back(e);
+        }
+        ui->ref_popUP->setActive(true);
+        m->setActive(true);
+        frames(1);
+    }
+    void press(int mission) {
+        ui->ButtonClicked(mission);
+        frames(10);
+    }
+    std::vector<bool> locks() {
+        std::vector<bool> out;
+        for (auto& e : ui->ref_total_missions) out.push_back(e.ref_lockImg->activeSelf());
+        return out;
+    }
+    SelectorData data;
+    Store_Inventroy* inv = nullptr;
+    Mission_SelectionUI* ui = nullptr;
+};
+
+TEST_F(Missions, StartListsTheMissionsAndLocksAllButTheOpenOnes) {
+    EXPECT_EQ(Game_Controller::Instance()->totalMissions, 3);
+    EXPECT_EQ(locks(), (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(ui->ref_popUP->activeSelf());
+    press(1);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 1);
+}
+
+TEST_F(Missions, BuyingPaysFromCoinsAndNeverLowersTheOpenCount) {
+    data.Save.Coins = 5000;
+    press(3);  // exactly the price
+    EXPECT_EQ(data.Save.Coins, 0);
+    EXPECT_EQ(prefs().getInt("UnlockedMissions"), 3);
+    EXPECT_EQ(ui->ref_heading->text, "Congratulation");
+    EXPECT_EQ(ui->ref_msg->text, "You have successfully unlocked the next Mission.");
+    EXPECT_EQ(locks(), (std::vector<bool>{false, false, false}));  // at once, no reload
+    EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 1);  // a purchase does not choose
+    press(2);  // already open with mission 3: chosen, nothing paid
+    EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 2);
+    EXPECT_EQ(prefs().getInt("UnlockedMissions"), 3);
+
+    // Mission 2 bought after mission 3 (the store says 1 again, e.g. an older save).
+    prefs().setInt("UnlockedMissions", 3);
+    ui->ref_total_missions[1].is_Available = false;
+    data.Save.Coins = 2500;
+    press(2);
+    EXPECT_EQ(data.Save.Coins, 500);
+    EXPECT_EQ(prefs().getInt("UnlockedMissions"), 3);
+}
+
+TEST_F(Missions, TooFewCoinsShowsTheMessageAndChangesNothing) {
+    data.Save.Coins = 1999;
+    prefs().setInt("Gold", 100000);  // the store's other balance does not pay for missions
+    press(2);
+    EXPECT_TRUE(ui->ref_popUP->activeSelf());
+    EXPECT_EQ(ui->ref_heading->text, "Not enough Coins");
+    EXPECT_EQ(ui->ref_msg->text, "Go to sotre and purchase some Coins.");
+    EXPECT_EQ(data.Save.Coins, 1999);
+    EXPECT_FALSE(prefs().hasKey("UnlockedMissions"));
+    EXPECT_EQ(locks(), (std::vector<bool>{false, true, true}));
+    ui->Disable_POPUP();
+    EXPECT_FALSE(ui->ref_popUP->activeSelf());
+    press(0);  // not a mission
+    press(4);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 1);
+}
+
+TEST_F(Missions, AStoredCountAboveTheListIsClamped) {
+    prefs().setInt("UnlockedMissions", 9);
+    ui->refreshLocks();
+    EXPECT_EQ(ui->availableMissions, 3);
+}
+
+TEST(MissionPages, PagesWrapBothWays) {
+    engine::World world;
+    auto* pages = world.createObject("Pages")->addComponent<change_Mission_Sprites>();
+    for (int i = 0; i < 3; ++i) pages->mission_Sprites.push_back(world.createObject("Page"));
+    Game_Controller::Instance()->selected_Mission = 1;
+    world.step(1.0f / 60);
+    auto shown = [&] {
+        std::vector<bool> v;
+        for (auto& p : pages->mission_Sprites) v.push_back(p->activeSelf());
+        return v;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    pages->Back_button();
+    EXPECT_EQ(pages->btn_index, 2);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    pages->Next_button();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    pages->Next_button();
+    pages->Next_button();
+    pages->Next_button();
+    EXPECT_EQ(pages->btn_index, 0);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+}
+
+}  // namespace

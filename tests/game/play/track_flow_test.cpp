@@ -1,0 +1,325 @@
+// Track mechanics in the gameplay scene, with levels 5-7 loaded whole: parking, passengers,
+// stunt loops, crates and barrels, as the player's car meets them.
+#include "core/Game_Controller.h"
+#include "core/SelectorData.h"
+#include "game_setup.h"
+#include "play/Autopilot.h"
+#include "play/Level_Organiser.h"
+#include "play/Scene_Organiser.h"
+#include "play/UIController.h"
+#include "play/VehicleReset.h"
+#include "track/Hazards.h"
+#include "track/Orvel.h"
+#include "track/Passengers.h"
+
+#include <engine/core/log.h>
+#include <engine/graphics/graphics.h>
+#include <engine/physics/components.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_file.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+#include <engine/ui/ui.h>
+#include <engine/vehicle/components.h>
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+class TrackScene : public ::testing::Test {
+protected:
+    TrackScene() : loader(assets()) {
+        store = KeyValueStore::openInMemory();
+        setPrefs(store.store.get());
+        log::setLevel(log::Level::Warning);
+        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
+        world.assets().setRoot(assets());
+        std::string error;
+        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
+        world.scenes().setLoader(&loader);
+        std::vector<std::string> build;
+        EXPECT_TRUE(loader.loadBuildList(build, error)) << error;
+        world.scenes().setBuildList(build);
+        physics = std::make_unique<PhysicsSystem>(world);
+    }
+    ~TrackScene() override {
+        physics.reset();
+        setPrefs(nullptr);
+        log::setLevel(log::Level::Info);
+    }
+    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
+
+    void loadLevel(int n, int car = 0) {
+        Game_Controller::Instance()->selected_Level = n;
+        world.time().setTimeScale(1);
+        if (SelectorData* d = world.assets().find<SelectorData>("SelectorData")) {
+            d->LoadDataVault();
+            d->Save.itemSelectedIndex = car;
+        }
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
+        frames(2);
+        ASSERT_NE(car_(), nullptr);
+        seconds(4);  // past the intro: the level's content is live
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+    }
+    void seconds(float s) { frames(int(s * 60 + 0.5f)); }
+    Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+    Player_Handler* ph() { return Game_Controller::Instance()->ref_Player_Handler.get(); }
+    int coins() { return world.assets().find<SelectorData>("SelectorData")->Save.Coins; }
+    GameObject* car_() { return so() ? so()->activePlayer.get() : nullptr; }
+    orvel* carOrvel() { return car_()->getComponent<orvel>(); }
+    GameObject* at(const std::string& path) {
+        GameObject* o = world.findByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    // Stands the car still at a point (its body frozen, so nothing moves it on).
+    void place(Vec3 p) {
+        auto* rb = car_()->getComponent<Rigidbody>();
+        rb->isKinematic = true;
+        car_()->transform().setPosition(p + Vec3{0, 0.7f, 0});
+        frames(2);
+    }
+
+    World world;
+    JsonSceneLoader loader;
+    std::unique_ptr<PhysicsSystem> physics;
+    StoreOpenResult store;
+};
+
+}  // namespace
+
+TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce) {
+    loadLevel(6);
+    orvel* o = carOrvel();
+    ASSERT_NE(o, nullptr);
+    auto* bar = at("/Canvas/HUD/Parking/Bar")->getComponent<ui::Image>();
+    ASSERT_NE(bar, nullptr);
+    const float step = world.time().fixedDeltaTime();
+    auto run = [&](float s) {
+        for (int i = 0; i < int(s / step + 0.5f); ++i) o->park();
+    };
+    // The bar stays full during the first second, then empties over three.
+    run(0.9f);
+    EXPECT_FLOAT_EQ(bar->fillAmount, 1);
+    run(1.5f);
+    EXPECT_NEAR(bar->fillAmount, 1.6f / 3, 0.01f);
+    // 3.9 s in the bay and out: the full 4 s again.
+    run(1.5f);
+    EXPECT_FALSE(so()->is_game_completed);
+    o->resetTimer();
+    EXPECT_FLOAT_EQ(o->timeLeft, 4);
+    EXPECT_FLOAT_EQ(bar->fillAmount, 1);
+    // While `a` is set the bay has no effect.
+    o->a = 1;
+    run(5);
+    EXPECT_FLOAT_EQ(o->timeLeft, 4);
+    EXPECT_FALSE(so()->is_game_completed);
+    o->a = 0;
+    run(4.1f);
+    EXPECT_TRUE(so()->is_game_completed);
+    EXPECT_TRUE(o->stop);
+    EXPECT_TRUE(car_()->getComponent<Rigidbody>()->isKinematic);
+    // Staying on does not complete the level again.
+    so()->is_game_completed = false;
+    run(1);
+    EXPECT_FALSE(so()->is_game_completed);
+}
+
+TEST_F(TrackScene, CarStandingInTheParkingBayCompletesTheLevel) {
+    loadLevel(6);
+    place(at("/Levels/Level 6/Finish/Parking")->transform().position() - Vec3{0, 1.5f, 0});
+    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // the bar shows while the car is in the bay
+    seconds(3);
+    EXPECT_FALSE(so()->is_game_completed);
+    seconds(1.5f);
+    EXPECT_TRUE(so()->is_game_completed);
+}
+
+TEST_F(TrackScene, PassengerBoardsOnlyWhenAllowedAndTheCarIsFree) {
+    loadLevel(6);
+    GameObject* passenger = at("/Levels/Level 6/Props/Passenger 1");
+    auto* pc = passenger->getComponent<Passenger_Controller>();
+    ASSERT_NE(pc, nullptr);
+    Vec3 p = passenger->transform().position();
+    Vec3 beside = p - passenger->transform().right() * 1.2f;  // within reach: 1.2 m across, 0.7 m up
+    struct Case {
+        const char* what;
+        bool allowed, busy;
+        bool boards;
+    };
+    const Case cases[] = {
+        {"boarding not allowed", false, false, false},
+        {"a passenger already aboard", true, true, false},
+        {"allowed and free", true, false, true},
+    };
+    for (const Case& c : cases) {
+        place(beside - Vec3{0, 0.7f, 0} + Vec3{0, 0, 0});
+        ph()->is_passenger_in = c.allowed;
+        ph()->is_car_busy = c.busy;
+        frames(1);
+        EXPECT_EQ(pc->ref_passenger_picked, c.boards) << c.what;
+        EXPECT_LT(pc->near_to_car, 2) << c.what;
+    }
+    EXPECT_EQ(passenger->parent(), car_());
+    EXPECT_TRUE(ph()->is_car_busy);
+    EXPECT_TRUE(at("/Levels/Level 6/Props/Drop-off 1")->activeSelf());  // its destination shows
+    seconds(1.1f);
+    EXPECT_FALSE(pc->ref_passenger_skin->activeSelf());
+}
+
+TEST_F(TrackScene, PassengerFollowsTheDrivenCarNotTheShowroomChoice) {
+    Game_Controller::Instance()->player_selected_Car = 4;  // stale: the car driven is car 2
+    loadLevel(6, 2);
+    ASSERT_EQ(car_(), so()->ref_selected_player[2].get());
+    GameObject* passenger = at("/Levels/Level 6/Props/Passenger 1");
+    auto* pc = passenger->getComponent<Passenger_Controller>();
+    place(passenger->transform().position() - passenger->transform().right() * 1.2f);
+    ph()->is_passenger_in = true;
+    frames(2);
+    ASSERT_TRUE(pc->ref_passenger_picked);
+    EXPECT_EQ(passenger->parent(), so()->ref_selected_player[2].get());
+}
+
+TEST_F(TrackScene, DropOffFreesTheCarAndPaysThePassengersBonusOnce) {
+    loadLevel(6);
+    auto* pc = at("/Levels/Level 6/Props/Passenger 1")->getComponent<Passenger_Controller>();
+    Level_Meta* meta = so()->ref_selected_level_Meta.get();
+    place(at("/Levels/Level 6/Props/Passenger 1")->transform().position() - Vec3{0, 0.7f, 0});
+    ph()->is_passenger_in = true;
+    frames(2);
+    ASSERT_TRUE(pc->ref_passenger_picked);
+    int before = coins();
+    float time = meta->ref_level_Info.ref_basic_Time;
+    pc->dropOff();
+    pc->dropOff();
+    EXPECT_FALSE(ph()->is_car_busy);
+    EXPECT_EQ(coins(), before + 50);
+    EXPECT_NEAR(meta->ref_level_Info.ref_basic_Time, time + 10, 0.05f);
+    EXPECT_EQ(pc->gameObject().parent(), at("/Levels/Level 6/Props"));  // out of the car
+    // Walks off, then the stop is done; it never boards again.
+    ph()->is_passenger_in = true;
+    seconds(2.2f);
+    EXPECT_FALSE(ph()->is_passenger_out);
+    EXPECT_FALSE(pc->gameObject().activeSelf());
+    EXPECT_FALSE(ph()->is_car_busy);
+}
+
+TEST_F(TrackScene, StuntLoopSlowsTimeUntilItsEndOrAReset) {
+    loadLevel(5);
+    GameObject* start = at("/Levels/Level 5/Ramps/Ramp 1/rotate_path");
+    GameObject* ring = at("/Levels/Level 5/Ramps/Ramp 1/Loop Ring");
+    Vec3 ringBefore = ring->transform().localEulerAngles();
+    auto* circle = at("/Cameras/Circle Camera")->getComponent<Camera>();
+    auto into = [&](GameObject* trigger) { place(trigger->transform().position() - Vec3{0, 1.3f, 0}); };
+    into(start);
+    EXPECT_FLOAT_EQ(world.time().timeScale(), 0.5f);
+    EXPECT_TRUE(circle->enabled());
+    EXPECT_TRUE(carOrvel()->inStunt());
+    EXPECT_GT((ring->transform().localEulerAngles() - ringBefore).length(), 1);  // the ring swung into line
+    // The camera stands where the level put it.
+    auto* loop = start->getComponent<StuntLoop>();
+    EXPECT_LT((circle->transform().position() - loop->cameraPosition).length(), 1e-3f);
+    // Its end restores normal time and the driving camera.
+    into(at("/Levels/Level 5/Ramps/Ramp 1/rotate_fast"));
+    EXPECT_FLOAT_EQ(world.time().timeScale(), 1);
+    EXPECT_FALSE(circle->enabled());
+    // So does the reset button in the middle of a loop.
+    into(start);
+    ASSERT_FLOAT_EQ(world.time().timeScale(), 0.5f);
+    at("/Canvas/HUD/Reset")->getComponent<Reset_Button>()->reset_Car();
+    EXPECT_FLOAT_EQ(world.time().timeScale(), 1);
+    EXPECT_FALSE(circle->enabled());
+    // And the level's end.
+    into(start);
+    so()->gameovercalled();
+    frames(1);
+    EXPECT_FALSE(circle->enabled());
+    EXPECT_FALSE(carOrvel()->inStunt());
+}
+
+TEST_F(TrackScene, CratePaysTenCoinsOnceAndShowsTheNotice) {
+    loadLevel(5);
+    GameObject* crate = at("/Levels/Level 5/Props/Crate 1");
+    Vec3 c = crate->transform().position();
+    int before = coins();
+    place(c - Vec3{0, 0.9f, 0});
+    EXPECT_EQ(coins(), before + 10);
+    EXPECT_TRUE(at("/Canvas/HUD/Prop Hit")->activeSelf());
+    // Touched again: no more coins.
+    place(c - Vec3{0, 0.9f, 0} + Vec3{0, 0, 6});
+    place(c - Vec3{0, 0.9f, 0});
+    EXPECT_EQ(coins(), before + 10);
+    // The broken copy (a root object named like its template) goes after its effect.
+    auto brokenCopies = [&] {
+        int n = 0;
+        for (GameObject* o : world.rootObjects()) n += o->name().find("Broken") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(brokenCopies(), 1);
+    seconds(8);
+    EXPECT_EQ(brokenCopies(), 0);
+}
+
+TEST_F(TrackScene, BarrelTouchedFailsTheLevelAndABlastOutOfRangeDoesNot) {
+    loadLevel(7);
+    GameObject* barrel = at("/Levels/Level 7/Props/Barrel 2");
+    // A blast far from the car only makes its noise.
+    GameObject* blast = at("/Levels/Level 7/Props/Barrel 1/Blast");
+    world.instantiate(*blast, blast->transform().position(), Quat::identity())->setActive(true);
+    frames(3);
+    EXPECT_FALSE(so()->is_game_failed);
+    place(barrel->transform().position() - Vec3{0, 0.9f, 0});
+    frames(2);
+    EXPECT_TRUE(so()->is_game_failed);
+}
+
+TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
+    // The same 20 s of level 1 (a nitro stretch and a bend), at two frame rates: the
+    // autopilot decides on every physics step, so the car ends up in the same place.
+    Vec3 ends[2];
+    const float rates[2] = {15, 120};
+    for (int r = 0; r < 2; ++r) {
+        loadLevel(1);
+        auto* pilot = world.findObjectOfType<Autopilot>(true);
+        ASSERT_NE(pilot, nullptr);
+        pilot->setEnabled(true);
+        for (int i = 0; i < int(20 * rates[r]); ++i) world.step(1.0f / rates[r]);
+        ends[r] = car_()->transform().position();
+        EXPECT_FALSE(so()->is_game_failed);
+        pilot->setEnabled(false);
+    }
+    EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200);  // well on its way
+    EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
+}
+
+TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
+    loadLevel(4);
+    GameObject* obstacle = at("/Levels/Level 4/Props/Obstacle 1");
+    Ref<GameObject> ref = obstacle;
+    auto* rb = car_()->getComponent<Rigidbody>();
+    Vec3 o = obstacle->transform().position();
+    car_()->transform().setPosition({o.x, o.y - 0.4f, o.z - 5});
+    frames(1);
+    rb->setVelocity({0, 0, 8});
+    Vec3 before;
+    for (int i = 0; i < 60 && ref; ++i) {
+        before = rb->velocity();
+        frames(1);
+    }
+    ASSERT_FALSE(ref) << "the obstacle is removed on the first hit";
+    frames(1);
+    Vec3 kick = rb->velocity() - before;
+    float mass = rb->mass;
+    // An impulse of 15000 to 16999 N·s, always with a part up and a part to a side.
+    EXPECT_GT(kick.y, 0);
+    EXPECT_GT(std::fabs(kick.x), 0.01f);
+    EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
+    EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
+}

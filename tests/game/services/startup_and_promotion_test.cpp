@@ -1,0 +1,168 @@
+#include "fixture.h"
+
+#include "../../engine/net/local_server.h"
+#include "services/CrossPromotion.h"
+#include "services/LevelEndInterstitial.h"
+#include "services/OutsideLinks.h"
+
+#include <engine/os/os.h>
+#include <engine/render/render.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace ads = engine::ads;
+using test::ServicesTest;
+
+// Entering the first scene again must not start the ad service a second time: the answer
+// is taken, nothing is loaded again.
+TEST_F(ServicesTest, TheAdServiceStartsOncePerRun) {
+    AdsPlugin* plugin = startAds(false);
+    size_t ads = ads::liveAdCount();
+    ads::mediationAdapter("Mediation-D").setConsentText("untouched");
+    plugin->initiliazePlugin(true);
+    seconds(0.6f);
+    EXPECT_EQ(ads::liveAdCount(), ads);
+    EXPECT_EQ(ads::mediationAdapter("Mediation-D").consentText(), "untouched");
+    EXPECT_TRUE(MediationSettings::userConsent);
+    EXPECT_FALSE(plugin->CreateAdRequest().nonPersonalised()) << "later requests carry the new answer";
+}
+
+// An interstitial at most every second level end, only while its panel is still up, and a
+// placement that was not ready waits for the next level end.
+TEST_F(ServicesTest, LevelEndInterstitialEverySecondLevelWhilePanelIsUp) {
+    register_services_types();
+    LevelEndInterstitial::resetForTests();
+    startAds();
+    engine::GameObject* panel = world.createObject("Panel");
+    panel->setActive(false);
+    panel->addComponent<LevelEndInterstitial>();
+    auto levelEnd = [&](float openSeconds) {
+        panel->setActive(true);
+        seconds(openSeconds);
+        bool shown = ads::fullScreenAd().showing;
+        if (shown) { // closed with its button; the next one loads
+            seconds(ads::settings().interstitialCloseAfterSeconds + 0.1f);
+            EXPECT_TRUE(ads::closeFullScreenAd());
+            seconds(ads::settings().loadSeconds + 0.1f);
+        }
+        panel->setActive(false);
+        seconds(0.1f);
+        return shown;
+    };
+    EXPECT_FALSE(levelEnd(1.0f)) << "not after the first level";
+    EXPECT_FALSE(levelEnd(0.3f)) << "closed before the ad came up";
+    EXPECT_TRUE(levelEnd(1.0f)) << "the next level end shows it";
+    EXPECT_FALSE(levelEnd(1.0f));
+    EXPECT_TRUE(levelEnd(1.0f));
+    EXPECT_EQ(LevelEndInterstitial::levelEnds(), 5);
+}
+
+namespace {
+
+std::string recordedUrl;
+
+struct Promotion : ServicesTest {
+    Promotion() {
+        recordedUrl.clear();
+        engine::os::setUrlOpener([](const std::string& url) {
+            recordedUrl = url;
+            return true;
+        });
+    }
+    ~Promotion() override { engine::os::setUrlOpener(nullptr); }
+    // A picture widget under a holder object (hiding the picture leaves the holder running).
+    engine::ui::Image* picture(engine::GameObject* holder) {
+        return world.createObject("Picture", holder)->addComponent<engine::ui::Image>();
+    }
+    // Runs frames (with real pauses, for the transfer) until `done` or about two seconds.
+    void until(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            world.step(1.0f / 60.0f);
+            usleep(10000);
+        }
+    }
+};
+
+std::string pngFile() {
+    auto path = std::filesystem::temp_directory_path() / ("aerolane-promo-" + std::to_string(::getpid()) + ".png");
+    engine::render::writePng(path.string(), engine::render::Image::filled(40, 20, engine::Color::white()));
+    return path.string();
+}
+
+} // namespace
+
+TEST_F(Promotion, LinkHandlerOpensTheFirstMatchOnly) {
+    auto* o = world.createObject("Links");
+    auto* rich = o->addComponent<engine::ui::RichText>();
+    rich->text = "<link=\"g\">game</link> <link=\"n\">none</link>";
+    auto* href = o->addComponent<HrefManager>();
+    href->hyperLinkDetails = {{"g", "https://first.example/"}, {"g", "https://second.example/"}, {"G", "x"},
+                              {"p", "privacyPolicy"}};
+    world.step(1.0f / 60.0f);
+    rich->clickLink("n");
+    EXPECT_EQ(recordedUrl, "") << "a tag with no entry opens nothing";
+    rich->clickLink("g");
+    EXPECT_EQ(recordedUrl, "https://first.example/");
+    href->OnHrefClick("p");
+    EXPECT_EQ(recordedUrl, OutsideLinks::privacyPolicy) << "an entry may name a link setting";
+    o->setActive(false);
+    recordedUrl.clear();
+    rich->clickLink("g");
+    EXPECT_EQ(recordedUrl, "") << "unsubscribed while disabled";
+}
+
+// The promotional pictures show only what arrived whole: a missing page, a broken picture
+// or a server that does not answer in time leave them hidden.
+TEST_F(Promotion, PicturesShowOnlyAGoodDownload) {
+    const std::string file = pngFile();
+    std::ifstream in(file, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test::LocalServer server({{"/ok.png", {200, png}}, {"/cut.png", {200, png.substr(0, png.size() / 3)}}});
+    struct Case {
+        std::string url;
+        bool shown;
+    };
+    const Case cases[] = {{server.url("/ok.png"), true},
+                          {"file://" + file, true},
+                          {server.url("/missing.png"), false},
+                          {server.url("/cut.png"), false},
+                          {"not an address", false}};
+    for (const Case& c : cases) {
+        auto* holder = world.createObject("Promotion");
+        auto* example = holder->addComponent<ExampleClass>();
+        example->img = picture(holder);
+        example->url = c.url;
+        engine::ui::Image* img = example->img.get();
+        world.step(1.0f / 60.0f); // started: the picture is hidden until it arrives
+        until([&] { return example->downloadDone; });
+        seconds(0.1f);
+        EXPECT_EQ(img->gameObject().activeSelf(), c.shown) << c.url;
+        EXPECT_EQ(!img->sprite.empty(), c.shown) << c.url;
+        world.destroy(holder);
+        world.step(1.0f / 60.0f);
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(Promotion, BannerAppearsAfterFourToSixSecondsAndOpensTheGame) {
+    const std::string file = pngFile();
+    for (int i = 0; i < 6; ++i) {
+        auto* holder = world.createObject("Banner");
+        auto* banner = holder->addComponent<WebTextFileChecker>();
+        banner->img = picture(holder);
+        banner->url = "file://" + file;
+        EXPECT_TRUE(banner->bannerDelay == 4 || banner->bannerDelay == 5 || banner->bannerDelay == 6)
+            << banner->bannerDelay;
+        seconds(banner->bannerDelay - 0.2f);
+        EXPECT_FALSE(banner->img->gameObject().activeSelf());
+        seconds(0.3f);
+        EXPECT_TRUE(banner->img->gameObject().activeSelf());
+        banner->OpenRealLink();
+        EXPECT_EQ(recordedUrl, OutsideLinks::promotedGame);
+        world.destroy(holder);
+        world.step(1.0f / 60.0f);
+    }
+    std::filesystem::remove(file);
+}
