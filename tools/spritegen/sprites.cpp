@@ -655,6 +655,13 @@ std::vector<SpriteSpec> build() {
     // Level selection.
     add("level_button", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false); });
     add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("green"), 8, false); });
+    // The garage's chosen-paint highlight: a gold square that fills its rectangle almost to the
+    // corners, so the swatch laid on it keeps clear of its rounded edge.
+    add("swatch_frame", 128, 128, {}, "garage", [](Canvas& c) {
+        Sdf box = sdf::box({64, 64}, {62, 62}, 14);
+        c.fill(box, vertical(rgb(0xFFE27A), rgb(0xFFB703), 2, 126));
+        c.fill(sdf::annulus(sdf::box({64, 64}, {58, 58}, 11), 1.5f), rgba(0xFFFFFF, 0.8f));
+    });
     add("level_button_locked", 160, 160, {}, "level", [](Canvas& c) {
         raisedBox(c, {80, 74}, {66, 64}, 28, theme("grey"), 8, false);
         drawLock(c, Frame{{80, 72}, 40});
