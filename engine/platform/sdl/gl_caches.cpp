@@ -42,7 +42,7 @@ GlRenderer::Impl::~Impl() {
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
     glDeleteVertexArrays(1, &emptyVao);
-    for (StreamBuffer* ring : {batchRing, particleRing, uiRing})
+    for (StreamBuffer* ring : {batchRing, particleRing, uiRing, skyRing})
         for (int i = 0; i < kStreamRing; ++i) {
             glDeleteVertexArrays(1, &ring[i].vao);
             glDeleteBuffers(1, &ring[i].vbo);
@@ -53,7 +53,7 @@ GlRenderer::Impl::~Impl() {
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
     releaseSceneTarget();
     for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram})
+                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram})
         if (p) glDeleteProgram(p);
 }
 
@@ -78,13 +78,14 @@ bool GlRenderer::Impl::init(std::string* error) {
     meshPlain.id = linkProgram(kMeshVs, header + kMeshFs, error);
     meshTextured.id = linkProgram(kMeshVs, header + "#define TEXTURED 1\n" + kMeshFs, error);
     skyProgram = linkProgram(kSkyVs, kSkyFs, error);
-    skyBlitProgram = linkProgram(kSkyBlitVs, kSkyBlitFs, error);
+    skyBlitProgram = linkProgram(kSkyCellsVs, kSkyBlitFs, error);
+    skyGradientProgram = linkProgram(kSkyCellsVs, kSkyGradientFs, error);
     particleProgram = linkProgram(kParticleVs, kParticleFs, error);
     uiProgram = linkProgram(kUiVs, header + kUiFs, error);
     uiTexturedProgram = linkProgram(kUiVs, header + "#define TEXTURED 1\n" + kUiFs, error);
     uiPlainProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n" + kUiFs, error);
     uiPlainTexturedProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n#define TEXTURED 1\n" + kUiFs, error);
-    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !particleProgram || !uiProgram ||
+    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !skyGradientProgram || !particleProgram || !uiProgram ||
         !uiTexturedProgram || !uiPlainProgram || !uiPlainTexturedProgram)
         return false;
     if (const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
@@ -120,6 +121,18 @@ bool GlRenderer::Impl::init(std::string* error) {
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, c));
+
+        StreamBuffer& k = skyRing[i];
+        glGenVertexArrays(1, &k.vao);
+        glGenBuffers(1, &k.vbo);
+        glGenBuffers(1, &k.ibo);
+        glBindVertexArray(k.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, k.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, p));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, c));
 
         StreamBuffer& u = uiRing[i];
         glGenVertexArrays(1, &u.vao);

@@ -88,7 +88,10 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     Mat4 vp = cam.projection(float(vw) / float(vh)) * view;
     // The sky goes to its own small target first: switching targets makes the software
     // renderer flush, which is cheapest before this camera's clear and scene.
-    if (cam.clear == ClearMode::Sky) shadeSky(cam, vp, env, vw, vh);
+    if (cam.clear == ClearMode::Sky) {
+        buildSkyCells(cam, vp, env);
+        if (skyIndices.size() > skyGradientIndices) shadeSky(cam, vp, env, vw, vh);
+    }
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
@@ -330,7 +333,13 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     }
     glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
     glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
+    // Only the texels the shaded cells read (two more each side for the filtering).
+    int x0 = std::max(0, int(std::floor(skyShadeRect.x * float(w))) - 2);
+    int y0 = std::max(0, int(std::floor(skyShadeRect.y * float(h))) - 2);
+    int x1 = std::min(w, int(std::ceil((skyShadeRect.x + skyShadeRect.width) * float(w))) + 2);
+    int y1 = std::min(h, int(std::ceil((skyShadeRect.y + skyShadeRect.height) * float(h))) + 2);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -371,25 +380,108 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::Impl::drawSky() {
-    glUseProgram(skyBlitProgram);
-    glUniform1i(glGetUniformLocation(skyBlitProgram, "uSky"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, skyTex);
+    if (skyIndices.empty()) return;
+    StreamBuffer& sb = skyRing[skySlot];
+    skySlot = (skySlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(), skyVertices.size() * sizeof(SkyVertex));
+    uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, skyIndices.data(),
+                 skyIndices.size() * sizeof(uint32_t));
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
+    if (skyGradientIndices) {
+        glUseProgram(skyGradientProgram);
+        glDrawElements(GL_TRIANGLES, GLsizei(skyGradientIndices), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    }
+    if (skyIndices.size() > skyGradientIndices) {
+        glUseProgram(skyBlitProgram);
+        glUniform1i(glGetUniformLocation(skyBlitProgram, "uSky"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, skyTex);
+        glDrawElements(GL_TRIANGLES, GLsizei(skyIndices.size() - skyGradientIndices), GL_UNSIGNED_INT,
+                       (void*)(skyGradientIndices * sizeof(uint32_t)));
+        ++stats.drawCalls;
+    }
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
+}
+
+void GlRenderer::Impl::buildSkyCells(const Camera& cam, const Mat4& vp, const Environment& env) {
+    // Cells of about 32 x 30 pixels at 1280 x 720. Where the sky is a gradient its colour is
+    // worked out at the corners, as the sky shader would, and interpolated: away from the
+    // horizon and the sun the gradient is smooth enough for that to match to a level or two.
+    constexpr int kCols = 40, kRows = 24;
+    constexpr float kHorizonMargin = 0.03f;  // |direction.y| below this: near the horizon
+    constexpr float kSunMargin = 0.97f;      // cos of the angle from the sun inside which it glows
+    Mat4 inv = vp.inverse();
+    Vec3 sun = env.sunDirection.normalized();
+    const Material* sky = env.skyMaterial;
+    bool panorama = sky && sky->texture && !sky->texture->image().empty();
+    const CloudLayer& cl = env.clouds;
+    bool clouds = cl.enabled && cl.height - cam.position.y < 0;
+    skyVertices.clear();
+    skyIndices.clear();
+    std::vector<uint8_t>& plain = skyPlainCorner;
+    plain.assign(size_t(kCols + 1) * size_t(kRows + 1), 0);
+    auto mixC = [](Color a, Color b, float t) {
+        return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+    };
+    for (int gy = 0; gy <= kRows; ++gy)
+        for (int gx = 0; gx <= kCols; ++gx) {
+            float x = float(gx) / float(kCols) * 2 - 1, y = float(gy) / float(kRows) * 2 - 1;
+            Vec4 nearP = inv * Vec4{x, y, -1, 1}, farP = inv * Vec4{x, y, 1, 1};
+            Vec3 d = Vec3{farP.x / farP.w - nearP.x / nearP.w, farP.y / farP.w - nearP.y / nearP.w,
+                          farP.z / farP.w - nearP.z / nearP.w}
+                         .normalized();
+            Color c = d.y >= 0 ? mixC(env.skyHorizon, env.skyTop, std::pow(d.y, 0.5f))
+                               : mixC(env.skyHorizon, env.skyBelow, std::pow(-d.y, 0.4f));
+            float s = std::max(dot(d, sun), 0.0f);
+            if (env.sunDisc) {
+                float glow = std::pow(s, 48.0f) * 0.35f + std::pow(s, 5.0f) * 0.08f;
+                c.r += env.sunColor.r * glow, c.g += env.sunColor.g * glow, c.b += env.sunColor.b * glow;
+            }
+            bool smooth = !panorama && (d.y >= kHorizonMargin || (!clouds && d.y <= -kHorizonMargin)) &&
+                          (!env.sunDisc || s < kSunMargin);
+            plain[size_t(gy) * size_t(kCols + 1) + size_t(gx)] = smooth ? 1 : 0;
+            SkyVertex v;
+            v.p[0] = x, v.p[1] = y;
+            packColor(v.c, c);
+            skyVertices.push_back(v);
+        }
+    auto corner = [&](int gx, int gy) { return uint32_t(gy * (kCols + 1) + gx); };
+    auto cellPlain = [&](int gx, int gy) {
+        return plain[corner(gx, gy)] && plain[corner(gx + 1, gy)] && plain[corner(gx, gy + 1)] &&
+               plain[corner(gx + 1, gy + 1)];
+    };
+    auto addCell = [&](int gx, int gy) {
+        uint32_t a = corner(gx, gy), b = corner(gx + 1, gy), c = corner(gx + 1, gy + 1), d = corner(gx, gy + 1);
+        skyIndices.insert(skyIndices.end(), {a, b, c, a, c, d});
+    };
+    for (int gy = 0; gy < kRows; ++gy)
+        for (int gx = 0; gx < kCols; ++gx)
+            if (cellPlain(gx, gy)) addCell(gx, gy);
+    skyGradientIndices = skyIndices.size();
+    int minX = kCols, minY = kRows, maxX = -1, maxY = -1;
+    for (int gy = 0; gy < kRows; ++gy)
+        for (int gx = 0; gx < kCols; ++gx)
+            if (!cellPlain(gx, gy)) {
+                addCell(gx, gy);
+                minX = std::min(minX, gx), maxX = std::max(maxX, gx);
+                minY = std::min(minY, gy), maxY = std::max(maxY, gy);
+            }
+    skyShadeRect = maxX < 0 ? Rect{}
+                            : Rect{float(minX) / kCols, float(minY) / kRows, float(maxX + 1 - minX) / kCols,
+                                   float(maxY + 1 - minY) / kRows};
 }
 
 void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, const Mat4& vp) {

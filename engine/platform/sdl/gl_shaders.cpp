@@ -115,21 +115,33 @@ void main() {
 )";
 
 // The sky is shaded at a quarter of the resolution into a texture, then stretched over the
-// pixels that no geometry covered.
-const char* const kSkyBlitVs = R"(#version 330 core
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 1.0, 1.0);
-    vUv = p * 0.5 + 0.5;
-}
-)";
-
+// pixels that no geometry covered (the sky cells that need it).
 const char* const kSkyBlitFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSky;
 out vec4 oColor;
 void main() { oColor = texture(uSky, vUv); }
+)";
+
+// The sky over the uncovered pixels, as a grid of cells at the far plane: where the sky is
+// a smooth gradient the cells carry their colours in their vertices (nothing to fetch per
+// pixel); the rest (clouds, the sun, panoramas) read the quarter-resolution shading.
+const char* const kSkyCellsVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos, 1.0, 1.0);
+    vUv = aPos * 0.5 + 0.5;
+    vColor = aColor;
+}
+)";
+
+const char* const kSkyGradientFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor.rgb, 1.0); }
 )";
 
 const char* const kParticleVs = R"(#version 330 core

@@ -38,6 +38,11 @@ struct UiVertex {
     float shape[4];
 };
 
+struct SkyVertex {
+    float p[2];  // normalised device coordinates
+    uint8_t c[4];
+};
+
 constexpr size_t kBatchMaxVertices = 600;
 
 // Per-frame geometry goes through a ring of buffers that grow but are never reallocated
@@ -113,11 +118,12 @@ struct GlRenderer::Impl {
     GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;
     // The same without the rounded-edge maths, for the inside of shapes and plain quads.
     GLuint uiPlainProgram = 0, uiPlainTexturedProgram = 0;
+    GLuint skyGradientProgram = 0;
     GLuint skyFbo = 0, skyTex = 0;
     int skyW = 0, skyH = 0;
     GLuint emptyVao = 0;
-    StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing];
-    int batchSlot = 0, particleSlot = 0, uiSlot = 0;
+    StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing], skyRing[kStreamRing];
+    int batchSlot = 0, particleSlot = 0, uiSlot = 0, skySlot = 0;
     GLuint whiteTex = 0, cloudTex = 0, discTex = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
@@ -142,6 +148,13 @@ struct GlRenderer::Impl {
     std::vector<uint32_t> remap;
     std::vector<ParticleVertex> particleVertices;
     std::vector<UiVertex> uiVertices, uiBuilt;
+    // This camera's sky cells: the gradient ones first (skyGradientIndices of them), then the
+    // ones drawn from the quarter-resolution shading; skyShadeRect bounds those (0..1).
+    std::vector<SkyVertex> skyVertices;
+    std::vector<uint32_t> skyIndices;
+    size_t skyGradientIndices = 0;
+    std::vector<uint8_t> skyPlainCorner;
+    render::Rect skyShadeRect;
     // One draw call of the UI: a texture, a clip and whether the edge maths is needed, with the
     // screen area it covers (for reordering) and the runs of built vertices it draws.
     struct UiRange {
@@ -171,6 +184,7 @@ struct GlRenderer::Impl {
     void setCameraUniforms(MeshProgram& p, const Mat4& vp, const render::Camera& cam, const render::Environment& env);
     void shadeSky(const render::Camera& cam, const Mat4& vp, const render::Environment& env, int vw, int vh);
     void drawSky();
+    void buildSkyCells(const render::Camera& cam, const Mat4& vp, const render::Environment& env);
     void drawParticles(const render::Frame& frame, const render::Camera& cam, const Mat4& vp);
     void renderUi(const render::Frame& frame);
     // Binds where this frame's scene goes; after the cameras, stretches it over the window.
