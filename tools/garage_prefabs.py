@@ -167,9 +167,9 @@ colours = {"name": "Colours", "active": False,
                            "colorScreen": f"{G}/Colours", "purchaseBtn": "./Buy", "videoBtn": "./Video",
                            "ClickedSprite": "focus_ring", "ref_color": metas}],
            "children": [text("Title", [30, 26], [420, 56], font=40, key="garage.colours", colour="#1E2A44")] + groups + [
-               button("Buy", [34, 352], [200, 70], "button_green_normal", [f"{G}/Colours", "ColorSelection.Purchase_Item_Colors"], "garage.buy", active=False),
-               button("Video", [246, 352], [200, 70], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=24),
-               button("Close", [34, 432], [412, 64], "button_blue_normal", [f"{G}/Colours", "ColorSelection.Close_Color_Panel"], "garage.close"),
+               button("Buy", [34, 344], [200, 66], "button_green_normal", [f"{G}/Colours", "ColorSelection.Purchase_Item_Colors"], "garage.buy", active=False),
+               button("Video", [246, 344], [200, 66], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=24),
+               button("Close", [60, 416], [360, 62], "button_blue_normal", [f"{G}/Colours", "ColorSelection.Close_Color_Panel"], "garage.close"),
            ]}
 garage = {"name": "Garage", "active": False,
           "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
