@@ -39,6 +39,7 @@ namespace {
 struct PlayRequest {
     int level = 0;  // 0: start from the menus
     int car = -1;   // -1: the save record's car
+    int mission = 1;
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
@@ -57,6 +58,11 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
+    if (Scene_Organiser::levelRefused) {  // the gameplay scene said why and went back to the menu
+        req.reported = true;
+        app.requestQuit(2);
+        return;
+    }
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
     if (!so) return;
     if (!req.checked && so->gameObject().world().time().frameCount() > 2) {
@@ -110,6 +116,8 @@ int main(int argc, char** argv) {
                       play.car = k - 1;
                       return true;
                   });
+    app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
     app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;
@@ -166,6 +174,7 @@ int main(int argc, char** argv) {
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
+            Game_Controller::Instance()->selected_Mission = play.mission;
             if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) {
                 data->LoadDataVault();
                 if (play.car >= 0) data->Save.itemSelectedIndex = play.car;
