@@ -1,4 +1,5 @@
 #include "frontend/Level_SelectionUI.h"
+#include "frontend/SplashAndLoading.h"
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
@@ -209,7 +210,9 @@ void Level_SelectionUI::startLevel() {
                           gc->selected_Mission);
         return;
     }
-    if (LoadingScreen) LoadingScreen->setActive(true);
     if (data) data->SetData();
+    if (LoadingScreen) LoadingScreen->setActive(true);
+    // A loading overlay loads the gameplay scene itself, in the background.
+    if (LoadingScreen && LoadingScreen->getComponent<loadingScene>()) return;
     world().scenes().loadScene(playScene);
 }
