@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 using namespace engine;
@@ -375,6 +377,14 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (int d = 1; d <= 7; ++d)
         codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
     codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+    // The level map's title and pop-up, and the store's texts that code writes.
+    for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
+        codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
+    for (const char* k : {"levels.nocoins.title", "levels.bought.title"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Heading");
+    for (const char* k : {"levels.nocoins.body", "levels.bought.body"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Message");
+    codeBox("store.owned", "/Canvas/Screens/Store/Panel/Repair Kits/Detail/Owned");
+    codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
+    codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())
@@ -386,10 +396,19 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     // Every widget's rectangle, with its whole tree shown.
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
+    // Keys the gameplay scene's widgets name are checked with that scene (below).
+    std::set<std::string> gameplayKeys;
+    {
+        std::ifstream in(assets() / "scenes" / "NewGame.json");
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& key : strings::keys())
+            if (file.find("\"key\": \"" + key + "\"") != std::string::npos) gameplayKeys.insert(key);
+    }
     int checked = 0;
     for (const std::string& key : strings::keys()) {
-        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0) continue;  // the gameplay scene's
-        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
+        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0 || gameplayKeys.count(key)) continue;  // the gameplay scene's
+        EXPECT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
+        if (!boxes.count(key)) continue;
         for (const std::string& path : boxes[key]) {
             GameObject* o = at(path.c_str());
             ASSERT_TRUE(o) << path;
@@ -433,7 +452,8 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<GameObject*>> boxes;
     world.forEachObject([&](GameObject& o) {
-        if (auto* t = o.getComponent<ui::Text>()) {
+        if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(&o);
+        else if (auto* t = o.getComponent<ui::Text>()) {
             std::string key = strings::keyForEnglish(t->text);
             if (key.rfind("game.", 0) == 0) boxes[key].push_back(&o);
         }
@@ -445,8 +465,10 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
     for (const std::string& key : strings::keys()) {
-        if (key.rfind("game.", 0) != 0 && key.rfind("hint.", 0) != 0) continue;
-        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        bool gameplay = key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0;
+        if (!gameplay && !boxes.count(key)) continue;  // a menu text
+        EXPECT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        if (!boxes.count(key)) continue;
         for (GameObject* o : boxes[key]) {
             auto* t = o->getComponent<ui::Text>();
             ui::Rect r;
