@@ -235,7 +235,7 @@ TEST_F(MenuScene, BackgroundCarTakesCoinsAndKnocksBarrelsOver) {
     bool chipSeen = false, fallenSeen = false;
     for (int i = 0; i < 60 * 8; ++i) {
         frames(1);
-        chipSeen |= at("/Canvas/Refuel/Chip")->activeSelf();
+        chipSeen |= at("/Canvas/Screens/Main Menu/Refuel/Chip")->activeSelf();
         world.forEachObject(
             [&](GameObject& o) {
                 if (o.name().rfind("Fallen Barrel", 0) != 0) return;
@@ -376,7 +376,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
         codeBox(k, "/Canvas/Settings/Panel/Row 3/Mode/Label");
     for (int d = 1; d <= 7; ++d)
         codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
-    codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+    codeBox("menu.refuel", "/Canvas/Screens/Main Menu/Refuel/Chip/Text");
     // The level map's title and pop-up, and the store's texts that code writes.
     for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
         codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
