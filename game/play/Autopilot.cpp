@@ -90,15 +90,21 @@ void Autopilot::onFixedUpdate() {
     }
     const auto& pts = route.points;
     Vec3 pos = car->transform().position();
-    // The closest point, searched a little behind and well ahead of the last one.
+    // The closest point, searched a little behind and well ahead of the last one; the whole
+    // line when the car is far from that stretch (a start from a checkpoint).
     size_t from = mClosest > 10 ? mClosest - 10 : 0, to = std::min(pts.size(), mClosest + 60);
     float best = 1e30f;
-    for (size_t i = from; i < to; ++i) {
-        float d = (pts[i] - pos).lengthSquared();
-        if (d < best) {
-            best = d;
-            mClosest = i;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = from; i < to; ++i) {
+            float d = (pts[i] - pos).lengthSquared();
+            if (d < best) {
+                best = d;
+                mClosest = i;
+            }
         }
+        if (best < 30 * 30) break;
+        from = 0;
+        to = pts.size();
     }
     float speed = car->speedKmh();
     float ahead = std::max(8.0f, speed / 3.6f * lookAhead);
@@ -128,6 +134,8 @@ void Autopilot::onFixedUpdate() {
 
     // Stops: slow down to a halt on the stop's point and hold there while it asks.
     bool holding = false;
+    // Stops the car is already past (a restart from a later checkpoint) are skipped.
+    while (mNextStop < route.stops.size() && size_t(std::max(0, route.stops[mNextStop])) + 3 < mClosest) ++mNextStop;
     if (mNextStop < route.stops.size() && mNextStop < route.stopKind.size()) {
         size_t at = size_t(std::max(0, route.stops[mNextStop]));
         float d = distanceAlong(route, at, pos);

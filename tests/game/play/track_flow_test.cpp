@@ -52,12 +52,15 @@ protected:
     }
     static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
 
-    void loadLevel(int n, int car = 0) {
+    // Level n with car index `car`, from checkpoint `checkpoint` (0: the start).
+    void loadLevel(int n, int car = 0, int checkpoint = 0) {
         Game_Controller::Instance()->selected_Level = n;
         world.time().setTimeScale(1);
         if (SelectorData* d = world.assets().find<SelectorData>("SelectorData")) {
             d->LoadDataVault();
             d->Save.itemSelectedIndex = car;
+            if (d->Save.Pos_Save_Index && size_t(n) <= d->Save.Pos_Save_Index->size())
+                (*d->Save.Pos_Save_Index)[size_t(n - 1)] = checkpoint;
         }
         std::string error;
         ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
@@ -361,4 +364,16 @@ TEST_F(TrackScene, KnockedDrumPaysOnceAfterASecondAndGoes) {
     seconds(0.6f);
     EXPECT_FALSE(ref);
     EXPECT_EQ(coins(), before + 10);
+}
+
+TEST_F(TrackScene, AutopilotResumedPastThePassengerStopDrivesOnAndParks) {
+    loadLevel(6, 0, 1);  // the checkpoint lies past the pick-up bay
+    ASSERT_EQ(car_()->transform().position().z > 150, true) << "started at the checkpoint";
+    auto* pilot = world.findObjectOfType<Autopilot>(true);
+    ASSERT_NE(pilot, nullptr);
+    pilot->setEnabled(true);
+    for (int i = 0; i < 60 * 60 && !so()->is_game_completed && !so()->is_game_failed; ++i) frames(1);
+    EXPECT_TRUE(so()->is_game_completed);
+    EXPECT_TRUE(carOrvel()->stop);
+    pilot->setEnabled(false);
 }
