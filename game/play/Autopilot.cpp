@@ -16,7 +16,7 @@ using engine::Vec3;
 namespace in = engine::input;
 
 namespace {
-constexpr float kMaxSteerRad = 0.55f;  // the steering angle a full stick gives, roughly
+constexpr float kMaxSteerRad = 0.55f; // the steering angle a full stick gives, roughly
 }
 
 void Autopilot::releaseAll() {
@@ -28,7 +28,9 @@ void Autopilot::releaseAll() {
     mNitroHeld = false;
 }
 
-void Autopilot::onDisable() { releaseAll(); }
+void Autopilot::onDisable() {
+    releaseAll();
+}
 
 bool Autopilot::lookUp() {
     if (!mOrganiser) mOrganiser = Game_Controller::Instance()->ref_Scene_Organiser.get();
@@ -53,7 +55,8 @@ float Autopilot::distanceAlong(const AutopilotRoute& route, size_t to, Vec3 pos)
     size_t from = std::min(mClosest, pts.size() - 2);
     Vec3 dir = (pts[from + 1] - pts[from]).normalized();
     float d = -dot(pos - pts[from], dir);
-    for (size_t i = from; i < to && i + 1 < pts.size(); ++i) d += (pts[i + 1] - pts[i]).length();
+    for (size_t i = from; i < to && i + 1 < pts.size(); ++i)
+        d += (pts[i + 1] - pts[i]).length();
     return d;
 }
 
@@ -135,7 +138,8 @@ void Autopilot::onFixedUpdate() {
     // Stops: slow down to a halt on the stop's point and hold there while it asks.
     bool holding = false;
     // Stops the car is already past (a restart from a later checkpoint) are skipped.
-    while (mNextStop < route.stops.size() && size_t(std::max(0, route.stops[mNextStop])) + 3 < mClosest) ++mNextStop;
+    while (mNextStop < route.stops.size() && size_t(std::max(0, route.stops[mNextStop])) + 3 < mClosest)
+        ++mNextStop;
     if (mNextStop < route.stops.size() && mNextStop < route.stopKind.size()) {
         size_t at = size_t(std::max(0, route.stops[mNextStop]));
         float d = distanceAlong(route, at, pos);
@@ -150,8 +154,10 @@ void Autopilot::onFixedUpdate() {
             auto kind = AutopilotStop(route.stopKind[mNextStop]);
             Player_Handler* ph = Game_Controller::Instance()->ref_Player_Handler.get();
             bool served = false;
-            if (kind == AutopilotStop::Pickup) served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
-            else if (kind == AutopilotStop::DropOff) served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
+            if (kind == AutopilotStop::Pickup)
+                served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
+            else if (kind == AutopilotStop::DropOff)
+                served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
             if (served) {
                 ++mNextStop;
                 mHeld = 0;
@@ -161,11 +167,16 @@ void Autopilot::onFixedUpdate() {
     }
 
     float throttle = 0, brake = 0;
-    if (holding) brake = 1;
-    else if (speed < wanted - 2) throttle = 1;
-    else if (speed < wanted + 3) throttle = 0.35f;
-    else if (speed > wanted + 12) brake = 1;
-    else if (speed > wanted + 6) brake = 0.4f;
+    if (holding)
+        brake = 1;
+    else if (speed < wanted - 2)
+        throttle = 1;
+    else if (speed < wanted + 3)
+        throttle = 0.35f;
+    else if (speed > wanted + 12)
+        brake = 1;
+    else if (speed > wanted + 6)
+        brake = 0.4f;
     // The pad's axes, and the car's own inputs for this step (the input driver copies the
     // axes only once per frame).
     input.scriptAxis(in::Axis::Steer, steer);
@@ -177,8 +188,10 @@ void Autopilot::onFixedUpdate() {
 
     useNitro = useNitro && throttle >= 1;
     if (useNitro != mNitroHeld) {
-        if (useNitro) input.scriptHold(in::Action::Nitro);
-        else input.scriptRelease(in::Action::Nitro);
+        if (useNitro)
+            input.scriptHold(in::Action::Nitro);
+        else
+            input.scriptRelease(in::Action::Nitro);
         mNitroHeld = useNitro;
     }
 }
