@@ -9,11 +9,11 @@ GameRun::GameRun(std::string programName)
       mApp(std::make_unique<engine::Application>(std::move(programName))) {}
 
 GameRun::~GameRun() {
-    mUi.reset();       // routes taps into the world's objects
-    mPhysics.reset();  // mirrors the world's bodies: goes before the world
+    mUi.reset();      // routes taps into the world's objects
+    mPhysics.reset(); // mirrors the world's bodies: goes before the world
     engine::qa::hooks() = {};
     engine::os::setQuitHandler(nullptr);
-    mApp.reset();  // the world, its scenes and their sound sources
+    mApp.reset(); // the world, its scenes and their sound sources
     mSound.reset();
     engine::sound::setDevice(nullptr);
     mAudio.reset();

@@ -17,7 +17,7 @@
 #include <memory>
 
 class GameRun {
-public:
+  public:
     explicit GameRun(std::string programName);
     ~GameRun();
     GameRun(const GameRun&) = delete;
@@ -33,7 +33,7 @@ public:
     engine::ui::UiSystem& startUi();
     engine::ui::UiSystem* ui() { return mUi.get(); }
 
-private:
+  private:
     std::unique_ptr<engine::audio::AudioDevice> mAudio;
     std::unique_ptr<engine::SoundSystem> mSound;
     std::unique_ptr<engine::Application> mApp;

@@ -13,7 +13,10 @@ for attempt in 1 2 3; do
        "$game" --data-dir "$data" --level 1 --window 1280x720 --screenshot "$out" --at 2 >"$log" 2>&1; then
     status=0
     break
+  else
+    rc=$?
   fi
+  echo "screenshot attempt $attempt of 3 failed (exit $rc); its log:"
   cat "$log"
   sleep 1
 done

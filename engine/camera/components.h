@@ -13,12 +13,12 @@ namespace engine::camera {
 // FixedCameraAnchor. Mode switches ease over the blend time; enabling the rig places it
 // at once. Moves its object in onLateUpdate, in scaled time (it holds while paused).
 class CarCamera : public Component {
-public:
+  public:
     Ref<GameObject> target;
-    Ref<GameObject> fixedAnchor;  // empty: the scene's FixedCameraAnchor
-    float distance = 6.5f;        // m behind the car
-    float height = 2.4f;          // m above it
-    float lookAhead = 4.0f;       // m ahead of the car it aims at
+    Ref<GameObject> fixedAnchor; // empty: the scene's FixedCameraAnchor
+    float distance = 6.5f;       // m behind the car
+    float height = 2.4f;         // m above it
+    float lookAhead = 4.0f;      // m ahead of the car it aims at
     float blendSeconds = 0.6f;
 
     // Watches the car from the anchor (or, without one, from where the camera is).
@@ -32,14 +32,14 @@ public:
     void onEnable() override;
     void onLateUpdate() override;
 
-private:
+  private:
     CameraRig mRig;
     bool mHolding = false;
 };
 
 // Marks the scene's fixed-camera anchor; game code moves its object.
 class FixedCameraAnchor : public Component {
-public:
+  public:
     // The anchor of the scene: the first on an active object, else any.
     static FixedCameraAnchor* find(World& world);
     void onCreate() override;
@@ -49,4 +49,4 @@ public:
 // Registers CarCamera and FixedCameraAnchor with their fields and methods.
 void registerCameraTypes();
 
-}  // namespace engine::camera
+} // namespace engine::camera

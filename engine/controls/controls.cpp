@@ -26,7 +26,7 @@ WorldRegistry<TouchDriveButton>& buttons() {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 void TouchDriveButton::onEnable() {
     ui::HoldButton::onEnable();
@@ -45,7 +45,7 @@ void TouchDriveButton::onDisable() {
 namespace {
 
 class WorldControls : public vehicle::DrivingControls {
-public:
+  public:
     void readTouch(World& world, vehicle::TouchControls& touch, bool& nitroButtonShown) override {
         for (TouchDriveButton* b : buttons().of(world)) {
             if (!b->isActiveAndEnabled()) continue;
@@ -56,10 +56,11 @@ public:
     const vehicle::VehicleSettings& settings() override { return controls::settings(); }
 };
 
-}  // namespace
+} // namespace
 
 void installDrivingControls(PhysicsSystem& system) {
-    if (!system.findExtension<vehicle::DrivingControls>()) system.addExtension(std::make_unique<WorldControls>());
+    if (!system.findExtension<vehicle::DrivingControls>())
+        system.addExtension(std::make_unique<WorldControls>());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -69,7 +70,7 @@ namespace {
 
 struct SettingsState {
     vehicle::VehicleSettings settings;
-    uint64_t prefs = 0;  // the prefsGeneration they were read under; 0: not read
+    uint64_t prefs = 0; // the prefsGeneration they were read under; 0: not read
 };
 
 SettingsState& settingsState() {
@@ -99,7 +100,7 @@ vehicle::SettingsStore prefsStore() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 vehicle::VehicleSettings& settings() {
     SettingsState& s = settingsState();
@@ -123,13 +124,15 @@ void setTiltSensitivity(float sensitivity) {
     vehicle::saveVehicleSettings(settings(), prefsStore());
 }
 
-void putTouchMode() { setInputMode(vehicle::InputMode::TouchButtons); }
+void putTouchMode() {
+    setInputMode(vehicle::InputMode::TouchButtons);
+}
 
 // ---------------------------------------------------------------------------------------
 // Set-up
 
 void registerControlsTypes() {
-    ui::registerUiTypes();  // the driving buttons build on the toolkit's hold button
+    ui::registerUiTypes(); // the driving buttons build on the toolkit's hold button
     registerComponent<TouchDriveButton>("TouchDriveButton")
         .base<ui::HoldButton>()
         .field<&TouchDriveButton::role>("role");
@@ -142,8 +145,10 @@ void installScenarioHooks() {
             error = "no input action '" + name + "' (throttle brake left right nitro back pause confirm)";
             return false;
         }
-        if (held) input::global().scriptHold(*action);
-        else input::global().scriptRelease(*action);
+        if (held)
+            input::global().scriptHold(*action);
+        else
+            input::global().scriptRelease(*action);
         return true;
     };
     qa::hooks().teleport = [](GameObject& object, Vec3 position) {
@@ -155,4 +160,4 @@ void installScenarioHooks() {
     };
 }
 
-}  // namespace engine::controls
+} // namespace engine::controls

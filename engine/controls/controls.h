@@ -16,7 +16,7 @@ namespace engine::controls {
 // An on-screen driving button. Its `pressed` flag (set by touches, or by game code, which
 // may also clear it) is what the input driver reads for its role.
 class TouchDriveButton : public ui::HoldButton {
-public:
+  public:
     vehicle::TouchButton role = vehicle::TouchButton::Accelerate;
     void onEnable() override;
     void onDisable() override;
@@ -33,10 +33,12 @@ vehicle::VehicleSettings& settings();
 void reloadSettings();
 // Set and store at once.
 void setInputMode(vehicle::InputMode mode);
-void setTiltSensitivity(float sensitivity);  // 0..4, clamped
+void setTiltSensitivity(float sensitivity); // 0..4, clamped
 // Touch-button steering (the gameplay scene asks for it when it opens); stored.
 void putTouchMode();
-inline void PutTouchMode() { putTouchMode(); }
+inline void PutTouchMode() {
+    putTouchMode();
+}
 
 // Registers TouchDriveButton (it builds on the UI toolkit's hold button).
 void registerControlsTypes();
@@ -44,4 +46,4 @@ void registerControlsTypes();
 // `teleport`, which moves an object and its body and stops it.
 void installScenarioHooks();
 
-}  // namespace engine::controls
+} // namespace engine::controls

@@ -51,7 +51,7 @@ const PresetFile& presetsOf(const std::filesystem::path& assetsRoot) {
     return loaded.emplace(assetsRoot, std::move(file)).first->second;
 }
 
-}  // namespace
+} // namespace
 
 void detail::registerPresetType() {
     reflect::record<Preset>("ParticlePreset")
@@ -77,8 +77,9 @@ bool applyPreset(ParticleSystem& system, std::string_view name) {
 
 std::vector<std::string> presetNames(World& world) {
     std::vector<std::string> names;
-    for (auto& [n, p] : presetsOf(world.assets().root()).presets) names.push_back(n);
+    for (auto& [n, p] : presetsOf(world.assets().root()).presets)
+        names.push_back(n);
     return names;
 }
 
-}  // namespace engine::fx
+} // namespace engine::fx

@@ -13,13 +13,13 @@ namespace engine::nav {
 // `points`; starts on the first one. Moves its Rigidbody (kinematic: swept, pushing what is
 // in the way) or else its transform, every physics step. Destroy the component to remove it.
 class PathMover : public Component {
-public:
+  public:
     std::vector<Ref<GameObject>> waypoints;
     std::vector<Vec3> points;
-    float speed = 5;          // m/s
+    float speed = 5; // m/s
     bool loop = true;
-    float turnRateDeg = 0;    // degrees per second toward the next leg; 0 faces it at once
-    bool faceTravel = true;   // turn the object to the direction of travel
+    float turnRateDeg = 0;  // degrees per second toward the next leg; 0 faces it at once
+    bool faceTravel = true; // turn the object to the direction of travel
 
     void pause() { mFollower.pause(); }
     void resume() { mFollower.resume(); }
@@ -33,7 +33,7 @@ public:
     void onStart() override;
     void onFixedUpdate() override;
 
-private:
+  private:
     PathFollower mFollower;
     bool mReady = false;
 };
@@ -42,13 +42,13 @@ private:
 // it stops at edges). Moves its transform every frame; an object moved by code is picked
 // up from where it was put.
 class NavAgent : public Component {
-public:
-    float speed = 3.5f;          // m/s
-    float acceleration = 8;      // m/s²
-    float angularSpeed = 240;    // degrees per second
+  public:
+    float speed = 3.5f;       // m/s
+    float acceleration = 8;   // m/s²
+    float angularSpeed = 240; // degrees per second
     float stoppingDistance = 0.2f;
     bool isStopped = false;
-    Vec3 destination;            // set through setDestination (or set hasDestination too)
+    Vec3 destination; // set through setDestination (or set hasDestination too)
     bool hasDestination = false;
 
     void setDestination(Vec3 destination);
@@ -59,7 +59,7 @@ public:
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     GroundWalker mWalker;
     Vec3 mPlaced;
     bool mStarted = false;
@@ -68,4 +68,4 @@ private:
 // Registers PathMover and NavAgent with their fields and methods.
 void registerNavTypes();
 
-}  // namespace engine::nav
+} // namespace engine::nav

@@ -12,9 +12,8 @@
 
 namespace engine {
 
-template <typename T>
-class WorldRegistry {
-public:
+template <typename T> class WorldRegistry {
+  public:
     void add(World* world, T* item) {
         for (auto& entry : mItems)
             if (entry.second == item) return;
@@ -36,8 +35,8 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::vector<std::pair<World*, T*>> mItems;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -87,6 +87,7 @@ void Daily_Reward::refreshDays() {
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         auto* image = day.bonus_Button ? day.bonus_Button->gameObject().getComponent<engine::ui::Image>() : nullptr;
+        if (day.bonus_Icon) day.bonus_Icon->color.a = int(i) < c ? 0.35f : 1.0f;
         if (int(i) < c) {
             if (image) image->sprite = day.claim_Sprite;
             if (Reward_Image) Reward_Image->sprite = day.reward_Sprite;

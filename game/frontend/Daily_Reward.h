@@ -23,6 +23,7 @@ struct Get_Daily_Bonus {
     std::string bonus_day_string;  // caption: a key of the strings table, or the text itself
     engine::Ref<engine::ui::Text> bonus_day_Text;
     engine::Ref<engine::ui::Text> bonus_amount_Text;  // "+N", written at start
+    engine::Ref<engine::ui::Image> bonus_Icon;        // the reward on the card, faded once claimed
     std::string noraml_Sprite;  // current and coming days
     std::string claim_Sprite;   // days claimed in this cycle
     std::string reward_Sprite;  // the reward's picture in the result dialog

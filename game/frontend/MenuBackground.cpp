@@ -6,8 +6,6 @@
 #include <engine/core/log.h>
 #include <engine/physics/components.h>
 
-#include <fmt/format.h>
-
 #include <cmath>
 
 // ---------------------------------------------------------------- menuscript
@@ -57,7 +55,7 @@ void MenuPickupRespawn::onUpdate() {
 // ---------------------------------------------------------------- UI_helpingHand
 
 std::string UI_helpingHand::progressText(const std::string& label, float fill) {
-    return fmt::format("{} : {} %", strings::get(label), int(std::nearbyint(double(fill) * 100.0)));
+    return strings::format(label, {std::to_string(int(std::nearbyint(double(fill) * 100.0)))});
 }
 
 void UI_helpingHand::onStart() { Game_Controller::Instance()->ref_UIHelpingHand = this; }

@@ -42,12 +42,12 @@ public:
     engine::Ref<engine::ui::Image> helping_Loader;  // its parent is the overlay
     engine::Ref<engine::ui::Text> ref_healing;
     bool isFinished = false;
-    std::string label = "menu.refuel";  // strings-table key of the text before the percentage
+    std::string label = "menu.refuel";  // strings-table key of the text, "{0}" the percentage
 
     void onStart() override;
     void onUpdate() override;
     void show_helpingLoader();
 
-    // "<label> : N %" for a fill of 0..1 (halves round to even).
+    // The label's text with the fill of 0..1 as a whole percentage (halves round to even).
     static std::string progressText(const std::string& label, float fill);
 };

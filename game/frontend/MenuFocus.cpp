@@ -127,17 +127,28 @@ void MenuFocus::onUpdate() {
         }
         move(dx, dy);
     };
-    if (in.pressed(Action::MenuUp)) step(0, -1);
-    if (in.pressed(Action::MenuDown)) step(0, 1);
-    if (in.pressed(Action::MenuLeft)) step(-1, 0);
-    if (in.pressed(Action::MenuRight)) step(1, 0);
-    if (in.pressed(Action::Confirm)) {
+    // A press is a frame's down edge, or a hold that began since the last frame (scripts hold
+    // between frames, after the input frame has turned over).
+    auto pressedNow = [&](Action a, int slot) {
+        bool held = in.held(a);
+        bool edge = in.pressed(a) || (held && !mHeld[slot]);
+        mHeld[slot] = held;
+        return edge;
+    };
+    bool up = pressedNow(Action::MenuUp, 0), down = pressedNow(Action::MenuDown, 1);
+    bool left = pressedNow(Action::MenuLeft, 2), right = pressedNow(Action::MenuRight, 3);
+    bool confirm = pressedNow(Action::Confirm, 4), back = pressedNow(Action::Back, 5);
+    if (up) step(0, -1);
+    if (down) step(0, 1);
+    if (left) step(-1, 0);
+    if (right) step(1, 0);
+    if (confirm) {
         if (!mFocused || !press()) {
             move(0, 0);
         }
         mVisible = true;
     }
-    if (in.pressed(Action::Back)) back();
+    if (back) this->back();
     placeRing();
 }
 

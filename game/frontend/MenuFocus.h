@@ -40,4 +40,5 @@ private:
     void placeRing();
     engine::Ref<engine::GameObject> mFocused;
     bool mVisible = false;
+    bool mHeld[6] = {};  // up, down, left, right, confirm, back as last seen
 };

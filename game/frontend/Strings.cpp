@@ -126,7 +126,15 @@ void setLanguage(const std::string& language) {
     ++tableVersion();
 }
 
-unsigned version() { return tableVersion(); }
+unsigned version() {
+    // Another store installed (a new run, a test's fresh store) may hold another language.
+    static uint64_t seenPrefs = engine::prefsGeneration();
+    if (seenPrefs != engine::prefsGeneration()) {
+        seenPrefs = engine::prefsGeneration();
+        ++tableVersion();
+    }
+    return tableVersion();
+}
 
 void reloadLanguage() {
     if (textIndex(currentLanguage()) != currentIndex()) ++tableVersion();

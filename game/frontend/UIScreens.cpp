@@ -4,7 +4,6 @@
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "garage/GarageHooks.h"
 
 #include <engine/core/log.h>
 
@@ -75,22 +74,4 @@ void UIScreens::PressPlayBtn() {
         if (bar->loadingScreen) bar->loadingScreen->setActive(true);
     }
     if (data) data->SetData();
-}
-
-void installGarageHooks() {
-    // Each hook looks its target up when called: the menu's components come and go with
-    // the scene, and the hooks answer "no" while there is no menu.
-    garage::FrontEndHooks& h = garage::frontEnd();
-    h.isPlayPressed = [] {
-        MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get();
-        return menu && menu->isplaypressed;
-    };
-    h.backPressed = [] {
-        if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->BackPressed();
-    };
-    h.showModelCam = [](bool shown) {
-        TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get();
-        if (bar && bar->modelcam) bar->modelcam->setActive(shown);
-    };
-    h.setScreen = [](int screen) { ActionHandler::setUIScreen(screen); };
 }

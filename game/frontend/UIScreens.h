@@ -54,6 +54,3 @@ private:
     void show(int index, bool visible);
 };
 
-// Lets the garage's screens ask the menu for the play flag, Back, the model camera and a
-// screen (installed once at start-up).
-void installGarageHooks();

@@ -17,6 +17,14 @@ T* at(std::vector<T>& v, int i) {
     return i >= 0 && i < int(v.size()) ? &v[size_t(i)] : nullptr;
 }
 
+// A scheme's frame: the highlight picture, or nothing at all (a frame without a picture
+// would draw as a plain box).
+void setFrame(engine::ui::Image* frame, const std::string& sprite) {
+    if (!frame) return;
+    frame->sprite = sprite;
+    frame->color.a = sprite.empty() ? 0.0f : 1.0f;
+}
+
 void show(const engine::Ref<engine::GameObject>& o, bool shown) {
     if (engine::GameObject* g = o.get()) g->setActive(shown);
 }
@@ -109,12 +117,9 @@ void ColorSelection::LockAllColorButton() {
 void ColorSelection::ChangeSprite() {
     Color_Meta* m = meta();
     if (!m) return;
-    for (auto& f : m->selectedImg)
-        if (f) f->sprite.clear();
-    if (auto* prev = at(m->selectedImg, button_Pre_Ind))
-        if (*prev) (*prev)->sprite.clear();
-    if (auto* cur = at(m->selectedImg, button_Index))
-        if (*cur) (*cur)->sprite = ClickedSprite;
+    for (auto& f : m->selectedImg) setFrame(f.get(), "");
+    if (auto* prev = at(m->selectedImg, button_Pre_Ind)) setFrame(prev->get(), "");
+    if (auto* cur = at(m->selectedImg, button_Index)) setFrame(cur->get(), ClickedSprite);
 }
 
 void ColorSelection::applyToCar(int scheme) {
@@ -126,13 +131,11 @@ void ColorSelection::ResetCarColorIfNotPurchase() {
     if (k < 0 || k > 5 || !data) return;
     Color_Meta* m = meta();
     if (m)
-        for (auto& f : m->selectedImg)
-            if (f) f->sprite.clear();
+        for (auto& f : m->selectedImg) setFrame(f.get(), "");
     int* chosen = data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, k) : nullptr;
     if (!chosen) return;
     if (m)
-        if (auto* f = at(m->selectedImg, *chosen))
-            if (*f) (*f)->sprite = ClickedSprite;
+        if (auto* f = at(m->selectedImg, *chosen)) setFrame(f->get(), ClickedSprite);
     applyToCar(*chosen);
 }
 
@@ -153,6 +156,8 @@ void ColorSelection::Button_Id(int btn_id) {
     } else {
         if (SelectorManager* mgr = manager.get()) mgr->Change_Current_Car_Material(button_Index);
         show(purchaseBtn, true);
+        // The video unlock is offered beside the purchase (nothing else would show it).
+        show(videoBtn, true);
     }
 }
 

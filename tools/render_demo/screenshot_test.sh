@@ -14,7 +14,10 @@ case "$mode" in
       if env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1280x720x24" \
            "$demo" --window 1280x720 --screenshot "$out" --frames 3 >"$log" 2>&1; then
         break
+      else
+        rc=$?
       fi
+      echo "screenshot attempt $attempt of 3 failed (exit $rc); its log:"
       cat "$log"
       sleep 1
     done

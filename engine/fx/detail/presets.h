@@ -17,4 +17,4 @@ struct Preset {
 // Registers Preset as "ParticlePreset" (registerFxTypes does, after ParticleEmitter).
 void registerPresetType();
 
-}  // namespace engine::fx::detail
+} // namespace engine::fx::detail

@@ -8,9 +8,15 @@
 
 namespace engine::physics::detail {
 
-inline bool finite(float v) { return std::isfinite(v); }
-inline bool finite(Vec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
-inline bool finite(Quat q) { return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w); }
+inline bool finite(float v) {
+    return std::isfinite(v);
+}
+inline bool finite(Vec3 v) {
+    return finite(v.x) && finite(v.y) && finite(v.z);
+}
+inline bool finite(Quat q) {
+    return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w);
+}
 
 inline btTransform makeTransform(Vec3 p, Quat q) {
     Quat n = q.normalized();
@@ -22,4 +28,4 @@ const char* shapeFault(const ShapeDef& s);
 // Builds the Bullet shape of a validated definition.
 void buildShape(const ShapeDef& s, ColliderSlot& c);
 
-}  // namespace engine::physics::detail
+} // namespace engine::physics::detail

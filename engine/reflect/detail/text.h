@@ -1,8 +1,6 @@
 // Private to engine/reflect: the text and JSON helpers its files share.
 #pragma once
 
-#include <engine/reflect/reflect.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -88,6 +86,6 @@ inline bool parseBoolText(std::string_view s, bool& out) {
 
 inline std::string floatText(double v) { return fmt::format("{}", v); }
 
-inline const char* jsonTypeName(const Json& j) { return j.type_name(); }
+inline const char* jsonTypeName(const nlohmann::json& j) { return j.type_name(); }
 
 }  // namespace engine::reflect::detail

@@ -16,7 +16,7 @@ struct Listener {
     void heard(int v) { log->push_back(name + ":" + std::to_string(v)); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Event, HandlersChangedDuringARaise) {
     std::vector<std::string> log;
@@ -49,7 +49,7 @@ TEST(Event, AddedTwiceRemovedOnceStillHearsOnce) {
     e.raise(7);
     EXPECT_EQ(log, (std::vector<std::string>{"a:7"}));
     e.remove(&a, &Listener::heard);
-    e.remove(&a, &Listener::heard);  // removing what is not there does nothing
+    e.remove(&a, &Listener::heard); // removing what is not there does nothing
     e.raise(8);
     EXPECT_EQ(log.size(), 1u);
     EXPECT_TRUE(e.empty());

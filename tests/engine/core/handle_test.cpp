@@ -12,11 +12,11 @@ using namespace engine;
 namespace {
 
 struct Thing : HandleOwner {
-    using HandleOwner::releaseHandle;  // what a deferred destroy does first
+    using HandleOwner::releaseHandle; // what a deferred destroy does first
 };
 struct Special : Thing {};
 
-}  // namespace
+} // namespace
 
 TEST(Handles, AReusedSlotGetsANewGenerationAndOldHandlesStayEmpty) {
     auto first = std::make_unique<Thing>();
@@ -38,7 +38,8 @@ TEST(Handles, AReusedSlotGetsANewGenerationAndOldHandlesStayEmpty) {
     std::vector<HandleId> earlier{old, second->handle()};
     for (int i = 0; i < 5; ++i) {
         second = std::make_unique<Thing>();
-        for (HandleId h : earlier) EXPECT_EQ(handles::resolve(h), nullptr);
+        for (HandleId h : earlier)
+            EXPECT_EQ(handles::resolve(h), nullptr);
         earlier.push_back(second->handle());
     }
 }
@@ -53,7 +54,7 @@ TEST(Handles, NullAndOutOfRangeHandlesResolveToNothing) {
 TEST(Refs, ReleasedTargetTestsEmptyWhileItsMemoryIsAlive) {
     Special s;
     Ref<Special> ref(&s);
-    Ref<Thing> base = ref;  // converts to a base type, same target
+    Ref<Thing> base = ref; // converts to a base type, same target
     ASSERT_TRUE(ref);
     EXPECT_EQ(base.get(), &s);
     EXPECT_TRUE(ref == &s);
@@ -64,6 +65,6 @@ TEST(Refs, ReleasedTargetTestsEmptyWhileItsMemoryIsAlive) {
     EXPECT_FALSE(base);
     EXPECT_TRUE(ref == nullptr);
     EXPECT_THROW((void)ref->handle(), NullReference);
-    s.releaseHandle();  // idempotent
+    s.releaseHandle(); // idempotent
     EXPECT_FALSE(Ref<Thing>::fromId(HandleId{}));
 }

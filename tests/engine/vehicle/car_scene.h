@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine::tests {
 
@@ -32,7 +32,7 @@ inline const char* kCarSceneObjects = R"(
 // Registers the engine, physics and vehicle types, then `registerMore` (the types of the
 // extra objects, given as JSON objects after a leading comma), and builds the scene.
 class CarScene {
-public:
+  public:
     explicit CarScene(const char* extraObjects = "", void (*registerMore)() = nullptr) {
         registerEngineTypes();
         registerPhysicsTypes();
@@ -49,13 +49,16 @@ public:
     ~CarScene() { input::global().releaseAll(); }
 
     void seconds(float s) {
-        for (int i = 0; i < int(s * 60 + 0.5f); ++i) world.step(1.0f / 60.0f);
+        for (int i = 0; i < int(s * 60 + 0.5f); ++i)
+            world.step(1.0f / 60.0f);
     }
-    vehicle::WheelContact* wheel(const char* name) { return world.find(name)->getComponent<vehicle::WheelContact>(); }
+    vehicle::WheelContact* wheel(const char* name) {
+        return world.find(name)->getComponent<vehicle::WheelContact>();
+    }
 
     World world;
     PhysicsSystem physics{world};
     vehicle::CarController* car = nullptr;
 };
 
-}  // namespace engine::tests
+} // namespace engine::tests

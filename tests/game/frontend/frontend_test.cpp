@@ -215,6 +215,63 @@ TEST_F(MenuScene, MenuMusicWalksItsPlaylistAndObeysTheMusicSwitch) {
     EXPECT_FALSE(music->isPlaying());
 }
 
+// The menu's background track: the car takes the coins, knocks the barrels over (a copy
+// lying on its side) and tops up at the fuel can, which shows the refuel chip.
+TEST_F(MenuScene, BackgroundCarTakesCoinsAndKnocksBarrelsOver) {
+    prefs().setInt("ShowDailyReward", 1);
+    PhysicsSystem physics(world);
+    load();
+    GameObject* diorama = at("/Diorama");
+    auto count = [&](const char* name) {
+        int n = 0;
+        for (size_t i = 0; i < diorama->childCount(); ++i) n += diorama->child(i)->name().rfind(name, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count("Coin"), 9);
+    EXPECT_EQ(count("Barrel"), 3);
+    diorama->getComponent<MenuPickupRespawn>()->respawnSeconds = 1000;
+    bool chipSeen = false, fallenSeen = false;
+    for (int i = 0; i < 60 * 8; ++i) {
+        frames(1);
+        chipSeen |= at("/Canvas/Refuel/Chip")->activeSelf();
+        world.forEachObject(
+            [&](GameObject& o) {
+                if (o.name().rfind("Fallen Barrel", 0) != 0) return;
+                fallenSeen = true;
+                Vec3 up = o.transform().rotation() * Vec3::up();  // lying on its side
+                EXPECT_NEAR(up.y, 0, 1e-3f);
+            },
+            false);
+    }
+    EXPECT_EQ(count("Coin"), 0);
+    EXPECT_EQ(count("Barrel"), 0);
+    EXPECT_TRUE(fallenSeen);
+    EXPECT_TRUE(chipSeen);
+}
+
+TEST(HelpingHand, FillsInFourFramesShowsTheFullPercentageAndResets) {
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.445f), "Refuelling 44 %");
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.125f), "Refuelling 12 %");  // half to even
+    World world;
+    GameObject* overlay = world.createObject("Overlay");
+    GameObject* bar = world.createObject("Bar", overlay);
+    auto* fill = bar->addComponent<ui::Image>();
+    fill->setFillAmount(0);
+    GameObject* label = world.createObject("Label");
+    auto* text = label->addComponent<ui::Text>();
+    auto* hand = world.createObject("Hand")->addComponent<UI_helpingHand>();
+    hand->loading_value = 0.25f;
+    hand->helping_Loader = fill;
+    hand->ref_healing = text;
+    for (int i = 0; i < 3; ++i) world.step(1.0f / 60);
+    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.75f);
+    world.step(1.0f / 60);
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0);
+    EXPECT_EQ(text->text, "Refuelling 100 %");
+}
+
 class MenuPad : public MenuScene {
 protected:
     // A pad button pressed during one frame and released during the next.
@@ -318,6 +375,14 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (int d = 1; d <= 7; ++d)
         codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
     codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+    // The level map's title and pop-up, and the store's texts that code writes.
+    for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
+        codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
+    for (const char* k : {"levels.nocoins.title", "levels.bought.title"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Heading");
+    for (const char* k : {"levels.nocoins.body", "levels.bought.body"}) codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Message");
+    codeBox("store.owned", "/Canvas/Screens/Store/Panel/Repair Kits/Detail/Owned");
+    codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
+    codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())

@@ -217,7 +217,11 @@ TEST_F(TrackScene, StuntLoopSlowsTimeUntilItsEndOrAReset) {
     GameObject* ring = at("/Levels/Level 5/Ramps/Ramp 1/Loop Ring");
     Vec3 ringBefore = ring->transform().localEulerAngles();
     auto* circle = at("/Cameras/Circle Camera")->getComponent<Camera>();
-    auto into = [&](GameObject* trigger) { place(trigger->transform().position() - Vec3{0, 1.3f, 0}); };
+    // Onto a trigger, from a point clear of the loop's triggers so that it is entered afresh.
+    auto into = [&](GameObject* trigger) {
+        place(trigger->transform().position() - Vec3{0, 1.3f, 0} - trigger->transform().forward() * 20);
+        place(trigger->transform().position() - Vec3{0, 1.3f, 0});
+    };
     into(start);
     EXPECT_FLOAT_EQ(world.time().timeScale(), 0.5f);
     EXPECT_TRUE(circle->enabled());
@@ -236,7 +240,15 @@ TEST_F(TrackScene, StuntLoopSlowsTimeUntilItsEndOrAReset) {
     at("/Canvas/HUD/Reset")->getComponent<Reset_Button>()->reset_Car();
     EXPECT_FLOAT_EQ(world.time().timeScale(), 1);
     EXPECT_FALSE(circle->enabled());
+    // A fall into the catch volume below.
+    into(start);
+    ASSERT_FLOAT_EQ(world.time().timeScale(), 0.5f);
+    place(start->transform().position() - Vec3{0, 25.3f, 0});
+    EXPECT_FALSE(circle->enabled());
+    EXPECT_FALSE(carOrvel()->inStunt());
+    EXPECT_NE(world.time().timeScale(), 0.5f);
     // And the level's end.
+    world.time().setTimeScale(1);
     into(start);
     so()->gameovercalled();
     frames(1);
@@ -322,4 +334,31 @@ TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
     EXPECT_GT(std::fabs(kick.x), 0.01f);
     EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
     EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
+}
+
+TEST_F(TrackScene, KnockedDrumPaysOnceAfterASecondAndGoes) {
+    loadLevel(5);
+    GameObject* drum = world.createObject("Drum");
+    drum->transform().setPosition(car_()->transform().position() + Vec3{0, 0, 30});
+    drum->addComponent<Rigidbody>()->mass = 20;
+    auto* de = drum->addComponent<DrumExplosion>();
+    GameObject* fire = world.createObject("Fire", drum);
+    fire->setActive(false);
+    de->explosionParticle = fire;
+    Ref<GameObject> ref = drum;
+    frames(2);
+    int before = coins();
+    Collision bump;
+    bump.gameObject = car_();
+    de->onCollisionEnter(bump);
+    de->onCollisionEnter(bump);  // bumped twice before it goes
+    EXPECT_GT(drum->getComponent<Rigidbody>()->velocity().length(), 0.5f);  // knocked away
+    seconds(0.9f);
+    EXPECT_EQ(coins(), before);
+    seconds(0.2f);
+    EXPECT_EQ(coins(), before + 10);
+    EXPECT_TRUE(fire->activeSelf());
+    seconds(0.6f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(coins(), before + 10);
 }

@@ -126,7 +126,11 @@ int loudSamples(const std::string& path) {
 }
 
 TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
-    std::string path = (std::filesystem::temp_directory_path() / "aerolane_disk_audio.raw").string();
+    // A folder of this run's own: two checkouts testing at once must not share the file.
+    std::string dirPattern = (std::filesystem::temp_directory_path() / "aerolane-disk-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dirPattern.data()), nullptr);
+    const std::filesystem::path dir = dirPattern;
+    std::string path = (dir / "mixed.raw").string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     SdlAudioConfig config;
@@ -148,7 +152,7 @@ TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
         else
             EXPECT_GT(loud, 2000);  // 0.15 s of tone is ~13,000 stereo samples
     }
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
