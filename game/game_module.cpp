@@ -77,6 +77,7 @@ void registerGameTypes() {
     register_garage_types();
     register_play_types();
     register_track_types();
+    register_traffic_types();
 }
 
 engine::Component* createSingleton(const engine::reflect::TypeDesc& type) {

@@ -11,6 +11,7 @@ void registerGameTypes();
 // One registration function per area (game/<area>/register_<area>.cpp).
 void register_play_types();
 void register_track_types();
+void register_traffic_types();  // traffic, roaming characters, shots, drive-mode buttons
 void register_frontend_types();
 void register_garage_types();
 void register_showroom_types();  // called by register_garage_types

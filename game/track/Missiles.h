@@ -1,0 +1,66 @@
+// Shots that move by themselves: the homing `MoverMissile` and the lobbed `Projectile`.
+// What they hit, and their blast, is the `Damage` component on the same object.
+#pragma once
+
+#include <engine/scene/world.h>
+
+#include <string>
+#include <vector>
+
+// Flies ahead, after an arming delay looks for the nearest object carrying one of
+// `TargetTag` inside its cone, turns toward it, drops it when it leaves the cone, and
+// detonates once, half a second before `LifeTime` runs out.
+class MoverMissile : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> Owner;
+    engine::Ref<engine::GameObject> Target;
+    std::vector<std::string> TargetTag{"Enemy"};
+    float Damping = 3;                // turn rate toward the target
+    float Speed = 80;                 // m/s
+    float SpeedMax = 80;              // m/s
+    float SpeedMult = 1;              // m/s gained per second
+    engine::Vec3 Noise{20, 20, 20};   // jitter per axis, m/s per second of flight
+    float TargetLockDirection = 0.5f; // least cosine between heading and a target
+    int DistanceLock = 70;            // farthest target it acquires
+    int DurationLock = 40;            // frames before it starts looking
+    bool Seeker = false;
+    float LifeTime = 5; // seconds
+    bool locked = false;
+    int timetorock = 0;
+    float timeCount = 0;
+
+    void onStart() override;
+    void onUpdate() override;
+    void onFixedUpdate() override;
+    bool detonated() const { return mDetonated; }
+    engine::Vec3 velocity() const { return mVelocity; }
+
+  private:
+    void detonate();
+    bool inCone(engine::Vec3 at, float& distance) const;
+    engine::Vec3 mVelocity;
+    bool mDetonated = false;
+};
+
+// Where a lobbed shot is after moving toward `target` by at most `step` along x, on an arc
+// of `arcHeight` over the line from `start` to `target`. When start and target share their
+// x the arc runs along z; when they share x and z too, the shot goes straight.
+engine::Vec3 lobbedStep(engine::Vec3 start, engine::Vec3 target, engine::Vec3 current, float step,
+                        float arcHeight);
+
+// Travels from where it is enabled to `target` along an arc and hands itself over to
+// physics 10 units from the target point.
+class Projectile : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> target;
+    float speed = 10;
+    float arcHeight = 1;
+    engine::Vec3 startPos, targetPos;
+
+    void onEnable() override;
+    void onUpdate() override;
+    void Arrived();
+
+  private:
+    bool mAim = false;
+};
