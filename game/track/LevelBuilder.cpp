@@ -98,6 +98,7 @@ struct Builder {
     std::vector<Stop> stops;
     int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
         passengerCount = 0, dropOffCount = 0, loopCount = 0;
+    int trafficCount = 0, pedestrianCount = 0;
     bool hasParking = false;
     int levelNumber = 1, reward = 0;
     float countdownSeconds = 0;
@@ -416,7 +417,8 @@ struct Builder {
     }
 
     static bool isTrackProp(const Json& p) {
-        for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger", "dropoff", "parking"})
+        for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger", "dropoff", "parking",
+                              "traffic", "pedestrian"})
             if (p.contains(k)) return true;
         return false;
     }
@@ -593,6 +595,10 @@ struct Builder {
             return dropOff(p, where, base, r, rot);
         } else if (p.contains("parking")) {
             return parking(p, where, base, r, rot);
+        } else if (p.contains("traffic")) {
+            return trafficCar(p, where, base, r);
+        } else if (p.contains("pedestrian")) {
+            return pedestrian(p, where, base, r);
         }
         return true;
     }
@@ -609,6 +615,93 @@ struct Builder {
     }
 
     // A passenger at the kerb with a stop bay beside it; its bonus is paid at its drop-off.
+    // Keeps the racing line `clear` metres from a mover's lane along `length` metres of deck.
+    bool keepClearOf(float offset, float clear, Vec3 base, float length, const std::string& where, const char* what) {
+        float lane = offset > 0 ? offset - clear : offset + clear;
+        lane = std::clamp(lane, -(width / 2 - 1.5f), width / 2 - 1.5f);
+        if (std::fabs(lane - offset) < clear - 0.01f)
+            return fail(where, fmt::format("no room beside the {}: move its \"offset\" toward the kerb", what));
+        Vec3 f = forwardOf(heading);
+        for (float s = 0; s <= length; s += 12) lanes.push_back({base + f * s, lane});
+        return true;
+    }
+
+    // A car driving up and down a lane of the next metres; bumped by the player it stops 5 s.
+    bool trafficCar(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
+        float length, speed, offset;
+        FieldReader fr(p, where);
+        if (!fr.number("traffic", {10, 500}, length)) return fail(fr);
+        if (!ranged(p, "speed", 1, 30, 8, speed, where) || !sideways(p, -3.5f, offset, where)) return false;
+        std::string style = "Pickup";
+        if (p.contains("style") && !fr.text("style", style, 32)) return fail(fr);
+        static const char* kStyles[] = {"CompactHatch", "MuscleCar", "Pickup", "SportsCoupe", "Buggy", "Supercar"};
+        if (std::none_of(std::begin(kStyles), std::end(kStyles), [&](const char* k) { return style == k; }))
+            return fail(where, "\"style\" is CompactHatch, MuscleCar, Pickup, SportsCoupe, Buggy or Supercar");
+        if (!keepClearOf(offset, 4.5f, base, length, where, "traffic")) return false;
+        static const char* kPaints[] = {"CarPaintBlue", "CarPaintGreen", "CarPaintOrange", "CarPaintPurple"};
+        int n = ++trafficCount;
+        Vec3 f = forwardOf(heading);
+        Vec3 a = base + r * offset + Vec3{0, kCarRideHeight, 0}, b = a + f * length;
+        Vec3 size{2, 1.4f, 4.2f};
+        Json parts = Json::array();
+        auto part = [&](const char* name, const std::string& mesh, const char* material, Vec3 at) {
+            parts.push_back(Json{{"name", name},
+                                 {"position", vec(at)},
+                                 {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                  {"mesh", mesh},
+                                                                  {"meshSize", vec(size)},
+                                                                  {"sharedMaterial", material}}})}});
+        };
+        std::string model = "car:" + style;
+        part("Body", model + ":body", kPaints[(n - 1) % 4], {});
+        part("Trim", model + ":trim", "CarTrim", {});
+        part("Glass", model + ":glass", "CarGlass", {});
+        Json tyres = Json::array();
+        const char* wheels[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+        for (int i = 0; i < 4; ++i) {
+            part(wheels[i], model + ":wheel", "Tyre", {i % 2 ? 0.85f : -0.85f, -0.35f, i < 2 ? 1.35f : -1.35f});
+            tyres.push_back(fmt::format("./{}", wheels[i]));
+        }
+        props.push_back(Json{
+            {"name", fmt::format("Traffic {}", n)},
+            {"tag", "Traffic"},
+            {"position", vec(a)},
+            {"rotation", Json::array({0, heading, 0})},
+            {"components", Json::array({Json{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}, {"mass", 1200}},
+                                        Json{{"type", "BoxCollider"}, {"size", vec(size)}},
+                                        Json{{"type", "PathMover"}, {"points", Json::array({vec(a), vec(b)})},
+                                             {"speed", speed}, {"loop", true}, {"turnRateDeg", 120}},
+                                        Json{{"type", "Traffic_AI"}, {"tyres", tyres}}})},
+            {"children", parts}});
+        return true;
+    }
+
+    // Someone strolling along the kerb over the next metres; bumped, they stop 5 s.
+    bool pedestrian(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
+        float length, speed, offset;
+        FieldReader fr(p, where);
+        if (!fr.number("pedestrian", {4, 300}, length)) return fail(fr);
+        if (!ranged(p, "speed", 0.3f, 4, 1.4f, speed, where) || !sideways(p, width / 2 - 1, offset, where)) return false;
+        if (!keepClearOf(offset, 3, base, length, where, "pedestrian")) return false;
+        int n = ++pedestrianCount;
+        Vec3 a = base + r * offset, b = a + forwardOf(heading) * length;
+        props.push_back(Json{
+            {"name", fmt::format("Pedestrian {}", n)},
+            {"tag", "Pedestrian"},
+            {"position", vec(a)},
+            {"rotation", Json::array({0, heading, 0})},
+            {"components", Json::array({Json{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
+                                        Json{{"type", "BoxCollider"}, {"size", vec({0.7f, 3.6f, 0.7f})}},
+                                        Json{{"type", "PathMover"}, {"points", Json::array({vec(a), vec(b)})},
+                                             {"speed", speed}, {"loop", true}, {"turnRateDeg", 180}},
+                                        Json{{"type", "Man_AI"}}})},
+            {"children", Json::array({Json{{"name", "Skin"},
+                                           {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                                            {"mesh", "person"},
+                                                                            {"sharedMaterial", "PassengerCoat"}}})}}})}});
+        return true;
+    }
+
     bool passenger(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
         const Json& d = p["passenger"];
         if (!d.is_object()) return fail(where, "\"passenger\" is {\"bonus\": seconds, \"cash\": coins}");
@@ -828,7 +921,7 @@ struct Builder {
                 ok = true;
             } else if (!item(p, where)) {
                 if (!error.empty()) return false;
-                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking)");
+                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking, traffic, pedestrian)");
             } else {
                 ok = true;
             }

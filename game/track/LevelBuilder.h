@@ -31,6 +31,9 @@
 //   {"passenger": {"bonus": 10, "cash": 50}, "offset": 5.5}  waits at the kerb beside a stop bay
 //   {"dropoff": true, "offset": 5.5}                         where the last passenger gets out and pays
 //   {"parking": true}                                        the finish as a bay: stand in it 4 s
+// Traffic and people (the racing line keeps clear of their lanes; bumped, they stop 5 s):
+//   {"traffic": 120, "offset": -3.5, "speed": 8, "style": "Pickup"}  a car up and down the next metres
+//   {"pedestrian": 40, "offset": 5.2, "speed": 1.4}                 someone strolling along the kerb
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

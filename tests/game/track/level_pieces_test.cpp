@@ -169,3 +169,51 @@ TEST(LevelPieces, BadValuesNameThePieceAndTheField) {
     EXPECT_FALSE(level::build(look, root, error));
     EXPECT_NE(error.find("\"islands\""), std::string::npos) << error;
 }
+
+TEST(LevelPieces, TrafficAndPedestriansRunTheirLanesAndTheRacingLineKeepsClear) {
+    Json items = Json::array({
+        Json{{"traffic", 80}, {"at", 10}, {"offset", -4}, {"speed", 9}, {"style", "Buggy"}},
+        Json{{"pedestrian", 30}, {"at", 20}, {"offset", 5.5}},
+    });
+    Json root;
+    std::string error;
+    ASSERT_TRUE(level::build(levelWith(items), root, error)) << error;
+    const Json* car = find(root, "Traffic 1");
+    ASSERT_TRUE(car);
+    const Json& mover = *component(*car, "PathMover");
+    EXPECT_EQ(mover["speed"], 9);
+    EXPECT_NEAR(mover["points"][1][2].get<float>() - mover["points"][0][2].get<float>(), 80, 1e-3f);
+    EXPECT_EQ((*component(*car, "Traffic_AI"))["tyres"].size(), 4u);
+    EXPECT_TRUE(component(*car, "BoxCollider") && component(*car, "Rigidbody"));
+    const Json* man = find(root, "Pedestrian 1");
+    ASSERT_TRUE(man && component(*man, "Man_AI") && component(*man, "PathMover"));
+    // Along the whole of the car's lane the racing line keeps to the other half of the deck.
+    for (float z : {75.0f, 110.0f, 145.0f})
+        EXPECT_GT(laneAt(root, z), 0) << z;
+    EXPECT_LT(laneAt(root, 95), 5.5f - 2.9f);
+}
+
+TEST(LevelPieces, BadTrafficNamesThePieceAndTheField) {
+    struct Case {
+        Json item;
+        const char* error;
+        float width = 13;
+    };
+    const Case cases[] = {
+        {{{"traffic", 2}}, "\"traffic\""},
+        {{{"traffic", 60}, {"style", "Tank"}}, "\"style\" is"},
+        {{{"traffic", 60}, {"speed", 90}}, "\"speed\""},
+        {{{"traffic", 60}, {"offset", 0}}, "no room beside the traffic", 8}, // a narrow deck
+        {{{"pedestrian", "slow"}}, "\"pedestrian\""},
+        {{{"pedestrian", 30}, {"offset", 0.5}}, "no room beside the pedestrian", 6},
+    };
+    for (const Case& c : cases) {
+        Json root;
+        std::string error;
+        Json d = levelWith(Json::array({c.item}));
+        d["width"] = c.width;
+        EXPECT_FALSE(level::build(d, root, error)) << c.item.dump();
+        EXPECT_NE(error.find("track[1]"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.item.dump() << " -> " << error;
+    }
+}
