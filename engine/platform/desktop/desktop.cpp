@@ -106,8 +106,10 @@ private:
         double now = mWindow->seconds();
         if (mSettingsRead < 0 || now - mSettingsRead >= kSettingsPeriod) {
             mSettingsRead = now;
-            int percent = std::clamp(prefs().getInt(kRenderScaleKey, 100), 50, 100);
-            mDynamic.configure(prefs().getInt(kDynamicResolutionKey, 1) == 1, float(percent) / 100.0f);
+            // Until the player sets it: a 70 % floor for dynamic resolution, full size when fixed.
+            bool dynamic = prefs().getInt(kDynamicResolutionKey, 1) == 1;
+            int percent = std::clamp(prefs().getInt(kRenderScaleKey, dynamic ? 70 : 100), 50, 100);
+            mDynamic.configure(dynamic, float(percent) / 100.0f);
         }
         if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
         mLastFrame = now;
