@@ -152,6 +152,8 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                     auto* img = p->getComponent<ui::Image>();
                     ui::Rect box;
                     if (!img || img->color.a <= 0 || !img->isActiveAndEnabled() || !ui.rectOf(*p, box)) continue;
+                    // A frame or ring (a selection mark) is not a box behind its content.
+                    if (!onBox(*img, box, box.x + box.width / 2, box.y + box.height / 2)) continue;
                     const float margin = std::min(3 * scale, std::min(box.width, box.height) * 0.06f);
                     EXPECT_TRUE(inside(*img, box, r, margin))
                         << where << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height
