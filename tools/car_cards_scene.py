@@ -21,11 +21,11 @@ H = "/Canvas/Cards"
 cards = []
 details = []
 for k, c in enumerate(cars):
-    x = 70 + k * 190
-    cards.append({"name": c['name'], "components": [rect([0, 0], [0, 0], [0, 0], [x, 150], [170, 200]), {"type": "Image", "sprite": "car_card"},
+    x = -530 + k * 180
+    cards.append({"name": c['name'], "components": [rect([0.5, 0], [0.5, 0], [0, 0], [x, 150], [160, 200]), {"type": "Image", "sprite": "car_card"},
                                                   {"type": "Button", "onClick": [{"target": H, "call": "car_selection_Handler.click_Car", "arg": k}]}],
-                  "children": [{"name": "Picture", "components": [rect([0, 0], [0, 0], [0, 0], [25, 40], [120, 70]), {"type": "Image", "sprite": "car_silhouette", "raycastTarget": False}]},
-                               text("Price", [20, 130], [130, 40], str(prices[k]), font=26, colour="#FFFFFF")]})
+                  "children": [{"name": "Picture", "components": [rect([0, 0], [0, 0], [0, 0], [20, 40], [120, 70]), {"type": "Image", "sprite": "car_silhouette", "raycastTarget": False}]},
+                               text("Price", [15, 130], [130, 40], str(prices[k]), font=26, colour="#FFFFFF")]})
     details.append({"ref_car_name": c['name'], "ref_car_id": k, "ref_car_price": prices[k], "ref_car_sprite": "car_silhouette",
                     "ref_car_image": f"{H}/{c['name']}"})
 popup = {"name": "Popup", "active": False, "components": [rect([0, 0], [0, 0], [0, 0], [390, 380], [500, 300]), {"type": "Image", "sprite": "panel"}],
@@ -46,10 +46,10 @@ scene = {"objects": [
                                           "loadingScreen": "/Canvas/Loading", "ref_car_Details": details}],
          "children": cards + [
              text("Name", [70, 60], [600, 64], "", font=48, colour="#FFFFFF"),
-             {"name": "Big Picture", "components": [rect([0, 0], [0, 0], [0, 0], [540, 380], [200, 120]), {"type": "Image", "sprite": "car_silhouette", "raycastTarget": False}]},
-             text("Price", [760, 60], [300, 64], "", font=44, colour="#FFD23F"),
+             {"name": "Big Picture", "components": [rect([0, 0], [0, 0], [0, 0], [400, 380], [200, 120]), {"type": "Image", "sprite": "car_silhouette", "raycastTarget": False}]},
+             text("Price", [400, 60], [300, 64], "", font=44, colour="#FFD23F"),
              button("Buy", [70, 560], [260, 90], "button_green_normal", H, "car_selection_Handler.buy_Car_Btn", None, "Buy"),
-             button("Play", [950, 560], [260, 90], "button_green_normal", H, "car_selection_Handler.other_buttons_Clicks", "Play", "Play"),
+             button("Play", [360, 560], [260, 90], "button_green_normal", H, "car_selection_Handler.other_buttons_Clicks", "Play", "Play"),
              popup]},
         {"prefab": "LoadingOverlay", "name": "Loading", "active": False}]}]}
 json.dump(scene, open(root + '/assets/scenes/CarCardsTest.json', 'w'), indent=1, ensure_ascii=False)
