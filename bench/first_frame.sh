@@ -5,6 +5,7 @@
 # from the kernel's process start time), then the median and the wall time to exit.
 #
 #   bench/first_frame.sh [BINARY] [RUNS] [LEVEL]        (default build/aerolane, 9, level 1)
+#   LEVEL "start": a plain start, the first scene of the start-up chain (the privacy question)
 #
 # Needs a display; under Xvfb:  xvfb-run -a -s "-screen 0 1280x720x24" bench/first_frame.sh
 # For two cores: LP_NUM_THREADS=2 taskset -c 0,1 bench/first_frame.sh
@@ -19,7 +20,9 @@ for ((i = 0; i < runs; i++)); do
   data="$tmp/data$i"
   mkdir -p "$data"
   start=$(date +%s%N)
-  line=$("$bin" --level "$level" --screenshot "$tmp/shot.png" --at 0 --windowed --data-dir "$data" \
+  where=(--level "$level")
+  [ "$level" = start ] && where=()
+  line=$("$bin" "${where[@]}" --screenshot "$tmp/shot.png" --at 0 --windowed --data-dir "$data" \
            --log-level info 2>&1 | grep -o "first frame drawn [0-9]* ms" || true)
   end=$(date +%s%N)
   ms=$(echo "$line" | grep -o "[0-9]*" | head -1)

@@ -76,6 +76,24 @@ void BM_DelayedCallsByName(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayedCallsByName)->Unit(benchmark::kMicrosecond);
 
+// A per-frame lookup of a component type in a world of 2,000 objects with three components
+// each: found (the one holder sits last in the walk) and absent (a result screen not shown yet).
+class Rare : public Component {};
+
+void BM_FindObjectOfType(benchmark::State& state) {
+    registerTypes();
+    World world;
+    for (int i = 0; i < 2000; ++i) {
+        GameObject* o = world.createObject("o");
+        o->addComponent<Ticker>();
+        o->addComponent<Idle>();
+    }
+    if (state.range(0)) world.createObject("holder")->addComponent<Rare>();
+    for (auto _ : state) benchmark::DoNotOptimize(world.findObjectOfType<Rare>());
+    state.SetLabel(state.range(0) ? "found" : "absent");
+}
+BENCHMARK(BM_FindObjectOfType)->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
+
 void BM_LoadScene5000(benchmark::State& state) {
     registerTypes();
     namespace fs = std::filesystem;

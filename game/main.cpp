@@ -39,6 +39,7 @@ namespace {
 struct PlayRequest {
     int level = 0;  // 0: start from the menus
     int car = -1;   // -1: the save record's car
+    int mission = 1;
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
@@ -57,6 +58,11 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
+    if (Scene_Organiser::levelRefused) {  // the gameplay scene said why and went back to the menu
+        req.reported = true;
+        app.requestQuit(2);
+        return;
+    }
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
     if (!so) return;
     if (!req.checked && so->gameObject().world().time().frameCount() > 2) {
@@ -72,12 +78,14 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     float seconds = timer ? timer->timer : 0;
     int coins = so->data ? so->data->Save.Coins : 0;
     int level = Game_Controller::Instance()->selected_Level;
+    int car = Game_Controller::Instance()->active_Car_no + 1;  // as the player counts them
     if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
     MissionComplete* panel = req.panel.get();
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
-        std::printf("level %d: won in %.1f s, reward %d, coins %d\n", level, seconds, panel->levelReward, coins);
+        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d\n", level, car, seconds, panel->levelReward,
+                    coins);
     } else if (so->is_game_failed) {
-        std::printf("level %d: lost after %.1f s, reward 0, coins %d\n", level, seconds, coins);
+        std::printf("level %d, car %d: lost after %.1f s, reward 0, coins %d\n", level, car, seconds, coins);
     } else {
         return;
     }
@@ -100,8 +108,16 @@ int main(int argc, char** argv) {
     PlayRequest play;
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
-    app.addOption("--car", "K", "with --level: drive car K (0-5; default: the saved choice)",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 0, 5, play.car, e); });
+    // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
+    app.addOption("--car", "K", "with --level: drive car K (1-6; default: the saved choice)",
+                  [&](const std::string& v, std::string& e) {
+                      int k = 0;
+                      if (!parseCount(v, 1, 6, k, e)) return false;
+                      play.car = k - 1;
+                      return true;
+                  });
+    app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
     app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;
@@ -158,6 +174,7 @@ int main(int argc, char** argv) {
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
+            Game_Controller::Instance()->selected_Mission = play.mission;
             if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) {
                 data->LoadDataVault();
                 if (play.car >= 0) data->Save.itemSelectedIndex = play.car;

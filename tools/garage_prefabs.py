@@ -110,25 +110,25 @@ def spec(values):
     return [round(0.25 + 0.75 * v / m, 3) for v in values]
 
 G = "/Canvas/Screens/Garage"
-panel = {"name": "Panel", "components": [rect([0, 0], [0, 0], [0, 0], [36, 104], [480, 530]),
+panel = {"name": "Panel", "components": [rect([0, 0], [0, 0], [0, 0], [36, 142], [480, 510]),
                                          {"type": "Image", "sprite": "panel"}],
          "children": [
              text("Name", [30, 26], [420, 56], font=44, colour="#1E2A44"),
-             text("About", [34, 86], [412, 84], font=22, bold=False, colour="#1E2A44"),
-             bar("Speed", 178, "garage.speed", "speedBar"),
-             bar("Acceleration", 222, "garage.acceleration", "accelerationBar"),
-             bar("Handling", 266, "garage.handling", "handlingBar"),
-             {"name": "Price", "components": [rect([0, 0], [0, 0], [0, 0], [130, 306], [220, 56]),
+             text("About", [34, 80], [412, 72], font=22, bold=False, colour="#1E2A44"),
+             bar("Speed", 160, "garage.speed", "speedBar"),
+             bar("Acceleration", 202, "garage.acceleration", "accelerationBar"),
+             bar("Handling", 244, "garage.handling", "handlingBar"),
+             {"name": "Price", "components": [rect([0, 0], [0, 0], [0, 0], [130, 292], [220, 56]),
                                                {"type": "Image", "sprite": "panel_dark", "raycastTarget": False}],
               "children": [{"name": "Coin", "components": [rect([0, 0], [0, 0], [0, 0], [14, 8], [40, 40]),
                                                             {"type": "Image", "sprite": "coin", "raycastTarget": False}]},
                            text("Value", [62, 6], [146, 44], font=30, colour="#FFD23F", align="MiddleLeft")]},
-             {"name": "Tick", "active": False, "components": [rect([0, 0], [0, 0], [0, 0], [130, 306], [220, 56]),
+             {"name": "Tick", "active": False, "components": [rect([0, 0], [0, 0], [0, 0], [130, 292], [220, 56]),
                                                                {"type": "Image", "sprite": "bar_fill_green", "raycastTarget": False}],
               "children": [text("Label", [10, 6], [200, 44], font=26, key="garage.driving")]},
-             button("Buy", [34, 376], [200, 84], "button_green_normal", [G, "SelectorUI.Purchase"], "garage.buy"),
-             button("Select", [34, 376], [200, 84], "button_blue_normal", [G, "SelectorUI.SelectItem"], "garage.select"),
-             button("Paint", [246, 376], [200, 84], "button_orange_normal", ["/Showroom", "SelectorManager.OpenColorWindow"], "garage.paint"),
+             button("Buy", [34, 356], [200, 84], "button_green_normal", [G, "SelectorUI.Purchase"], "garage.buy"),
+             button("Select", [34, 356], [200, 84], "button_blue_normal", [G, "SelectorUI.SelectItem"], "garage.select"),
+             button("Paint", [246, 356], [200, 84], "button_orange_normal", ["/Showroom", "SelectorManager.OpenColorWindow"], "garage.paint"),
          ]}
 # The price and tick share the same place: only one shows.
 groups = []
@@ -140,36 +140,35 @@ for k in range(6):
     meta = {"lock_Imgs": [], "priceTags": [], "selectedImg": []}
     for i, mat in enumerate(pal):
         x = 40 + (i % 3) * 140
-        y = 84 + (i // 3) * 132
-        base = f"{G}/Colours/Car {k + 1}/Scheme {i + 1}"
-        sw.append({"name": f"Scheme {i + 1}", "components": [rect([0, 0], [0, 0], [0, 0], [x, y], [124, 128]),
+        y = 80 + (i // 3) * 124
+        sw.append({"name": f"Scheme {i + 1}", "components": [rect([0, 0], [0, 0], [0, 0], [x, y], [112, 104]),
                                                             {"type": "Image", "sprite": "", "color": "#FFFFFF00", "raycastTarget": False}],
                    "children": [
-                       {"name": "Swatch", "components": [rect([0, 0], [0, 0], [0, 0], [14, 8], [96, 96]),
-                                                         {"type": "Image", "color": swatch[mat], "cornerRadius": 20},
-                                                         {"type": "Button", "onClick": [{"target": f"{G}/Colours", "call": "ColorSelection.Button_Id", "arg": i}]}]},
-                       {"name": "Lock", "components": [rect([0, 0], [0, 0], [0, 0], [38, 32], [48, 48]),
-                                                       {"type": "Image", "sprite": "lock", "raycastTarget": False}]},
-                       {"name": "Price", "components": [rect([0, 0], [0, 0], [0, 0], [6, 104], [112, 24])],
-                        "children": [text("Value", [0, 0], [112, 24], value=str(costs[i]), font=20, colour="#1E2A44")]},
-                   ]})
-        meta["lock_Imgs"].append(base + "/Lock")
-        meta["priceTags"].append(base + "/Price")
-        meta["selectedImg"].append(base)
+                       {"name": "Swatch", "components": [rect([0, 0], [0, 0], [0, 0], [13, 13], [86, 76]),
+                                                         {"type": "Image", "color": swatch[mat], "cornerRadius": 18},
+                                                         {"type": "Button", "onClick": [{"target": f"{G}/Colours", "call": "ColorSelection.Button_Id", "arg": i}]}]}]})
+        sw.append({"name": f"Lock {i + 1}", "components": [rect([0, 0], [0, 0], [0, 0], [x + 32, y + 26], [48, 48]),
+                                                          {"type": "Image", "sprite": "lock", "raycastTarget": False}]})
+        sw.append({"name": f"Price {i + 1}", "components": [rect([0, 0], [0, 0], [0, 0], [x + 6, y + 100], [100, 24])],
+                   "children": [text("Value", [0, 0], [100, 24], value=str(costs[i]), font=20, colour="#1E2A44")]})
+        base = f"{G}/Colours/Car {k + 1}"
+        meta["lock_Imgs"].append(base + f"/Lock {i + 1}")
+        meta["priceTags"].append(base + f"/Price {i + 1}")
+        meta["selectedImg"].append(base + f"/Scheme {i + 1}")
     groups.append({"name": f"Car {k + 1}", "active": k == 0, "components": [rect([0, 0], [1, 1], [0, 0], [0, 0], [0, 0])],
                    "children": sw})
     metas.append(meta)
 colours = {"name": "Colours", "active": False,
-           "components": [rect([0, 0], [0, 0], [0, 0], [36, 104], [480, 530]), {"type": "Image", "sprite": "panel"},
+           "components": [rect([0, 0], [0, 0], [0, 0], [36, 142], [480, 510]), {"type": "Image", "sprite": "panel"},
                           {"type": "ColorSelection", "data": "SelectorData", "manager": "/Showroom",
                            "coinsTxt": "/Canvas/Top Bar/Coins/Amount",
                            "colorSelections": [f"./Car {k + 1}" for k in range(6)], "PanelSelector": f"{G}/Panel",
                            "colorScreen": f"{G}/Colours", "purchaseBtn": "./Buy", "videoBtn": "./Video",
-                           "ClickedSprite": "focus_ring", "ref_color": metas}],
+                           "ClickedSprite": "swatch_frame", "ref_color": metas}],
            "children": [text("Title", [30, 26], [420, 56], font=40, key="garage.colours", colour="#1E2A44")] + groups + [
-               button("Buy", [34, 352], [200, 70], "button_green_normal", [f"{G}/Colours", "ColorSelection.Purchase_Item_Colors"], "garage.buy", active=False),
-               button("Video", [246, 352], [200, 70], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=24),
-               button("Close", [34, 432], [412, 64], "button_blue_normal", [f"{G}/Colours", "ColorSelection.Close_Color_Panel"], "garage.close"),
+               button("Buy", [34, 334], [200, 64], "button_green_normal", [f"{G}/Colours", "ColorSelection.Purchase_Item_Colors"], "garage.buy", active=False),
+               button("Video", [246, 334], [200, 64], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=24),
+               button("Close", [34, 404], [412, 60], "button_blue_normal", [f"{G}/Colours", "ColorSelection.Close_Color_Panel"], "garage.close"),
            ]}
 garage = {"name": "Garage", "active": False,
           "components": [rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0]),
@@ -184,7 +183,11 @@ garage = {"name": "Garage", "active": False,
                           "accelerationValues": spec([c['maxDriveForce'] / c['mass'] for c in cars]),
                           "handlingValues": spec([c['grip'] for c in cars])},
                          {"type": "ShowroomScreen", "stage": "/Showroom"}],
-          "children": [panel, colours,
+          "children": [{"name": "Swipe", "components": [rect([0, 0], [1, 1], [0, 0], [540, 140], [-560, -220]),
+                                                        {"type": "Image", "color": "#FFFFFF01"},
+                                                        {"type": "CarouselSwipe", "carousel": "/Showroom/Turntable",
+                                                         "onSwiped": [{"target": G, "call": "SelectorUI.RefreshFocused"}]}]},
+                       panel, colours,
                        {"name": "Play", "active": False,
                         "components": [rect([1, 1], [1, 1], [1, 1], [-40, -36], [320, 104]), {"type": "Image", "sprite": "button_green_normal"},
                                        {"type": "Button", "onClick": [{"target": "/Canvas/Screens", "call": "UIScreens.PressPlayBtn"}]}],

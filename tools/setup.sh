@@ -12,7 +12,7 @@ packages=(
   libepoxy-dev libegl-dev libgl1-mesa-dri libstb-dev libfribidi-dev
   libbullet-dev libpugixml-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libfmt-dev
   libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth
 )

@@ -20,7 +20,7 @@ fi
 cmake --build build-asan --target aerolane -- -j"$jobs"
 
 levels=$(ls assets/levels/level*.json | sed 's/.*level\([0-9]*\)\.json/\1/' | sort -n)
-cars="0 1 2 3 4 5"
+cars="1 2 3 4 5 6"  # as --car numbers them
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 export SDL_AUDIODRIVER=dummy

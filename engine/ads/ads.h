@@ -75,7 +75,7 @@ struct AdSize {
 
     // The standard banner, 320x50.
     static AdSize banner() { return {320, 50}; }
-    // Full screen width, 50 high.
+    // Full screen width, 50 high (drawn at most 728 wide, centred, as on wide screens).
     static AdSize smartBanner() { return {kFullWidth, 50}; }
     // The medium rectangle, 300x250.
     static AdSize mediumRectangle() { return {300, 250}; }

@@ -198,9 +198,10 @@ void Service::syncBanner(AdState& ad) {
         break;
     }
     bool full = ad.size.width == AdSize::kFullWidth;
-    Vec2 lo = full ? Vec2{0, anchor.y} : anchor, hi = full ? Vec2{1, anchor.y} : anchor;
-    GameObject* body = widget(*w, root, "Strip", lo, hi, anchor, {},
-                              {full ? 0.0f : float(ad.size.width), float(ad.size.height)});
+    // A full-width banner spans the screen up to the widest creative the network serves
+    // (728 units, as on tablets), centred: the corners stay free for the game's buttons.
+    float width = full ? float(std::min(screenWidth, kWidestBanner)) : float(ad.size.width);
+    GameObject* body = widget(*w, root, "Strip", anchor, anchor, anchor, {}, {width, float(ad.size.height)});
     body->addComponent<ui::Image>()->color = Color(0.93f, 0.93f, 0.9f, 0.95f);
     std::weak_ptr<AdState> weak;
     for (auto& s : ads)
@@ -225,8 +226,10 @@ void Service::syncBanner(AdState& ad) {
             label(widget(*w, body, "Text", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-20, 40}), house->title, 24,
                   Color::hex(0x30343c), true);
         else
-            label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {h, 0}, {-2 * h - 20, 0}),
-                  house->title + " · " + house->tagline, std::min(22.0f, h * 0.42f), Color::hex(0x30343c), true);
+            // Between the picture (2h wide) and the "Ad" tag (60 wide), on one line.
+            label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {h - 30, 0}, {-2 * h - 70, 0}),
+                  house->title + " · " + house->tagline, std::min(18.0f, h * 0.36f), Color::hex(0x30343c), true)
+                ->wrap = false;
         GameObject* tag = widget(*w, body, "Ad", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-8, 0}, {44, 26});
         auto* tagImage = tag->addComponent<ui::Image>();
         tagImage->color = Color::hex(0xffc83d);

@@ -155,6 +155,27 @@ void ItemCarousel::place() {
     }
 }
 
+// ---- CarouselSwipe
+
+void CarouselSwipe::onPointerDown(const ui::PointerEventData& e) {
+    mStartX = e.position.x;
+    mDown = true;
+}
+
+void CarouselSwipe::onDrag(const ui::PointerEventData& e) {
+    ItemCarousel* c = carousel.get();
+    if (!mDown || !c) return;
+    float dx = e.position.x - mStartX;
+    if (std::fabs(dx) < threshold) return;
+    // One item per swipe distance; the drag goes on from here.
+    if (dx < 0)
+        c->next();
+    else
+        c->previous();
+    mStartX = e.position.x;
+    onSwiped.invoke();
+}
+
 void registerCarouselTypes() {
     registerComponent<CarouselItem>("CarouselItem")
         .field<&CarouselItem::description>("description")
@@ -180,6 +201,10 @@ void registerCarouselTypes() {
         .method<&ItemCarousel::next>("next")
         .method<&ItemCarousel::previous>("previous")
         .method<&ItemCarousel::clickFocused>("clickFocused");
+    registerComponent<CarouselSwipe>("CarouselSwipe")
+        .field<&CarouselSwipe::carousel>("carousel")
+        .field<&CarouselSwipe::threshold>("threshold")
+        .field<&CarouselSwipe::onSwiped>("onSwiped");
 }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 #include <engine/scene/authored_event.h>
 #include <engine/scene/component.h>
 #include <engine/scene/object.h>
+#include <engine/ui/ui.h>
 
 #include <functional>
 #include <string>
@@ -118,5 +119,26 @@ private:
 
 // Registers CarouselItem and ItemCarousel.
 void registerCarouselTypes();
+
+}  // namespace engine
+
+namespace engine {
+
+// A swipe area for a carousel: a horizontal drag of at least `threshold` canvas pixels
+// moves the carousel one item (dragging left shows the next item, as a finger pushes the
+// ring round). Put it on a transparent image that receives touches.
+class CarouselSwipe : public Component, public ui::PointerHandler {
+public:
+    Ref<ItemCarousel> carousel;
+    float threshold = 60;  // pixels
+    AuthoredEvent onSwiped;  // after each move (the panel refreshes)
+
+    void onPointerDown(const ui::PointerEventData& e) override;
+    void onDrag(const ui::PointerEventData& e) override;
+
+private:
+    float mStartX = 0;
+    bool mDown = false;
+};
 
 }  // namespace engine

@@ -27,6 +27,7 @@ void DynamicResolution::configure(bool enabled, float floor) {
     mFloor = f;
     setScale(enabled ? std::clamp(mScale, mFloor, 1.0f) : mFloor);
     if (mProbeFrames == 0) mProbeFrames = kFirstProbe;
+    if (mRoomFrames == 0) mRoomFrames = kRoomFrames;
 }
 
 void DynamicResolution::setScale(float s) {
@@ -42,9 +43,11 @@ float DynamicResolution::update(double t) {
     if (!std::isfinite(t) || t < 0 || t > kHitchSeconds) return mScale;
     if (!mEnabled) return mScale;
     if (mProbeFrames == 0) mProbeFrames = kFirstProbe;
+    if (mRoomFrames == 0) mRoomFrames = kRoomFrames;
     if (mSinceRaise >= 0 && ++mSinceRaise > kProbeWatch) {
         mSinceRaise = -1;  // the last step up held
         mProbeFrames = kFirstProbe;
+        mRoomFrames = kRoomFrames;
     }
     if (mSettle > 0) {
         --mSettle;
@@ -52,7 +55,9 @@ float DynamicResolution::update(double t) {
     }
     if (t > mBudget * kSlowFactor) {
         if (mSinceRaise >= 0) {
+            // The step up did not hold: wait longer before the next one.
             mProbeFrames = std::min(mProbeFrames * 2, kLongestProbe);
+            mRoomFrames = std::min(mRoomFrames * 2, kLongestProbe);
             mSinceRaise = -1;
         }
         // Fill cost goes with the pixel count, the square of the scale.
@@ -65,7 +70,7 @@ float DynamicResolution::update(double t) {
     ++mGoodFrames;
     mAverage = mAverage < 0 ? t : mAverage * 0.9 + t * 0.1;
     if (mScale >= 1.0f) return mScale;
-    bool room = mGoodFrames >= kRoomFrames && mAverage < mBudget * kHeadroomFactor;
+    bool room = mGoodFrames >= mRoomFrames && mAverage < mBudget * kHeadroomFactor;
     bool probe = mGoodFrames >= mProbeFrames;
     if (room || probe) {
         setScale(quantiseDown(mScale + kStep + 1e-4f));

@@ -9,8 +9,8 @@
 // Lowering is quick (one slow frame is enough, by about the square root of the overshoot,
 // since fill cost goes with the pixel count), raising is slow and in small steps (frames
 // comfortably inside the budget for a while). Under vsync an on-budget frame shows no
-// headroom, so after a long run without a slow frame one step up is tried; a slow frame soon
-// after it makes the next try wait twice as long. Scales are multiples of kStep, so the
+// headroom, so after a long run without a slow frame one step up is tried. A slow frame soon
+// after any step up makes the next one wait twice as long (no flicker between two scales). Scales are multiples of kStep, so the
 // renderer's targets change rarely. No clock inside: the caller feeds frame times (tests
 // feed made-up ones).
 #pragma once
@@ -48,6 +48,7 @@ private:
     int mGoodFrames = 0;      // frames since the last slow one (or change)
     double mAverage = -1;     // running mean of recent frame times (seconds)
     int mProbeFrames = 0;     // good frames before trying a step up under vsync
+    int mRoomFrames = 0;      // good frames with headroom before a step up
     int mSinceRaise = -1;     // frames since the last step up (-1: none pending)
 };
 

@@ -50,6 +50,9 @@ void Game_Controller::unlockNextLevel() {
 }
 
 void Game_Controller::unlock_Level_Via_video() {
-    int c = prefs().getInt(missionLevelsKey(selected_Mission), 1);
-    prefs().setInt(missionLevelsKey(selected_Mission), std::min(c + 1, 20));
+    // One more of the mission's level entries; past the last there is nothing to open (a
+    // count above it, written by older builds, is left as it is).
+    const int c = prefs().getInt(missionLevelsKey(selected_Mission), 1);
+    if (c >= totalLevels) return;
+    prefs().setInt(missionLevelsKey(selected_Mission), c + 1);
 }

@@ -74,7 +74,8 @@ public:
     void unlockMissionNO(int index);
     // Applies the rules after level selected_Level of mission selected_Mission was won.
     void unlockNextLevel();
-    // One more level of the selected mission (at most 20): a rewarded-video prize.
+    // One more level of the selected mission, never past its last level entry (totalLevels):
+    // a rewarded-video prize.
     void unlock_Level_Via_video();
 
     static std::string missionLevelsKey(int mission);

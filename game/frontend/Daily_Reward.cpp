@@ -27,7 +27,9 @@ namespace {
 const char* kFutureDateKey = "FutureDate";
 const char* kCurrentItemKey = "CurrentItem";
 
-std::time_t nowSeconds() { return std::chrono::system_clock::to_time_t(engine::clock::now()); }
+std::time_t nowSeconds() {
+    return std::chrono::system_clock::to_time_t(engine::clock::now());
+}
 
 void setActive(const engine::Ref<engine::GameObject>& o, bool active) {
     if (o) o->setActive(active);
@@ -35,22 +37,34 @@ void setActive(const engine::Ref<engine::GameObject>& o, bool active) {
 
 const char* itemKey(item_Type t) {
     switch (t) {
-        case item_Type::None: return "daily.item.none";
-        case item_Type::Coins: return "daily.item.coins";
-        case item_Type::Cash: return "daily.item.cash";
-        case item_Type::Gems: return "daily.item.gems";
-        case item_Type::Medikit: return "daily.item.medikit";
-        case item_Type::Armors: return "daily.item.armors";
-        case item_Type::Missiles: return "daily.item.missiles";
-        case item_Type::AirStrikes: return "daily.item.airstrikes";
+    case item_Type::None:
+        return "daily.item.none";
+    case item_Type::Coins:
+        return "daily.item.coins";
+    case item_Type::Cash:
+        return "daily.item.cash";
+    case item_Type::Gems:
+        return "daily.item.gems";
+    case item_Type::Medikit:
+        return "daily.item.medikit";
+    case item_Type::Armors:
+        return "daily.item.armors";
+    case item_Type::Missiles:
+        return "daily.item.missiles";
+    case item_Type::AirStrikes:
+        return "daily.item.airstrikes";
     }
     return "daily.item.none";
 }
 
-}  // namespace
+} // namespace
 
-int Daily_Reward::Get_Reward_Item() { return prefs().getInt(kCurrentItemKey, 0); }
-void Daily_Reward::Set_Reward_Item(int value) { prefs().setInt(kCurrentItemKey, Get_Reward_Item() + value); }
+int Daily_Reward::Get_Reward_Item() {
+    return prefs().getInt(kCurrentItemKey, 0);
+}
+void Daily_Reward::Set_Reward_Item(int value) {
+    prefs().setInt(kCurrentItemKey, Get_Reward_Item() + value);
+}
 
 std::string Daily_Reward::countdownText(long long seconds) {
     if (seconds < 0) seconds = 0;
@@ -81,12 +95,14 @@ void Daily_Reward::refreshDays() {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         if (day.bonus_Button) day.bonus_Button->interactable = int(i) == c;
         if (day.bonus_day_Text)
-            day.bonus_day_Text->text =
-                strings::has(day.bonus_day_string) ? strings::get(day.bonus_day_string) : day.bonus_day_string;
+            day.bonus_day_Text->text = strings::has(day.bonus_day_string) ? strings::get(day.bonus_day_string)
+                                                                          : day.bonus_day_string;
     }
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
-        auto* image = day.bonus_Button ? day.bonus_Button->gameObject().getComponent<engine::ui::Image>() : nullptr;
+        auto* image =
+            day.bonus_Button ? day.bonus_Button->gameObject().getComponent<engine::ui::Image>() : nullptr;
+        if (day.bonus_Icon) day.bonus_Icon->color.a = int(i) < c ? 0.35f : 1.0f;
         if (int(i) < c) {
             if (image) image->sprite = day.claim_Sprite;
             if (Reward_Image) Reward_Image->sprite = day.reward_Sprite;
@@ -124,7 +140,9 @@ void Daily_Reward::onUpdate() {
     }
 }
 
-void Daily_Reward::ButtonId(int iD) { button_Clicked_Id = iD; }
+void Daily_Reward::ButtonId(int iD) {
+    button_Clicked_Id = iD;
+}
 
 void Daily_Reward::StartCounter(int hours) {
     playButtonClick();
@@ -150,50 +168,68 @@ void Daily_Reward::StartCounter(int hours) {
     canClaimReward = false;
     showResult();
     refreshDays();
-    if (button_Clicked_Id >= 0 && button_Clicked_Id < n) grant(ref_Get_Daily_Bonus[size_t(button_Clicked_Id)]);
+    if (button_Clicked_Id >= 0 && button_Clicked_Id < n)
+        grant(ref_Get_Daily_Bonus[size_t(button_Clicked_Id)]);
 }
 
 void Daily_Reward::grant(const Get_Daily_Bonus& day) {
     int q = day.bonus_Quantity;
     if (Reward_Image && !day.reward_Sprite.empty()) Reward_Image->sprite = day.reward_Sprite;
-    if (auto* desc = Congrats_Reward_Text_Description ? Congrats_Reward_Text_Description->getComponent<engine::ui::Text>()
-                                                      : nullptr)
-        desc->text = strings::format("daily.success.body", {std::to_string(q), strings::get(itemKey(day.selected_Item))});
+    if (auto* desc = Congrats_Reward_Text_Description
+                         ? Congrats_Reward_Text_Description->getComponent<engine::ui::Text>()
+                         : nullptr)
+        desc->text = strings::format("daily.success.body",
+                                     {std::to_string(q), strings::get(itemKey(day.selected_Item))});
     switch (day.selected_Item) {
-        case item_Type::Coins: {
-            TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get();
-            SelectorData* data = bar ? bar->data : nullptr;
-            if (!data) {
-                engine::log::warn("Daily_Reward: no top bar save record; {} coins not granted", q);
-                return;
-            }
-            long long coins = (long long)data->Save.Coins + std::max(q, 0);
-            data->Save.Coins = int(std::min<long long>(coins, std::numeric_limits<int>::max()));
-            if (bar->Gold_text) bar->Gold_text->text = std::to_string(data->Save.Coins);
-            data->SetData();
-            ActionHandler::Update_UI();
+    case item_Type::Coins: {
+        TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get();
+        SelectorData* data = bar ? bar->data : nullptr;
+        if (!data) {
+            engine::log::warn("Daily_Reward: no top bar save record; {} coins not granted", q);
+            return;
+        }
+        long long coins = (long long)data->Save.Coins + std::max(q, 0);
+        data->Save.Coins = int(std::min<long long>(coins, std::numeric_limits<int>::max()));
+        if (bar->Gold_text) bar->Gold_text->text = std::to_string(data->Save.Coins);
+        data->SetData();
+        ActionHandler::Update_UI();
+        break;
+    }
+    case item_Type::None:
+        break;
+    default: {
+        Store_Inventroy* store = Game_Controller::Instance()->ref_Store_Inventory.get();
+        if (!store) store = Store_Inventroy::_instance.get();
+        if (!store) {
+            engine::log::warn("Daily_Reward: no store inventory in the scene; day {} not granted",
+                              button_Clicked_Id + 1);
+            return;
+        }
+        switch (day.selected_Item) {
+        case item_Type::Cash:
+            store->Set_Total_Gems(q);
+            break;
+        case item_Type::Medikit:
+            store->Set_Madikit(q);
+            break;
+        // Types that had no effect go to their own store keys, so that a claim that
+        // says "success" never grants nothing.
+        case item_Type::Gems:
+            store->Set_Total_Gems(q);
+            break;
+        case item_Type::Armors:
+            store->Set_Armor(q);
+            break;
+        case item_Type::Missiles:
+            store->Set_Inventory("Missiles", std::max(q, 0));
+            break;
+        case item_Type::AirStrikes:
+            store->Set_Inventory("AirStrikes", std::max(q, 0));
+            break;
+        default:
             break;
         }
-        case item_Type::None: break;
-        default: {
-            Store_Inventroy* store = Game_Controller::Instance()->ref_Store_Inventory.get();
-            if (!store) store = Store_Inventroy::_instance.get();
-            if (!store) {
-                engine::log::warn("Daily_Reward: no store inventory in the scene; day {} not granted", button_Clicked_Id + 1);
-                return;
-            }
-            switch (day.selected_Item) {
-                case item_Type::Cash: store->Set_Total_Gems(q); break;
-                case item_Type::Medikit: store->Set_Madikit(q); break;
-                // Types that had no effect go to their own store keys, so that a claim that
-                // says "success" never grants nothing.
-                case item_Type::Gems: store->Set_Total_Gems(q); break;
-                case item_Type::Armors: store->Set_Armor(q); break;
-                case item_Type::Missiles: store->Set_Inventory("Missiles", std::max(q, 0)); break;
-                case item_Type::AirStrikes: store->Set_Inventory("AirStrikes", std::max(q, 0)); break;
-                default: break;
-            }
-        }
+    }
     }
 }
 
@@ -203,7 +239,8 @@ void Daily_Reward::showResult() {
         if (Reward_Image) Reward_Image->setEnabled(true);
         setActive(Congrats_Reward_Text_Heading, true);
         setActive(Congrats_Reward_Text_Description, true);
-        if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+        if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+            s->PlayDailyRewardSound();
         setActive(Failed_Reward_Text_Heading, false);
         setActive(Failed_Reward_Text_Description, false);
         isRewardedDialougeActive = false;

@@ -13,24 +13,34 @@
 #include <string>
 #include <vector>
 
-enum class item_Type { None = 0, Coins = 1, Cash = 2, Gems = 3, Medikit = 4, Armors = 5, Missiles = 6, AirStrikes = 7 };
+enum class item_Type {
+    None = 0,
+    Coins = 1,
+    Cash = 2,
+    Gems = 3,
+    Medikit = 4,
+    Armors = 5,
+    Missiles = 6,
+    AirStrikes = 7
+};
 
 // One reward day.
 struct Get_Daily_Bonus {
     item_Type selected_Item = item_Type::Coins;
     int bonus_Quantity = 0;
     engine::Ref<engine::ui::Button> bonus_Button;
-    std::string bonus_day_string;  // caption: a key of the strings table, or the text itself
+    std::string bonus_day_string; // caption: a key of the strings table, or the text itself
     engine::Ref<engine::ui::Text> bonus_day_Text;
-    engine::Ref<engine::ui::Text> bonus_amount_Text;  // "+N", written at start
-    std::string noraml_Sprite;  // current and coming days
-    std::string claim_Sprite;   // days claimed in this cycle
-    std::string reward_Sprite;  // the reward's picture in the result dialog
+    engine::Ref<engine::ui::Text> bonus_amount_Text; // "+N", written at start
+    engine::Ref<engine::ui::Image> bonus_Icon;       // the reward on the card, faded once claimed
+    std::string noraml_Sprite;                       // current and coming days
+    std::string claim_Sprite;                        // days claimed in this cycle
+    std::string reward_Sprite;                       // the reward's picture in the result dialog
 };
 
 class Daily_Reward : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> Daily_Reward_Button;  // shown while a claim is allowed
+  public:
+    engine::Ref<engine::GameObject> Daily_Reward_Button; // shown while a claim is allowed
     engine::Ref<engine::GameObject> Daily_Bonus_Dialouge;
     engine::Ref<engine::GameObject> Reward_Dialouge;
     engine::Ref<engine::GameObject> Congrats_Reward_Text_Heading;
@@ -69,7 +79,7 @@ public:
     // "H:M:S" of a wait in seconds, hours within the day (23:5:9).
     static std::string countdownText(long long seconds);
 
-private:
+  private:
     engine::Routine press(std::string name);
     void refreshDays();
     void showResult();

@@ -8,8 +8,8 @@ namespace datetext {
 namespace {
 
 std::optional<std::time_t> fromLocal(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -30,7 +30,7 @@ std::optional<std::time_t> fromLocal(int year, int month, int day, int hour, int
 struct Tokens {
     std::vector<std::string> numbers;
     std::vector<std::string> words;
-    std::vector<char> separators;  // the character after each number (0 at the end)
+    std::vector<char> separators; // the character after each number (0 at the end)
 };
 
 Tokens tokenize(const std::string& s) {
@@ -40,13 +40,15 @@ Tokens tokenize(const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (std::isdigit(c)) {
             size_t j = i;
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                ++j;
             t.numbers.push_back(s.substr(i, j - i));
             t.separators.push_back(j < s.size() ? s[j] : '\0');
             i = j;
         } else if (std::isalpha(c)) {
             size_t j = i;
-            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j])))
+                ++j;
             t.words.push_back(s.substr(i, j - i));
             i = j;
         } else {
@@ -56,18 +58,22 @@ Tokens tokenize(const std::string& s) {
     return t;
 }
 
-int toInt(const std::string& s) { return s.size() > 4 ? -1 : std::stoi(s); }
+int toInt(const std::string& s) {
+    return s.size() > 4 ? -1 : std::stoi(s);
+}
 
-bool isDateSeparator(char c) { return c == '/' || c == '-' || c == '.'; }
+bool isDateSeparator(char c) {
+    return c == '/' || c == '-' || c == '.';
+}
 
-}  // namespace
+} // namespace
 
 std::string format(std::time_t moment) {
     std::tm tm{};
     localtime_r(&moment, &tm);
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
@@ -83,7 +89,8 @@ std::optional<std::time_t> parse(const std::string& text) {
         if (w == "T" && t.numbers[0].size() == 4) continue;
         if (!meridiem.empty()) return std::nullopt;
         meridiem = w;
-        for (char& c : meridiem) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : meridiem)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         if (meridiem != "AM" && meridiem != "PM") return std::nullopt;
     }
     int n[6];
@@ -98,9 +105,9 @@ std::optional<std::time_t> parse(const std::string& text) {
         hour = hour % 12 + (meridiem == "PM" ? 12 : 0);
         return fromLocal(n[2], n[0], n[1], hour, minute, second);
     }
-    if (t.numbers[0].size() == 4) return fromLocal(n[0], n[1], n[2], hour, minute, second);  // year first
-    if (t.numbers[2].size() == 4) return fromLocal(n[2], n[1], n[0], hour, minute, second);  // day first
+    if (t.numbers[0].size() == 4) return fromLocal(n[0], n[1], n[2], hour, minute, second); // year first
+    if (t.numbers[2].size() == 4) return fromLocal(n[2], n[1], n[0], hour, minute, second); // day first
     return std::nullopt;
 }
 
-}  // namespace datetext
+} // namespace datetext

@@ -17,4 +17,4 @@ std::string format(std::time_t moment);
 // The moment, or nothing for text that is none of the forms above or names no real date.
 std::optional<std::time_t> parse(const std::string& text);
 
-}  // namespace datetext
+} // namespace datetext

@@ -15,13 +15,20 @@ namespace {
 
 TextAnchor mirrored(TextAnchor a) {
     switch (a) {
-        case TextAnchor::UpperLeft: return TextAnchor::UpperRight;
-        case TextAnchor::UpperRight: return TextAnchor::UpperLeft;
-        case TextAnchor::MiddleLeft: return TextAnchor::MiddleRight;
-        case TextAnchor::MiddleRight: return TextAnchor::MiddleLeft;
-        case TextAnchor::LowerLeft: return TextAnchor::LowerRight;
-        case TextAnchor::LowerRight: return TextAnchor::LowerLeft;
-        default: return a;
+    case TextAnchor::UpperLeft:
+        return TextAnchor::UpperRight;
+    case TextAnchor::UpperRight:
+        return TextAnchor::UpperLeft;
+    case TextAnchor::MiddleLeft:
+        return TextAnchor::MiddleRight;
+    case TextAnchor::MiddleRight:
+        return TextAnchor::MiddleLeft;
+    case TextAnchor::LowerLeft:
+        return TextAnchor::LowerRight;
+    case TextAnchor::LowerRight:
+        return TextAnchor::LowerLeft;
+    default:
+        return a;
     }
 }
 
@@ -30,11 +37,13 @@ Text* firstChildText(engine::GameObject& o) {
     return o.child(0)->getComponent<Text>();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- LocalizedText
 
-void LocalizedText::onEnable() { apply(); }
+void LocalizedText::onEnable() {
+    apply();
+}
 
 void LocalizedText::onUpdate() {
     if (mVersion != strings::version()) apply();
@@ -55,7 +64,9 @@ void LocalizedText::apply() {
 
 // ---------------------------------------------------------------- LocalizedGroup
 
-void LocalizedGroup::onEnable() { apply(); }
+void LocalizedGroup::onEnable() {
+    apply();
+}
 
 void LocalizedGroup::onUpdate() {
     if (mVersion != strings::version()) apply();
@@ -69,7 +80,9 @@ void LocalizedGroup::apply() {
 
 // ---------------------------------------------------------------- SceneTextLocalizer
 
-void SceneTextLocalizer::onStart() { apply(); }
+void SceneTextLocalizer::onStart() {
+    apply();
+}
 
 void SceneTextLocalizer::onUpdate() {
     if (mVersion != strings::version()) apply();
@@ -98,7 +111,9 @@ void SceneTextLocalizer::apply() {
 
 // ---------------------------------------------------------------- RtlMirror
 
-void RtlMirror::onEnable() { apply(); }
+void RtlMirror::onEnable() {
+    apply();
+}
 
 void RtlMirror::onUpdate() {
     if (mVersion != strings::version()) apply();
@@ -127,22 +142,25 @@ const std::string* FetchLanguageData::at(const std::vector<std::string>& list, i
     return nullptr;
 }
 
-void FetchLanguageData::onEnable() { ChangeButtonName(); }
+void FetchLanguageData::onEnable() {
+    ChangeButtonName();
+}
 
 void FetchLanguageData::ChangeButtonName() {
     temp = strings::textIndex(strings::currentLanguage());
     const std::string* name = at(buttonCultureNames, temp);
     if (!name) return;
     switch (bUTTON_Name) {
-        case BUTTON_NAME::Color:
-        case BUTTON_NAME::Purchase:
-        case BUTTON_NAME::Select:
-            if (Text* t = firstChildText(gameObject())) t->text = *name;
-            break;
-        case BUTTON_NAME::Preview:
-            if (Text* t = gameObject().getComponent<Text>()) t->text = *name;
-            break;
-        default: break;
+    case BUTTON_NAME::Color:
+    case BUTTON_NAME::Purchase:
+    case BUTTON_NAME::Select:
+        if (Text* t = firstChildText(gameObject())) t->text = *name;
+        break;
+    case BUTTON_NAME::Preview:
+        if (Text* t = gameObject().getComponent<Text>()) t->text = *name;
+        break;
+    default:
+        break;
     }
 }
 
@@ -162,7 +180,9 @@ void FetchLanguageData::onUpdate() {
 
 // ---------------------------------------------------------------- tittle_Change_Sprite
 
-void tittle_Change_Sprite::onEnable() { apply(); }
+void tittle_Change_Sprite::onEnable() {
+    apply();
+}
 
 void tittle_Change_Sprite::onUpdate() {
     if (mVersion != strings::version()) apply();
@@ -172,14 +192,19 @@ void tittle_Change_Sprite::apply() {
     mVersion = strings::version();
     bool known = false;
     int index = strings::titleIndex(strings::currentLanguage(), &known);
-    if (Tittle_Image && size_t(index) < tittle_Sprites.size()) Tittle_Image->sprite = tittle_Sprites[size_t(index)];
-    if (known) engine::log::debug("the tittle updated value is {}", index);
-    else engine::log::debug("the tittle updated default value is 0");
+    if (Tittle_Image && size_t(index) < tittle_Sprites.size())
+        Tittle_Image->sprite = tittle_Sprites[size_t(index)];
+    if (known)
+        engine::log::debug("the tittle updated value is {}", index);
+    else
+        engine::log::debug("the tittle updated default value is 0");
 }
 
 // ---------------------------------------------------------------- Language_Screen
 
-void Language_Screen::onEnable() { refresh(); }
+void Language_Screen::onEnable() {
+    refresh();
+}
 
 void Language_Screen::refresh() {
     int current = strings::currentIndex();

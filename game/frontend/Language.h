@@ -13,14 +13,14 @@ class SelectorData;
 // Shows the text of `key` on this object's Text, redrawn whenever the language changes.
 // For right-to-left languages a left- or right-aligned text is mirrored.
 class LocalizedText : public engine::Component {
-public:
+  public:
     std::string key;
 
     void onEnable() override;
     void onUpdate() override;
     void apply();
 
-private:
+  private:
     unsigned mVersion = 0;
     bool mHaveAlignment = false;
     engine::ui::TextAnchor mAlignment = engine::ui::TextAnchor::MiddleCenter;
@@ -33,14 +33,14 @@ struct LocalizedTarget {
     std::string key;
 };
 class LocalizedGroup : public engine::Component {
-public:
+  public:
     std::vector<LocalizedTarget> texts;
 
     void onEnable() override;
     void onUpdate() override;
     void apply();
 
-private:
+  private:
     unsigned mVersion = 0;
 };
 
@@ -49,16 +49,16 @@ private:
 // when the scene starts and whenever the language changes. A text that code has rewritten
 // since (a count, a time) is left alone.
 class SceneTextLocalizer : public engine::Component {
-public:
+  public:
     void onStart() override;
     void onUpdate() override;
     void apply();
 
-private:
+  private:
     struct Seen {
         engine::Ref<engine::ui::Text> text;
         std::string key;
-        std::string shown;  // what this component last wrote
+        std::string shown; // what this component last wrote
     };
     std::vector<Seen> mTexts;
     bool mScanned = false;
@@ -68,53 +68,61 @@ private:
 // Mirrors the horizontal placement of this object's children while the language reads
 // right to left (a settings row: label on the right, its switch on the left).
 class RtlMirror : public engine::Component {
-public:
+  public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     void apply();
     unsigned mVersion = 0;
     bool mMirrored = false;
 };
 
-enum class BUTTON_NAME { Color = 0, Purchase = 1, Select = 2, LockedText = 3, LevelReward = 4, Total = 5, Preview = 6 };
+enum class BUTTON_NAME {
+    Color = 0,
+    Purchase = 1,
+    Select = 2,
+    LockedText = 3,
+    LevelReward = 4,
+    Total = 5,
+    Preview = 6
+};
 
 // A garage label in the stored language, from per-language lists set on the label.
 class FetchLanguageData : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     BUTTON_NAME bUTTON_Name = BUTTON_NAME::Color;
-    std::vector<std::string> buttonCultureNames;  // by text index
+    std::vector<std::string> buttonCultureNames; // by text index
     std::vector<std::string> lock_CultureNames;
     std::vector<std::string> textDescription;
-    int temp = 3;  // the text index last read
+    int temp = 3; // the text index last read
 
     void onEnable() override;
     void onUpdate() override;
     void ChangeButtonName();
 
-private:
+  private:
     static const std::string* at(const std::vector<std::string>& list, int index);
 };
 
 // The title picture of the stored language.
 class tittle_Change_Sprite : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Image> Tittle_Image;
-    std::vector<std::string> tittle_Sprites;  // seven pictures, by title-picture index
+    std::vector<std::string> tittle_Sprites; // seven pictures, by title-picture index
 
     void onEnable() override;
     void onUpdate() override;
     void apply();
 
-private:
+  private:
     unsigned mVersion = 0;
 };
 
 // Screen 6: one button per language (each labelled in its own script); the chosen one ticked.
 class Language_Screen : public engine::Component {
-public:
+  public:
     // Tick marks in the order of the language names (Arabic, Chinese, Dutch, English, French,
     // Japanese, Portuguese).
     std::vector<engine::Ref<engine::GameObject>> ticks;
@@ -124,6 +132,6 @@ public:
     void ButtonClicked(std::string name);
     void refresh();
 
-private:
+  private:
     engine::Routine press(std::string name);
 };

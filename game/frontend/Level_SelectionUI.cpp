@@ -3,7 +3,10 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
+#include "frontend/MainMenuUI.h"
 #include "frontend/ScreenRequests.h"
+#include "frontend/SplashAndLoading.h"
+#include "frontend/Strings.h"
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
@@ -121,7 +124,7 @@ void Level_SelectionUI::onEnable() {
     for (size_t i = 0; i < missionLooks.size(); ++i)
         if (missionLooks[i]) missionLooks[i]->setActive(int(i) == selectedMission - 1);
     if (ref_mission_title && selectedMission >= 1 && size_t(selectedMission) <= missionTitles.size())
-        ref_mission_title->text = missionTitles[size_t(selectedMission - 1)];
+        ref_mission_title->text = strings::localize(missionTitles[size_t(selectedMission - 1)]);
     showRecords();
 }
 
@@ -134,7 +137,9 @@ void Level_SelectionUI::showRecords() {
         for (size_t s = 0; s < l.ref_stars.size(); ++s) {
             if (!l.ref_stars[s]) continue;
             l.ref_stars[s]->gameObject().setActive(open);
-            l.ref_stars[s]->sprite = int(s) < stars ? litStar : dimStar;
+            const bool lit = int(s) < stars;
+            l.ref_stars[s]->sprite = lit ? litStar : dimStar;
+            l.ref_stars[s]->color = lit ? engine::Color::white() : engine::Color{1, 1, 1, dimStarAlpha};
         }
         if (l.ref_best) {
             const float best = records::bestTime(selectedMission, level);
@@ -153,6 +158,7 @@ void Level_SelectionUI::onUpdate() {
     if (arrow->fillAmount >= 1.0f) {
         fillAero = false;
         changeSprite(current_level_Cliked);
+        screens::playSound(unlockSound);
     } else {
         arrow->setFillAmount(arrow->fillAmount + kArrowFillPerFrame);
     }
@@ -184,6 +190,8 @@ void Level_SelectionUI::ButtonClicked(int levelNO) {
 engine::Routine Level_SelectionUI::levelRoutine(int levelNO) {
     co_await buttonPressWait();
     if (levelNO < 1 || levelNO > mOpen) co_return;  // a locked level cannot be chosen
+    // With no level chosen yet the highlight would stay on level 1 whatever was tapped.
+    if (current_level_Cliked < 1) current_level_Cliked = levelNO;
     changeSprite(levelNO);
     LevelClicked = levelNO;
     Game_Controller::Instance()->selected_Level = levelNO;
@@ -198,6 +206,8 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     co_await buttonPressWait();
     if (name != "Next") co_return;
     if (modelcam) modelcam->setActive(false);
+    // The car selection now belongs to the play flow.
+    if (MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get()) menu->isplaypressed = true;
     if (startLevelDirectly) startLevel();
     else screens::show(5);
 }
@@ -209,7 +219,16 @@ void Level_SelectionUI::startLevel() {
                           gc->selected_Mission);
         return;
     }
-    if (LoadingScreen) LoadingScreen->setActive(true);
     if (data) data->SetData();
+    if (LoadingScreen) {
+        LoadingScreen->setActive(true);
+        // The loading screen's own loader takes the player on from here.
+        if (auto* loader = LoadingScreen->getComponent<loadingScene>(); loader && !loader->next_Scene.empty()) return;
+    }
+    startRoutine(loadLevel());
+}
+
+engine::Routine Level_SelectionUI::loadLevel() {
+    co_await engine::nextFrame();  // the loading screen is drawn before the level is built
     world().scenes().loadScene(playScene);
 }

@@ -9,6 +9,7 @@
 
 #include <engine/scene/routine.h>
 #include <engine/scene/world.h>
+#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>
@@ -29,6 +30,7 @@ public:
     std::string ClickedSprite = "level_button_clicked";
     std::string litStar = "star";
     std::string dimStar = "star_empty";
+    float dimStarAlpha = 1;  // stars not earned yet may also fade
     engine::Ref<engine::GameObject> LoadingScreen;
     engine::Ref<engine::GameObject> modelcam;
     std::vector<Levels_Meta> ref_total_levels;
@@ -38,6 +40,7 @@ public:
     engine::Ref<engine::ui::Text> ref_mission_title;
     std::vector<std::string> missionTitles;
     SelectorData* data = nullptr;  // saved when a level starts
+    engine::SoundClip* unlockSound = nullptr;  // when the arrow into a new level is full
     std::string playScene = "NewGame";
     // Until the car selection exists, "Next" starts the level with the saved car.
     bool startLevelDirectly = true;
@@ -68,6 +71,7 @@ private:
     engine::Routine levelRoutine(int levelNO);
     engine::Routine basicRoutine(std::string name);
     void startLevel();
+    engine::Routine loadLevel();
     void showRecords();
     engine::ui::Image* buttonImage(int levelno);
     int mOpen = 0;

@@ -26,9 +26,11 @@ void setActive(const engine::Ref<engine::GameObject>& o, bool active) {
     if (o) o->setActive(active);
 }
 
-std::string coinsText(int coins) { return std::to_string(coins); }
+std::string coinsText(int coins) {
+    return std::to_string(coins);
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- MainMenuUI
 
@@ -49,11 +51,13 @@ engine::Routine MainMenuUI::saveSoon() {
 void MainMenuUI::onStart() {
     setActive(SettingDialouge, false);
     setActive(ExitDialouge, false);
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->Play_backGroundMusic();
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->Play_backGroundMusic();
 }
 
 void MainMenuUI::onEnable() {
-    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->onCompleteRewardedVideo.add(this, &MainMenuUI::AddReward2);
+    if (AdsPlugin* ads = AdsPlugin::Instance())
+        ads->onCompleteRewardedVideo.add(this, &MainMenuUI::AddReward2);
     if (enable) {
         if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get()) bar->ChangeButton();
         enable = false;
@@ -65,7 +69,8 @@ void MainMenuUI::onEnable() {
 }
 
 void MainMenuUI::onDisable() {
-    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->onCompleteRewardedVideo.remove(this, &MainMenuUI::AddReward2);
+    if (AdsPlugin* ads = AdsPlugin::Instance())
+        ads->onCompleteRewardedVideo.remove(this, &MainMenuUI::AddReward2);
     TavixAdsHelperClass::HideSmartBanner();
     if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get()) bar->ChangeButton();
     enable = true;
@@ -79,14 +84,22 @@ void MainMenuUI::ButtonClicked(std::string name) {
 
 engine::Routine MainMenuUI::press(std::string name) {
     co_await buttonPressWait();
-    if (name == "Play") ActionHandler::setUIScreen(2);
-    else if (name == "Setting") setActive(SettingDialouge, true);
-    else if (name == "Exit") setActive(ExitDialouge, true);
-    else if (name == "Daily_Reward") setActive(Daily_Panel, true);
-    else if (name == "Language") ActionHandler::setUIScreen(6);
-    else if (name == "RateUs") links::open(links::rate());
-    else if (name == "MoreApps") links::open(links::moreGames());
-    else if (name == "Privacy") links::open(links::privacy());
+    if (name == "Play")
+        ActionHandler::setUIScreen(2);
+    else if (name == "Setting")
+        setActive(SettingDialouge, true);
+    else if (name == "Exit")
+        setActive(ExitDialouge, true);
+    else if (name == "Daily_Reward")
+        setActive(Daily_Panel, true);
+    else if (name == "Language")
+        ActionHandler::setUIScreen(6);
+    else if (name == "RateUs")
+        links::open(links::rate());
+    else if (name == "MoreApps")
+        links::open(links::moreGames());
+    else if (name == "Privacy")
+        links::open(links::privacy());
 }
 
 void MainMenuUI::ShowRewardedVideo() {
@@ -104,21 +117,28 @@ void MainMenuUI::AddReward2() {
     d->SetData();
     if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get())
         if (bar->Gold_text) bar->Gold_text->text = coinsText(d->Save.Coins);
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayDailyRewardSound();
 }
 
 // ---------------------------------------------------------------- TopBarUI
 
-void TopBarUI::onCreate() { Game_Controller::Instance()->ref_TopBarUI = this; }
+void TopBarUI::onCreate() {
+    Game_Controller::Instance()->ref_TopBarUI = this;
+}
 
-void TopBarUI::onStart() { UpdateTopbar(); }
+void TopBarUI::onStart() {
+    UpdateTopbar();
+}
 
 void TopBarUI::onEnable() {
     UpdateTopbar();
     ActionHandler::ref_UpdateUI.add(this, &TopBarUI::UpdateTopbar);
 }
 
-void TopBarUI::onDisable() { ActionHandler::ref_UpdateUI.remove(this, &TopBarUI::UpdateTopbar); }
+void TopBarUI::onDisable() {
+    ActionHandler::ref_UpdateUI.remove(this, &TopBarUI::UpdateTopbar);
+}
 
 void TopBarUI::UpdateTopbar() {
     if (data && Gold_text) Gold_text->text = coinsText(data->Save.Coins);
@@ -181,8 +201,10 @@ engine::Routine Exit_Screen::openGame(int id) {
         co_return;
     }
     const std::string& link = ref_Hot_Games[size_t(id)].game_Link;
-    if (const std::string* url = links::crossPromotion(link)) links::open(*url);
-    else links::open(link);
+    if (const std::string* url = links::crossPromotion(link))
+        links::open(*url);
+    else
+        links::open(link);
 }
 
 void Exit_Screen::BaiscButton(std::string name) {
@@ -192,6 +214,8 @@ void Exit_Screen::BaiscButton(std::string name) {
 
 engine::Routine Exit_Screen::press(std::string name) {
     co_await buttonPressWait();
-    if (name == "YES") engine::os::quit();
-    else if (name == "NO") gameObject().setActive(false);
+    if (name == "YES")
+        engine::os::quit();
+    else if (name == "NO")
+        gameObject().setActive(false);
 }

@@ -10,14 +10,14 @@
 class SelectorData;
 
 class MainMenuUI : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> SettingDialouge;
     engine::Ref<engine::GameObject> ExitDialouge;
     engine::Ref<engine::GameObject> Daily_Panel;
-    engine::Ref<engine::GameObject> Language_Pannel;  // hidden whenever the menu shows
-    bool isplaypressed = false;  // in the play flow (level chosen, choosing a car)
-    bool enable = false;         // the top bar was swapped to Back by this menu hiding
-    int videoReward = 500;       // coins of the free-coins video
+    engine::Ref<engine::GameObject> Language_Pannel; // hidden whenever the menu shows
+    bool isplaypressed = false;                      // in the play flow (level chosen, choosing a car)
+    bool enable = false;                             // the top bar was swapped to Back by this menu hiding
+    int videoReward = 500;                           // coins of the free-coins video
 
     void onCreate() override;
     void onStart() override;
@@ -30,13 +30,13 @@ public:
     // The free-coins video paid out: +videoReward coins, saved and shown, with the jingle.
     void AddReward2();
 
-private:
+  private:
     engine::Routine press(std::string name);
     engine::Routine saveSoon();
 };
 
 class TopBarUI : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     engine::Ref<engine::GameObject> BackButton;
     engine::Ref<engine::GameObject> ExitButton;
@@ -55,7 +55,7 @@ public:
     // Swaps the Exit and Back buttons.
     void ChangeButton();
 
-private:
+  private:
     engine::Routine press(std::string name);
 };
 
@@ -65,11 +65,11 @@ struct Hot_Game {
     int iD = 0;
     std::string game_Sprite;
     engine::Ref<engine::ui::Image> game_Image;
-    std::string game_Link;  // a key of the links file's cross-promotion table, or an address
+    std::string game_Link; // a key of the links file's cross-promotion table, or an address
 };
 
 class Exit_Screen : public engine::Component {
-public:
+  public:
     std::vector<Hot_Game> ref_Hot_Games;
 
     void onStart() override;
@@ -78,7 +78,7 @@ public:
     // "YES" quits, "NO" closes the dialog.
     void BaiscButton(std::string name);
 
-private:
+  private:
     engine::Routine openGame(int id);
     engine::Routine press(std::string name);
 };

@@ -6,8 +6,6 @@
 #include <engine/core/log.h>
 #include <engine/physics/components.h>
 
-#include <fmt/format.h>
-
 #include <cmath>
 
 // ---------------------------------------------------------------- menuscript
@@ -37,7 +35,7 @@ void menuscript::onTriggerEnter(engine::Collider& other) {
 
 void MenuPickupRespawn::onStart() {
     mLive.assign(templates.size(), nullptr);
-    mGoneFor.assign(templates.size(), respawnSeconds);  // everything appears on the first frame
+    mGoneFor.assign(templates.size(), respawnSeconds); // everything appears on the first frame
 }
 
 void MenuPickupRespawn::onUpdate() {
@@ -46,8 +44,8 @@ void MenuPickupRespawn::onUpdate() {
         if (mLive[i]) continue;
         mGoneFor[i] += dt;
         if (mGoneFor[i] < respawnSeconds || !templates[i]) continue;
-        engine::GameObject* copy = world().instantiate(*templates[i], positions[i], templates[i]->transform().rotation(),
-                                                       &gameObject());
+        engine::GameObject* copy = world().instantiate(*templates[i], positions[i],
+                                                       templates[i]->transform().rotation(), &gameObject());
         copy->setActive(true);
         mLive[i] = copy;
         mGoneFor[i] = 0;
@@ -57,13 +55,16 @@ void MenuPickupRespawn::onUpdate() {
 // ---------------------------------------------------------------- UI_helpingHand
 
 std::string UI_helpingHand::progressText(const std::string& label, float fill) {
-    return fmt::format("{} : {} %", strings::get(label), int(std::nearbyint(double(fill) * 100.0)));
+    return strings::format(label, {std::to_string(int(std::nearbyint(double(fill) * 100.0)))});
 }
 
-void UI_helpingHand::onStart() { Game_Controller::Instance()->ref_UIHelpingHand = this; }
+void UI_helpingHand::onStart() {
+    Game_Controller::Instance()->ref_UIHelpingHand = this;
+}
 
 void UI_helpingHand::show_helpingLoader() {
-    if (helping_Loader && helping_Loader->gameObject().parent()) helping_Loader->gameObject().parent()->setActive(true);
+    if (helping_Loader && helping_Loader->gameObject().parent())
+        helping_Loader->gameObject().parent()->setActive(true);
 }
 
 void UI_helpingHand::onUpdate() {

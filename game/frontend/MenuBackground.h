@@ -10,9 +10,9 @@
 
 // On the driving car, with its trigger volume.
 class menuscript : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> barrel;  // template of a knocked-over barrel
-    float barrelLifetime = 6;                // seconds a knocked-over copy stays
+  public:
+    engine::Ref<engine::GameObject> barrel; // template of a knocked-over barrel
+    float barrelLifetime = 6;               // seconds a knocked-over copy stays
 
     void onTriggerEnter(engine::Collider& other) override;
 };
@@ -20,15 +20,15 @@ public:
 // Puts the pickups of the background track back a while after the car took them, so the
 // laps never run out of things to hit.
 class MenuPickupRespawn : public engine::Component {
-public:
-    std::vector<engine::Ref<engine::GameObject>> templates;  // one per slot, copied at its place
+  public:
+    std::vector<engine::Ref<engine::GameObject>> templates; // one per slot, copied at its place
     std::vector<engine::Vec3> positions;
     float respawnSeconds = 4;
 
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     std::vector<engine::Ref<engine::GameObject>> mLive;
     std::vector<float> mGoneFor;
 };
@@ -36,18 +36,18 @@ private:
 // A progress overlay: while its parent object is shown the fill grows by loading_value a
 // frame and the text reads the percentage; once full it hides and resets.
 class UI_helpingHand : public engine::Component {
-public:
+  public:
     float loading_value = 0.02f;
-    engine::Ref<engine::ui::Image> helpingHand;     // decoration, not changed
-    engine::Ref<engine::ui::Image> helping_Loader;  // its parent is the overlay
+    engine::Ref<engine::ui::Image> helpingHand;    // decoration, not changed
+    engine::Ref<engine::ui::Image> helping_Loader; // its parent is the overlay
     engine::Ref<engine::ui::Text> ref_healing;
     bool isFinished = false;
-    std::string label = "menu.refuel";  // strings-table key of the text before the percentage
+    std::string label = "menu.refuel"; // strings-table key of the text, "{0}" the percentage
 
     void onStart() override;
     void onUpdate() override;
     void show_helpingLoader();
 
-    // "<label> : N %" for a fill of 0..1 (halves round to even).
+    // The label's text with the fill of 0..1 as a whole percentage (halves round to even).
     static std::string progressText(const std::string& label, float fill);
 };

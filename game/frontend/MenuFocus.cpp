@@ -14,7 +14,9 @@ using engine::ui::UiSystem;
 
 namespace {
 
-engine::Vec2 centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+engine::Vec2 centre(const Rect& r) {
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
 
 // Whether a tap at the widget's centre reaches it (not covered, shown, interactable).
 bool reachableNow(UiSystem& ui, GameObject& o) {
@@ -25,12 +27,12 @@ bool reachableNow(UiSystem& ui, GameObject& o) {
     if (!ui.rectOf(o, r) || r.width <= 0 || r.height <= 0) return false;
     for (GameObject* hit = ui.hitTest(centre(r)); hit; hit = hit->parent()) {
         if (hit == &o) return true;
-        if (hit->getComponent<Selectable>()) return false;  // another button's
+        if (hit->getComponent<Selectable>()) return false; // another button's
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<GameObject*> MenuFocus::reachable() const {
     std::vector<GameObject*> out;
@@ -39,7 +41,8 @@ std::vector<GameObject*> MenuFocus::reachable() const {
     ui->layout();
     world().forEachObject(
         [&](GameObject& o) {
-            if (o.getComponent<Selectable>() && !o.getComponent<engine::ui::HoldButton>() && reachableNow(*ui, o))
+            if (o.getComponent<Selectable>() && !o.getComponent<engine::ui::HoldButton>() &&
+                reachableNow(*ui, o))
                 out.push_back(&o);
         },
         false);
@@ -122,22 +125,33 @@ void MenuFocus::onUpdate() {
             return;
         }
         if (!mVisible && mFocused && UiSystem::current() && reachableNow(*UiSystem::current(), *mFocused)) {
-            mVisible = true;  // the first press shows where the focus is
+            mVisible = true; // the first press shows where the focus is
             return;
         }
         move(dx, dy);
     };
-    if (in.pressed(Action::MenuUp)) step(0, -1);
-    if (in.pressed(Action::MenuDown)) step(0, 1);
-    if (in.pressed(Action::MenuLeft)) step(-1, 0);
-    if (in.pressed(Action::MenuRight)) step(1, 0);
-    if (in.pressed(Action::Confirm)) {
+    // A press is a frame's down edge, or a hold that began since the last frame (scripts hold
+    // between frames, after the input frame has turned over).
+    auto pressedNow = [&](Action a, int slot) {
+        bool held = in.held(a);
+        bool edge = in.pressed(a) || (held && !mHeld[slot]);
+        mHeld[slot] = held;
+        return edge;
+    };
+    bool up = pressedNow(Action::MenuUp, 0), down = pressedNow(Action::MenuDown, 1);
+    bool left = pressedNow(Action::MenuLeft, 2), right = pressedNow(Action::MenuRight, 3);
+    bool confirm = pressedNow(Action::Confirm, 4), back = pressedNow(Action::Back, 5);
+    if (up) step(0, -1);
+    if (down) step(0, 1);
+    if (left) step(-1, 0);
+    if (right) step(1, 0);
+    if (confirm) {
         if (!mFocused || !press()) {
             move(0, 0);
         }
         mVisible = true;
     }
-    if (in.pressed(Action::Back)) back();
+    if (back) this->back();
     placeRing();
 }
 

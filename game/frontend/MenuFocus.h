@@ -13,12 +13,12 @@
 #include <vector>
 
 class MenuFocus : public engine::Component {
-public:
+  public:
     // Drawn over the focused widget; a child of the canvas, drawn last (on top).
     engine::Ref<engine::ui::RectTransform> ring;
     // Pressed by Back, the first one reachable.
     std::vector<engine::Ref<engine::GameObject>> backButtons;
-    float ringPadding = 8;  // canvas units around the focused widget
+    float ringPadding = 8; // canvas units around the focused widget
 
     void onUpdate() override;
     void onDisable() override;
@@ -36,8 +36,9 @@ public:
     // Presses the first reachable back button; false when none is.
     bool back();
 
-private:
+  private:
     void placeRing();
     engine::Ref<engine::GameObject> mFocused;
     bool mVisible = false;
+    bool mHeld[6] = {}; // up, down, left, right, confirm, back as last seen
 };

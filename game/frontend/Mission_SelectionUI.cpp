@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/ScreenRequests.h"
+#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 
 #include <engine/store/prefs.h>
@@ -68,18 +69,26 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
     // Never lower the count: buying an earlier mission keeps later ones open.
     gc->unlockMissionNO(std::max(gc->getAailableMissions(), missionNO));
     refreshLocks();
+    screens::playRewardJingle();
     showPopup("Congratulation", "You have successfully unlocked the next Mission.");
 }
 
 void Mission_SelectionUI::showPopup(const std::string& heading, const std::string& message) {
-    if (ref_heading) ref_heading->text = heading;
-    if (ref_msg) ref_msg->text = message;
+    // The messages are English in code; the player sees them in the chosen language.
+    if (ref_heading) ref_heading->text = strings::localize(heading);
+    if (ref_msg) ref_msg->text = strings::localize(message);
     if (ref_popUP) ref_popUP->setActive(true);
 }
 
 void Mission_SelectionUI::Disable_POPUP() {
     playButtonClick();
     if (ref_popUP) ref_popUP->setActive(false);
+}
+
+void Mission_SelectionUI::Open_Store() {
+    playButtonClick();
+    if (ref_popUP) ref_popUP->setActive(false);
+    screens::show(4);
 }
 
 // ---------------------------------------------------------------- change_Mission_Sprites

@@ -39,6 +39,8 @@ public:
 
     void ButtonClicked(int missionNO);
     void Disable_POPUP();
+    // The pop-up's store button: closes it and opens the store screen.
+    void Open_Store();
     // Locks and lock pictures from "UnlockedMissions" (clamped to the listed missions).
     void refreshLocks();
 

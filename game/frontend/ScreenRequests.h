@@ -3,11 +3,20 @@
 // balance changed. Each does nothing while the menu scene has no screen stack.
 #pragma once
 
+namespace engine {
+class SoundClip;
+}
+
 namespace screens {
 
 void show(int screen);
 // Hides and shows `screen` again through the stack registered in the game controller.
 void reshow(int screen);
 void balanceChanged();
+// The reward jingle of the scene's sound player (a purchase or a grant went through), when
+// sound effects are on.
+void playRewardJingle();
+// A short sound of the scene's sound player, when sound effects are on.
+void playSound(engine::SoundClip* clip);
 
 }  // namespace screens

@@ -4,9 +4,9 @@
 #include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
 
+#include <engine/controls/controls.h>
 #include <engine/os/os.h>
 #include <engine/store/prefs.h>
-#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 #include <fmt/format.h>
@@ -25,14 +25,21 @@ void showState(const engine::Ref<engine::GameObject>& button, bool on, const std
     if (auto* image = button->getComponent<engine::ui::Image>()) image->sprite = on ? onSprite : offSprite;
 }
 
-bool soundOn() { return prefs().getInt("SoundValue", 0) == 0; }
-bool musicOn() { return prefs().getInt("MusicValue", 0) == 0; }
+bool soundOn() {
+    return prefs().getInt("SoundValue", 0) == 0;
+}
+bool musicOn() {
+    return prefs().getInt("MusicValue", 0) == 0;
+}
 
 const char* modeKey(InputMode mode) {
     switch (mode) {
-        case InputMode::TouchButtons: return "settings.input.buttons";
-        case InputMode::SteeringWheel: return "settings.input.wheel";
-        case InputMode::Tilt: return "settings.input.tilt";
+    case InputMode::TouchButtons:
+        return "settings.input.buttons";
+    case InputMode::SteeringWheel:
+        return "settings.input.wheel";
+    case InputMode::Tilt:
+        return "settings.input.tilt";
     }
     return "settings.input.buttons";
 }
@@ -40,22 +47,29 @@ const char* modeKey(InputMode mode) {
 // Buttons, then the on-screen wheel, then tilt (the left stick on a desktop).
 InputMode nextMode(InputMode mode) {
     switch (mode) {
-        case InputMode::TouchButtons: return InputMode::SteeringWheel;
-        case InputMode::SteeringWheel: return InputMode::Tilt;
-        case InputMode::Tilt: return InputMode::TouchButtons;
+    case InputMode::TouchButtons:
+        return InputMode::SteeringWheel;
+    case InputMode::SteeringWheel:
+        return InputMode::Tilt;
+    case InputMode::Tilt:
+        return InputMode::TouchButtons;
     }
     return InputMode::TouchButtons;
 }
 
-int renderScale() { return std::clamp(prefs().getInt(Setting_Screen::kRenderScaleKey, 100), 50, 100); }
+int renderScale() {
+    return std::clamp(prefs().getInt(Setting_Screen::kRenderScaleKey, 100), 50, 100);
+}
 
-}  // namespace
+} // namespace
 
 std::string Setting_Screen::percentText(float sliderValue) {
     return fmt::format("{:.0f}%", double(sliderValue) * 0.25 * 100.0);
 }
 
-void Setting_Screen::onStart() { ChangeSprite(); }
+void Setting_Screen::onStart() {
+    ChangeSprite();
+}
 
 void Setting_Screen::onEnable() {
     if (sensitivity_Slider) sensitivity_Slider->setValue(engine::controls::settings().tiltSensitivity);
@@ -108,11 +122,15 @@ engine::Routine Setting_Screen::press(std::string name) {
         co_return;
     }
     if (name == "Sound") {
-        if (c) c->_Set_Sound_Status(soundOn() ? 1 : 0);
-        else prefs().setInt("SoundValue", soundOn() ? 1 : 0);
+        if (c)
+            c->_Set_Sound_Status(soundOn() ? 1 : 0);
+        else
+            prefs().setInt("SoundValue", soundOn() ? 1 : 0);
     } else if (name == "Music") {
-        if (c) c->_Set_Music_Status(musicOn() ? 1 : 0);
-        else prefs().setInt("MusicValue", musicOn() ? 1 : 0);
+        if (c)
+            c->_Set_Music_Status(musicOn() ? 1 : 0);
+        else
+            prefs().setInt("MusicValue", musicOn() ? 1 : 0);
     } else if (name == "Fullscreen") {
         bool on = prefs().getInt(kFullscreenKey, 0) != 1;
         prefs().setInt(kFullscreenKey, on ? 1 : 0);

@@ -8,17 +8,17 @@
 #include <string>
 
 class Setting_Screen : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> Sound_btn;  // its Image shows OnSprite / OffSprite
+  public:
+    engine::Ref<engine::GameObject> Sound_btn; // its Image shows OnSprite / OffSprite
     engine::Ref<engine::GameObject> Music_btn;
     std::string OnSprite = "toggle_on";
     std::string OffSprite = "toggle_off";
-    engine::Ref<engine::ui::Slider> sensitivity_Slider;  // 0..4: 0 % .. 100 %
+    engine::Ref<engine::ui::Slider> sensitivity_Slider; // 0..4: 0 % .. 100 %
     engine::Ref<engine::ui::Text> sliderVal;
 
     engine::Ref<engine::GameObject> Fullscreen_btn;
     engine::Ref<engine::GameObject> DynamicResolution_btn;
-    engine::Ref<engine::ui::Slider> renderScale_Slider;  // 50..100 percent
+    engine::Ref<engine::ui::Slider> renderScale_Slider; // 50..100 percent
     engine::Ref<engine::ui::Text> renderScaleVal;
     engine::Ref<engine::ui::Text> inputMode_Text;
 
@@ -36,14 +36,14 @@ public:
     void ChangeSprite();
 
     // Store keys the renderer and the window read.
-    static constexpr const char* kRenderScaleKey = "RenderScale";              // 50..100, default 100
-    static constexpr const char* kDynamicResolutionKey = "DynamicResolution";  // 0/1, default 1
-    static constexpr const char* kFullscreenKey = "Fullscreen";                // 0/1
+    static constexpr const char* kRenderScaleKey = "RenderScale";             // 50..100, default 100
+    static constexpr const char* kDynamicResolutionKey = "DynamicResolution"; // 0/1, default 1
+    static constexpr const char* kFullscreenKey = "Fullscreen";               // 0/1
 
     // "N%" for a slider value (0..4 reads 0 % .. 100 %).
     static std::string percentText(float sliderValue);
 
-private:
+  private:
     engine::Routine press(std::string name);
     void showPercent();
     unsigned mLanguageVersion = 0;

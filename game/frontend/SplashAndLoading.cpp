@@ -7,7 +7,15 @@
 #include <cmath>
 
 void Splash_settings::onStart() {
-    if (ref_source && ref_audio) ref_source->playOneShot(ref_audio);
+    if (ref_source && ref_audio) {
+        // The sting goes on over the menu: its source outlives the splash, then goes.
+        engine::GameObject& source = ref_source->gameObject();
+        if (!source.parent()) {
+            world().dontDestroyOnLoad(&source);
+            world().destroy(&source, float(ref_audio->length()) + 0.5f);
+        }
+        ref_source->playOneShot(ref_audio);
+    }
     invoke("loadMainMenu", 0);
 }
 

@@ -17,7 +17,7 @@ const char* kLanguageKey = "setlanguage";
 
 struct Table {
     std::map<std::string, std::vector<std::string>> texts;
-    std::map<std::string, std::string> byEnglish;  // English text -> first key
+    std::map<std::string, std::string> byEnglish; // English text -> first key
 };
 
 Table& table() {
@@ -33,7 +33,7 @@ unsigned& tableVersion() {
 // The store is read once per version, not on every lookup.
 struct LanguageCache {
     unsigned version = 0;
-    uint64_t prefs = 0;  // the prefsGeneration it was read under
+    uint64_t prefs = 0; // the prefsGeneration it was read under
     int index = kEnglish;
 };
 LanguageCache& languageCache() {
@@ -41,10 +41,10 @@ LanguageCache& languageCache() {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& languageNames() {
-    static const std::vector<std::string> kNames = {"Arabic", "Chinese", "Dutch", "English",
+    static const std::vector<std::string> kNames = {"Arabic", "Chinese",  "Dutch",     "English",
                                                     "French", "Japanese", "Portuguese"};
     return kNames;
 }
@@ -57,8 +57,9 @@ int textIndex(const std::string& language) {
 }
 
 int titleIndex(const std::string& language, bool* recognised) {
-    static const std::map<std::string, int> kTitle = {{"Arabic", 6}, {"Chinese", 1},  {"Dutch", 2},     {"English", 0},
-                                                      {"French", 5}, {"Japanese", 3}, {"Portuguese", 4}};
+    static const std::map<std::string, int> kTitle = {{"Arabic", 6},    {"Chinese", 1}, {"Dutch", 2},
+                                                      {"English", 0},   {"French", 5},  {"Japanese", 3},
+                                                      {"Portuguese", 4}};
     auto it = kTitle.find(language);
     if (recognised) *recognised = it != kTitle.end();
     return it == kTitle.end() ? 0 : it->second;
@@ -71,7 +72,8 @@ bool loadText(const std::string& text, const std::string& source, std::string& e
         return false;
     }
     if (j.contains("languages") && j["languages"] != nlohmann::json(languageNames())) {
-        error = fmt::format("{}: \"languages\" must list {} in that order", source, fmt::join(languageNames(), ", "));
+        error = fmt::format("{}: \"languages\" must list {} in that order", source,
+                            fmt::join(languageNames(), ", "));
         return false;
     }
     Table fresh;
@@ -84,7 +86,8 @@ bool loadText(const std::string& text, const std::string& source, std::string& e
         std::vector<std::string> texts;
         for (size_t i = 0; i < value.size(); ++i) {
             if (!value[i].is_string()) {
-                error = fmt::format("{}: strings.{}[{}] ({}): expected a text", source, key, i, languageNames()[i]);
+                error = fmt::format("{}: strings.{}[{}] ({}): expected a text", source, key, i,
+                                    languageNames()[i]);
                 return false;
             }
             texts.push_back(value[i].get<std::string>());
@@ -109,7 +112,9 @@ bool load(const std::filesystem::path& assetsRoot, std::string& error) {
     return loadText(ss.str(), file.string(), error);
 }
 
-std::string currentLanguage() { return engine::prefs().getString(kLanguageKey, ""); }
+std::string currentLanguage() {
+    return engine::prefs().getString(kLanguageKey, "");
+}
 
 int currentIndex() {
     LanguageCache& c = languageCache();
@@ -126,7 +131,15 @@ void setLanguage(const std::string& language) {
     ++tableVersion();
 }
 
-unsigned version() { return tableVersion(); }
+unsigned version() {
+    // Another store installed (a new run, a test's fresh store) may hold another language.
+    static uint64_t seenPrefs = engine::prefsGeneration();
+    if (seenPrefs != engine::prefsGeneration()) {
+        seenPrefs = engine::prefsGeneration();
+        ++tableVersion();
+    }
+    return tableVersion();
+}
 
 void reloadLanguage() {
     if (textIndex(currentLanguage()) != currentIndex()) ++tableVersion();
@@ -141,9 +154,13 @@ std::string get(const std::string& key, int languageIndex) {
     return texts[size_t(kEnglish)];
 }
 
-std::string get(const std::string& key) { return get(key, currentIndex()); }
+std::string get(const std::string& key) {
+    return get(key, currentIndex());
+}
 
-bool has(const std::string& key) { return table().texts.count(key) > 0; }
+bool has(const std::string& key) {
+    return table().texts.count(key) > 0;
+}
 
 std::string format(const std::string& key, const std::vector<std::string>& args) {
     std::string s = get(key);
@@ -167,10 +184,13 @@ std::string localize(const std::string& english) {
 
 std::vector<std::string> keys() {
     std::vector<std::string> out;
-    for (auto& [k, v] : table().texts) out.push_back(k);
+    for (auto& [k, v] : table().texts)
+        out.push_back(k);
     return out;
 }
 
-bool isRightToLeft(int languageIndex) { return languageIndex == 0; }
+bool isRightToLeft(int languageIndex) {
+    return languageIndex == 0;
+}
 
-}  // namespace strings
+} // namespace strings

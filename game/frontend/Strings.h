@@ -63,4 +63,4 @@ std::vector<std::string> keys();
 // True for right-to-left languages (Arabic).
 bool isRightToLeft(int languageIndex);
 
-}  // namespace strings
+} // namespace strings

@@ -4,7 +4,6 @@
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "garage/GarageHooks.h"
 
 #include <engine/core/log.h>
 
@@ -23,13 +22,21 @@ void ActionHandler::onCreate() {
     world().dontDestroyOnLoad(&gameObject());
 }
 
-void ActionHandler::setUIScreen(int screenIndex) { ref_UIScreens.raise(screenIndex); }
-void ActionHandler::Update_UI() { ref_UpdateUI.raise(); }
+void ActionHandler::setUIScreen(int screenIndex) {
+    ref_UIScreens.raise(screenIndex);
+}
+void ActionHandler::Update_UI() {
+    ref_UpdateUI.raise();
+}
 
 // ---------------------------------------------------------------- UIScreens
 
-void UIScreens::onEnable() { ActionHandler::ref_UIScreens.add(this, &UIScreens::setScreen); }
-void UIScreens::onDisable() { ActionHandler::ref_UIScreens.remove(this, &UIScreens::setScreen); }
+void UIScreens::onEnable() {
+    ActionHandler::ref_UIScreens.add(this, &UIScreens::setScreen);
+}
+void UIScreens::onDisable() {
+    ActionHandler::ref_UIScreens.remove(this, &UIScreens::setScreen);
+}
 
 void UIScreens::onStart() {
     screenList.clear();
@@ -45,15 +52,16 @@ void UIScreens::show(int index, bool visible) {
 
 void UIScreens::setScreen(int screenIndex) {
     if (screenIndex < 0 || size_t(screenIndex) >= ref_screens.size()) {
-        engine::log::warn("UIScreens: there is no screen {} (screens 0..{}); staying on screen {}", screenIndex,
-                          int(ref_screens.size()) - 1, current_Screen);
+        engine::log::warn("UIScreens: there is no screen {} (screens 0..{}); staying on screen {}",
+                          screenIndex, int(ref_screens.size()) - 1, current_Screen);
         return;
     }
     prev_Screen = current_Screen;
     current_Screen = screenIndex;
     show(prev_Screen, false);
     show(current_Screen, true);
-    if (prev_Screen != screenIndex && std::find(screenList.begin(), screenList.end(), prev_Screen) == screenList.end())
+    if (prev_Screen != screenIndex &&
+        std::find(screenList.begin(), screenList.end(), prev_Screen) == screenList.end())
         screenList.push_back(prev_Screen);
 }
 
@@ -75,22 +83,4 @@ void UIScreens::PressPlayBtn() {
         if (bar->loadingScreen) bar->loadingScreen->setActive(true);
     }
     if (data) data->SetData();
-}
-
-void installGarageHooks() {
-    // Each hook looks its target up when called: the menu's components come and go with
-    // the scene, and the hooks answer "no" while there is no menu.
-    garage::FrontEndHooks& h = garage::frontEnd();
-    h.isPlayPressed = [] {
-        MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get();
-        return menu && menu->isplaypressed;
-    };
-    h.backPressed = [] {
-        if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->BackPressed();
-    };
-    h.showModelCam = [](bool shown) {
-        TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get();
-        if (bar && bar->modelcam) bar->modelcam->setActive(shown);
-    };
-    h.setScreen = [](int screen) { ActionHandler::setUIScreen(screen); };
 }

@@ -15,7 +15,7 @@ class SelectorData;
 
 // One instance survives scene loads; the events are static and outlive it.
 class ActionHandler : public engine::Component {
-public:
+  public:
     static engine::Ref<ActionHandler> instance;
     // A request to show screen N (the live UIScreens subscribes its setScreen).
     static engine::Event<int> ref_UIScreens;
@@ -30,11 +30,11 @@ public:
 };
 
 class UIScreens : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
-    std::vector<engine::Ref<engine::GameObject>> ref_screens;  // position = screen number
+    std::vector<engine::Ref<engine::GameObject>> ref_screens; // position = screen number
     int prev_Screen = 0;
-    int current_Screen = 0;  // screen 0 is showing when the scene starts
+    int current_Screen = 0; // screen 0 is showing when the scene starts
     // Screens left, oldest first, each at most once.
     std::vector<int> screenList;
 
@@ -50,10 +50,6 @@ public:
     // Starts the chosen level: hides the car selection, shows the loading screen, saves.
     void PressPlayBtn();
 
-private:
+  private:
     void show(int index, bool visible);
 };
-
-// Lets the garage's screens ask the menu for the play flag, Back, the model camera and a
-// screen (installed once at start-up).
-void installGarageHooks();

@@ -4,7 +4,6 @@
 #include "core/SelectorData.h"
 #include "frontend/Daily_Reward.h"
 #include "frontend/Language.h"
-#include "frontend/LevelStartPlaceholder.h"
 #include "frontend/Level_SelectionUI.h"
 #include "frontend/Mission_SelectionUI.h"
 #include "frontend/MainMenuUI.h"
@@ -38,7 +37,8 @@ void registerSelectionTypes() {
         .field<&Mission_SelectionUI::ref_total_missions>("ref_total_missions")
         .field<&Mission_SelectionUI::ref_store>("ref_store")
         .method<&Mission_SelectionUI::ButtonClicked>("ButtonClicked")
-        .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP");
+        .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP")
+        .method<&Mission_SelectionUI::Open_Store>("Open_Store");
     registerComponent<change_Mission_Sprites>("change_Mission_Sprites")
         .field<&change_Mission_Sprites::mission_Sprites>("mission_Sprites")
         .field<&change_Mission_Sprites::btn_index>("btn_index")
@@ -54,6 +54,7 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::ClickedSprite>("ClickedSprite")
         .field<&Level_SelectionUI::litStar>("litStar")
         .field<&Level_SelectionUI::dimStar>("dimStar")
+        .field<&Level_SelectionUI::dimStarAlpha>("dimStarAlpha")
         .field<&Level_SelectionUI::LoadingScreen>("LoadingScreen")
         .field<&Level_SelectionUI::modelcam>("modelcam")
         .field<&Level_SelectionUI::ref_total_levels>("ref_total_levels")
@@ -62,6 +63,7 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::ref_mission_title>("ref_mission_title")
         .field<&Level_SelectionUI::missionTitles>("missionTitles")
         .field<&Level_SelectionUI::data>("data")
+        .field<&Level_SelectionUI::unlockSound>("unlockSound")
         .field<&Level_SelectionUI::playScene>("playScene")
         .field<&Level_SelectionUI::startLevelDirectly>("startLevelDirectly")
         .field<&Level_SelectionUI::availableLevels>("availableLevels")
@@ -117,10 +119,6 @@ void registerScreens() {
         .field<&Exit_Screen::ref_Hot_Games>("ref_Hot_Games")
         .method<&Exit_Screen::ButtonClicked>("ButtonClicked")
         .method<&Exit_Screen::BaiscButton>("BaiscButton");
-    registerComponent<LevelStartPlaceholder>("LevelStartPlaceholder")
-        .field<&LevelStartPlaceholder::data>("data")
-        .field<&LevelStartPlaceholder::loadingPanel>("loadingPanel")
-        .method<&LevelStartPlaceholder::StartLevel>("StartLevel");
     registerComponent<MenuFocus>("MenuFocus")
         .field<&MenuFocus::ring>("ring")
         .field<&MenuFocus::backButtons>("backButtons")
@@ -190,6 +188,7 @@ void registerDailyReward() {
         .field<&Get_Daily_Bonus::bonus_day_string>("bonus_day_string")
         .field<&Get_Daily_Bonus::bonus_day_Text>("bonus_day_Text")
         .field<&Get_Daily_Bonus::bonus_amount_Text>("bonus_amount_Text")
+        .field<&Get_Daily_Bonus::bonus_Icon>("bonus_Icon")
         .field<&Get_Daily_Bonus::noraml_Sprite>("noraml_Sprite")
         .field<&Get_Daily_Bonus::claim_Sprite>("claim_Sprite")
         .field<&Get_Daily_Bonus::reward_Sprite>("reward_Sprite");
@@ -258,7 +257,6 @@ void register_frontend_types() {
         .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
         .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
     registerScreens();
-    installGarageHooks();
     registerSettingsAndLanguage();
     registerDailyReward();
     registerBackground();

@@ -299,8 +299,16 @@ void car_selection_Handler::click_Car_Effect() {
 void CamRotate::onEnable() {
     if (!mFirstEnable) return;
     mFirstEnable = false;
-    if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get())
-        if (so->kivButtonControls) so->kivButtonControls->setActive(false);
+    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    if (so && so->kivButtonControls) so->kivButtonControls->setActive(false);
+    // Levels are generated, so the show starts beside whichever car is driven: ahead of it
+    // and to its right, looking back at it.
+    if (!target && so) target = so->selectedVehicle;
+    if (engine::GameObject* t = target.get()) {
+        engine::Transform& car = t->transform();
+        transform().setPosition(car.position() + car.rotation() * startOffset);
+    }
+    if (skip_btn) skip_btn->setActive(true);
     mFireLoop = startRoutine(fireworks());
     startRoutine(autoSkip());
 }
@@ -350,7 +358,10 @@ void CamRotate::Skip_Fire_Work() {
     for (auto* c : {&clone1, &clone2, &clone3})
         if (*c) world().destroy(c->get());
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->stop_Music();
+    if (skip_btn) skip_btn->setActive(false);
     if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get())
         if (so->firstCam) so->firstCam->setActive(true);
     onSkipped.invoke();
+    // The orbit ends with the show: the scene's own camera takes over again.
+    if (hideWhenDone) gameObject().setActive(false);
 }

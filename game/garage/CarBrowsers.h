@@ -115,6 +115,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> effect_Point;  // three points
     engine::Ref<engine::GameObject> skip_btn, clone1, clone2, clone3;
     float orbitSpeed = 10;  // metres per second sideways
+    engine::Vec3 startOffset{6, 3, 11};  // where the orbit starts, in the target's frame
+    bool hideWhenDone = true;
     engine::AuthoredEvent onSkipped;  // after the show ends (skipped or timed out)
 
     void Skip_Fire_Work();

@@ -1,5 +1,6 @@
 #include "garage/Store_Inventroy.h"
 
+#include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ScreenRequests.h"
@@ -7,8 +8,6 @@
 #include <engine/store/prefs.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 using engine::prefs;
 
@@ -16,12 +15,7 @@ engine::Ref<Store_Inventroy> Store_Inventroy::_instance;
 
 namespace {
 
-int saturatingAdd(int a, int b) {
-    const int64_t sum = int64_t(a) + int64_t(b);
-    return int(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-void addToKey(const std::string& key, int amount) { prefs().setInt(key, saturatingAdd(prefs().getInt(key, 0), amount)); }
+void addToKey(const std::string& key, int amount) { prefs().setInt(key, addCoins(prefs().getInt(key, 0), amount)); }
 
 }  // namespace
 
@@ -38,7 +32,7 @@ int Store_Inventroy::Get_Madikit() { return prefs().getInt("Madikit", 0); }
 void Store_Inventroy::Set_Total_Gold(int GoldValue) {
     const int v = std::max(GoldValue, 0);
     if (data) {
-        data->Save.Coins = saturatingAdd(data->Save.Coins, v);
+        data->Save.Coins = addCoins(data->Save.Coins, v);
         data->SetData();
     }
     addToKey("Gold", v);

@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
 #include "frontend/ScreenRequests.h"
+#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
@@ -27,6 +28,7 @@ void Store_ScreenUI::onEnable() {
     setActive(LoadingScreen, false);
     setActive(congrats_Dialouge_Btns, false);
     setActive(not_Enough_Cash_Dialouge_Btns, false);
+    setActive(Video_Dialouge, false);
     Game_Controller::Instance()->ref_Store_ScreenUI = this;
     currentpannel = 1;
     previouspannel = 0;
@@ -76,6 +78,7 @@ void Store_ScreenUI::Reward_Free_Coins() {
     if (!mAwaitingVideo) return;
     mAwaitingVideo = false;
     if (Store_Inventroy* s = storeOr(ref_store)) s->Set_Total_Gold(videoCoins);
+    screens::playRewardJingle();
     setActive(Video_Dialouge, true);
 }
 
@@ -88,15 +91,22 @@ void Store_Selection_Handler::onCreate() {
     Game_Controller::Instance()->active_weapon_no = 2;
 }
 
-void Store_Selection_Handler::onEnable() { showOwned(); }
+void Store_Selection_Handler::onEnable() {
+    showMedikit(current_medikit);  // the panel never opens blank
+    showOwned();
+}
 
 Store_Inventroy* Store_Selection_Handler::store() const { return storeOr(ref_store_Setting); }
 
 void Store_Selection_Handler::click_Medikit(int medikitno) {
     playButtonClick();
+    showMedikit(medikitno);
+}
+
+void Store_Selection_Handler::showMedikit(int medikitno) {
     if (medikitno < 0 || size_t(medikitno) >= ref_Medikit_Details.size()) return;
     const Medikit_Details& kit = ref_Medikit_Details[size_t(medikitno)];
-    if (Object_name) Object_name->text = kit.ref_medikit_name;
+    if (Object_name) Object_name->text = strings::localize(kit.ref_medikit_name);
     if (Object_Image) Object_Image->sprite = kit.ref_medikit_sprite;
     temp_medikit_no = kit.ref_medikit_id;
     if (object_price) object_price->text = std::to_string(kit.ref_medikit_price);
@@ -115,6 +125,7 @@ void Store_Selection_Handler::Buy_Medikit() {
     setActive(ref_buy_Popup, true);
     if (s->Spend_Coins(kit.ref_medikit_price)) {
         s->Set_Madikit(kit.ref_medikit_amount);
+        screens::playRewardJingle();
         setActive(ref_comp_buy_Popup, true);
         setActive(ref_fail_buy_Popup, false);
     } else {
@@ -133,7 +144,9 @@ void Store_Selection_Handler::Close_Popups() {
 
 void Store_Selection_Handler::showOwned() {
     Store_Inventroy* s = store();
-    if (ref_owned_text && s) ref_owned_text->text = "You have " + std::to_string(s->Get_Madikit());
+    if (!ref_owned_text || !s) return;
+    const std::string n = std::to_string(s->Get_Madikit());
+    ref_owned_text->text = strings::has("store.owned") ? strings::format("store.owned", {n}) : "You have " + n;
 }
 
 // ---------------------------------------------------------------- Weapons_Screen
@@ -147,8 +160,8 @@ engine::Routine Weapons_Screen::offerRoutine(int gunClick) {
     co_await buttonPressWait();
     if (gunClick < 0 || size_t(gunClick) >= ref_Weapons_Meta.size()) co_return;
     // No balance is looked at and nothing is bought: every weapon offer answers this way.
-    if (DialougeHeadingText) DialougeHeadingText->text = "Not Enough Cash";
-    if (DialougeDescriptionText) DialougeDescriptionText->text = "You Dont Have Enough Cash To Buy!";
+    if (DialougeHeadingText) DialougeHeadingText->text = strings::localize("Not Enough Cash");
+    if (DialougeDescriptionText) DialougeDescriptionText->text = strings::localize("You Dont Have Enough Cash To Buy!");
     setActive(IsPurchaseSuccesDialouge, true);
 }
 

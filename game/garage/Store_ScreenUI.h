@@ -92,6 +92,7 @@ public:
 
 private:
     Store_Inventroy* store() const;
+    void showMedikit(int medikitno);
     void showOwned();
 };
 

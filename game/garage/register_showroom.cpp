@@ -171,6 +171,8 @@ void register_showroom_types() {
         .field<&CamRotate::effect_Point>("effect_Point")
         .field<&CamRotate::skip_btn>("skip_btn")
         .field<&CamRotate::orbitSpeed>("orbitSpeed")
+        .field<&CamRotate::startOffset>("startOffset")
+        .field<&CamRotate::hideWhenDone>("hideWhenDone")
         .field<&CamRotate::onSkipped>("onSkipped")
         .method<&CamRotate::Skip_Fire_Work>("Skip_Fire_Work");
     registerComponent<ShowroomScreen>("ShowroomScreen").field<&ShowroomScreen::stage>("stage");

@@ -16,7 +16,7 @@ using engine::Vec3;
 namespace in = engine::input;
 
 namespace {
-constexpr float kMaxSteerRad = 0.55f;  // the steering angle a full stick gives, roughly
+constexpr float kMaxSteerRad = 0.55f; // the steering angle a full stick gives, roughly
 }
 
 void Autopilot::releaseAll() {
@@ -28,7 +28,9 @@ void Autopilot::releaseAll() {
     mNitroHeld = false;
 }
 
-void Autopilot::onDisable() { releaseAll(); }
+void Autopilot::onDisable() {
+    releaseAll();
+}
 
 bool Autopilot::lookUp() {
     if (!mOrganiser) mOrganiser = Game_Controller::Instance()->ref_Scene_Organiser.get();
@@ -53,7 +55,8 @@ float Autopilot::distanceAlong(const AutopilotRoute& route, size_t to, Vec3 pos)
     size_t from = std::min(mClosest, pts.size() - 2);
     Vec3 dir = (pts[from + 1] - pts[from]).normalized();
     float d = -dot(pos - pts[from], dir);
-    for (size_t i = from; i < to && i + 1 < pts.size(); ++i) d += (pts[i + 1] - pts[i]).length();
+    for (size_t i = from; i < to && i + 1 < pts.size(); ++i)
+        d += (pts[i + 1] - pts[i]).length();
     return d;
 }
 
@@ -90,15 +93,21 @@ void Autopilot::onFixedUpdate() {
     }
     const auto& pts = route.points;
     Vec3 pos = car->transform().position();
-    // The closest point, searched a little behind and well ahead of the last one.
+    // The closest point, searched a little behind and well ahead of the last one; the whole
+    // line when the car is far from that stretch (a start from a checkpoint).
     size_t from = mClosest > 10 ? mClosest - 10 : 0, to = std::min(pts.size(), mClosest + 60);
     float best = 1e30f;
-    for (size_t i = from; i < to; ++i) {
-        float d = (pts[i] - pos).lengthSquared();
-        if (d < best) {
-            best = d;
-            mClosest = i;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = from; i < to; ++i) {
+            float d = (pts[i] - pos).lengthSquared();
+            if (d < best) {
+                best = d;
+                mClosest = i;
+            }
         }
+        if (best < 30 * 30) break;
+        from = 0;
+        to = pts.size();
     }
     float speed = car->speedKmh();
     float ahead = std::max(8.0f, speed / 3.6f * lookAhead);
@@ -128,6 +137,9 @@ void Autopilot::onFixedUpdate() {
 
     // Stops: slow down to a halt on the stop's point and hold there while it asks.
     bool holding = false;
+    // Stops the car is already past (a restart from a later checkpoint) are skipped.
+    while (mNextStop < route.stops.size() && size_t(std::max(0, route.stops[mNextStop])) + 3 < mClosest)
+        ++mNextStop;
     if (mNextStop < route.stops.size() && mNextStop < route.stopKind.size()) {
         size_t at = size_t(std::max(0, route.stops[mNextStop]));
         float d = distanceAlong(route, at, pos);
@@ -142,8 +154,10 @@ void Autopilot::onFixedUpdate() {
             auto kind = AutopilotStop(route.stopKind[mNextStop]);
             Player_Handler* ph = Game_Controller::Instance()->ref_Player_Handler.get();
             bool served = false;
-            if (kind == AutopilotStop::Pickup) served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
-            else if (kind == AutopilotStop::DropOff) served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
+            if (kind == AutopilotStop::Pickup)
+                served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
+            else if (kind == AutopilotStop::DropOff)
+                served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
             if (served) {
                 ++mNextStop;
                 mHeld = 0;
@@ -153,11 +167,16 @@ void Autopilot::onFixedUpdate() {
     }
 
     float throttle = 0, brake = 0;
-    if (holding) brake = 1;
-    else if (speed < wanted - 2) throttle = 1;
-    else if (speed < wanted + 3) throttle = 0.35f;
-    else if (speed > wanted + 12) brake = 1;
-    else if (speed > wanted + 6) brake = 0.4f;
+    if (holding)
+        brake = 1;
+    else if (speed < wanted - 2)
+        throttle = 1;
+    else if (speed < wanted + 3)
+        throttle = 0.35f;
+    else if (speed > wanted + 12)
+        brake = 1;
+    else if (speed > wanted + 6)
+        brake = 0.4f;
     // The pad's axes, and the car's own inputs for this step (the input driver copies the
     // axes only once per frame).
     input.scriptAxis(in::Axis::Steer, steer);
@@ -169,8 +188,10 @@ void Autopilot::onFixedUpdate() {
 
     useNitro = useNitro && throttle >= 1;
     if (useNitro != mNitroHeld) {
-        if (useNitro) input.scriptHold(in::Action::Nitro);
-        else input.scriptRelease(in::Action::Nitro);
+        if (useNitro)
+            input.scriptHold(in::Action::Nitro);
+        else
+            input.scriptRelease(in::Action::Nitro);
         mNitroHeld = useNitro;
     }
 }

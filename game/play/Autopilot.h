@@ -13,31 +13,31 @@ class Scene_Organiser;
 
 // Why the autopilot holds the car at a stop of the racing line.
 enum class AutopilotStop {
-    Pickup = 0,   // until a passenger is aboard (or a few seconds pass)
-    DropOff = 1,  // until the car is free again (or a few seconds pass)
-    Park = 2,     // for good: the parking countdown ends the level
+    Pickup = 0,  // until a passenger is aboard (or a few seconds pass)
+    DropOff = 1, // until the car is free again (or a few seconds pass)
+    Park = 2,    // for good: the parking countdown ends the level
 };
 
 // The racing line of a level (built with the level): points on the deck, target speeds
 // in km/h, where nitro pays off, and the points where the car must stop.
 class AutopilotRoute : public engine::Component {
-public:
+  public:
     std::vector<engine::Vec3> points;
     std::vector<float> speeds;
     std::vector<bool> nitro;
-    std::vector<int> stops;     // point indices, in route order
-    std::vector<int> stopKind;  // AutopilotStop of each stop
+    std::vector<int> stops;    // point indices, in route order
+    std::vector<int> stopKind; // AutopilotStop of each stop
 };
 
 class Autopilot : public engine::Component {
-public:
-    float lookAhead = 1.0f;  // seconds of travel the steering aims ahead (at least 8 m)
-    float braking = 5.0f;    // m/s² the speed plan counts on when slowing for what is ahead
+  public:
+    float lookAhead = 1.0f; // seconds of travel the steering aims ahead (at least 8 m)
+    float braking = 5.0f;   // m/s² the speed plan counts on when slowing for what is ahead
 
     void onFixedUpdate() override;
     void onDisable() override;
 
-private:
+  private:
     void releaseAll();
     bool lookUp();
     // The speed (km/h) from which the car can still slow down to every target ahead.
@@ -46,7 +46,7 @@ private:
 
     size_t mClosest = 0;
     size_t mNextStop = 0;
-    float mHeld = 0;  // seconds stopped at the current stop
+    float mHeld = 0; // seconds stopped at the current stop
     bool mNitroHeld = false;
     engine::HandleId mRouteId;
     // Looked up once per level, not every step.
@@ -58,14 +58,14 @@ private:
 // The intro road camera: flies along a few points of the track, looking ahead, and calls
 // StartPlaying on its object when it arrives (the level's intro then ends).
 class CutsceneFlyover : public engine::Component {
-public:
+  public:
     std::vector<engine::Vec3> points;
-    float duration = 2.5f;  // seconds of game time
+    float duration = 2.5f; // seconds of game time
 
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     float mTime = 0;
     bool mDone = false;
 };

@@ -1,6 +1,7 @@
 #include "play/LevelRecords.h"
 
 #include "core/Game_Controller.h"
+#include "frontend/Strings.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -78,7 +79,11 @@ void Level_Records::markFinish() {
     if (!meta || (finish() && finish()->level == so)) return;  // the first crossing counts
     Finish f;
     f.level = so;
-    if (Timer* t = gc->ref_Timer.get()) f.seconds = t->timer;
+    if (Timer* t = gc->ref_Timer.get()) {
+        f.seconds = t->timer;
+        // The stopwatch shows the finishing time, not the coast to the completion panel.
+        t->setTimeStop(true);
+    }
     f.left = meta->ref_level_Info.ref_basic_Time;
     f.countdown = meta->countdownTotal;
     f.thresholds = meta->starThresholds;
@@ -101,5 +106,6 @@ void Level_Records::onEnable() {
     for (size_t i = 0; i < starImages.size(); ++i)
         if (starImages[i]) starImages[i]->sprite = int(i) < shown.stars ? litStar : dimStar;
     if (newBest) newBest->setActive(shown.newBest);
-    if (bestText) bestText->text = "BEST " + records::formatTime(shown.best);
+    const std::string best = records::formatTime(shown.best);
+    if (bestText) bestText->text = strings::has("game.best") ? strings::format("game.best", {best}) : "BEST " + best;
 }

@@ -53,7 +53,7 @@ public:
 
     void onEnable() override;
     // Called as the player's car crosses the finish: remembers the stopwatch and the
-    // countdown left. Nothing when no level is running.
+    // countdown left, and stops the stopwatch there. Nothing when no level is running.
     static void markFinish();
     static void clearFinish();
 

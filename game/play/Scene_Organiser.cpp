@@ -38,6 +38,15 @@ void Scene_Organiser::onDisable() {
 
 void Scene_Organiser::onStart() {
     ac = gameObject().getComponent<engine::AudioSource>();
+    if (!hasLevel()) {
+        // A level without a set-up here would never end: back to the menu instead.
+        Game_Controller* gc = Game_Controller::Instance();
+        engine::log::error("level {} of mission {} is not in this game; back to the menu", gc->selected_Level,
+                           gc->selected_Mission);
+        levelRefused = true;
+        world().scenes().loadScene("Main_Menu");
+        return;
+    }
     // A level that cannot be placed (no set-up, no car, no start point) goes no further.
     if (!Basic_Settings()) return;
     ActivePosSaver();
@@ -48,6 +57,16 @@ void Scene_Organiser::onStart() {
             activePlayer->setActive(true);
         }
     showCoins(ref_Cash_text);
+}
+
+bool Scene_Organiser::levelRefused = false;
+
+bool Scene_Organiser::hasLevel() const {
+    const int L = Game_Controller::Instance()->selected_Level;
+    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
+        return false;
+    const Level_Organiser* lo = ref_mission_organiser->ref_Organiser[0].get();
+    return L >= 1 && size_t(L) <= lo->ref_level_Metas.size() && lo->ref_level_Metas[size_t(L - 1)];
 }
 
 int Scene_Organiser::savedCheckpoint() const {
@@ -75,7 +94,7 @@ void Scene_Organiser::fitSavedChoices(const Level_Info& info) {
     }
     const int c = gc->active_Car_no;
     if (!ref_selected_player.empty() && (c < 0 || size_t(c) >= ref_selected_player.size())) {
-        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 0", c,
+        engine::log::warn("Scene_Organiser: there is no car {} (the scene has {}); driving car 1", c + 1,
                           ref_selected_player.size());
         gc->active_Car_no = 0;
         if (data) data->Save.itemSelectedIndex = 0;

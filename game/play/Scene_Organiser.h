@@ -56,6 +56,9 @@ public:
     bool finishReached = false;
     engine::AuthoredEvent plimLogOnLvlWinClose;
 
+    // Set once this scene refused to start a level it holds no set-up for.
+    static bool levelRefused;
+
     void onCreate() override;
     void onEnable() override;
     void onDisable() override;
@@ -85,6 +88,7 @@ public:
 
 private:
     bool Basic_Settings();
+    bool hasLevel() const;  // the scene holds a set-up for the selected level
     int savedCheckpoint() const;  // -1 when the record has no entry for the level
     // Puts a saved checkpoint or car the scene does not have back to the start / car 0.
     void fitSavedChoices(const Level_Info& info);

@@ -4,7 +4,6 @@
 #include "core/SelectorData.h"
 
 #include "play/Autopilot.h"
-#include "play/DevelopmentMenu.h"
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
@@ -289,13 +288,4 @@ void register_play_types() {
         .field<&CutsceneFlyover::duration>("duration");
     registerComponent<AutoHide>("AutoHide").field<&AutoHide::seconds>("seconds");
     registerComponent<IntroCameraShot>("IntroCameraShot").field<&IntroCameraShot::offset>("offset");
-    registerComponent<DevelopmentMenu>("DevelopmentMenu")
-        .field<&DevelopmentMenu::data>("data")
-        .field<&DevelopmentMenu::status>("status")
-        .field<&DevelopmentMenu::loading>("loading")
-        .field<&DevelopmentMenu::level>("level")
-        .field<&DevelopmentMenu::car>("car")
-        .method<&DevelopmentMenu::SelectLevel>("SelectLevel")
-        .method<&DevelopmentMenu::SelectCar>("SelectCar")
-        .method<&DevelopmentMenu::Play>("Play");
 }

@@ -118,7 +118,10 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::s
         e = "network: expected an object";
         return false;
     }
-    for (auto& [key, v] : value.items()) {
+    for (auto& item : value.items()) {
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture those in lambdas.
+        const std::string& key = item.key();
+        const Json& v = item.value();
         std::string k = "network." + key;
         auto number = [&](float& out, float lo, float hi) {
             if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {

@@ -1,5 +1,6 @@
 #include "services/UserConsentManager.h"
 
+#include "frontend/ButtonPress.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
 #include "services/OutsideLinks.h"
@@ -30,6 +31,7 @@ void UserConsentManager::onStart() {
 }
 
 void UserConsentManager::answer(bool consent) {
+    playButtonClick();
     engine::prefs().setInt("userConsent", consent ? 1 : 0);
     engine::prefs().setInt("TermsShown", 1);
     MediationSettings::userConsent = consent;
@@ -46,10 +48,12 @@ void UserConsentManager::OnClickNo() {
 }
 
 void UserConsentManager::ShowTermsPanel() {
+    playButtonClick();
     if (TermsPanel) TermsPanel->setActive(true);
 }
 
 void UserConsentManager::OpenPrivacyPolicy() {
+    playButtonClick();
     engine::os::openUrl(OutsideLinks::get("privacyPolicy"));
 }
 

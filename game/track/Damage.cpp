@@ -19,8 +19,10 @@ float MathUtilities::Coserp(float start, float end, float value) {
 }
 
 namespace {
-bool isSoldier(const engine::GameObject& o) { return o.compareTag("Soldier") || o.compareTag("SoldierRPG"); }
-}  // namespace
+bool isSoldier(const engine::GameObject& o) {
+    return o.compareTag("Soldier") || o.compareTag("SoldierRPG");
+}
+} // namespace
 
 // ---------------------------------------------------------------- hit points
 
@@ -28,7 +30,8 @@ void DamageManager::ApplyDamage(int amount) {
     if (HP < 1) return;
     if (!HitSound.empty())
         if (engine::SoundClip* clip = HitSound[size_t(engine::random().range(0, int(HitSound.size())))])
-            if (auto* source = gameObject().getComponentInChildren<engine::AudioSource>()) source->playOneShot(clip);
+            if (auto* source = gameObject().getComponentInChildren<engine::AudioSource>())
+                source->playOneShot(clip);
     HP -= amount;
     if (gameObject().name() == "PlayerCollider") {
         if (ref_damgeSplash) ref_damgeSplash->setActive(true);
@@ -44,20 +47,24 @@ void DamageManager::ApplyDamage(int amount) {
 
 void DamageManager::Dead() {
     if (Effect)
-        if (engine::GameObject* e = world().instantiate(*Effect, transform().position(), transform().rotation()))
+        if (engine::GameObject* e =
+                world().instantiate(*Effect, transform().position(), transform().rotation()))
             e->setActive(true);
     engine::GameObject& self = gameObject();
     if (self.name() == "PlayerCollider") return;
     if (isSoldier(self)) {
         if (auto* anim = self.getComponentInChildren<engine::anim::Animator>()) anim->play("Dead");
     }
-    if (self.name() == "EnemyTank" && self.parent()) world().destroy(self.parent(), 1.5f);
-    else world().destroy(&self, 2);
+    if (self.name() == "EnemyTank" && self.parent())
+        world().destroy(self.parent(), 1.5f);
+    else
+        world().destroy(&self, 2);
     if (self.compareTag("Obstacle") && self.parent()) {
         // The barrel's rocket beside it, if the prop has one, launches.
         // A prop without one is fine.
         if (engine::GameObject* sibling = self.parent()->findChild("BarrelObj"))
-                for (size_t i = 0; i < sibling->componentCount(); ++i) sibling->component(i)->setEnabled(true);
+            for (size_t i = 0; i < sibling->componentCount(); ++i)
+                sibling->component(i)->setEnabled(true);
     }
 }
 
@@ -80,7 +87,8 @@ void Damage::Active() {
     if (mDone) return;
     mDone = true;
     if (Effect)
-        if (engine::GameObject* e = world().instantiate(*Effect, transform().position(), transform().rotation())) {
+        if (engine::GameObject* e =
+                world().instantiate(*Effect, transform().position(), transform().rotation())) {
             e->setActive(true);
             world().destroy(e, 3);
         }
@@ -96,7 +104,8 @@ void Damage::areaDamage() {
     for (engine::Collider* c : engine::physics::overlapSphere(world(), at, ExplosionRadius)) {
         engine::GameObject& o = c->gameObject();
         engine::log::debug("HIT == {}", o.name());
-        if (auto* dm = o.getComponent<DamageManager>(); dm && damaged.insert(&o).second) dm->ApplyDamage(damage);
+        if (auto* dm = o.getComponent<DamageManager>(); dm && damaged.insert(&o).second)
+            dm->ApplyDamage(damage);
         if (engine::Rigidbody* rb = c->attachedRigidbody(); rb && pushed.insert(rb).second)
             rb->addExplosionForce(ExplosionForce, at, ExplosionRadius, 3);
     }
@@ -113,7 +122,8 @@ void Damage::onCollisionEnter(const engine::Collision& c) {
             engine::physics::ignoreCollision(theirs, mySphere);
     }
     if (mine == "EnemyBullet" || mine == "EnemyRocket") {
-        static const char* kFriends[] = {"Soldier", "SoldierRPG", "EnemyTank", "Heli", "FighterJet", "Obstacle"};
+        static const char* kFriends[] = {"Soldier", "SoldierRPG", "EnemyTank",
+                                         "Heli",    "FighterJet", "Obstacle"};
         for (const char* t : kFriends)
             if (other.compareTag(t)) {
                 if (auto* box = other.getComponent<engine::BoxCollider>(); box && mySphere)

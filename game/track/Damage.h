@@ -9,17 +9,17 @@
 namespace engine {
 struct Collision;
 struct SoundClip;
-}  // namespace engine
+} // namespace engine
 
 namespace MathUtilities {
 // From start to end along a quarter cosine: slow at first, fast at the end.
 float Coserp(float start, float end, float value);
-}  // namespace MathUtilities
+} // namespace MathUtilities
 
 class DamageManager : public engine::Component {
-public:
+  public:
     std::vector<engine::SoundClip*> HitSound;
-    engine::Ref<engine::GameObject> Effect;  // copied when the hit points run out
+    engine::Ref<engine::GameObject> Effect; // copied when the hit points run out
     int HP = 100;
     engine::Ref<engine::GameObject> ref_damgeSplash;
     engine::Ref<engine::GameObject> smokeParticals;
@@ -29,10 +29,10 @@ public:
 };
 
 class Damage : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> Effect;  // impact effect, removed 3 s after it appears
+  public:
+    engine::Ref<engine::GameObject> Effect; // impact effect, removed 3 s after it appears
     engine::Ref<engine::GameObject> Owner;
-    int damage = 20;  // "Damage" in scene data: hit points taken per hit
+    int damage = 20; // "Damage" in scene data: hit points taken per hit
     std::vector<std::string> TargetTag{"Enemy"};
     bool Explosive = false;
     float ExplosionRadius = 20;
@@ -46,7 +46,7 @@ public:
     void onCollisionEnter(const engine::Collision& c) override;
     void Active();
 
-private:
+  private:
     void areaDamage();
     bool mDone = false;
 };

@@ -24,12 +24,19 @@ bool Change_environment::shouldRain(int mission) {
 }
 
 void Change_environment::activateRain(bool status) {
+    mRaining = status;
+    if (status && rainSky) engine::RenderSettings::setSkybox(world(), rainSky);
     if (ref_rain) ref_rain->setActive(status);
     if (ref_audio) {
         ref_audio->setEnabled(status);
         if (status && !ref_audio->isPlaying()) ref_audio->play();
         if (!status) ref_audio->stop();
     }
+}
+
+void Change_environment::onLateUpdate() {
+    if (mRaining && rainSky && engine::RenderSettings::skybox(world()) != rainSky)
+        engine::RenderSettings::setSkybox(world(), rainSky);
 }
 
 // ---------------------------------------------------------------- DayAndNightHandler

@@ -21,12 +21,19 @@ public:
     engine::Ref<engine::GameObject> sun;         // authored beside the rain; nothing reads it
     std::vector<int> rainMissions;               // missions in which it always rains
     bool randomRain = true;                      // other missions: rain on an even draw of 0..9
+    engine::SkyMaterial* rainSky = nullptr;      // replaces the level's sky while it rains
 
     void onStart() override;
+    // Keeps the rain sky on after the level set-up installs its own.
+    void onLateUpdate() override;
+    bool isRaining() const { return mRaining; }
     // Shows or hides the rain and starts or stops its sound.
     void activateRain(bool status);
     // The decision for `mission`, drawing from the game's random stream when it is open.
     bool shouldRain(int mission);
+
+private:
+    bool mRaining = false;
 };
 
 struct Bulding_Textures {

@@ -13,19 +13,22 @@
 using engine::Vec3;
 
 namespace {
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
 
 void propSound(engine::SoundClip* clip) {
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayPropsHitSound(clip);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayPropsHitSound(clip);
 }
-}  // namespace
+} // namespace
 
 void props::noticeAndReward() {
     Scene_Organiser* so = organiser();
     if (!so) return;
     if (so->propHitInfo) {
         if (so->propHitInfo->activeSelf()) so->propHitInfo->setActive(false);
-        so->propHitInfo->setActive(true);  // its show restarts
+        so->propHitInfo->setActive(true); // its show restarts
     }
     so->add_Cash(10);
 }
@@ -61,7 +64,7 @@ void DrumExplosion::onStart() {
 
 void DrumExplosion::onCollisionEnter(const engine::Collision& c) {
     if (mHit || !c.gameObject || !c.gameObject->compareTag("Player")) return;
-    mHit = true;  // a drum pays once, however often it is bumped before it goes
+    mHit = true; // a drum pays once, however often it is bumped before it goes
     propSound(hitSFX);
     if (rb) {
         rb->addForce(Vec3::up() * (upForce / 2.5f), engine::ForceMode::Impulse);
@@ -80,15 +83,18 @@ engine::Routine DrumExplosion::blowUp() {
 // ---------------------------------------------------------------- barrels
 
 void barelExplosion::onStart() {
-    if (auto* source = gameObject().getComponent<engine::AudioSource>()) source->playOneShot(ref_explos);
-    else if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->BarrelBlast();
+    if (auto* source = gameObject().getComponent<engine::AudioSource>())
+        source->playOneShot(ref_explos);
+    else if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->BarrelBlast();
     Scene_Organiser* so = organiser();
     Vec3 at = transform().position();
     for (engine::Collider* c : engine::physics::overlapSphere(world(), at, damage_radius)) {
         if (!c->gameObject().compareTag("Player")) continue;
-        if (so && so->barell_effect) world().instantiate(*so->barell_effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
+        if (so && so->barell_effect)
+            world().instantiate(*so->barell_effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
         if (so) so->is_game_failed = true;
-        break;  // the car's colliders all belong to one car: one blast, one failure
+        break; // the car's colliders all belong to one car: one blast, one failure
     }
     world().destroy(&gameObject(), lifetime);
 }
@@ -101,7 +107,8 @@ void BarrelFuse::Detonate() {
     if (mGone) return;
     mGone = true;
     if (blast)
-        if (engine::GameObject* b = world().instantiate(*blast, transform().position(), engine::Quat::identity()))
+        if (engine::GameObject* b =
+                world().instantiate(*blast, transform().position(), engine::Quat::identity()))
             b->setActive(true);
     world().destroy(&gameObject());
 }
@@ -109,15 +116,18 @@ void BarrelFuse::Detonate() {
 // ---------------------------------------------------------------- debris
 
 void FlickerEffect::onStart() {
-    if (destructionType == DestructionType::By_Fade) startRoutine(blink());
-    else startRoutine(blast());
+    if (destructionType == DestructionType::By_Fade)
+        startRoutine(blink());
+    else
+        startRoutine(blast());
 }
 
 engine::Routine FlickerEffect::blink() {
     co_await engine::seconds(pauzeBeforeStart);
     float t = 0;
     while (t < 1) {
-        float rate = flickerSpeedStart + (flickerSpeedEnd - flickerSpeedStart) * MathUtilities::Coserp(0, 1, t);
+        float rate =
+            flickerSpeedStart + (flickerSpeedEnd - flickerSpeedStart) * MathUtilities::Coserp(0, 1, t);
         bool shown = std::sin(rate * float(world().time().time())) > 0;
         for (auto& g : GFX)
             if (g) g->setActive(shown);

@@ -443,8 +443,9 @@ struct Builder {
                 node["position"] = vec(c + Vec3{0, 1.6f, 0});
                 node["components"] = Json::array({trigger({1.4f, 3.2f, 3.2f}),
                                                   Json{{"type", "SpaceShip_revolve"}, {"oBJECT_TYPE", "Tyre"}, {"speed", speed}}});
+                // The torus's axis (its z) turned across the track: the tyre rolls in place.
                 node["children"] = Json::array({Json{{"name", "Tyre"},
-                                                     {"rotation", Json::array({0, 0, 90})},
+                                                     {"rotation", Json::array({0, 90, 0})},
                                                      {"components", Json::array({mesh("torus", {3.2f, 1, 1.2f}, "ObstacleTyre")})}}});
             }
             props.push_back(node);
@@ -596,6 +597,17 @@ struct Builder {
         return true;
     }
 
+    // The painted floor of a bay, on the deck under its trigger volume (whose centre is 1.5 m up).
+    static Json bayMarking(Vec3 size, const char* material) {
+        return Json{{"name", "Bay"},
+                    {"position", Json::array({0, -1.47f, 0})},
+                    {"components", Json::array({Json{{"type", "MeshRenderer"},
+                                                     {"mesh", "box"},
+                                                     {"meshSize", vec(size)},
+                                                     {"sharedMaterial", material},
+                                                     {"castShadows", false}}})}};
+    }
+
     // A passenger at the kerb with a stop bay beside it; its bonus is paid at its drop-off.
     bool passenger(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
         const Json& d = p["passenger"];
@@ -612,13 +624,7 @@ struct Builder {
                              {"rotation", rot},
                              {"components", Json::array({trigger({5, 3, 12}),
                                                          Json{{"type", "PassengerStop"}, {"passenger", fmt::format("../Passenger {}", n)}}})},
-                             {"children", Json::array({Json{{"name", "Bay"},
-                                                            {"position", Json::array({0, -1.47f, 0})},
-                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
-                                                                                             {"mesh", "box"},
-                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
-                                                                                             {"sharedMaterial", "StopBay"},
-                                                                                             {"castShadows", false}}})}}})}});
+                             {"children", Json::array({bayMarking({4.5f, 0.04f, 11}, "StopBay")})}});
         props.push_back(Json{{"name", fmt::format("Passenger {}", n)},
                              {"position", vec(base + r * side)},
                              {"rotation", rot},
@@ -627,7 +633,9 @@ struct Builder {
                                                               {"ref_passenger_skin", "./Skin"},
                                                               {"Passenger_out_position", fmt::format("../Drop-off {}/Out", n)},
                                                               {"ref_self_Bonus", bonus},
-                                                              {"ref_self_Reward_Cash", int(cash)}}})},
+                                                              {"ref_self_Reward_Cash", int(cash)},
+                                                              {"lets_Go_sound", "checkpoint"},
+                                                              {"money_Collect_sound", "reward"}}})},
                              {"children", Json::array({Json{{"name", "Skin"},
                                                             {"components", Json::array({Json{{"type", "MeshRenderer"},
                                                                                              {"mesh", "person"},
@@ -651,13 +659,7 @@ struct Builder {
                                                          Json{{"type", "PassengerStop"},
                                                               {"passenger", fmt::format("../Passenger {}", n)},
                                                               {"dropOff", true}}})},
-                             {"children", Json::array({Json{{"name", "Bay"},
-                                                            {"position", Json::array({0, -1.47f, 0})},
-                                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
-                                                                                             {"mesh", "box"},
-                                                                                             {"meshSize", Json::array({4.5f, 0.04f, 11})},
-                                                                                             {"sharedMaterial", "StopBay"},
-                                                                                             {"castShadows", false}}})}},
+                             {"children", Json::array({bayMarking({4.5f, 0.04f, 11}, "StopBay"),
                                                        Json{{"name", "Marker"},
                                                             {"position", Json::array({0, 6, 0})},
                                                             {"rotation", Json::array({180, 0, 0})},
@@ -675,13 +677,7 @@ struct Builder {
         if (!sideways(p, 0, side, where)) return false;
         hasFinish = hasParking = true;
         Vec3 c = base + r * side;
-        Json kids = Json::array({Json{{"name", "Bay"},
-                                      {"position", Json::array({0, -1.47f, 0})},
-                                      {"components", Json::array({Json{{"type", "MeshRenderer"},
-                                                                       {"mesh", "box"},
-                                                                       {"meshSize", Json::array({5, 0.04f, 8})},
-                                                                       {"sharedMaterial", "ParkingBay"},
-                                                                       {"castShadows", false}}})}}});
+        Json kids = Json::array({bayMarking({5, 0.04f, 8}, "ParkingBay")});
         for (int sx : {-1, 1})
             for (int sz : {-1, 1})
                 kids.push_back(Json{{"name", fmt::format("Post {}{}", sx < 0 ? "L" : "R", sz < 0 ? "B" : "F")},

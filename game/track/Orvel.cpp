@@ -31,7 +31,7 @@ constexpr std::array<LoopPose, 4> kLoops{{
 
 constexpr float kSlowMotion = 0.5f;
 
-}  // namespace
+} // namespace
 
 Player_Handler* orvel::handler() const {
     if (circlecam) return circlecam.get();
@@ -51,7 +51,9 @@ void orvel::onUpdate() {
         if (Scene_Organiser* so = me.get(); so && (so->is_game_completed || so->is_game_failed)) endStunt();
 }
 
-void orvel::onDisable() { endStunt(); }
+void orvel::onDisable() {
+    endStunt();
+}
 
 void orvel::endStunt() {
     if (!inStuntLoop) return;
@@ -71,7 +73,7 @@ void orvel::onTriggerEnter(engine::Collider& other) {
     } else if (n == "rotate_fast") {
         endStunt();
     } else if (o.getComponent<wheelcollidercheck>()) {
-        endStunt();  // a fall: the catch volume takes over
+        endStunt(); // a fall: the catch volume takes over
     }
 }
 
@@ -84,7 +86,8 @@ void orvel::obstacleHit(engine::GameObject& obstacle) {
     if (auto* rb = gameObject().getComponent<engine::Rigidbody>())
         rb->addForce(direction * magnitude, engine::ForceMode::Impulse);
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    if (so && so->barell_effect) world().instantiate(*so->barell_effect, obstacle.transform().position(), engine::Quat::identity());
+    if (so && so->barell_effect)
+        world().instantiate(*so->barell_effect, obstacle.transform().position(), engine::Quat::identity());
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->BarrelBlast();
     world().destroy(&obstacle);
 }
@@ -96,9 +99,11 @@ void orvel::startStunt(engine::GameObject& trigger) {
         if (n == p.name) pose = &p;
     if (!pose) return;
     engine::GameObject* piece = nullptr;
-    const engine::Ref<engine::GameObject>* own[] = {&rotate_path, &rotate_path1, &rotate_path2, &rotate_path3};
+    const engine::Ref<engine::GameObject>* own[] = {&rotate_path, &rotate_path1, &rotate_path2,
+                                                    &rotate_path3};
     piece = own[pose - kLoops.data()]->get();
-    Vec3 pieceAngles = pose->pieceAngles, cameraPosition = pose->cameraPosition, cameraAngles = pose->cameraAngles;
+    Vec3 pieceAngles = pose->pieceAngles, cameraPosition = pose->cameraPosition,
+         cameraAngles = pose->cameraAngles;
     if (auto* loop = trigger.getComponent<StuntLoop>()) {
         if (loop->loopPiece) piece = loop->loopPiece.get();
         pieceAngles = loop->pieceAngles;
@@ -117,7 +122,7 @@ void orvel::startStunt(engine::GameObject& trigger) {
 
 void orvel::park() {
     if (a != 0) return;
-    timeLeft -= world().time().fixedDeltaTime();  // one physics step
+    timeLeft -= world().time().fixedDeltaTime(); // one physics step
     if (timerBar)
         if (auto* img = timerBar->getComponent<engine::ui::Image>()) img->setFillAmount(timeLeft / 3);
     if (timeLeft > 0 || stop) return;

@@ -14,24 +14,24 @@ class Collider;
 
 // On a "rotate_path…" trigger: the loop piece to turn and where the stunt camera stands.
 class StuntLoop : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> loopPiece;  // empty: the car's own piece of that name
-    engine::Vec3 pieceAngles;                   // local angles the piece is turned to
-    engine::Vec3 cameraPosition;                // world position of the stunt camera
-    engine::Vec3 cameraAngles;                  // its local angles
+  public:
+    engine::Ref<engine::GameObject> loopPiece; // empty: the car's own piece of that name
+    engine::Vec3 pieceAngles;                  // local angles the piece is turned to
+    engine::Vec3 cameraPosition;               // world position of the stunt camera
+    engine::Vec3 cameraAngles;                 // its local angles
 };
 
 class orvel : public engine::Component {
-public:
+  public:
     // Stunt loops.
     engine::Ref<engine::GameObject> rotate_path, rotate_path1, rotate_path2, rotate_path3;
     engine::Ref<engine::GameObject> stuntcamera;
     engine::Ref<Player_Handler> circlecam;
     // Parking countdown.
     float timeLeft = 4;
-    engine::Ref<engine::GameObject> timerBar;  // an image whose fill is timeLeft / 3
+    engine::Ref<engine::GameObject> timerBar; // an image whose fill is timeLeft / 3
     bool stop = false;
-    int a = 0;  // the countdown runs only while this is 0
+    int a = 0; // the countdown runs only while this is 0
     engine::Ref<Scene_Organiser> me;
     // State: a stunt loop holds the game in slow motion.
     bool inStuntLoop = false;
@@ -52,7 +52,7 @@ public:
     void endStunt();
     bool inStunt() const { return inStuntLoop; }
 
-private:
+  private:
     void obstacleHit(engine::GameObject& obstacle);
     void startStunt(engine::GameObject& trigger);
     Player_Handler* handler() const;
@@ -61,16 +61,16 @@ private:
 // The parking zone: while the car's "Cube" collider stays inside, the countdown on
 // `loadorvel`'s orvel runs; the car's "Player" collider leaving restores it.
 class parkorvel : public engine::Component {
-public:
-    engine::Ref<engine::GameObject> loadorvel;  // empty: the car being driven
+  public:
+    engine::Ref<engine::GameObject> loadorvel; // empty: the car being driven
     engine::Ref<orvel> otherscript;
-    engine::Ref<engine::GameObject> bar;  // the countdown bar's panel, shown while the car is in the bay
+    engine::Ref<engine::GameObject> bar; // the countdown bar's panel, shown while the car is in the bay
 
     void onStart() override;
     void onDisable() override;
     void onTriggerStay(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 
-private:
+  private:
     orvel* target();
 };

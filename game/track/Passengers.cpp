@@ -11,16 +11,19 @@
 #include <engine/vehicle/components.h>
 
 namespace {
-constexpr float kBoardingReach = 2;  // metres between passenger and car
+constexpr float kBoardingReach = 2; // metres between passenger and car
 constexpr float kWalkOutSeconds = 2;
 
-Player_Handler* playerHandler() { return Game_Controller::Instance()->ref_Player_Handler.get(); }
+Player_Handler* playerHandler() {
+    return Game_Controller::Instance()->ref_Player_Handler.get();
+}
 
 void playClip(engine::SoundClip* clip) {
     if (!clip) return;
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayPropsHitSound(clip);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayPropsHitSound(clip);
 }
-}  // namespace
+} // namespace
 
 void Passenger_Controller::onCreate() {
     Game_Controller* gc = Game_Controller::Instance();
@@ -45,15 +48,16 @@ void Passenger_Controller::onUpdate() {
     Player_Handler* ph = playerHandler();
     if (car && !ref_passenger_picked) {
         engine::Vec3 target = car->transform().position();
-        target.y = transform().position().y;  // turn about the vertical only
+        target.y = transform().position().y; // turn about the vertical only
         if ((target - transform().position()).lengthSquared() > 1e-4f) transform().lookAt(target);
     }
     if (car) near_to_car = (car->transform().position() - transform().position()).length();
-    if (car && ph && !mDelivered && !ref_passenger_picked && near_to_car < kBoardingReach && ph->is_passenger_in &&
-        !ph->is_car_busy)
+    if (car && ph && !mDelivered && !ref_passenger_picked && near_to_car < kBoardingReach &&
+        ph->is_passenger_in && !ph->is_car_busy)
         board(*car);
     if (ph && ph->is_passenger_out && ref_passenger_picked) {
-        if (auto* anim = gameObject().getComponentInChildren<engine::anim::Animator>()) anim->crossFade("walk", 0.2f);
+        if (auto* anim = gameObject().getComponentInChildren<engine::anim::Animator>())
+            anim->crossFade("walk", 0.2f);
         transform().translate(transform().forward() * (2 * world().time().deltaTime()), engine::Space::World);
     }
 }
@@ -82,7 +86,7 @@ void Passenger_Controller::dropOff() {
     if (!ref_passenger_picked || mDelivered) return;
     mDelivered = true;
     cancelInvoke("activefalsepassenger");
-    gameObject().setParent(mHome.get(), true);  // back among the level's objects
+    gameObject().setParent(mHome.get(), true); // back among the level's objects
     goAway();
     // Out of the car, facing the way the out point faces (along the kerb), walking off.
     if (Passenger_out_position) transform().setRotation(Passenger_out_position->transform().rotation());
@@ -116,8 +120,9 @@ void PassengerStop::onTriggerStay(engine::Collider& other) {
     Passenger_Controller* p = passenger.get();
     if (!so || !ph || !p || !so->activePlayer) return;
     auto* car = so->activePlayer->getComponent<engine::vehicle::CarController>();
-    if (!car || (&other.gameObject() != &car->gameObject() && !other.gameObject().isChildOf(&car->gameObject())))
-        return;  // another car
+    if (!car ||
+        (&other.gameObject() != &car->gameObject() && !other.gameObject().isChildOf(&car->gameObject())))
+        return; // another car
     bool stopped = car->speedKmh() < stoppedKmh;
     if (dropOff) {
         if (stopped && p->ref_passenger_picked && !p->delivered()) p->dropOff();
@@ -128,8 +133,9 @@ void PassengerStop::onTriggerStay(engine::Collider& other) {
     // The passenger walks over to the stopped car (it boards once within reach).
     engine::Vec3 to = car->transform().position() - p->transform().position();
     to.y = 0;
-    float step = walkSpeed * world().time().fixedDeltaTime();  // once per physics step
-    if (to.length() > 1.2f) p->transform().translate(to.normalized() * std::min(step, to.length() - 1.2f), engine::Space::World);
+    float step = walkSpeed * world().time().fixedDeltaTime(); // once per physics step
+    if (to.length() > 1.2f)
+        p->transform().translate(to.normalized() * std::min(step, to.length() - 1.2f), engine::Space::World);
 }
 
 void PassengerStop::onTriggerExit(engine::Collider& other) {

@@ -32,6 +32,7 @@ void registerEnvironmentTypes() {
         .field<&Change_environment::sun>("sun")
         .field<&Change_environment::rainMissions>("rainMissions")
         .field<&Change_environment::randomRain>("randomRain")
+        .field<&Change_environment::rainSky>("rainSky")
         .method<&Change_environment::activateRain>("activateRain");
     record<Bulding_Textures>("Bulding_Textures")
         .field<&Bulding_Textures::day_Texture>("day_Texture")

@@ -260,6 +260,19 @@ void drawStar(Canvas& c, V2 centre, float r, bool filled) {
     c.fill(sdf::intersect(sdf::offset(shape, -r * 0.08f), sdf::box(centre - V2{0, r * 0.55f}, {r, r * 0.35f}, 0)), rgba(0xFFFFFF, 0.22f));
 }
 
+// A repair kit: a white case with a handle and a red cross.
+void drawMedikit(Canvas& c, Frame f) {
+    Sdf handle = sdf::annulus(sdf::box(f(0, -0.52f), {0.26f * f.s, 0.16f * f.s}, 0.1f * f.s), 0.06f * f.s);
+    Sdf body = sdf::box(f(0, 0.12f), {0.78f * f.s, 0.56f * f.s}, 0.16f * f.s);
+    c.shadow(sdf::unite(handle, body), {0, f.s * 0.07f}, f.s * 0.07f, kShadow);
+    c.fill(handle, rgb(0x8A94A6));
+    c.fill(body, vertical(rgb(0xFFFFFF), rgb(0xD9DFE8), f.c.y - 0.44f * f.s, f.c.y + 0.68f * f.s));
+    c.fill(sdf::annulus(body, 0.025f * f.s), rgb(0xB8C2D0));
+    Sdf cross = sdf::unite(sdf::box(f(0, 0.12f), {0.13f * f.s, 0.36f * f.s}, 0.04f * f.s),
+                           sdf::box(f(0, 0.12f), {0.36f * f.s, 0.13f * f.s}, 0.04f * f.s));
+    c.fill(cross, vertical(rgb(0xFF5A64), rgb(0xD62839), f.c.y - 0.24f * f.s, f.c.y + 0.48f * f.s));
+}
+
 void drawGift(Canvas& c, Frame f) {
     Sdf body = sdf::box(f(0, 0.3f), {0.6f * f.s, 0.44f * f.s}, 0.08f * f.s);
     Sdf lid = sdf::box(f(0, -0.22f), {0.72f * f.s, 0.16f * f.s}, 0.08f * f.s);
@@ -348,14 +361,23 @@ void drawSteer(Canvas& c, bool left) {
     glyph(c, arrow, w);
 }
 
-void drawLevelArrow(Canvas& c) {
-    float h = float(c.height());
-    float y = h / 2;
+// The dotted path between two level buttons, pointing right (0), left (1) or down (2).
+void drawPathArrow(Canvas& c, int direction) {
+    const float across = float(direction == 2 ? c.width() : c.height());
+    const float along = float(direction == 2 ? c.height() : c.width());
+    const float mid = across / 2;
+    auto at = [&](float a, float b) -> V2 {
+        if (direction == 1) return {along - a, b};
+        if (direction == 2) return {b, a};
+        return {a, b};
+    };
     std::vector<Sdf> parts;
-    for (int i = 0; i < 4; ++i) parts.push_back(sdf::circle({14.0f + 20.0f * float(i), y}, 5.5f));
-    parts.push_back(sdf::offset(sdf::polygon({{96, y - 14}, {118, y}, {96, y + 14}}), 3));
-    glyph(c, sdf::unite(std::move(parts)), h * 2);
+    for (int i = 0; i < 4; ++i) parts.push_back(sdf::circle(at(14.0f + 20.0f * float(i), mid), 5.5f));
+    parts.push_back(sdf::offset(sdf::polygon({at(96, mid - 14), at(118, mid), at(96, mid + 14)}), 3));
+    glyph(c, sdf::unite(std::move(parts)), across * 2);
 }
+
+void drawLevelArrow(Canvas& c) { drawPathArrow(c, 0); }
 
 // ---- Cards, panels and bars ---------------------------------------------------------
 
@@ -617,6 +639,7 @@ std::vector<SpriteSpec> build() {
     add("star", 128, 128, {}, "item", [](Canvas& c) { drawStar(c, {64, 64}, 58, true); });
     add("star_empty", 128, 128, {}, "item", [](Canvas& c) { drawStar(c, {64, 64}, 58, false); });
     add("gift", 128, 128, {}, "item", [](Canvas& c) { drawGift(c, Frame{{64, 66}, 56}); });
+    add("medikit", 128, 128, {}, "item", [](Canvas& c) { drawMedikit(c, Frame{{64, 62}, 56}); });
     // Driving controls and HUD.
     add("nitro_button", 192, 192, {}, "hud", drawNitro);
     add("gauge_ring", 256, 256, {}, "hud", [](Canvas& c) { drawGaugeRing(c, false); });
@@ -631,12 +654,21 @@ std::vector<SpriteSpec> build() {
     add("countdown_go", 384, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "GO"); });
     // Level selection.
     add("level_button", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false); });
-    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, true); });
+    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("green"), 8, false); });
+    // The garage's chosen-paint highlight: a gold square that fills its rectangle almost to the
+    // corners, so the swatch laid on it keeps clear of its rounded edge.
+    add("swatch_frame", 128, 128, {}, "garage", [](Canvas& c) {
+        Sdf box = sdf::box({64, 64}, {62, 62}, 14);
+        c.fill(box, vertical(rgb(0xFFE27A), rgb(0xFFB703), 2, 126));
+        c.fill(sdf::annulus(sdf::box({64, 64}, {58, 58}, 11), 1.5f), rgba(0xFFFFFF, 0.8f));
+    });
     add("level_button_locked", 160, 160, {}, "level", [](Canvas& c) {
         raisedBox(c, {80, 74}, {66, 64}, 28, theme("grey"), 8, false);
         drawLock(c, Frame{{80, 72}, 40});
     });
     add("level_path_arrow", 128, 48, {}, "level", drawLevelArrow);
+    add("level_path_arrow_left", 128, 48, {}, "level", [](Canvas& c) { drawPathArrow(c, 1); });
+    add("level_path_arrow_down", 48, 128, {}, "level", [](Canvas& c) { drawPathArrow(c, 2); });
     // Daily reward.
     add("day_card", 192, 232, {}, "card", [](Canvas& c) { drawDayCard(c, 0); });
     add("day_card_today", 192, 232, {}, "card", [](Canvas& c) { drawDayCard(c, 1); });

@@ -73,6 +73,7 @@ struct Showing {
 
 constexpr int kFullScreenSortingOrder = 30000; // above every canvas of the game
 constexpr int kBannerSortingOrder = 29000;
+constexpr int kWidestBanner = 728; // canvas units
 
 class Service : public WorldSystem {
   public:

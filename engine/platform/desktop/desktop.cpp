@@ -100,6 +100,7 @@ private:
         mLastFrame = now;
         float scale = mDynamic.scale();
         if (screenshot) scale = mDynamic.enabled() ? 1.0f : mDynamic.floor();
+        if (scale != mWindow->renderer().sceneScale()) log::debug("scene drawn at {:.0f} %", double(scale) * 100.0);
         mWindow->renderer().setSceneScale(scale);
     }
 

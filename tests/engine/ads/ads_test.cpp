@@ -285,7 +285,9 @@ TEST_F(AdsTest, BannerStripFollowsLoadShowHideAndDestroy) {
     wide->show();
     ui.layout();
     ASSERT_TRUE(ui.rectOf(*strip(), r));
-    EXPECT_NEAR(r.width, 1280, 0.5f);
+    // Full width, up to the widest creative, centred at the top.
+    EXPECT_NEAR(r.width, 728, 0.5f);
+    EXPECT_NEAR(r.x, (1280 - 728) / 2, 0.5f);
     EXPECT_NEAR(r.y, 0, 0.5f);
 }
 

@@ -124,3 +124,23 @@ TEST_F(CarouselTest, TheRingTurnsTheShortWayToTheFocusedItemAndSettles) {
     EXPECT_NEAR(std::fmod(carousel->ringAngle() + 360.0f, 360.0f), 240.0f, 0.1f);
     EXPECT_NEAR(item(2)->transform().localPosition().z, -carousel->radius, 1e-2);
 }
+
+TEST_F(CarouselTest, ASwipeMovesOneItemPerThresholdAndLeftShowsTheNext) {
+    auto* swipe = world.createObject("Swipe")->addComponent<CarouselSwipe>();
+    swipe->carousel = carousel;
+    swipe->threshold = 50;
+    auto at = [](float x) {
+        ui::PointerEventData e;
+        e.position = {x, 300};
+        return e;
+    };
+    swipe->onPointerDown(at(600));
+    swipe->onDrag(at(570));  // under the threshold: nothing yet
+    EXPECT_EQ(carousel->focusedItemIndex, 0);
+    swipe->onDrag(at(540));
+    EXPECT_EQ(carousel->focusedItemIndex, 1);
+    swipe->onDrag(at(480));
+    EXPECT_EQ(carousel->focusedItemIndex, 2);
+    swipe->onDrag(at(560));  // and back
+    EXPECT_EQ(carousel->focusedItemIndex, 1);
+}

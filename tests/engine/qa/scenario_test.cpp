@@ -1,4 +1,6 @@
+#include <engine/analytics/analytics.h>
 #include <engine/core/log.h>
+#include <engine/os/os.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/registration.h>
 #include <engine/store/prefs.h>
@@ -26,6 +28,8 @@ public:
     void onUpdate() override { ++frames; }
     void add(int n) { value += n; }
     void say(std::string s) { log::info("said {}", s); }
+    void report(std::string name) { analytics::logEvent(name, "level", 3); }
+    void open(std::string url) { os::openUrl(url); }
     void openPanel() {
         if (panel) panel->setActive(true);
     }
@@ -53,6 +57,8 @@ protected:
             .field<&Counter::frames>("frames")
             .method<&Counter::add>("add")
             .method<&Counter::say>("say")
+            .method<&Counter::report>("report")
+            .method<&Counter::open>("open")
             .method<&Counter::openPanel>("openPanel");
         registerComponent<Solo>("Solo").field<&Solo::hits>("hits").method<&Solo::hit>("hit");
         fs::create_directories(dir() / "scenes");
@@ -72,9 +78,14 @@ protected:
         };
         mStore = KeyValueStore::openInMemory();
         setPrefs(mStore.store.get());
+        analytics::shutdown();
+        analytics::setAnalyticsCollectionEnabled(true);
+        os::recordUrlsInsteadOfOpening();
     }
     ~Scenario() override {
         setPrefs(nullptr);
+        analytics::shutdown();
+        os::setUrlOpener(nullptr);
         qa::hooks() = {};
         fs::remove_all(dir());
     }
@@ -135,6 +146,28 @@ expect /-SingletonManager Solo hits == 1
 )");
     EXPECT_EQ(code, 0) << out << err;
     EXPECT_NE(out.find("16 passed, 0 failed"), std::string::npos) << out;
+}
+
+// expect-event looks after the event the previous one matched, so events reported together
+// are checked in their order; expect-url reads the last address opened.
+TEST_F(Scenario, EventsAndUrlsAreCheckedInOrder) {
+    int code = run(R"(call /Canvas/Counter Counter report A
+call /Canvas/Counter Counter report B
+expect-event A
+expect-event B
+expect-event A
+call /Canvas/Counter Counter report A
+expect-event A level=3
+expect-event B
+expect-url example
+call /Canvas/Counter Counter open https://x.example/page
+expect-url x.example/page
+)");
+    EXPECT_EQ(code, 1) << out << err;
+    EXPECT_NE(out.find("line 5: FAIL: expect-event A (actual no event reported)"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 8: FAIL: expect-event B (actual no event reported)"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 9: FAIL: expect-url example (actual none opened)"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 passed, 3 failed"), std::string::npos) << out;
 }
 
 TEST_F(Scenario, FailedExpectationsPrintTheActualValueAndExitOne) {

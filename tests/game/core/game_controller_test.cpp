@@ -74,15 +74,18 @@ TEST_F(Progression, UnlockNextLevelFollowsItsRulesInOrder) {
     }
 }
 
-TEST_F(Progression, VideoUnlockStopsAtTwentyAndReadsAreBounded) {
+TEST_F(Progression, VideoUnlockStopsAtTheLastLevelAndReadsAreBounded) {
     Game_Controller* gc = Game_Controller::Instance();
     gc->selected_Mission = 1;
     gc->unlock_Level_Via_video();
     EXPECT_EQ(prefs().getInt("Mission1Levels"), 2);
-    for (int start : {19, 20}) {
-        prefs().setInt("Mission1Levels", start);
+    struct Case {
+        int stored, after;
+    } cases[] = {{9, 10}, {10, 10}, {19, 19}};  // a count past the last entry is left alone
+    for (const Case& c : cases) {
+        prefs().setInt("Mission1Levels", c.stored);
         gc->unlock_Level_Via_video();
-        EXPECT_EQ(prefs().getInt("Mission1Levels"), 20);
+        EXPECT_EQ(prefs().getInt("Mission1Levels"), c.after) << c.stored;
     }
     EXPECT_EQ(gc->getAvailableLevels(), 10);
     EXPECT_EQ(gc->getAailableMissions(), 1);

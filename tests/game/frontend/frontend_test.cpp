@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 using namespace engine;
@@ -50,11 +52,20 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
         const char* text;
         bool readable;
     } cases[] = {
-        {"2026-12-25T20:30:05", true},     {"2026-12-25 20:30:05", true},  {"12/25/2026 8:30:05 PM", true},
-        {"12/25/2026 08:30:05 pm", true},  {"25/12/2026 20:30:05", true},  {"25.12.2026 20:30:05", true},
-        {"2026/12/25 20:30:05", true},     {"", false},                    {"tomorrow", false},
-        {"13/25/2026 8:30:05 PM", false},  {"31/02/2026 10:00:00", false}, {"12/25/2026 13:30:05 PM", false},
-        {"2026-12-25T20:30", false},       {"2026-12-25T20:30:05 XM", false},
+        {"2026-12-25T20:30:05", true},
+        {"2026-12-25 20:30:05", true},
+        {"12/25/2026 8:30:05 PM", true},
+        {"12/25/2026 08:30:05 pm", true},
+        {"25/12/2026 20:30:05", true},
+        {"25.12.2026 20:30:05", true},
+        {"2026/12/25 20:30:05", true},
+        {"", false},
+        {"tomorrow", false},
+        {"13/25/2026 8:30:05 PM", false},
+        {"31/02/2026 10:00:00", false},
+        {"12/25/2026 13:30:05 PM", false},
+        {"2026-12-25T20:30", false},
+        {"2026-12-25T20:30:05 XM", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,13 +91,13 @@ TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
 // ---------------------------------------------------------------- the menu scene
 
 class MenuScene : public ::testing::Test {
-protected:
+  protected:
     MenuScene() : loader(assets()) {
         store = KeyValueStore::openInMemory();
         setPrefs(store.store.get());
         log::setLevel(log::Level::Warning);
         clock::resetOffset();
-        prefs().setInt("TermsShown", 1);  // the privacy question was answered before
+        prefs().setInt("TermsShown", 1); // the privacy question was answered before
         setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
         world.assets().setRoot(assets());
         std::string error;
@@ -172,7 +183,7 @@ TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     menu->setActive(false);
     menu->setActive(true);
     auto* bar = at("/Canvas/Top Bar")->getComponent<TopBarUI>();
-    bar->ChangeButton();  // undo the swap of the hide above
+    bar->ChangeButton(); // undo the swap of the hide above
     int before = data()->Save.Coins;
     tap("/Canvas/Screens/Main Menu/Free Coins");
     seconds(ads::settings().rewardedSeconds + 0.5f);
@@ -215,8 +226,67 @@ TEST_F(MenuScene, MenuMusicWalksItsPlaylistAndObeysTheMusicSwitch) {
     EXPECT_FALSE(music->isPlaying());
 }
 
+// The menu's background track: the car takes the coins, knocks the barrels over (a copy
+// lying on its side) and tops up at the fuel can, which shows the refuel chip.
+TEST_F(MenuScene, BackgroundCarTakesCoinsAndKnocksBarrelsOver) {
+    prefs().setInt("ShowDailyReward", 1);
+    PhysicsSystem physics(world);
+    load();
+    GameObject* diorama = at("/Diorama");
+    auto count = [&](const char* name) {
+        int n = 0;
+        for (size_t i = 0; i < diorama->childCount(); ++i)
+            n += diorama->child(i)->name().rfind(name, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count("Coin"), 9);
+    EXPECT_EQ(count("Barrel"), 3);
+    diorama->getComponent<MenuPickupRespawn>()->respawnSeconds = 1000;
+    bool chipSeen = false, fallenSeen = false;
+    for (int i = 0; i < 60 * 8; ++i) {
+        frames(1);
+        chipSeen |= at("/Canvas/Screens/Main Menu/Refuel/Chip")->activeSelf();
+        world.forEachObject(
+            [&](GameObject& o) {
+                if (o.name().rfind("Fallen Barrel", 0) != 0) return;
+                fallenSeen = true;
+                Vec3 up = o.transform().rotation() * Vec3::up(); // lying on its side
+                EXPECT_NEAR(up.y, 0, 1e-3f);
+            },
+            false);
+    }
+    EXPECT_EQ(count("Coin"), 0);
+    EXPECT_EQ(count("Barrel"), 0);
+    EXPECT_TRUE(fallenSeen);
+    EXPECT_TRUE(chipSeen);
+}
+
+TEST(HelpingHand, FillsInFourFramesShowsTheFullPercentageAndResets) {
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.445f), "Refuelling 44 %");
+    EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.125f), "Refuelling 12 %"); // half to even
+    World world;
+    GameObject* overlay = world.createObject("Overlay");
+    GameObject* bar = world.createObject("Bar", overlay);
+    auto* fill = bar->addComponent<ui::Image>();
+    fill->setFillAmount(0);
+    GameObject* label = world.createObject("Label");
+    auto* text = label->addComponent<ui::Text>();
+    auto* hand = world.createObject("Hand")->addComponent<UI_helpingHand>();
+    hand->loading_value = 0.25f;
+    hand->helping_Loader = fill;
+    hand->ref_healing = text;
+    for (int i = 0; i < 3; ++i)
+        world.step(1.0f / 60);
+    EXPECT_TRUE(overlay->activeSelf());
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.75f);
+    world.step(1.0f / 60);
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0);
+    EXPECT_EQ(text->text, "Refuelling 100 %");
+}
+
 class MenuPad : public MenuScene {
-protected:
+  protected:
     // A pad button pressed during one frame and released during the next.
     void pad(input::GamepadButton b) {
         for (bool down : {true, false}) {
@@ -238,10 +308,12 @@ protected:
             todo.pop_back();
             for (auto& d : dirs) {
                 focus->setFocus(from);
-                if (focus->move(d[0], d[1]) && seen.insert(focus->focused()).second) todo.push_back(focus->focused());
+                if (focus->move(d[0], d[1]) && seen.insert(focus->focused()).second)
+                    todo.push_back(focus->focused());
             }
         }
-        for (GameObject* o : all) EXPECT_TRUE(seen.count(o)) << where << ": the pad never reaches " << o->path();
+        for (GameObject* o : all)
+            EXPECT_TRUE(seen.count(o)) << where << ": the pad never reaches " << o->path();
     }
 };
 
@@ -303,7 +375,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     prefs().setInt("ShowDailyReward", 1);
     load();
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
-    std::map<std::string, std::vector<std::string>> boxes;  // key -> widget paths
+    std::map<std::string, std::vector<std::string>> boxes; // key -> widget paths
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
     });
@@ -316,8 +388,19 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (const char* k : {"settings.input.buttons", "settings.input.wheel", "settings.input.tilt"})
         codeBox(k, "/Canvas/Settings/Panel/Row 3/Mode/Label");
     for (int d = 1; d <= 7; ++d)
-        codeBox("daily.day" + std::to_string(d), ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
-    codeBox("menu.refuel", "/Canvas/Refuel/Chip/Text");
+        codeBox("daily.day" + std::to_string(d),
+                ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
+    codeBox("menu.refuel", "/Canvas/Screens/Main Menu/Refuel/Chip/Text");
+    // The level map's title and pop-up, and the store's texts that code writes.
+    for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
+        codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
+    for (const char* k : {"levels.nocoins.title", "levels.bought.title"})
+        codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Heading");
+    for (const char* k : {"levels.nocoins.body", "levels.bought.body"})
+        codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Message");
+    codeBox("store.owned", "/Canvas/Screens/Store/Panel/Repair Kits/Detail/Owned");
+    codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
+    codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())
@@ -329,10 +412,20 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     // Every widget's rectangle, with its whole tree shown.
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
+    // Keys the gameplay scene's widgets name are checked with that scene (below).
+    std::set<std::string> gameplayKeys;
+    {
+        std::ifstream in(assets() / "scenes" / "NewGame.json");
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& key : strings::keys())
+            if (file.find("\"key\": \"" + key + "\"") != std::string::npos) gameplayKeys.insert(key);
+    }
     int checked = 0;
     for (const std::string& key : strings::keys()) {
-        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0) continue;  // the gameplay scene's
-        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
+        if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0 || gameplayKeys.count(key))
+            continue; // the gameplay scene's
+        EXPECT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
+        if (!boxes.count(key)) continue;
         for (const std::string& path : boxes[key]) {
             GameObject* o = at(path.c_str());
             ASSERT_TRUE(o) << path;
@@ -342,18 +435,21 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
             ASSERT_TRUE(ui->rectOf(*o, r)) << path;
             for (int lang = 0; lang < 7; ++lang) {
                 std::string s = strings::get(key, lang);
-                if (key == "daily.success.body") s = strings::format(key, {"1000", strings::get("daily.item.medikit", lang)});
+                if (key == "daily.success.body")
+                    s = strings::format(key, {"1000", strings::get("daily.item.medikit", lang)});
                 if (key.rfind("daily.item.", 0) == 0)
-                    s = strings::get("daily.success.body", lang).replace(strings::get("daily.success.body", lang).find("{1}"), 3,
-                                                                         strings::get(key, lang));
+                    s = strings::get("daily.success.body", lang)
+                            .replace(strings::get("daily.success.body", lang).find("{1}"), 3,
+                                     strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
                 // As drawn: shrunk to fit when it must, but never below 60 % of its size.
                 t->text = s;
-                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);  // 1280x720: canvas units are pixels
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper); // 1280x720: canvas units are pixels
                 const char* lang_name = strings::languageNames()[size_t(lang)].c_str();
                 EXPECT_TRUE(fit.fits) << path << " [" << lang_name << "] '" << s << "' overflows its box";
                 EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
-                    << path << " [" << lang_name << "] '" << s << "' only fits at " << fit.style.pixelSize << " px";
+                    << path << " [" << lang_name << "] '" << s << "' only fits at " << fit.style.pixelSize
+                    << " px";
                 ++checked;
             }
         }
@@ -361,7 +457,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     EXPECT_GT(checked, 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -376,7 +472,9 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<GameObject*>> boxes;
     world.forEachObject([&](GameObject& o) {
-        if (auto* t = o.getComponent<ui::Text>()) {
+        if (auto* l = o.getComponent<LocalizedText>())
+            boxes[l->key].push_back(&o);
+        else if (auto* t = o.getComponent<ui::Text>()) {
             std::string key = strings::keyForEnglish(t->text);
             if (key.rfind("game.", 0) == 0) boxes[key].push_back(&o);
         }
@@ -388,8 +486,10 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
     for (const std::string& key : strings::keys()) {
-        if (key.rfind("game.", 0) != 0 && key.rfind("hint.", 0) != 0) continue;
-        ASSERT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        bool gameplay = key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0;
+        if (!gameplay && !boxes.count(key)) continue; // a menu text
+        EXPECT_TRUE(boxes.count(key)) << "text '" << key << "' is not in the gameplay scene";
+        if (!boxes.count(key)) continue;
         for (GameObject* o : boxes[key]) {
             auto* t = o->getComponent<ui::Text>();
             ui::Rect r;
@@ -398,9 +498,11 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
                 t->text = strings::get(key, lang);
                 ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
                 const char* name = strings::languageNames()[size_t(lang)].c_str();
-                EXPECT_TRUE(fit.fits) << o->path() << " [" << name << "] '" << t->text << "' overflows its box";
+                EXPECT_TRUE(fit.fits)
+                    << o->path() << " [" << name << "] '" << t->text << "' overflows its box";
                 EXPECT_GE(fit.style.pixelSize, 0.6f * t->fontSize - 0.5f)
-                    << o->path() << " [" << name << "] '" << t->text << "' only fits at " << fit.style.pixelSize << " px";
+                    << o->path() << " [" << name << "] '" << t->text << "' only fits at "
+                    << fit.style.pixelSize << " px";
             }
         }
     }
@@ -419,8 +521,9 @@ TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
     strings::setLanguage("Japanese");
     frames(1);
     EXPECT_EQ(text("/Canvas/Pause Panel/Panel/Title"), "一時停止");
-    EXPECT_EQ(strings::localize("Smash crates and drums for coins!"), "木箱やドラム缶を壊してコインをゲット！");
+    EXPECT_EQ(strings::localize("Smash crates and drums for coins!"),
+              "木箱やドラム缶を壊してコインをゲット！");
     EXPECT_EQ(strings::localize("a text the table does not hold"), "a text the table does not hold");
 }
 
-}  // namespace
+} // namespace

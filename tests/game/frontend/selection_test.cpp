@@ -17,6 +17,7 @@
 #include <engine/ui/ui.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,18 @@ TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
     EXPECT_EQ(two.ref_best->text, "");
     EXPECT_TRUE(locked(ui, 2));
     EXPECT_EQ(sprite(ui, 2), "level_button_locked");
+}
+
+TEST_F(Selection, ATapHighlightsTheTappedLevelEvenBeforeAnyWasChosen) {
+    Level_SelectionUI* ui = levelScreen();  // mission 1 never played: nothing chosen yet
+    prefs().setInt("Mission2Levels", 4);
+    Game_Controller::Instance()->selected_Mission = 2;
+    reshow();
+    ui->ButtonClicked(3);
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);
+    EXPECT_EQ(sprite(ui, 3), "level_button_clicked");
+    EXPECT_EQ(sprite(ui, 1), "level_button");
 }
 
 TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {

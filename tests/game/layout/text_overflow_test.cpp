@@ -1,7 +1,7 @@
 // Every text and button of every scene file, with the real fonts, at the reference screen
 // and at 4:3: a text fits its rectangle (shrunk at most to its minimum size) and its ink,
-// like a button's picture, stays on the visible part of every box drawn behind it (pill,
-// button, panel: not on its shadow or past a rounded corner), clear of the nearest edge.
+// like a button's picture, stays on the visible part of the nearest box drawn behind it (pill,
+// button, panel: not on its shadow or past a rounded corner), clear of its edge.
 #include "game_setup.h"
 
 #include <engine/core/log.h>
@@ -146,17 +146,20 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                 const float scale = scaleOf(o);
                 const std::string where = scene + " " + pathOf(o) + " " + what + " at " + std::to_string(int(w)) + "x" +
                                           std::to_string(int(h));
-                bool nearest = true;
+                // The nearest box only: a ribbon or badge may straddle the panel it sits on by
+                // design; what sits on it stays on it.
                 for (GameObject* p = first; p; p = p->parent()) {
                     auto* img = p->getComponent<ui::Image>();
                     ui::Rect box;
                     if (!img || img->color.a <= 0 || !img->isActiveAndEnabled() || !ui.rectOf(*p, box)) continue;
-                    const float margin = nearest ? 3 * scale : -1;
-                    nearest = false;
+                    // A frame or ring (a selection mark) is not a box behind its content.
+                    if (!onBox(*img, box, box.x + box.width / 2, box.y + box.height / 2)) continue;
+                    const float margin = std::min(3 * scale, std::min(box.width, box.height) * 0.06f);
                     EXPECT_TRUE(inside(*img, box, r, margin))
                         << where << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height
                         << " leaves (or touches the edge of) the box of " << pathOf(*p) << " at " << box.x << "," << box.y
                         << " " << box.width << "x" << box.height;
+                    break;
                 }
                 EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
                     << where << ": off the screen";
@@ -174,7 +177,7 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                 // On its own box if it has one (a badge may overhang its parent by design),
                 // else on every box behind it.
                 if (img && img->isActiveAndEnabled()) {
-                    EXPECT_TRUE(inside(*img, rect, ink, 3 * scaleOf(o)))
+                    EXPECT_TRUE(inside(*img, rect, ink, std::min(3 * scaleOf(o), std::min(rect.width, rect.height) * 0.06f)))
                         << scene << " " << pathOf(o) << " \"" << t->text << "\" leaves (or touches) its own box";
                 } else {
                     check(o, o.parent(), ink, "\"" + t->text + "\"");

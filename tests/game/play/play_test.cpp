@@ -334,6 +334,22 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     EXPECT_EQ(so()->nosCounter, 0);
 }
 
+TEST_F(GameplayScene, ALevelWithoutASetUpIsRefusedWithALogLineAndTheMenu) {
+    for (int level : {0, 42}) {
+        Scene_Organiser::levelRefused = false;
+        log::Capture capture;
+        log::setLevel(log::Level::Info);
+        loadLevel(level);
+        frames(2);
+        EXPECT_EQ(world.scenes().activeSceneName(), "Main_Menu") << level;
+        EXPECT_TRUE(Scene_Organiser::levelRefused);
+        EXPECT_NE(capture.text().find("level " + std::to_string(level) + " of mission 1 is not in this game"),
+                  std::string::npos)
+            << capture.text();
+    }
+    Scene_Organiser::levelRefused = false;
+}
+
 // Every ramp films its flight from close by: the fixed-camera anchor is posed at the ramp
 // as the car enters it (it used to wait hundreds of metres away for the first jump).
 TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {

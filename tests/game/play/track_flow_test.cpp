@@ -30,7 +30,7 @@ using namespace engine;
 namespace {
 
 class TrackScene : public ::testing::Test {
-protected:
+  protected:
     TrackScene() : loader(assets()) {
         store = KeyValueStore::openInMemory();
         setPrefs(store.store.get());
@@ -52,21 +52,25 @@ protected:
     }
     static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
 
-    void loadLevel(int n, int car = 0) {
+    // Level n with car index `car`, from checkpoint `checkpoint` (0: the start).
+    void loadLevel(int n, int car = 0, int checkpoint = 0) {
         Game_Controller::Instance()->selected_Level = n;
         world.time().setTimeScale(1);
         if (SelectorData* d = world.assets().find<SelectorData>("SelectorData")) {
             d->LoadDataVault();
             d->Save.itemSelectedIndex = car;
+            if (d->Save.Pos_Save_Index && size_t(n) <= d->Save.Pos_Save_Index->size())
+                (*d->Save.Pos_Save_Index)[size_t(n - 1)] = checkpoint;
         }
         std::string error;
         ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
         frames(2);
         ASSERT_NE(car_(), nullptr);
-        seconds(4);  // past the intro: the level's content is live
+        seconds(4); // past the intro: the level's content is live
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / 60);
     }
     void seconds(float s) { frames(int(s * 60 + 0.5f)); }
     Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
@@ -93,7 +97,7 @@ protected:
     StoreOpenResult store;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce) {
     loadLevel(6);
@@ -103,7 +107,8 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
     ASSERT_NE(bar, nullptr);
     const float step = world.time().fixedDeltaTime();
     auto run = [&](float s) {
-        for (int i = 0; i < int(s / step + 0.5f); ++i) o->park();
+        for (int i = 0; i < int(s / step + 0.5f); ++i)
+            o->park();
     };
     // The bar stays full during the first second, then empties over three.
     run(0.9f);
@@ -135,7 +140,7 @@ TEST_F(TrackScene, ParkingCountdownRunsInTheBayRestoresOnLeavingAndCompletesOnce
 TEST_F(TrackScene, CarStandingInTheParkingBayCompletesTheLevel) {
     loadLevel(6);
     place(at("/Levels/Level 6/Finish/Parking")->transform().position() - Vec3{0, 1.5f, 0});
-    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf());  // the bar shows while the car is in the bay
+    EXPECT_TRUE(at("/Canvas/HUD/Parking")->activeSelf()); // the bar shows while the car is in the bay
     seconds(3);
     EXPECT_FALSE(so()->is_game_completed);
     seconds(1.5f);
@@ -148,7 +153,7 @@ TEST_F(TrackScene, PassengerBoardsOnlyWhenAllowedAndTheCarIsFree) {
     auto* pc = passenger->getComponent<Passenger_Controller>();
     ASSERT_NE(pc, nullptr);
     Vec3 p = passenger->transform().position();
-    Vec3 beside = p - passenger->transform().right() * 1.2f;  // within reach: 1.2 m across, 0.7 m up
+    Vec3 beside = p - passenger->transform().right() * 1.2f; // within reach: 1.2 m across, 0.7 m up
     struct Case {
         const char* what;
         bool allowed, busy;
@@ -169,13 +174,13 @@ TEST_F(TrackScene, PassengerBoardsOnlyWhenAllowedAndTheCarIsFree) {
     }
     EXPECT_EQ(passenger->parent(), car_());
     EXPECT_TRUE(ph()->is_car_busy);
-    EXPECT_TRUE(at("/Levels/Level 6/Props/Drop-off 1")->activeSelf());  // its destination shows
+    EXPECT_TRUE(at("/Levels/Level 6/Props/Drop-off 1")->activeSelf()); // its destination shows
     seconds(1.1f);
     EXPECT_FALSE(pc->ref_passenger_skin->activeSelf());
 }
 
 TEST_F(TrackScene, PassengerFollowsTheDrivenCarNotTheShowroomChoice) {
-    Game_Controller::Instance()->player_selected_Car = 4;  // stale: the car driven is car 2
+    Game_Controller::Instance()->player_selected_Car = 4; // stale: the car driven is car 2
     loadLevel(6, 2);
     ASSERT_EQ(car_(), so()->ref_selected_player[2].get());
     GameObject* passenger = at("/Levels/Level 6/Props/Passenger 1");
@@ -202,7 +207,7 @@ TEST_F(TrackScene, DropOffFreesTheCarAndPaysThePassengersBonusOnce) {
     EXPECT_FALSE(ph()->is_car_busy);
     EXPECT_EQ(coins(), before + 50);
     EXPECT_NEAR(meta->ref_level_Info.ref_basic_Time, time + 10, 0.05f);
-    EXPECT_EQ(pc->gameObject().parent(), at("/Levels/Level 6/Props"));  // out of the car
+    EXPECT_EQ(pc->gameObject().parent(), at("/Levels/Level 6/Props")); // out of the car
     // Walks off, then the stop is done; it never boards again.
     ph()->is_passenger_in = true;
     seconds(2.2f);
@@ -217,12 +222,16 @@ TEST_F(TrackScene, StuntLoopSlowsTimeUntilItsEndOrAReset) {
     GameObject* ring = at("/Levels/Level 5/Ramps/Ramp 1/Loop Ring");
     Vec3 ringBefore = ring->transform().localEulerAngles();
     auto* circle = at("/Cameras/Circle Camera")->getComponent<Camera>();
-    auto into = [&](GameObject* trigger) { place(trigger->transform().position() - Vec3{0, 1.3f, 0}); };
+    // Onto a trigger, from a point clear of the loop's triggers so that it is entered afresh.
+    auto into = [&](GameObject* trigger) {
+        place(trigger->transform().position() - Vec3{0, 1.3f, 0} - trigger->transform().forward() * 20);
+        place(trigger->transform().position() - Vec3{0, 1.3f, 0});
+    };
     into(start);
     EXPECT_FLOAT_EQ(world.time().timeScale(), 0.5f);
     EXPECT_TRUE(circle->enabled());
     EXPECT_TRUE(carOrvel()->inStunt());
-    EXPECT_GT((ring->transform().localEulerAngles() - ringBefore).length(), 1);  // the ring swung into line
+    EXPECT_GT((ring->transform().localEulerAngles() - ringBefore).length(), 1); // the ring swung into line
     // The camera stands where the level put it.
     auto* loop = start->getComponent<StuntLoop>();
     EXPECT_LT((circle->transform().position() - loop->cameraPosition).length(), 1e-3f);
@@ -236,7 +245,15 @@ TEST_F(TrackScene, StuntLoopSlowsTimeUntilItsEndOrAReset) {
     at("/Canvas/HUD/Reset")->getComponent<Reset_Button>()->reset_Car();
     EXPECT_FLOAT_EQ(world.time().timeScale(), 1);
     EXPECT_FALSE(circle->enabled());
+    // A fall into the catch volume below.
+    into(start);
+    ASSERT_FLOAT_EQ(world.time().timeScale(), 0.5f);
+    place(start->transform().position() - Vec3{0, 25.3f, 0});
+    EXPECT_FALSE(circle->enabled());
+    EXPECT_FALSE(carOrvel()->inStunt());
+    EXPECT_NE(world.time().timeScale(), 0.5f);
     // And the level's end.
+    world.time().setTimeScale(1);
     into(start);
     so()->gameovercalled();
     frames(1);
@@ -259,7 +276,8 @@ TEST_F(TrackScene, CratePaysTenCoinsOnceAndShowsTheNotice) {
     // The broken copy (a root object named like its template) goes after its effect.
     auto brokenCopies = [&] {
         int n = 0;
-        for (GameObject* o : world.rootObjects()) n += o->name().find("Broken") != std::string::npos;
+        for (GameObject* o : world.rootObjects())
+            n += o->name().find("Broken") != std::string::npos;
         return n;
     };
     EXPECT_EQ(brokenCopies(), 1);
@@ -290,12 +308,13 @@ TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASe
         auto* pilot = world.findObjectOfType<Autopilot>(true);
         ASSERT_NE(pilot, nullptr);
         pilot->setEnabled(true);
-        for (int i = 0; i < int(20 * rates[r]); ++i) world.step(1.0f / rates[r]);
+        for (int i = 0; i < int(20 * rates[r]); ++i)
+            world.step(1.0f / rates[r]);
         ends[r] = car_()->transform().position();
         EXPECT_FALSE(so()->is_game_failed);
         pilot->setEnabled(false);
     }
-    EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200);  // well on its way
+    EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200); // well on its way
     EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
 }
 
@@ -322,4 +341,44 @@ TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {
     EXPECT_GT(std::fabs(kick.x), 0.01f);
     EXPECT_GT(kick.length(), 15000 / mass * 0.8f);
     EXPECT_LT(kick.length(), 17000 / mass * 1.1f);
+}
+
+TEST_F(TrackScene, KnockedDrumPaysOnceAfterASecondAndGoes) {
+    loadLevel(5);
+    GameObject* drum = world.createObject("Drum");
+    drum->transform().setPosition(car_()->transform().position() + Vec3{0, 0, 30});
+    drum->addComponent<Rigidbody>()->mass = 20;
+    auto* de = drum->addComponent<DrumExplosion>();
+    GameObject* fire = world.createObject("Fire", drum);
+    fire->setActive(false);
+    de->explosionParticle = fire;
+    Ref<GameObject> ref = drum;
+    frames(2);
+    int before = coins();
+    Collision bump;
+    bump.gameObject = car_();
+    de->onCollisionEnter(bump);
+    de->onCollisionEnter(bump);                                            // bumped twice before it goes
+    EXPECT_GT(drum->getComponent<Rigidbody>()->velocity().length(), 0.5f); // knocked away
+    seconds(0.9f);
+    EXPECT_EQ(coins(), before);
+    seconds(0.2f);
+    EXPECT_EQ(coins(), before + 10);
+    EXPECT_TRUE(fire->activeSelf());
+    seconds(0.6f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(coins(), before + 10);
+}
+
+TEST_F(TrackScene, AutopilotResumedPastThePassengerStopDrivesOnAndParks) {
+    loadLevel(6, 0, 1); // the checkpoint lies past the pick-up bay
+    ASSERT_EQ(car_()->transform().position().z > 150, true) << "started at the checkpoint";
+    auto* pilot = world.findObjectOfType<Autopilot>(true);
+    ASSERT_NE(pilot, nullptr);
+    pilot->setEnabled(true);
+    for (int i = 0; i < 60 * 60 && !so()->is_game_completed && !so()->is_game_failed; ++i)
+        frames(1);
+    EXPECT_TRUE(so()->is_game_completed);
+    EXPECT_TRUE(carOrvel()->stop);
+    pilot->setEnabled(false);
 }

@@ -51,10 +51,15 @@ TEST_F(Environment, RainShowsItsEffectAndSoundAtTheFirstFrame) {
     env->ref_audio = audio;
     env->rainMissions = {3};
     env->randomRain = false;
+    engine::SkyMaterial storm, levelSky;
+    env->rainSky = &storm;
     Game_Controller::Instance()->selected_Mission = 3;
     world.step(1.0f / 60);
     EXPECT_TRUE(rain->activeSelf());
     EXPECT_TRUE(audio->enabled());
+    engine::RenderSettings::setSkybox(world, &levelSky);  // the level set-up installs its own sky
+    world.step(1.0f / 60);
+    EXPECT_EQ(engine::RenderSettings::skybox(world), &storm);
     env->activateRain(false);
     EXPECT_FALSE(rain->activeSelf());
     EXPECT_FALSE(audio->enabled());

@@ -1,7 +1,7 @@
 // The level pieces of the track mechanics: what they build, how the racing line treats
 // them, and the errors for bad values.
-#include <nlohmann/json.hpp>
 #include "track/LevelBuilder.h"
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,17 @@ namespace {
 
 Json levelWith(const Json& items, bool finish = true) {
     Json track = Json::array({Json{{"straight", 60}}});
-    for (const Json& i : items) track.push_back(i);
+    for (const Json& i : items)
+        track.push_back(i);
     track.push_back(Json{{"straight", 120}});
     if (finish) track.push_back(Json{{"finish", true}});
     track.push_back(Json{{"straight", 40}});
-    return Json{{"level", 9}, {"countdown", 60}, {"reward", 100}, {"width", 13},
-                {"start", {{"position", {0, 100, 0}}, {"heading", 0}}}, {"track", track}};
+    return Json{{"level", 9},
+                {"countdown", 60},
+                {"reward", 100},
+                {"width", 13},
+                {"start", {{"position", {0, 100, 0}}, {"heading", 0}}},
+                {"track", track}};
 }
 
 const Json* find(const Json& node, const std::string& name) {
@@ -48,7 +53,7 @@ float laneAt(const Json& root, float z) {
     return x;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LevelPieces, PropsAreBuiltAndTheRacingLineAvoidsOrCollectsThem) {
     Json items = Json::array({
@@ -77,7 +82,7 @@ TEST(LevelPieces, PropsAreBuiltAndTheRacingLineAvoidsOrCollectsThem) {
     EXPECT_LT(laneAt(root, 80), -2);
     EXPECT_NEAR(laneAt(root, 140), -3, 0.5f);
     EXPECT_GT(laneAt(root, 180), -3 + 4);
-    EXPECT_NEAR(laneAt(root, 240), 0, 0.01f);  // back on the centre line after them
+    EXPECT_NEAR(laneAt(root, 240), 0, 0.01f); // back on the centre line after them
 }
 
 TEST(LevelPieces, PassengersAndParkingGiveTheAutopilotItsStops) {
@@ -95,7 +100,7 @@ TEST(LevelPieces, PassengersAndParkingGiveTheAutopilotItsStops) {
     EXPECT_EQ(pc["ref_self_Bonus"], 8);
     EXPECT_EQ(pc["ref_self_Reward_Cash"], 40);
     EXPECT_EQ(pc["ref_self_Dest_POS"], "../Drop-off 1");
-    EXPECT_FALSE((*find(root, "Drop-off 1"))["active"].get<bool>());  // shown on boarding
+    EXPECT_FALSE((*find(root, "Drop-off 1"))["active"].get<bool>()); // shown on boarding
     ASSERT_NE(component(*find(root, "Parking"), "parkorvel"), nullptr);
     const Json& route = *component(root, "AutopilotRoute");
     ASSERT_EQ(route["stops"].size(), 3u);
@@ -140,13 +145,14 @@ TEST(LevelPieces, BadValuesNameThePieceAndTheField) {
         {{{"passenger", {{"bonus", -1}}}, {"offset", 5}}, "\"bonus\""},
         {{{"passenger", Json::object()}, {"offset", 1}}, "waits at the kerb"},
         {{{"dropoff", true}}, "follows a \"passenger\""},
-        {{{"parking", true}}, "one finish"},  // reported at the gate that follows
+        {{{"parking", true}}, "one finish"}, // reported at the gate that follows
     };
     for (const Case& c : cases) {
         Json root;
         std::string error;
         EXPECT_FALSE(level::build(levelWith(Json::array({c.item})), root, error)) << c.item.dump();
-        EXPECT_NE(error.find(c.item.contains("parking") ? "track[3]" : "track[1]"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.item.contains("parking") ? "track[3]" : "track[1]"), std::string::npos)
+            << error;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.item.dump() << " -> " << error;
     }
     // A loop only on a ramp, and true.

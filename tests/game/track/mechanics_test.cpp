@@ -16,7 +16,7 @@ using namespace engine;
 namespace {
 
 class Mechanics : public ::testing::Test {
-protected:
+  protected:
     Mechanics() {
         registerEngineTypes();
         registerPhysicsTypes();
@@ -27,7 +27,8 @@ protected:
     // Runs `seconds` of game time in frames of 1/fps.
     void run(float seconds, float fps) {
         int n = int(seconds * fps + 0.5f);
-        for (int i = 0; i < n; ++i) world.step(1.0f / fps);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / fps);
     }
     GameObject* object(const std::string& name, Vec3 at = {}, const std::string& tag = "") {
         GameObject* o = world.createObject(name);
@@ -54,7 +55,7 @@ float angleAbout(const Quat& q, Vec3 axis) {
     return a < 0 ? a + 360 : a;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Mechanics, PropsTurnAndRunAtTheSamePaceAtAnyFrameRate) {
     // Each prop, after one second of game time, at 30, 60 and 144 frames a second: the
@@ -81,23 +82,27 @@ TEST_F(Mechanics, PropsTurnAndRunAtTheSamePaceAtAnyFrameRate) {
         GameObject* runner = w.createObject("Runner");
         runner->addComponent<Runner>();
         int n = int(fps + 0.5f);
-        w.step(1.0f / fps);  // the first frame starts the components
+        w.step(1.0f / fps); // the first frame starts the components
         Vec3 runnerFrom = runner->transform().position();
-        Quat r0 = ramp->transform().rotation(), s0 = ship->transform().rotation(), t0 = tyre->transform().rotation();
+        Quat r0 = ramp->transform().rotation(), s0 = ship->transform().rotation(),
+             t0 = tyre->transform().rotation();
         Quat c0 = c1->transform().rotation();
-        for (int i = 0; i < n; ++i) w.step(1.0f / fps);
+        for (int i = 0; i < n; ++i)
+            w.step(1.0f / fps);
         auto turned = [](Quat a, Quat b, Vec3 axis) { return angleAbout(b * a.inverse(), axis); };
         EXPECT_NEAR(turned(r0, ramp->transform().rotation(), {0, 0, 1}), 60, 0.5f) << fps;
         EXPECT_NEAR(turned(s0, ship->transform().rotation(), {0, 0, 1}), 90, 0.5f) << fps;
         EXPECT_NEAR(turned(t0, tyre->transform().rotation(), {1, 0, 0}), 120, 0.5f) << fps;
         EXPECT_NEAR(turned(c0, c1->transform().rotation(), {0, 1, 0}), 300, 0.5f) << fps;
-        EXPECT_NEAR(angleAbout(c2->transform().rotation() * c1->transform().rotation().inverse(), {0, 1, 0}), 0, 0.5f);
+        EXPECT_NEAR(angleAbout(c2->transform().rotation() * c1->transform().rotation().inverse(), {0, 1, 0}),
+                    0, 0.5f);
         // The runner reaches its top pace (1 unit per 1/60 s) after about a second.
         auto* rn = runner->getComponent<Runner>();
         EXPECT_NEAR(rn->speed, 1, 0.03f) << fps;
         float ran = (runner->transform().position() - runnerFrom).z;
-        EXPECT_NEAR(ran, 32, 2) << fps;  // accelerating evenly from 0 to 60 units/s (per-frame steps)
-        for (int i = 0; i < n; ++i) w.step(1.0f / fps);
+        EXPECT_NEAR(ran, 32, 2) << fps; // accelerating evenly from 0 to 60 units/s (per-frame steps)
+        for (int i = 0; i < n; ++i)
+            w.step(1.0f / fps);
         EXPECT_LE(rn->speed, 1.02f);
     }
 }
@@ -118,8 +123,9 @@ TEST_F(Mechanics, CoserpEasesInAndHoldsItsEnds) {
         float value, expected;
     };
     const Case cases[] = {{0, 10}, {1, 20}, {0.5f, 10 + 10 * (1 - std::cos(kPi / 4))}, {1.5f, 20}, {2, 20}};
-    for (const Case& c : cases) EXPECT_NEAR(MathUtilities::Coserp(10, 20, c.value), c.expected, 1e-4f) << c.value;
-    EXPECT_LT(MathUtilities::Coserp(0, 1, 0.25f), 0.25f);  // slow at first
+    for (const Case& c : cases)
+        EXPECT_NEAR(MathUtilities::Coserp(10, 20, c.value), c.expected, 1e-4f) << c.value;
+    EXPECT_LT(MathUtilities::Coserp(0, 1, 0.25f), 0.25f); // slow at first
 }
 
 TEST_F(Mechanics, HitPointsShowSmokeAndSplashAndRunOutOnce) {
@@ -134,12 +140,12 @@ TEST_F(Mechanics, HitPointsShowSmokeAndSplashAndRunOutOnce) {
         {"Crate", "Untagged", 100, 49, 51, false, false, false, false},
         {"Crate", "Untagged", 100, 50, 50, true, false, false, false},
         {"Crate", "Untagged", 30, 30, 0, true, false, true, true},
-        {"Soldier 1", "Soldier", 100, 60, 40, false, false, false, false},  // soldiers show no smoke
+        {"Soldier 1", "Soldier", 100, 60, 40, false, false, false, false}, // soldiers show no smoke
         {"Soldier 1", "Soldier", 40, 50, -10, false, false, true, true},
         {"PlayerCollider", "Player", 100, 20, 80, false, true, false, false},
         {"PlayerCollider", "Player", 60, 10, 50, true, true, false, false},
-        {"PlayerCollider", "Player", 10, 30, -20, true, true, false, true},  // never removed
-        {"Spent", "Untagged", 0, 30, 0, false, false, false, false},          // inert below 1
+        {"PlayerCollider", "Player", 10, 30, -20, true, true, false, true}, // never removed
+        {"Spent", "Untagged", 0, 30, 0, false, false, false, false},        // inert below 1
     };
     for (const Case& c : cases) {
         GameObject* o = object(c.name, {}, c.tag);
@@ -166,7 +172,7 @@ TEST_F(Mechanics, HitPointsShowSmokeAndSplashAndRunOutOnce) {
             int hp = dm->HP;
             dm->ApplyDamage(c.damage);
             if (hp < 1) {
-                EXPECT_EQ(dm->HP, hp) << c.name;  // later hits do nothing
+                EXPECT_EQ(dm->HP, hp) << c.name; // later hits do nothing
             }
         }
     }
@@ -198,16 +204,16 @@ TEST_F(Mechanics, ShotsHitPassOrVanishByTag) {
     struct Case {
         const char* shot;
         const char* other;
-        bool hit;   // the other side takes the damage and the shot detonates
-        bool gone;  // the shot is removed
+        bool hit;  // the other side takes the damage and the shot detonates
+        bool gone; // the shot is removed
     };
     const Case cases[] = {
         {"Bullet", "Enemy", true, true},
         {"Bullet", "Obstacle", true, true},
-        {"Bullet", "Bullet", false, false},        // same side: passes through
+        {"Bullet", "Bullet", false, false}, // same side: passes through
         {"Bullet", "Particle", false, false},
-        {"Obstacle", "Obstacle", true, true},      // obstacles are always hit
-        {"EnemyBullet", "Soldier", false, true},   // its own side: removed, no damage
+        {"Obstacle", "Obstacle", true, true},    // obstacles are always hit
+        {"EnemyBullet", "Soldier", false, true}, // its own side: removed, no damage
         {"EnemyRocket", "Obstacle", false, true},
         {"EnemyBullet", "Player", true, true},
     };
@@ -251,7 +257,7 @@ TEST_F(Mechanics, AreaDamageCountsEachObjectOnceAndSparesThoseOutOfRange) {
 }
 
 TEST_F(Mechanics, TimedShotCountsFromItsCreation) {
-    run(5, 60);  // well into the game
+    run(5, 60); // well into the game
     GameObject* shot = object("Grenade");
     auto* d = shot->addComponent<Damage>();
     d->HitedActive = false;
@@ -280,7 +286,7 @@ TEST_F(Mechanics, BrokenCrateCopyFlickersOutAndIsRemoved) {
         run(1.0f / 60, 60);
         hidden += !a->activeSelf();
     }
-    EXPECT_GT(hidden, 5);  // blinking
+    EXPECT_GT(hidden, 5); // blinking
     EXPECT_LT(hidden, 45);
     run(0.6f, 60);
     EXPECT_TRUE(pieces->isDestroyed());

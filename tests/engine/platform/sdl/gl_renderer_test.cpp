@@ -276,3 +276,45 @@ TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     EXPECT_NE(capture.text().find("skipped"), std::string::npos);
     EXPECT_NE(capture.text().find("too wide"), std::string::npos);
 }
+
+TEST_F(GlBackEnd, SceneAtLowerScaleIsStretchedWhileTheUiStaysSharp) {
+    auto box = Mesh::create(makeBox({2, 2, 2}));
+    auto red = unlit(Color::red());
+    Frame f = blackFrame();
+    f.items.push_back({box.get(), red.get(), Mat4::translation({0, 0, 8})});
+    UiItem line;  // one pixel wide: blurred if it went through the scaled scene
+    line.rect = {40, 0, 1, 240};
+    line.color = Color::white();
+    f.ui.push_back(line);
+    UiItem panel;  // rounded: its corners stay empty, its middle full
+    panel.rect = {240, 20, 60, 40};
+    panel.color = Color::green();
+    panel.cornerRadius = 12;
+    f.ui.push_back(panel);
+    auto boxCentre = [](const Image& img) {
+        float sx = 0, n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.pixel(x, y).r > 0.5f && img.pixel(x, y).g < 0.3f) sx += float(x), ++n;
+        return std::pair{n, sx / std::max(n, 1.0f)};
+    };
+    Renderer& r = testWindow()->renderer();
+    Image full = renderAndRead(f);
+    r.setSceneScale(0.5f);
+    EXPECT_EQ(r.sceneScale(), 0.5f);
+    Image half = renderAndRead(f);
+    r.setSceneScale(1.0f);
+    ASSERT_EQ(half.width, full.width);
+
+    auto [nFull, xFull] = boxCentre(full);
+    auto [nHalf, xHalf] = boxCentre(half);
+    ASSERT_GT(nFull, 200);
+    EXPECT_NEAR(nHalf, nFull, nFull * 0.1f) << "the scene fills the same area";
+    EXPECT_NEAR(xHalf, xFull, 1.5f);
+    for (const Image* img : {&full, &half}) {
+        EXPECT_GT(img->pixel(40, 120).r, 0.95f);
+        EXPECT_LT(img->pixel(41, 120).r, 0.05f) << "the UI is drawn at full resolution";
+        EXPECT_GT(img->pixel(270, 40).g, 0.95f);
+        EXPECT_LT(img->pixel(240, 20).g, 0.05f) << "the rounded corner is cut";
+    }
+}
