@@ -12,7 +12,8 @@ dir=build
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  extra=(-DAEROLANE_SANITIZE=ON)
+  # -O1 is enough for the sanitizers to report well, and compiles far faster than -O3.
+  extra=(-DAEROLANE_SANITIZE=ON "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
   shift
   # The build runs programs too (test discovery, the sound and sprite generators).
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0}"

@@ -79,8 +79,8 @@ std::filesystem::path findGenerated() {
 #endif
 }
 
-// Milliseconds since this process started (/proc/self/stat, to the kernel's 10 ms ticks);
-// negative when unknown.
+}  // namespace
+
 double millisecondsSinceProcessStart() {
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -98,8 +98,6 @@ double millisecondsSinceProcessStart() {
     double started = double(ticks) / double(sysconf(_SC_CLK_TCK));
     return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
 }
-
-}  // namespace
 
 std::filesystem::path defaultDataDir() {
     if (const char* env = std::getenv("AEROLANE_DATA_DIR"); env && *env) return env;
@@ -416,10 +414,7 @@ void Application::frame() {
     }
     if (mPlatform) {
         std::string error;
-        bool drawn = mPlatform->render(*this, shot, error);
-        if (mFrames == 1)
-            log::info("first frame drawn {:.0f} ms after the process started", millisecondsSinceProcessStart());
-        if (!drawn) {
+        if (!mPlatform->render(*this, shot, error)) {
             log::error("screenshot {}: {}", shot, error);
             requestQuit(1);
         } else if (!shot.empty()) {

@@ -140,5 +140,8 @@ private:
 // The default data directory: $AEROLANE_DATA_DIR, else $XDG_DATA_HOME/aerolane, else
 // ~/.local/share/aerolane.
 std::filesystem::path defaultDataDir();
+// Milliseconds since this process started (the kernel's start time, to its 10 ms ticks);
+// negative when unknown. The desktop platform logs it for the first frame shown.
+double millisecondsSinceProcessStart();
 
 }  // namespace engine

@@ -131,12 +131,16 @@ std::optional<Image> loadImage(const std::string& path) {
     return img;
 }
 
-bool writePng(const std::string& path, const Image& image) {
+bool writePng(const std::string& path, const Image& image, PngSpeed speed) {
     if (image.empty() || image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
         log::error("png '{}': the image is empty or malformed", path);
         return false;
     }
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
+    int level = stbi_write_png_compression_level;
+    if (speed == PngSpeed::Fast) stbi_write_png_compression_level = 2;
+    int written = stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4);
+    stbi_write_png_compression_level = level;
+    if (!written) {
         log::error("png '{}': cannot write the file", path);
         return false;
     }

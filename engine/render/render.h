@@ -44,8 +44,10 @@ struct Image {
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
 // Reads an image file; failures are logged with the path and returned as nullopt.
 std::optional<Image> loadImage(const std::string& path);
+// Fast: light compression (screenshots: several times quicker, somewhat bigger files).
+enum class PngSpeed { Small, Fast };
 // Writes a PNG; false (and a logged error) when the image is empty or the file cannot be written.
-bool writePng(const std::string& path, const Image& image);
+bool writePng(const std::string& path, const Image& image, PngSpeed speed = PngSpeed::Small);
 
 // Procedural images. All tile seamlessly in both directions.
 // Checkerboard of `cells` x `cells` squares.

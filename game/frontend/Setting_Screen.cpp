@@ -57,8 +57,11 @@ InputMode nextMode(InputMode mode) {
     return InputMode::TouchButtons;
 }
 
+// Until the player sets it: 70 % as the floor of dynamic resolution (room to hold the frame
+// rate on a weak machine), full size when the resolution is fixed.
 int renderScale() {
-    return std::clamp(prefs().getInt(Setting_Screen::kRenderScaleKey, 100), 50, 100);
+    int fallback = prefs().getInt("DynamicResolution", 1) == 1 ? 70 : 100;
+    return std::clamp(prefs().getInt(Setting_Screen::kRenderScaleKey, fallback), 50, 100);
 }
 
 } // namespace

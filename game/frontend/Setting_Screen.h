@@ -36,7 +36,7 @@ class Setting_Screen : public engine::Component {
     void ChangeSprite();
 
     // Store keys the renderer and the window read.
-    static constexpr const char* kRenderScaleKey = "RenderScale";             // 50..100, default 100
+    static constexpr const char* kRenderScaleKey = "RenderScale";             // 50..100 (70 / 100 until set)
     static constexpr const char* kDynamicResolutionKey = "DynamicResolution"; // 0/1, default 1
     static constexpr const char* kFullscreenKey = "Fullscreen";               // 0/1
 

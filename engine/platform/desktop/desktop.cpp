@@ -10,6 +10,7 @@
 #include <engine/ui/ui.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -68,13 +69,25 @@ public:
         mWindow->renderer().render(mFrame);
         const render::Camera& cam = mRender->lastCamera();
         sound::device().setListener(cam.position, cam.rotation * Vec3::forward());
-        bool ok = true;
-        if (!screenshot.empty() && !mWindow->saveScreenshot(screenshot)) {
-            error = "could not be written";
-            ok = false;
-        }
+        // The frame is read back before it is shown and written after, so the PNG's encoding
+        // does not hold up the picture.
+        std::optional<render::Image> shot;
+        if (!screenshot.empty()) shot = mWindow->renderer().readPixels();
         mWindow->present();
-        return ok;
+        if (!mFirstShown) {
+            mFirstShown = true;
+            log::info("first frame drawn {:.0f} ms after the process started", millisecondsSinceProcessStart());
+        }
+        if (screenshot.empty()) return true;
+        if (!shot) {
+            error = "could not be read back";
+            return false;
+        }
+        if (!render::writePng(screenshot, *shot, render::PngSpeed::Fast)) {
+            error = "could not be written";
+            return false;
+        }
+        return true;
     }
 
     double seconds() override { return mWindow->seconds(); }
@@ -93,8 +106,10 @@ private:
         double now = mWindow->seconds();
         if (mSettingsRead < 0 || now - mSettingsRead >= kSettingsPeriod) {
             mSettingsRead = now;
-            int percent = std::clamp(prefs().getInt(kRenderScaleKey, 100), 50, 100);
-            mDynamic.configure(prefs().getInt(kDynamicResolutionKey, 1) == 1, float(percent) / 100.0f);
+            // Until the player sets it: a 70 % floor for dynamic resolution, full size when fixed.
+            bool dynamic = prefs().getInt(kDynamicResolutionKey, 1) == 1;
+            int percent = std::clamp(prefs().getInt(kRenderScaleKey, dynamic ? 70 : 100), 50, 100);
+            mDynamic.configure(dynamic, float(percent) / 100.0f);
         }
         if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
         mLastFrame = now;
@@ -110,6 +125,7 @@ private:
     std::unique_ptr<RenderSystem> mRender;
     render::Frame mFrame;
     bool mFullscreen = false;
+    bool mFirstShown = false;
     render::DynamicResolution mDynamic;
     double mSettingsRead = -1, mLastFrame = -1;
 };

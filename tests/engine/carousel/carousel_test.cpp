@@ -41,15 +41,14 @@ TEST_F(CarouselTest, NextAndPreviousWrapAndTheWriterSeesTheIndexBeforeTheEvent) 
     carousel->itemFocused.add(this, [&](GameObject* o) {
         seen.push_back(o->name() + "@" + std::to_string(written));
     });
-    struct Step {
-        void (ItemCarousel::*move)();
-        int expected;
-    };
-    const Step steps[] = {{&ItemCarousel::previous, 2}, {&ItemCarousel::next, 0}, {&ItemCarousel::next, 1},
-                          {&ItemCarousel::next, 2},     {&ItemCarousel::next, 0}};
-    for (const Step& s : steps) {
-        (carousel->*s.move)();
-        EXPECT_EQ(carousel->focusedItemIndex, s.expected);
+    // '<' previous, '>' next, and the index expected after each.
+    const std::pair<char, int> steps[] = {{'<', 2}, {'>', 0}, {'>', 1}, {'>', 2}, {'>', 0}};
+    for (auto [move, expected] : steps) {
+        if (move == '<')
+            carousel->previous();
+        else
+            carousel->next();
+        EXPECT_EQ(carousel->focusedItemIndex, expected);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Item2@2", "Item0@0", "Item1@1", "Item2@2", "Item0@0"}));
 }

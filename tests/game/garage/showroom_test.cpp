@@ -112,16 +112,19 @@ TEST_F(Showroom, BuyingWithExactlyThePriceLeavesNoCoinsAndChoosesTheCarAtOnce) {
 TEST_F(Showroom, MessagesForWhatCannotBeDone) {
     struct Case {
         int item;
-        void (SelectorUI::*press)();
+        bool buy;  // the buy button, else the select button
         const char* message;
     } cases[] = {
-        {2, &SelectorUI::Purchase, "Not enough coins"},   // 900 > 300
-        {0, &SelectorUI::Purchase, "Already Owned"},
-        {1, &SelectorUI::SelectItem, "Unlock First"},
+        {2, true, "Not enough coins"},  // 900 > 300
+        {0, true, "Already Owned"},
+        {1, false, "Unlock First"},
     };
     for (const Case& c : cases) {
         focus(c.item);
-        (ui->*c.press)();
+        if (c.buy)
+            ui->Purchase();
+        else
+            ui->SelectItem();
         EXPECT_EQ(ui->TextItemData->text, c.message) << c.item;
     }
     EXPECT_EQ(data.Save.Coins, 300);

@@ -160,6 +160,7 @@ TEST_F(Mechanics, HitPointsShowSmokeAndSplashAndRunOutOnce) {
         dm->smokeParticals = smoke;
         dm->ref_damgeSplash = splash;
         dm->Effect = effect;
+        Ref<GameObject> alive = o; // empty once the object is gone
         size_t before = world.rootObjects().size();
         dm->ApplyDamage(c.damage);
         EXPECT_EQ(dm->HP, c.hpAfter) << c.name << " " << c.hp;
@@ -167,8 +168,8 @@ TEST_F(Mechanics, HitPointsShowSmokeAndSplashAndRunOutOnce) {
         EXPECT_EQ(splash->activeSelf(), c.splash) << c.name << " " << c.hp;
         EXPECT_EQ(world.rootObjects().size() - before, c.effect ? 1u : 0u) << c.name << " " << c.hp;
         run(2.1f, 60);
-        EXPECT_EQ(o->isDestroyed(), c.removed) << c.name << " " << c.hp;
-        if (!o->isDestroyed()) {
+        EXPECT_EQ(!alive, c.removed) << c.name << " " << c.hp;
+        if (alive) {
             int hp = dm->HP;
             dm->ApplyDamage(c.damage);
             if (hp < 1) {
@@ -191,12 +192,13 @@ TEST_F(Mechanics, DeadObstacleLaunchesItsBarrelRocketAndCopesWithout) {
         }
         auto* dm = obstacle->addComponent<DamageManager>();
         dm->HP = 10;
+        Ref<GameObject> alive = obstacle;
         dm->ApplyDamage(20);
         if (withRocket) {
             EXPECT_TRUE(rocket->enabled());
         }
         run(2.1f, 60);
-        EXPECT_TRUE(obstacle->isDestroyed());
+        EXPECT_FALSE(alive);
     }
 }
 
@@ -224,13 +226,14 @@ TEST_F(Mechanics, ShotsHitPassOrVanishByTag) {
         GameObject* other = object("Other", {0, 0, 5}, c.other);
         auto* dm = other->addComponent<DamageManager>();
         dm->HP = 100;
+        Ref<GameObject> alive = shot;
         run(1.0f / 60, 60);
         Collision hit;
         hit.gameObject = other;
         d->onCollisionEnter(hit);
         EXPECT_EQ(dm->HP, c.hit ? 75 : 100) << c.shot << " on " << c.other;
         run(1.0f / 60, 60);
-        EXPECT_EQ(shot->isDestroyed(), c.gone) << c.shot << " on " << c.other;
+        EXPECT_EQ(!alive, c.gone) << c.shot << " on " << c.other;
     }
 }
 
@@ -262,11 +265,12 @@ TEST_F(Mechanics, TimedShotCountsFromItsCreation) {
     auto* d = shot->addComponent<Damage>();
     d->HitedActive = false;
     d->TimeActive = 1;
+    Ref<GameObject> alive = shot;
     run(0.5f, 60);
-    EXPECT_FALSE(shot->isDestroyed());
+    EXPECT_TRUE(alive);
     EXPECT_NEAR(d->timetemp, 5, 0.05f);
     run(0.6f, 60);
-    EXPECT_TRUE(shot->isDestroyed());
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(Mechanics, BrokenCrateCopyFlickersOutAndIsRemoved) {
@@ -279,6 +283,7 @@ TEST_F(Mechanics, BrokenCrateCopyFlickersOutAndIsRemoved) {
     f->Duration = 1;
     f->DestroyOnFinish = true;
     f->GFX = {a, b};
+    Ref<GameObject> alive = pieces;
     run(0.4f, 60);
     EXPECT_TRUE(a->activeSelf());
     int hidden = 0;
@@ -289,5 +294,5 @@ TEST_F(Mechanics, BrokenCrateCopyFlickersOutAndIsRemoved) {
     EXPECT_GT(hidden, 5); // blinking
     EXPECT_LT(hidden, 45);
     run(0.6f, 60);
-    EXPECT_TRUE(pieces->isDestroyed());
+    EXPECT_FALSE(alive);
 }
