@@ -1,5 +1,8 @@
 #include "track/Damage.h"
 
+#include "core/Game_Controller.h"
+#include "play/Scene_Organiser.h"
+
 #include <engine/anim/anim.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
@@ -51,7 +54,12 @@ void DamageManager::Dead() {
                 world().instantiate(*Effect, transform().position(), transform().rotation()))
             e->setActive(true);
     engine::GameObject& self = gameObject();
-    if (self.name() == "PlayerCollider") return;
+    if (self.name() == "PlayerCollider") {
+        // The player's car out of hit points loses the level.
+        if (Game_Controller* gc = Game_Controller::existing())
+            if (Scene_Organiser* so = gc->ref_Scene_Organiser.get()) so->is_game_failed = true;
+        return;
+    }
     if (isSoldier(self)) {
         if (auto* anim = self.getComponentInChildren<engine::anim::Animator>()) anim->play("Dead");
     }

@@ -1,6 +1,8 @@
 // Traffic, roaming animals, blinking lights, the drive-mode button and the self-moving
 // shots, on a bare headless world.
+#include "core/Game_Controller.h"
 #include "game_types.h"
+#include "play/Scene_Organiser.h"
 #include "track/Damage.h"
 #include "track/DriveMode.h"
 #include "track/Lights.h"
@@ -313,4 +315,20 @@ TEST_F(Track2, FiredMissileHomesOntoTheMovingCarAndDamagesIt) {
     }
     EXPECT_LT(t, 4.5f) << "it hits before it would detonate by itself";
     EXPECT_EQ(hp->HP, 70);
+}
+
+TEST_F(Track2, PlayerCarOutOfHitPointsLosesTheLevel) {
+    GameObject* host = object("Game");
+    host->setActive(false); // the controller and the level's organiser stay idle
+    auto* gc = host->addComponent<Game_Controller>();
+    auto* so = host->addComponent<Scene_Organiser>();
+    ASSERT_EQ(Game_Controller::existing(), gc);
+    gc->ref_Scene_Organiser = so;
+    GameObject* car = object("PlayerCollider", {}, "Player");
+    auto* hp = car->addComponent<DamageManager>();
+    hp->ApplyDamage(60);
+    EXPECT_FALSE(so->is_game_failed);
+    hp->ApplyDamage(60);
+    EXPECT_TRUE(so->is_game_failed);
+    EXPECT_FALSE(car->isDestroyed());
 }
