@@ -54,7 +54,7 @@ void DamageManager::Dead() {
                 world().instantiate(*Effect, transform().position(), transform().rotation()))
             e->setActive(true);
     engine::GameObject& self = gameObject();
-    if (self.name() == "PlayerCollider") {
+    if (self.name() == "PlayerCollider" || self.compareTag("Player")) {
         // The player's car out of hit points loses the level.
         if (Game_Controller* gc = Game_Controller::existing())
             if (Scene_Organiser* so = gc->ref_Scene_Organiser.get()) so->is_game_failed = true;

@@ -98,7 +98,7 @@ struct Builder {
     std::vector<Stop> stops;
     int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
         passengerCount = 0, dropOffCount = 0, loopCount = 0;
-    int trafficCount = 0, pedestrianCount = 0;
+    int trafficCount = 0, pedestrianCount = 0, turretCount = 0, launcherCount = 0;
     bool hasParking = false;
     int levelNumber = 1, reward = 0;
     float countdownSeconds = 0;
@@ -418,7 +418,7 @@ struct Builder {
 
     static bool isTrackProp(const Json& p) {
         for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger", "dropoff", "parking",
-                              "traffic", "pedestrian"})
+                              "traffic", "pedestrian", "turret", "launcher"})
             if (p.contains(k)) return true;
         return false;
     }
@@ -599,6 +599,10 @@ struct Builder {
             return trafficCar(p, where, base, r);
         } else if (p.contains("pedestrian")) {
             return pedestrian(p, where, base, r);
+        } else if (p.contains("turret")) {
+            return missileTurret(p, where, base, r);
+        } else if (p.contains("launcher")) {
+            return shellLauncher(p, where, base, r);
         }
         return true;
     }
@@ -699,6 +703,112 @@ struct Builder {
                                            {"components", Json::array({Json{{"type", "MeshRenderer"},
                                                                             {"mesh", "person"},
                                                                             {"sharedMaterial", "PassengerCoat"}}})}}})}});
+        return true;
+    }
+
+    // A place beside the deck for a shooter, at least 3 m clear of its edge.
+    bool besideDeck(const Json& p, float fallback, float& out, const std::string& where) {
+        if (!ranged(p, "offset", -80, 80, fallback, out, where)) return false;
+        if (std::fabs(out) < width / 2 + 3)
+            return fail(where, fmt::format("a shooter stands beside the deck: |\"offset\"| at least {}", width / 2 + 3));
+        return true;
+    }
+
+    // A post with a dish on top; the shots leave from the dish.
+    static Json shooterLooks(const char* material) {
+        return Json::array({Json{{"name", "Post"},
+                                 {"position", vec({0, -3, 0})},
+                                 {"components", Json::array({mesh("cylinder", {0.8f, 6, 0.8f}, "SpinnerSteel")})}},
+                            Json{{"name", "Head"}, {"components", Json::array({mesh("sphere", {1.8f, 1.8f, 1.8f}, material)})}}});
+    }
+
+    // A tower beside the deck that fires homing missiles at the car while it is in range.
+    bool missileTurret(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
+        float offset, range, interval, damage, speed;
+        if (!besideDeck(p, -14, offset, where) || !ranged(p, "range", 20, 200, 90, range, where) ||
+            !ranged(p, "interval", 1, 30, 4, interval, where) || !ranged(p, "damage", 1, 100, 20, damage, where) ||
+            !ranged(p, "speed", 10, 80, 32, speed, where))
+            return false;
+        Json missile{{"name", "Missile"},
+                     {"tag", "EnemyRocket"},
+                     {"active", false},
+                     {"components",
+                      Json::array({Json{{"type", "Rigidbody"}, {"useGravity", false}, {"mass", 5}},
+                                   Json{{"type", "SphereCollider"}, {"radius", 0.45f}},
+                                   mesh("cylinder", {0.5f, 1.6f, 0.5f}, "SpinnerRed"),
+                                   Json{{"type", "ParticleSystem"}, {"preset", "nitro_flame"}},
+                                   Json{{"type", "MoverMissile"},
+                                        {"TargetTag", Json::array({"Player"})},
+                                        {"Seeker", true},
+                                        {"Speed", speed},
+                                        {"SpeedMax", speed * 1.4f},
+                                        {"SpeedMult", speed * 0.3f},
+                                        {"Noise", vec({3, 3, 3})},
+                                        {"Damping", 4},
+                                        {"DurationLock", 8},
+                                        {"DistanceLock", int(range + 20)},
+                                        {"LifeTime", 5}},
+                                   Json{{"type", "Damage"}, {"Damage", int(damage)}, {"Effect", "./Blast"}}})},
+                     {"children", Json::array({Json{{"name", "Blast"}, {"active", false}, {"components", Json::array({Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}};
+        props.push_back(Json{{"name", fmt::format("Turret {}", ++turretCount)},
+                             {"position", vec(base + r * offset + Vec3{0, 3, 0})},
+                             {"components", Json::array({Json{{"type", "ShotLauncher"},
+                                                              {"shot", "./Missile"},
+                                                              {"range", range},
+                                                              {"interval", interval}}})},
+                             {"children", [&] {
+                                  Json c = shooterLooks("SpinnerRed");
+                                  c.push_back(missile);
+                                  return c;
+                              }()}});
+        return true;
+    }
+
+    // A mortar beside the deck that lobs exploding shells across it while the car is near.
+    bool shellLauncher(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
+        float offset, land, range, interval, damage, arc;
+        if (!besideDeck(p, 16, offset, where) || !ranged(p, "land", -(width / 2 - 0.5f), width / 2 - 0.5f, 0, land, where) ||
+            !ranged(p, "range", 20, 200, 80, range, where) || !ranged(p, "interval", 1, 30, 3, interval, where) ||
+            !ranged(p, "damage", 1, 100, 15, damage, where) || !ranged(p, "arc", 2, 60, 14, arc, where))
+            return false;
+        float h = std::fmod(std::fmod(heading, 90) + 90, 90);
+        if (h > 0.5f && h < 89.5f)
+            return fail(where, "a launcher lobs along x or z: the track's heading here must be a multiple of 90 degrees");
+        // The shell leaves its arc 10 m before the point it aims at and drops from there, so it
+        // aims 10 m beyond the place on the deck it should fall on.
+        Vec3 from = base + r * offset + Vec3{0, 3, 0};
+        Vec3 fall = base + r * land;
+        Vec3 across = fall - from;
+        across.y = 0;
+        Vec3 aim = fall + across.normalized() * 10;
+        int n = ++launcherCount;
+        Json shell{{"name", "Shell"},
+                   {"tag", "EnemyRocket"},
+                   {"active", false},
+                   {"components", Json::array({Json{{"type", "Rigidbody"}, {"isKinematic", true}, {"mass", 8}},
+                                               Json{{"type", "SphereCollider"}, {"radius", 0.6f}},
+                                               mesh("sphere", {1.2f, 1.2f, 1.2f}, "BarrelRed"),
+                                               Json{{"type", "Projectile"},
+                                                    {"target", "../Aim"},
+                                                    {"speed", 12},
+                                                    {"arcHeight", arc}},
+                                               Json{{"type", "Damage"},
+                                                    {"Damage", int(damage)},
+                                                    {"Explosive", true},
+                                                    {"ExplosionRadius", 4.5f},
+                                                    {"ExplosionForce", 400},
+                                                    {"Effect", "./Blast"}}})},
+                   {"children", Json::array({Json{{"name", "Blast"}, {"active", false}, {"components", Json::array({Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}};
+        Json children = shooterLooks("BarrelRed");
+        children.push_back(shell);
+        children.push_back(Json{{"name", "Aim"}, {"position", vec(aim - from)}});
+        props.push_back(Json{{"name", fmt::format("Launcher {}", n)},
+                             {"position", vec(from)},
+                             {"components", Json::array({Json{{"type", "ShotLauncher"},
+                                                              {"shot", "./Shell"},
+                                                              {"range", range},
+                                                              {"interval", interval}}})},
+                             {"children", children}});
         return true;
     }
 
@@ -921,7 +1031,7 @@ struct Builder {
                 ok = true;
             } else if (!item(p, where)) {
                 if (!error.empty()) return false;
-                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking, traffic, pedestrian)");
+                return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, passenger, dropoff, parking, traffic, pedestrian, turret, launcher)");
             } else {
                 ok = true;
             }

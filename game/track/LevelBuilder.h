@@ -34,6 +34,12 @@
 // Traffic and people (the racing line keeps clear of their lanes; bumped, they stop 5 s):
 //   {"traffic": 120, "offset": -3.5, "speed": 8, "style": "Pickup"}  a car up and down the next metres
 //   {"pedestrian": 40, "offset": 5.2, "speed": 1.4}                 someone strolling along the kerb
+// Shooters beside the deck (they fire while the car is within "range" metres):
+//   {"turret": true, "offset": -14, "range": 90, "interval": 4, "damage": 20, "speed": 32}
+//                                  homing missiles that chase the car
+//   {"launcher": true, "offset": 16, "land": 0, "range": 80, "interval": 3, "damage": 15, "arc": 14}
+//                                  shells lobbed across the deck, falling "land" metres from its centre
+//                                  (the track must run along x or z there)
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -134,3 +134,29 @@ void Projectile::Arrived() {
     if (auto* rb = gameObject().getComponent<engine::Rigidbody>()) rb->isKinematic = false;
     setEnabled(false);
 }
+
+// ---------------------------------------------------------------- launchers
+
+void ShotLauncher::onUpdate() {
+    if (!shot) return;
+    engine::GameObject* target = nullptr;
+    for (engine::GameObject* o : world().findGameObjectsWithTag(targetTag))
+        if (o->activeInHierarchy()) {
+            target = o;
+            break;
+        }
+    if (!target) return;
+    Vec3 from = transform().position(), to = target->transform().position() - from;
+    double now = world().time().time();
+    if (to.length() > range) return;
+    if (mNext < 0) mNext = now + firstDelay;
+    if (now < mNext) return;
+    mNext = now + interval;
+    Vec3 aim = to.length() > 1e-4f ? to.normalized() : transform().forward();
+    engine::GameObject* copy = world().instantiate(*shot, from, engine::Quat::lookRotation(aim));
+    if (!copy) return;
+    if (auto* m = copy->getComponent<MoverMissile>()) m->Owner = &gameObject();
+    if (auto* d = copy->getComponent<Damage>()) d->Owner = &gameObject();
+    copy->setActive(true);
+    ++shotsFired;
+}

@@ -64,3 +64,22 @@ class Projectile : public engine::Component {
   private:
     bool mAim = false;
 };
+
+// A turret or mortar: while an object tagged `targetTag` is within `range`, copies `shot`
+// (an inactive template: a missile or a lobbed shell) every `interval` seconds at its own
+// place, facing the target. A copied missile seeks from there; a shell keeps its landing
+// point.
+class ShotLauncher : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> shot;
+    std::string targetTag = "Player";
+    float range = 90;
+    float interval = 3;
+    float firstDelay = 0.5f; // seconds after the target first comes in range
+    int shotsFired = 0;
+
+    void onUpdate() override;
+
+  private:
+    double mNext = -1;
+};

@@ -54,4 +54,10 @@ void register_traffic_types() {
         .field<&Projectile::startPos>("startPos")
         .field<&Projectile::targetPos>("targetPos")
         .method<&Projectile::Arrived>("Arrived");
+    registerComponent<ShotLauncher>("ShotLauncher")
+        .field<&ShotLauncher::shot>("shot")
+        .field<&ShotLauncher::targetTag>("targetTag")
+        .field<&ShotLauncher::range>("range")
+        .field<&ShotLauncher::interval>("interval")
+        .field<&ShotLauncher::firstDelay>("firstDelay");
 }

@@ -217,3 +217,45 @@ TEST(LevelPieces, BadTrafficNamesThePieceAndTheField) {
         EXPECT_NE(error.find(c.error), std::string::npos) << c.item.dump() << " -> " << error;
     }
 }
+
+TEST(LevelPieces, TurretsAndLaunchersStandBesideTheDeckWithTheirShots) {
+    Json items = Json::array({
+        Json{{"turret", true}, {"at", 10}, {"offset", -15}, {"damage", 25}},
+        Json{{"launcher", true}, {"at", 30}, {"offset", 18}, {"land", -2}},
+    });
+    Json root;
+    std::string error;
+    ASSERT_TRUE(level::build(levelWith(items), root, error)) << error;
+    const Json* turret = find(root, "Turret 1");
+    ASSERT_TRUE(turret && component(*turret, "ShotLauncher"));
+    const Json* missile = find(*turret, "Missile");
+    ASSERT_TRUE(missile && component(*missile, "MoverMissile"));
+    EXPECT_FALSE((*missile)["active"].get<bool>()); // a template, copied on each shot
+    EXPECT_EQ((*component(*missile, "Damage"))["Damage"], 25);
+    const Json* launcher = find(root, "Launcher 1");
+    ASSERT_TRUE(launcher);
+    const Json* aim = find(*launcher, "Aim");
+    ASSERT_TRUE(aim && find(*launcher, "Shell"));
+    // The shell drops 10 m before its aim: aimed 10 m past the landing place, across the deck.
+    float aimX = (*launcher)["position"][0].get<float>() + (*aim)["position"][0].get<float>();
+    EXPECT_NEAR(aimX, -2 - 10, 1e-3f);
+
+    const struct {
+        Json item;
+        const char* error;
+    } bad[] = {
+        {{{"turret", true}, {"offset", 4}}, "stands beside the deck"},
+        {{{"turret", true}, {"offset", -15}, {"interval", 0}}, "\"interval\""},
+        {{{"launcher", true}, {"land", 30}}, "\"land\""},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(level::build(levelWith(Json::array({c.item})), root, error)) << c.item.dump();
+        EXPECT_NE(error.find("track[1]"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.item.dump() << " -> " << error;
+    }
+    Json slanted = levelWith(Json::array());
+    slanted["start"]["heading"] = 30;
+    slanted["track"].insert(slanted["track"].begin() + 1, Json{{"launcher", true}});
+    EXPECT_FALSE(level::build(slanted, root, error));
+    EXPECT_NE(error.find("multiple of 90"), std::string::npos) << error;
+}

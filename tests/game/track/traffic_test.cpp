@@ -332,3 +332,26 @@ TEST_F(Track2, PlayerCarOutOfHitPointsLosesTheLevel) {
     EXPECT_TRUE(so->is_game_failed);
     EXPECT_FALSE(car->isDestroyed());
 }
+
+TEST_F(Track2, LauncherFiresCopiesAtItsPaceOnlyWhileTheCarIsInRange) {
+    GameObject* car = object("Car", {0, 0, 200}, "Player");
+    GameObject* turret = object("Turret");
+    GameObject* shot = world.createObject("Shot", turret);
+    shot->setActive(false);
+    auto* launcher = turret->addComponent<ShotLauncher>();
+    launcher->shot = shot;
+    launcher->range = 50;
+    launcher->interval = 2;
+    launcher->firstDelay = 0.5f;
+    run(1);
+    EXPECT_EQ(launcher->shotsFired, 0); // out of range
+    car->transform().setPosition({0, 0, 40});
+    run(0.6f);
+    EXPECT_EQ(launcher->shotsFired, 1);
+    run(2);
+    EXPECT_EQ(launcher->shotsFired, 2);
+    car->transform().setPosition({0, 0, 80});
+    run(3);
+    EXPECT_EQ(launcher->shotsFired, 2);
+    EXPECT_FALSE(shot->activeSelf()) << "the template stays put";
+}
