@@ -15,7 +15,10 @@ bool listed(const std::vector<int>& missions, int mission) {
 
 // ---------------------------------------------------------------- Change_environment
 
-void Change_environment::onStart() { activateRain(shouldRain(Game_Controller::Instance()->selected_Mission)); }
+void Change_environment::onStart() {
+    Game_Controller* gc = Game_Controller::Instance();
+    activateRain(listed(rainLevels, gc->selected_Level) || shouldRain(gc->selected_Mission));
+}
 
 bool Change_environment::shouldRain(int mission) {
     if (listed(rainMissions, mission)) return true;
@@ -44,7 +47,7 @@ void Change_environment::onLateUpdate() {
 void DayAndNightHandler::onStart() {
     if (!nightMissions.empty())
         engine::prefs().setInt("DayNight", listed(nightMissions, Game_Controller::Instance()->selected_Mission) ? 1 : 0);
-    apply(engine::prefs().getInt("DayNight", 0) != 0);
+    apply(engine::prefs().getInt("DayNight", 0) != 0 || listed(nightLevels, Game_Controller::Instance()->selected_Level));
 }
 
 void DayAndNightHandler::apply(bool night) {

@@ -21,6 +21,7 @@ public:
     engine::Ref<engine::GameObject> sun;         // authored beside the rain; nothing reads it
     std::vector<int> rainMissions;               // missions in which it always rains
     bool randomRain = true;                      // other missions: rain on an even draw of 0..9
+    std::vector<int> rainLevels;                 // levels in which it always rains, in any mission
     engine::SkyMaterial* rainSky = nullptr;      // replaces the level's sky while it rains
 
     void onStart() override;
@@ -62,6 +63,7 @@ public:
     // Missions played at night; when listed, the handler stores "DayNight" for the mission
     // being played before it reads the key.
     std::vector<int> nightMissions;
+    std::vector<int> nightLevels;  // levels played at night in any mission
     engine::SkyMaterial* nightSky = nullptr;  // replaces the level's sky at night
     engine::Ref<engine::Light> ref_sun;
     engine::Color nightSunColor = engine::Color::hex(0x8fa6d8);

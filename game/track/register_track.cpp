@@ -32,6 +32,7 @@ void registerEnvironmentTypes() {
         .field<&Change_environment::sun>("sun")
         .field<&Change_environment::rainMissions>("rainMissions")
         .field<&Change_environment::randomRain>("randomRain")
+        .field<&Change_environment::rainLevels>("rainLevels")
         .field<&Change_environment::rainSky>("rainSky")
         .method<&Change_environment::activateRain>("activateRain");
     record<Bulding_Textures>("Bulding_Textures")
@@ -48,6 +49,7 @@ void registerEnvironmentTypes() {
     registerComponent<DayAndNightHandler>("DayAndNightHandler")
         .field<&DayAndNightHandler::ref_bulding_materials>("ref_bulding_materials")
         .field<&DayAndNightHandler::nightMissions>("nightMissions")
+        .field<&DayAndNightHandler::nightLevels>("nightLevels")
         .field<&DayAndNightHandler::nightSky>("nightSky")
         .field<&DayAndNightHandler::ref_sun>("ref_sun")
         .field<&DayAndNightHandler::nightSunColor>("nightSunColor")

@@ -1,6 +1,6 @@
 # Every level is played by the autopilot from its intro to its end with every car; each
 # run must win. The runs are headless and independent, so ctest runs them in parallel.
-foreach(n 1 2 3 4 5 6 7 8 9)
+foreach(n 1 2 3 4 5 6 7 8 9 10)
   foreach(k 1 2 3 4 5 6)  # cars are numbered 1-6, as in --car
     add_test(NAME level_${n}_car_${k}_autopilot
              COMMAND ${CMAKE_SOURCE_DIR}/tests/run_level.sh $<TARGET_FILE:aerolane> ${n} ${k})

@@ -25,6 +25,7 @@ protected:
     ~Environment() override {
         engine::setPrefs(nullptr);
         Game_Controller::Instance()->selected_Mission = 1;
+        Game_Controller::Instance()->selected_Level = 1;
     }
     engine::World world;
     engine::StoreOpenResult store;
@@ -116,3 +117,23 @@ TEST_F(Environment, WithoutNightMissionsTheStoredKeyDecides) {
 }
 
 }  // namespace
+
+TEST_F(Environment, StormyNightLevelsRainAndDarkenInEveryMission) {
+    engine::GameObject* rain = world.createObject("Rain");
+    rain->setActive(false);
+    engine::GameObject* host = world.createObject("Environment");
+    auto* env = host->addComponent<Change_environment>();
+    env->ref_rain = rain;
+    env->randomRain = false;
+    env->rainLevels = {10};
+    auto* night = host->addComponent<DayAndNightHandler>();
+    night->nightMissions = {2};
+    night->nightLevels = {10};
+    Game_Controller::Instance()->selected_Mission = 1;
+    Game_Controller::Instance()->selected_Level = 10;
+    world.step(1.0f / 60);
+    EXPECT_TRUE(env->isRaining());
+    EXPECT_TRUE(rain->activeSelf());
+    EXPECT_TRUE(night->isNight());
+    EXPECT_EQ(prefs().getInt("DayNight", -1), 0) << "the mission's own setting is kept";
+}

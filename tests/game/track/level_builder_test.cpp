@@ -34,7 +34,7 @@ const Json& component(const Json& node, const std::string& type) {
 }  // namespace
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= 10; ++n) {
         Json root;
         std::string error;
         ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
