@@ -262,6 +262,8 @@ TEST_F(MenuScene, BackgroundCarTakesCoinsAndKnocksBarrelsOver) {
 }
 
 TEST(HelpingHand, FillsInFourFramesShowsTheFullPercentageAndResets) {
+    std::string error;
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
     EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.445f), "Refuelling 44 %");
     EXPECT_EQ(UI_helpingHand::progressText("menu.refuel", 0.125f), "Refuelling 12 %"); // half to even
     World world;
