@@ -735,7 +735,6 @@ struct Builder {
                      {"components",
                       Json::array({Json{{"type", "Rigidbody"}, {"useGravity", false}, {"mass", 5}},
                                    Json{{"type", "SphereCollider"}, {"radius", 0.45f}},
-                                   mesh("cylinder", {0.5f, 1.6f, 0.5f}, "SpinnerRed"),
                                    Json{{"type", "ParticleSystem"}, {"preset", "nitro_flame"}},
                                    Json{{"type", "MoverMissile"},
                                         {"TargetTag", Json::array({"Player"})},
@@ -749,7 +748,10 @@ struct Builder {
                                         {"DistanceLock", int(range + 20)},
                                         {"LifeTime", 5}},
                                    Json{{"type", "Damage"}, {"Damage", int(damage)}, {"Effect", "./Blast"}}})},
-                     {"children", Json::array({Json{{"name", "Blast"}, {"active", false}, {"components", Json::array({Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}};
+                     {"children", Json::array({Json{{"name", "Shape"}, // lying along its flight
+                                                    {"rotation", Json::array({90, 0, 0})},
+                                                    {"components", Json::array({mesh("cylinder", {0.6f, 2, 0.6f}, "SpinnerRed")})}},
+                                               Json{{"name", "Blast"}, {"active", false}, {"components", Json::array({Json{{"type", "ParticleSystem"}, {"preset", "explosion"}}})}}})}};
         props.push_back(Json{{"name", fmt::format("Turret {}", ++turretCount)},
                              {"position", vec(base + r * offset + Vec3{0, 3, 0})},
                              {"components", Json::array({Json{{"type", "ShotLauncher"},
