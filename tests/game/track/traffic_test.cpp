@@ -355,3 +355,24 @@ TEST_F(Track2, LauncherFiresCopiesAtItsPaceOnlyWhileTheCarIsInRange) {
     EXPECT_EQ(launcher->shotsFired, 2);
     EXPECT_FALSE(shot->activeSelf()) << "the template stays put";
 }
+
+TEST_F(Track2, ARealCollisionWithThePlayersCarStopsTraffic) {
+    GameObject* car = object("Car", {0, 0, -6}, "Player");
+    auto* body = car->addComponent<Rigidbody>();
+    body->useGravity = false;
+    car->addComponent<BoxCollider>()->size = {2, 1.4f, 4};
+    GameObject* traffic = object("Traffic", {0, 0, 0});
+    auto* rb = traffic->addComponent<Rigidbody>();
+    rb->isKinematic = true;
+    rb->useGravity = false;
+    traffic->addComponent<BoxCollider>()->size = {2, 1.4f, 4};
+    auto* mover = traffic->addComponent<nav::PathMover>();
+    mover->points = {{0, 0, 0}, {0, 0, 300}};
+    mover->speed = 2;
+    auto* ai = traffic->addComponent<Traffic_AI>();
+    run(0.05f);
+    body->setVelocity({0, 0, 15});
+    run(0.5f);
+    EXPECT_FALSE(ai->can_Stop);
+    EXPECT_TRUE(mover->isPaused());
+}
