@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 
 #include <engine/core/random.h>
+#include <engine/input/global.h>
 #include <engine/store/prefs.h>
 
 #include <algorithm>
@@ -10,6 +11,14 @@
 namespace {
 bool listed(const std::vector<int>& missions, int mission) {
     return std::find(missions.begin(), missions.end(), mission) != missions.end();
+}
+
+// True on the frame `key` goes down (`wasDown` carries the previous frame's state).
+bool keyWentDown(engine::input::Key key, bool& wasDown) {
+    bool down = engine::input::global().keyHeld(key);
+    bool went = down && !wasDown;
+    wasDown = down;
+    return went;
 }
 }  // namespace
 
@@ -27,6 +36,8 @@ bool Change_environment::shouldRain(int mission) {
 }
 
 void Change_environment::activateRain(bool status) {
+    if (status && !mRaining) mDrySky = engine::RenderSettings::skybox(world());
+    if (!status && mRaining && rainSky && mDrySky) engine::RenderSettings::setSkybox(world(), mDrySky);
     mRaining = status;
     if (status && rainSky) engine::RenderSettings::setSkybox(world(), rainSky);
     if (ref_rain) ref_rain->setActive(status);
@@ -35,6 +46,10 @@ void Change_environment::activateRain(bool status) {
         if (status && !ref_audio->isPlaying()) ref_audio->play();
         if (!status) ref_audio->stop();
     }
+}
+
+void Change_environment::onUpdate() {
+    if (keyWentDown(engine::input::Key::R, mKeyDown)) activateRain(!mRaining);
 }
 
 void Change_environment::onLateUpdate() {
@@ -51,6 +66,20 @@ void DayAndNightHandler::onStart() {
 }
 
 void DayAndNightHandler::apply(bool night) {
+    if (night && !mNight) {
+        // What the day looks like, to come back to.
+        mDaySky = engine::RenderSettings::skybox(world());
+        if (ref_sun) {
+            mDaySunColor = ref_sun->color;
+            mDaySunIntensity = ref_sun->intensity;
+        }
+    } else if (!night && mNight) {
+        if (mDaySky) engine::RenderSettings::setSkybox(world(), mDaySky);
+        if (ref_sun) {
+            ref_sun->color = mDaySunColor;
+            ref_sun->intensity = mDaySunIntensity;
+        }
+    }
     mNight = night;
     for (Bulding_Materials& entry : ref_bulding_materials) {
         if (!entry.ref_material) continue;
@@ -69,6 +98,10 @@ void DayAndNightHandler::apply(bool night) {
         ref_sun->intensity = nightSunIntensity;
     }
     if (nightSky) engine::RenderSettings::setSkybox(world(), nightSky);
+}
+
+void DayAndNightHandler::onUpdate() {
+    if (keyWentDown(engine::input::Key::N, mKeyDown)) apply(!mNight);
 }
 
 void DayAndNightHandler::onLateUpdate() {

@@ -25,6 +25,8 @@ public:
     engine::SkyMaterial* rainSky = nullptr;      // replaces the level's sky while it rains
 
     void onStart() override;
+    // The R key turns the rain on and off.
+    void onUpdate() override;
     // Keeps the rain sky on after the level set-up installs its own.
     void onLateUpdate() override;
     bool isRaining() const { return mRaining; }
@@ -35,6 +37,8 @@ public:
 
 private:
     bool mRaining = false;
+    bool mKeyDown = false;
+    engine::SkyMaterial* mDrySky = nullptr;  // the sky before the rain, back when it stops
 };
 
 struct Bulding_Textures {
@@ -71,6 +75,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> nightOnly;  // shown only at night (lamps)
 
     void onStart() override;
+    // The N key switches between day and night.
+    void onUpdate() override;
     // Keeps the night sky on after the level set-up installs its own.
     void onLateUpdate() override;
     bool isNight() const { return mNight; }
@@ -78,4 +84,8 @@ public:
 
 private:
     bool mNight = false;
+    bool mKeyDown = false;
+    engine::SkyMaterial* mDaySky = nullptr;
+    engine::Color mDaySunColor = engine::Color::white();
+    float mDaySunIntensity = 1;
 };

@@ -4,6 +4,7 @@
 
 #include <engine/core/random.h>
 #include <engine/graphics/graphics.h>
+#include <engine/input/global.h>
 #include <engine/scene/registration.h>
 #include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
@@ -136,4 +137,50 @@ TEST_F(Environment, StormyNightLevelsRainAndDarkenInEveryMission) {
     EXPECT_TRUE(rain->activeSelf());
     EXPECT_TRUE(night->isNight());
     EXPECT_EQ(prefs().getInt("DayNight", -1), 0) << "the mission's own setting is kept";
+}
+
+TEST_F(Environment, RainAndNightSwitchByKeyAndComeBackToTheDay) {
+    using engine::input::Key;
+    engine::input::InputState& input = engine::input::global();
+    engine::SkyMaterial levelSky, storm, nightSky;
+    engine::RenderSettings::setSkybox(world, &levelSky);
+    engine::GameObject* rain = world.createObject("Rain");
+    rain->setActive(false);
+    engine::GameObject* host = world.createObject("Environment");
+    auto* sun = host->addComponent<engine::Light>();
+    sun->intensity = 1.2f;
+    auto* env = host->addComponent<Change_environment>();
+    env->ref_rain = rain;
+    env->randomRain = false;
+    env->rainSky = &storm;
+    auto* night = host->addComponent<DayAndNightHandler>();
+    night->nightSky = &nightSky;
+    night->ref_sun = sun;
+    world.step(1.0f / 60);
+    ASSERT_FALSE(env->isRaining());
+    ASSERT_FALSE(night->isNight());
+    auto tap = [&](Key k) {
+        input.beginFrame();
+        input.keyDown(k);
+        world.step(1.0f / 60);
+        world.step(1.0f / 60); // held: no second switch
+        input.beginFrame();
+        input.keyUp(k);
+        world.step(1.0f / 60);
+    };
+    tap(Key::R);
+    EXPECT_TRUE(env->isRaining());
+    EXPECT_TRUE(rain->activeSelf());
+    EXPECT_EQ(engine::RenderSettings::skybox(world), &storm);
+    tap(Key::R);
+    EXPECT_FALSE(env->isRaining());
+    EXPECT_EQ(engine::RenderSettings::skybox(world), &levelSky);
+    tap(Key::N);
+    EXPECT_TRUE(night->isNight());
+    EXPECT_EQ(engine::RenderSettings::skybox(world), &nightSky);
+    EXPECT_NEAR(sun->intensity, 0.35f, 1e-4f);
+    tap(Key::N);
+    EXPECT_FALSE(night->isNight());
+    EXPECT_EQ(engine::RenderSettings::skybox(world), &levelSky);
+    EXPECT_NEAR(sun->intensity, 1.2f, 1e-4f);
 }
