@@ -271,20 +271,24 @@ TEST_F(Track2, MissileDropsATargetThatFallsBehindAndDetonatesOnceBeforeItsLifeti
     GameObject* near = object("Near", {0, 0, 2});
     near->addComponent<BoxCollider>();
     auto* hp = near->addComponent<DamageManager>();
+    // Handles: the missile's object goes away with its blast.
+    engine::Ref<MoverMissile> ref = missile;
+    engine::Ref<GameObject> alive = m;
     run(0.1f);
     EXPECT_EQ(missile->Target.get(), car);
     car->transform().setPosition({0, 0, -30});
     run(0.1f);
     EXPECT_EQ(missile->Target.get(), nullptr);
     run(1.2f); // 1.4 s: not yet
-    EXPECT_FALSE(missile->detonated());
+    ASSERT_TRUE(ref);
+    EXPECT_FALSE(ref->detonated());
     EXPECT_EQ(hp->HP, 100);
     run(0.2f); // past LifeTime - 0.5
-    EXPECT_TRUE(missile->detonated());
+    EXPECT_TRUE(!ref || ref->detonated());
     EXPECT_EQ(hp->HP, 80);
     run(1);
     EXPECT_EQ(hp->HP, 80) << "a missile detonates once";
-    EXPECT_TRUE(m->isDestroyed());
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(Track2, FiredMissileHomesOntoTheMovingCarAndDamagesIt) {
@@ -307,8 +311,9 @@ TEST_F(Track2, FiredMissileHomesOntoTheMovingCarAndDamagesIt) {
     missile->Damping = 8;
     missile->LifeTime = 5;
     m->addComponent<Damage>()->damage = 30;
+    engine::Ref<GameObject> alive = m;
     float t = 0;
-    while (t < 5 && !m->isDestroyed()) {
+    while (t < 5 && alive) {
         car->transform().setPosition(car->transform().position() + Vec3{-8, 0, 0} * (1.0f / 60));
         world.step(1.0f / 60);
         t += 1.0f / 60;
