@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "play/Scene_Organiser.h"
+#include "play/UIController.h"
 
 #include <engine/anim/anim.h>
 #include <engine/core/log.h>
@@ -36,6 +37,10 @@ void DamageManager::ApplyDamage(int amount) {
             if (auto* source = gameObject().getComponentInChildren<engine::AudioSource>())
                 source->playOneShot(clip);
     HP -= amount;
+    // The player's car shows its hit points on the HUD's health bar (full at 100).
+    if (gameObject().name() == "PlayerCollider" || gameObject().compareTag("Player"))
+        if (Game_Controller* gc = Game_Controller::existing())
+            if (UIController* hud = gc->ref_UIController.get()) hud->damage_HealthBAR(float(amount));
     if (gameObject().name() == "PlayerCollider") {
         if (ref_damgeSplash) ref_damgeSplash->setActive(true);
         if (HP < 51 && smokeParticals) smokeParticals->setActive(true);

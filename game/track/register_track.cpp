@@ -223,6 +223,7 @@ void register_track_types() {
         .field<&DamageManager::HP>("HP")
         .field<&DamageManager::ref_damgeSplash>("ref_damgeSplash")
         .field<&DamageManager::smokeParticals>("smokeParticals")
+        .method<&DamageManager::ApplyDamage>("ApplyDamage")
         .method<&DamageManager::Dead>("Dead");
     registerComponent<Damage>("Damage")
         .field<&Damage::Effect>("Effect")
