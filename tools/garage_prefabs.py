@@ -105,7 +105,7 @@ def bar(name, y, key, field):
                                                       {"type": "Image", "sprite": "bar_fill_green", "fillMethod": "Horizontal",
                                                        "raycastTarget": False}]}]}]}
 
-def spec(values):
+def rating(values):
     m = max(values)
     return [round(0.25 + 0.75 * v / m, 3) for v in values]
 
@@ -179,9 +179,9 @@ garage = {"name": "Garage", "active": False,
                           "TextTotalCoins": "/Canvas/Top Bar/Coins/Amount", "TextItemValue": "./Panel/Price/Value",
                           "speedBar": "./Panel/Speed/Track/Fill", "accelerationBar": "./Panel/Acceleration/Track/Fill",
                           "handlingBar": "./Panel/Handling/Track/Fill",
-                          "speedValues": spec([c['topSpeedKmh'] for c in cars]),
-                          "accelerationValues": spec([c['maxDriveForce'] / c['mass'] for c in cars]),
-                          "handlingValues": spec([c['grip'] for c in cars])},
+                          "speedValues": rating([c['topSpeedKmh'] for c in cars]),
+                          "accelerationValues": rating([c['maxDriveForce'] / c['mass'] for c in cars]),
+                          "handlingValues": rating([c['grip'] for c in cars])},
                          {"type": "ShowroomScreen", "stage": "/Showroom"}],
           "children": [{"name": "Swipe", "components": [rect([0, 0], [1, 1], [0, 0], [540, 140], [-560, -220]),
                                                         {"type": "Image", "color": "#FFFFFF01"},

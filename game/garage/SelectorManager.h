@@ -1,6 +1,7 @@
 // The car showroom: the six cars on the item carousel, the panel that shows the focused
-// car's name, price, specs and buttons, buying with the save record's Coins and choosing
-// the car to drive (the record's itemSelectedIndex, read by the gameplay scene).
+// car's name, price, figures (speed, acceleration, handling) and buttons, buying with the
+// save record's Coins and choosing the car to drive (the record's itemSelectedIndex, read by
+// the gameplay scene).
 //
 // Every purchase and every choice is written to the store at once, so a killed process
 // keeps them.
@@ -83,12 +84,12 @@ private:
 class SelectorUI : public engine::Component {
 public:
     engine::Ref<SelectorManager> manager;
-    std::vector<std::string> carSpecs;  // one specification picture per car
+    std::vector<std::string> carSpecs;  // per car: the picture of its figures (speed, handling...)
     engine::Ref<engine::GameObject> playBtn, purchaseBtn, selectBtn, colorBtn, SelectorPanel, colorScreen, HighLight,
         tickImg, pricebox;
     engine::Ref<engine::ui::Text> TextSelectedName, TextItemData, TextTotalCoins, TextItemValue, TextItemAmount;
     engine::Ref<engine::ui::Image> showCarSpec;
-    // Spec bars (0..1 fills) for the focused car: top speed, acceleration, handling.
+    // Rating bars (0..1 fills) for the focused car: top speed, acceleration, handling.
     engine::Ref<engine::ui::Image> speedBar, accelerationBar, handlingBar;
     std::vector<float> speedValues, accelerationValues, handlingValues;  // per car, 0..1
     engine::Ref<engine::CarouselItem> ItemSelected;
