@@ -1,5 +1,6 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
 #include "core/Game_Controller.h"
+#include "gameplay_world.h"
 #include "core/SelectorData.h"
 #include "frontend/Sound_Controller.h"
 #include "game_setup.h"
@@ -32,29 +33,8 @@ using namespace engine;
 
 namespace {
 
-class GameplayScene : public ::testing::Test {
+class GameplayScene : public tests::GameplayWorld {
 protected:
-    GameplayScene() : loader(assets()) {
-        store = KeyValueStore::openInMemory();
-        setPrefs(store.store.get());
-        log::setLevel(log::Level::Warning);
-        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
-        world.assets().setRoot(assets());
-        std::string error;
-        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
-        world.scenes().setLoader(&loader);
-        std::vector<std::string> build;
-        EXPECT_TRUE(loader.loadBuildList(build, error)) << error;
-        world.scenes().setBuildList(build);
-        physics = std::make_unique<PhysicsSystem>(world);
-    }
-    ~GameplayScene() override {
-        physics.reset();
-        setPrefs(nullptr);
-        log::setLevel(log::Level::Info);
-    }
-    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
-
     void loadLevel(int n) {
         Game_Controller::Instance()->selected_Level = n;
         world.time().setTimeScale(1);  // as every way into a level leaves it
@@ -62,11 +42,6 @@ protected:
         ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
         frames(2);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
-    }
-    void seconds(float s) { frames(int(s * 60 + 0.5f)); }
-    Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
     SelectorData* data() { return world.assets().find<SelectorData>("SelectorData"); }
     GameObject* car() { return so()->activePlayer.get(); }
     // Drops the car far below the track, into the catch volume.
@@ -77,10 +52,6 @@ protected:
         return t ? t->text : "<none>";
     }
 
-    World world;
-    JsonSceneLoader loader;
-    std::unique_ptr<PhysicsSystem> physics;
-    StoreOpenResult store;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Track mechanics in the gameplay scene, with levels 5-7 loaded whole: parking, passengers,
 // stunt loops, crates and barrels, as the player's car meets them.
 #include "core/Game_Controller.h"
+#include "gameplay_world.h"
 #include "core/SelectorData.h"
 #include "game_setup.h"
 #include "play/Autopilot.h"
@@ -29,29 +30,8 @@ using namespace engine;
 
 namespace {
 
-class TrackScene : public ::testing::Test {
+class TrackScene : public tests::GameplayWorld {
   protected:
-    TrackScene() : loader(assets()) {
-        store = KeyValueStore::openInMemory();
-        setPrefs(store.store.get());
-        log::setLevel(log::Level::Warning);
-        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
-        world.assets().setRoot(assets());
-        std::string error;
-        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
-        world.scenes().setLoader(&loader);
-        std::vector<std::string> build;
-        EXPECT_TRUE(loader.loadBuildList(build, error)) << error;
-        world.scenes().setBuildList(build);
-        physics = std::make_unique<PhysicsSystem>(world);
-    }
-    ~TrackScene() override {
-        physics.reset();
-        setPrefs(nullptr);
-        log::setLevel(log::Level::Info);
-    }
-    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
-
     // Level n with car index `car`, from checkpoint `checkpoint` (0: the start).
     void loadLevel(int n, int car = 0, int checkpoint = 0) {
         Game_Controller::Instance()->selected_Level = n;
@@ -68,12 +48,6 @@ class TrackScene : public ::testing::Test {
         ASSERT_NE(car_(), nullptr);
         seconds(4); // past the intro: the level's content is live
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.step(1.0f / 60);
-    }
-    void seconds(float s) { frames(int(s * 60 + 0.5f)); }
-    Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
     Player_Handler* ph() { return Game_Controller::Instance()->ref_Player_Handler.get(); }
     int coins() { return world.assets().find<SelectorData>("SelectorData")->Save.Coins; }
     GameObject* car_() { return so() ? so()->activePlayer.get() : nullptr; }
@@ -91,10 +65,6 @@ class TrackScene : public ::testing::Test {
         frames(2);
     }
 
-    World world;
-    JsonSceneLoader loader;
-    std::unique_ptr<PhysicsSystem> physics;
-    StoreOpenResult store;
 };
 
 } // namespace
