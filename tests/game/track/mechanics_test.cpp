@@ -1,5 +1,6 @@
 // Props, hit points and shots on a bare headless world (no gameplay scene).
 #include "game_types.h"
+#include "track_world.h"
 #include "track/Damage.h"
 #include "track/Hazards.h"
 #include "track/Props.h"
@@ -15,36 +16,14 @@ using namespace engine;
 
 namespace {
 
-class Mechanics : public ::testing::Test {
+class Mechanics : public tests::TrackWorld {
   protected:
-    Mechanics() {
-        registerEngineTypes();
-        registerPhysicsTypes();
-        registerGameTypes();
-        physics = std::make_unique<PhysicsSystem>(world);
-    }
-    ~Mechanics() override { physics.reset(); }
-    // Runs `seconds` of game time in frames of 1/fps.
-    void run(float seconds, float fps) {
-        int n = int(seconds * fps + 0.5f);
-        for (int i = 0; i < n; ++i)
-            world.step(1.0f / fps);
-    }
-    GameObject* object(const std::string& name, Vec3 at = {}, const std::string& tag = "") {
-        GameObject* o = world.createObject(name);
-        o->transform().setPosition(at);
-        if (!tag.empty()) o->setTag(tag);
-        return o;
-    }
     // A 1 m box collider on the object.
     BoxCollider* box(GameObject* o) {
         auto* b = o->addComponent<BoxCollider>();
         b->size = {1, 1, 1};
         return b;
     }
-
-    World world;
-    std::unique_ptr<PhysicsSystem> physics;
 };
 
 float angleAbout(const Quat& q, Vec3 axis) {

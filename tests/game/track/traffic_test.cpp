@@ -2,6 +2,7 @@
 // shots, on a bare headless world.
 #include "core/Game_Controller.h"
 #include "game_types.h"
+#include "track_world.h"
 #include "play/Scene_Organiser.h"
 #include "track/Damage.h"
 #include "track/DriveMode.h"
@@ -24,34 +25,13 @@ using namespace engine;
 
 namespace {
 
-class Track2 : public ::testing::Test {
+class Track2 : public tests::TrackWorld {
   protected:
-    Track2() {
-        registerEngineTypes();
-        registerPhysicsTypes();
-        registerGameTypes();
-        physics = std::make_unique<PhysicsSystem>(world);
-    }
-    ~Track2() override { physics.reset(); }
-    void run(float seconds, float fps = 60) {
-        int n = int(seconds * fps + 0.5f);
-        for (int i = 0; i < n; ++i)
-            world.step(1.0f / fps);
-    }
-    GameObject* object(const std::string& name, Vec3 at = {}, const std::string& tag = "") {
-        GameObject* o = world.createObject(name);
-        o->transform().setPosition(at);
-        if (!tag.empty()) o->setTag(tag);
-        return o;
-    }
     void bump(Component* c, GameObject* by) {
         Collision hit;
         hit.gameObject = by;
         c->onCollisionEnter(hit);
     }
-
-    World world;
-    std::unique_ptr<PhysicsSystem> physics;
 };
 
 } // namespace
