@@ -1,6 +1,7 @@
 // The two simple car choosers and the fireworks camera.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "garage_world.h"
 #include "garage/CarBrowsers.h"
 #include "garage/GarageHooks.h"
 #include "garage/Store_Inventroy.h"
@@ -17,25 +18,16 @@ using engine::prefs;
 
 namespace {
 
-class Browsers : public ::testing::Test {
+class Browsers : public tests::GarageWorld {
 protected:
     Browsers() {
-        engine::registerEngineTypes();
-        engine::ui::registerUiTypes();
-        kv = engine::KeyValueStore::openInMemory();
-        engine::setPrefs(kv.store.get());
         data.Save.Coins = 500;
         GameObject* s = world.createObject("Store");
         store = s->addComponent<Store_Inventroy>();
         store->data = &data;
-        garage::frontEnd() = {};
         garage::frontEnd().isPlayPressed = [] { return true; };
     }
-    ~Browsers() override {
-        garage::frontEnd() = {};
-        Car_Selection_Handler::_instance.reset();
-        engine::setPrefs(nullptr);
-    }
+    ~Browsers() override { Car_Selection_Handler::_instance.reset(); }
     void frames(float s) {
         for (float t = 0; t < s; t += 1.0f / 60) world.step(1.0f / 60);
     }
@@ -79,9 +71,6 @@ protected:
         return c;
     }
 
-    engine::World world;
-    engine::StoreOpenResult kv;
-    SelectorData data;
     Store_Inventroy* store = nullptr;
 };
 
@@ -108,9 +97,7 @@ TEST_F(Browsers, TheButtonBrowserBuysWithExactlyThePriceAndDrivesTheCar) {
     EXPECT_EQ(data.Save.Coins, 0);
     EXPECT_EQ(Car_Selection_Handler::Get_Car(1), 1);
     EXPECT_EQ(Car_Selection_Handler::selected_Car, 1);
-    SelectorData reread;
-    reread.LoadDataVault();
-    EXPECT_EQ(reread.Save.itemSelectedIndex, 1);
+    EXPECT_EQ(stored().itemSelectedIndex, 1);
     EXPECT_EQ(Game_Controller::Instance()->player_selected_Car, 1);
 }
 

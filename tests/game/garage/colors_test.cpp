@@ -2,6 +2,7 @@
 // gameplay painter.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "garage_world.h"
 #include "garage/ColorSelection.h"
 #include "garage/SelectorManager.h"
 
@@ -17,13 +18,9 @@ using engine::GameObject;
 
 namespace {
 
-class Colours : public ::testing::Test {
+class Colours : public tests::GarageWorld {
 protected:
     Colours() {
-        engine::registerEngineTypes();
-        engine::ui::registerUiTypes();
-        store = engine::KeyValueStore::openInMemory();
-        engine::setPrefs(store.store.get());
         for (int i = 0; i < 3; ++i) paints[i].name = "Paint" + std::to_string(i);
         SelectorSave& s = data.Save;
         s.Coins = 200;
@@ -64,16 +61,7 @@ protected:
         colours->ref_color = {meta, meta};
         root->setActive(true);
     }
-    ~Colours() override { engine::setPrefs(nullptr); }
-    SelectorSave stored() {
-        SelectorData reread;
-        reread.LoadDataVault();
-        return reread.Save;
-    }
 
-    engine::World world;
-    engine::StoreOpenResult store;
-    SelectorData data;
     engine::Material paints[3];
     engine::MeshRenderer* body[2] = {};
     SelectorManager* manager = nullptr;

@@ -1,6 +1,7 @@
 // The car showroom over the carousel: buying with Coins, choosing the car to drive, the
 // panel's messages and buttons, and what reaches the store at once.
 #include "core/SelectorData.h"
+#include "garage_world.h"
 #include "garage/GarageHooks.h"
 #include "garage/SelectorManager.h"
 
@@ -17,13 +18,9 @@ using engine::GameObject;
 
 namespace {
 
-class Showroom : public ::testing::Test {
+class Showroom : public tests::GarageWorld {
 protected:
     Showroom() {
-        engine::registerEngineTypes();
-        engine::ui::registerUiTypes();
-        store = engine::KeyValueStore::openInMemory();
-        engine::setPrefs(store.store.get());
         data.Save.Coins = 300;
         data.Save.Locked = std::vector<bool>{false, true, true};
         data.Save.ItemsAmount = std::vector<int>{1, 1, 0};
@@ -56,27 +53,14 @@ protected:
         manager->InstantiateItems = false;
         data.useVault = true;
         root->setActive(true);
-        garage::frontEnd() = {};
         garage::frontEnd().isPlayPressed = [this] { return playPressed; };
         garage::frontEnd().backPressed = [this] { ++backs; };
-    }
-    ~Showroom() override {
-        garage::frontEnd() = {};
-        engine::setPrefs(nullptr);
     }
     void focus(int i) {
         carousel->focus(i);
         ui->RefreshFocused();
     }
-    SelectorSave stored() {
-        SelectorData reread;
-        reread.LoadDataVault();
-        return reread.Save;
-    }
 
-    engine::World world;
-    engine::StoreOpenResult store;
-    SelectorData data;
     engine::ItemCarousel* carousel = nullptr;
     SelectorManager* manager = nullptr;
     SelectorUI* ui = nullptr;

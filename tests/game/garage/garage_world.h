@@ -1,0 +1,43 @@
+// The fixture of the garage tests: a world with the engine's and the toolkit's types, an
+// in-memory store behind prefs(), the save record in use, and no front end (its hooks are
+// cleared before and after each test).
+#pragma once
+
+#include "core/SelectorData.h"
+#include "garage/GarageHooks.h"
+
+#include <engine/scene/registration.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+#include <engine/ui/ui.h>
+
+#include <gtest/gtest.h>
+
+namespace tests {
+
+class GarageWorld : public ::testing::Test {
+protected:
+    GarageWorld() {
+        engine::registerEngineTypes();
+        engine::ui::registerUiTypes();
+        kv = engine::KeyValueStore::openInMemory();
+        engine::setPrefs(kv.store.get());
+        garage::frontEnd() = {};
+    }
+    ~GarageWorld() override {
+        garage::frontEnd() = {};
+        engine::setPrefs(nullptr);
+    }
+    // The save record as stored (what the next run, or a killed one, reads back).
+    SelectorSave stored() {
+        SelectorData reread;
+        reread.LoadDataVault();
+        return reread.Save;
+    }
+
+    engine::World world;
+    engine::StoreOpenResult kv;
+    SelectorData data;
+};
+
+}  // namespace tests
