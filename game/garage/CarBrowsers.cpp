@@ -148,12 +148,8 @@ void Car_Selection_Handler::buy_Car() {
     selected_Car = ref_active_Car_no;
     Set_Car(selected_Car);
     is_Car_Purchase(selected_Car);
-    store->Spend_Coins(price);
-    if (data) {
-        // Spend_Coins stored the record held by the store; keep ours in step when it differs.
-        if (store->data != data) data->Save.Coins = std::max(0, data->Save.Coins - std::max(price, 0));
-        driveCar(data, selected_Car);
-    }
+    store->Spend_Coins(price);  // the run's one save record: the store and this chooser share it
+    driveCar(data, selected_Car);
 }
 
 // ---------------------------------------------------------------------------------------
