@@ -13,7 +13,7 @@ using namespace engine::anim;
 namespace {
 
 class Listener : public Component {
-public:
+  public:
     int calls = 0;
     void nothing() { ++calls; }
 };
@@ -55,11 +55,12 @@ void BM_AnimatorFrame(benchmark::State& state) {
     registerComponent<Listener>("Listener").method<&Listener::nothing>("Nothing");
     populate(world, int(state.range(0)), state.range(1) != 0);
     world.step(1.0f / 60);
-    for (auto _ : state) world.step(1.0f / 60);
+    for (auto _ : state)
+        world.step(1.0f / 60);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnimatorFrame)->Args({100, 0})->Args({1000, 0})->Args({100, 1})->Args({1000, 1});
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

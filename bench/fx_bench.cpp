@@ -16,7 +16,8 @@ void busyScene(World& world) {
     spawn(world, "rain", {0, 0, 0});
     spawn(world, "fireworks", {0, 0, 60});
     spawn(world, "confetti", {0, 0, 5});
-    for (int i = 0; i < 4; ++i) spawn(world, "nitro_flame", {float(i), 0, -2});
+    for (int i = 0; i < 4; ++i)
+        spawn(world, "nitro_flame", {float(i), 0, -2});
     spawn(world, "speed_lines", {0, 1, 0});
 }
 
@@ -26,7 +27,8 @@ void BM_SimulateBusyScene(benchmark::State& state) {
     World world;
     busyScene(world);
     int frame = 0;
-    for (int i = 0; i < 60; ++i) world.step(1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        world.step(1.0f / 60);
     int64_t particles = 0;
     for (auto _ : state) {
         if (++frame % 60 == 0) spawn(world, "explosion", {0, 0, 10});
@@ -43,7 +45,8 @@ void BM_CollectBusyScene(benchmark::State& state) {
     World world;
     busyScene(world);
     spawn(world, "explosion", {0, 0, 10});
-    for (int i = 0; i < 20; ++i) world.step(1.0f / 60);
+    for (int i = 0; i < 20; ++i)
+        world.step(1.0f / 60);
     std::vector<render::ParticleBatch> out;
     for (auto _ : state) {
         out.clear();
@@ -55,6 +58,6 @@ void BM_CollectBusyScene(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectBusyScene);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -33,13 +33,14 @@ constexpr float kDt = 1.0f / 120.0f;
 
 // The car models of assets/data/cars.json.
 const std::vector<CarTuning>& shippedCars() {
-    static const std::vector<CarTuning> cars = loadCarTunings(AEROLANE_SOURCE_DIR "/assets/data/cars.json").cars;
+    static const std::vector<CarTuning> cars =
+        loadCarTunings(AEROLANE_SOURCE_DIR "/assets/data/cars.json").cars;
     return cars;
 }
 constexpr int kTrackPieces = 500;
 constexpr int kTriggers = 50;
 constexpr int kProps = 30;
-constexpr int kLapSteps = 1200;  // the car goes back to the start every 10 s of driving
+constexpr int kLapSteps = 1200; // the car goes back to the start every 10 s of driving
 
 // The level layout shared by both worlds.
 struct Layout {
@@ -119,10 +120,13 @@ struct SceneWorld {
         registerEngineTypes();
         registerPhysicsTypes();
         registerVehicleTypes();
-        for (int i = 0; i < kTrackPieces; ++i) boxObject("Piece", Layout::piece(i), Layout::kPieceHalf, false);
-        for (int i = 0; i < kTriggers; ++i) boxObject("Trigger", Layout::trigger(i), Layout::kTriggerHalf, true);
+        for (int i = 0; i < kTrackPieces; ++i)
+            boxObject("Piece", Layout::piece(i), Layout::kPieceHalf, false);
+        for (int i = 0; i < kTriggers; ++i)
+            boxObject("Trigger", Layout::trigger(i), Layout::kTriggerHalf, true);
         for (int i = 0; i < kProps; ++i)
-            boxObject("Prop", Layout::prop(i), Layout::kPropHalf, false)->addComponent<Rigidbody>()->mass = 20;
+            boxObject("Prop", Layout::prop(i), Layout::kPropHalf, false)->addComponent<Rigidbody>()->mass =
+                20;
         // The builder's first car, as a scene places it: the root body, the chassis box on a child.
         const CarTuning& t = shippedCars()[0];
         carObject = world.createObject("Car");
@@ -176,19 +180,22 @@ struct RawWorld {
     }
 
     RawWorld() {
-        world.setForceUpdateAllAabbs(false);  // as the layer does
+        world.setForceUpdateAllAabbs(false); // as the layer does
         world.setGravity(btVector3(0, -9.81f, 0));
-        for (int i = 0; i < kTrackPieces; ++i) body(0, box(Layout::kPieceHalf), Layout::piece(i));
+        for (int i = 0; i < kTrackPieces; ++i)
+            body(0, box(Layout::kPieceHalf), Layout::piece(i));
         for (int i = 0; i < kTriggers; ++i) {
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(box(Layout::kTriggerHalf));
-            o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+            o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                 btCollisionObject::CF_STATIC_OBJECT);
             o->setWorldTransform(btTransform(btQuaternion::getIdentity(), toBullet(Layout::trigger(i))));
             world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             objects.push_back(std::move(o));
         }
-        for (int i = 0; i < kProps; ++i) body(20, box(Layout::kPropHalf), Layout::prop(i));
+        for (int i = 0; i < kProps; ++i)
+            body(20, box(Layout::kPropHalf), Layout::prop(i));
 
         // The same chassis and vehicle set-up as createCarBody and Car.
         const CarTuning& t = shippedCars()[0];
@@ -212,8 +219,9 @@ struct RawWorld {
         vehicle = std::make_unique<btRaycastVehicle>(vt, chassis, raycaster.get());
         vehicle->setCoordinateSystem(0, 1, 2);
         for (int i = 0; i < 4; ++i) {
-            btWheelInfo& w = vehicle->addWheel(toBullet(t.wheelConnection(i)) - com, btVector3(0, -1, 0),
-                                               btVector3(-1, 0, 0), t.suspensionRestLength, t.wheelRadius, vt, i < 2);
+            btWheelInfo& w =
+                vehicle->addWheel(toBullet(t.wheelConnection(i)) - com, btVector3(0, -1, 0),
+                                  btVector3(-1, 0, 0), t.suspensionRestLength, t.wheelRadius, vt, i < 2);
             w.m_rollInfluence = t.rollInfluence;
         }
         world.addAction(vehicle.get());
@@ -221,8 +229,10 @@ struct RawWorld {
     ~RawWorld() {
         world.removeAction(vehicle.get());
         for (auto& o : objects) {
-            if (auto* rb = btRigidBody::upcast(o.get())) world.removeRigidBody(rb);
-            else world.removeCollisionObject(o.get());
+            if (auto* rb = btRigidBody::upcast(o.get()))
+                world.removeRigidBody(rb);
+            else
+                world.removeCollisionObject(o.get());
         }
     }
     void step() {
@@ -234,30 +244,50 @@ struct RawWorld {
         const CarTuning& t = shippedCars()[0];
         float v = chassis->getLinearVelocity().length();
         float drive = v < t.topSpeedKmh / 3.6f ? t.maxDriveForce * 0.5f : 0.0f;
-        for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(drive, i);
+        for (int i = 2; i < 4; ++i)
+            vehicle->applyEngineForce(drive, i);
         world.stepSimulation(kDt, 0, kDt);
     }
 };
 
-template <typename W>
-void runSteps(benchmark::State& state) {
+template <typename W> void runSteps(benchmark::State& state) {
     W w;
-    for (int i = 0; i < 240; ++i) w.step();  // props settle, the car gets going
-    for (auto _ : state) w.step();
+    for (int i = 0; i < 240; ++i)
+        w.step(); // props settle, the car gets going
+    for (auto _ : state)
+        w.step();
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LayerStep(benchmark::State& state) { runSteps<LayerWorld>(state); }
-void BM_RawBullet(benchmark::State& state) { runSteps<RawWorld>(state); }
-void BM_SceneStep(benchmark::State& state) { runSteps<SceneWorld>(state); }
-BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawBullet)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SceneStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_LayerStep(benchmark::State& state) {
+    runSteps<LayerWorld>(state);
+}
+void BM_RawBullet(benchmark::State& state) {
+    runSteps<RawWorld>(state);
+}
+void BM_SceneStep(benchmark::State& state) {
+    runSteps<SceneWorld>(state);
+}
+BENCHMARK(BM_LayerStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawBullet)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SceneStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps the medians so the overhead can be printed after the table.
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;  // µs per step
+  public:
+    std::map<std::string, double> medians; // µs per step
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
@@ -293,12 +323,12 @@ void printDrivingFigures() {
                 }
             }
         }
-        std::printf("  %-9s %5.2f s  (nitro %4.2f s)  top speed %3.0f km/h\n", t.name.c_str(), times[0], times[1],
-                    t.topSpeedKmh);
+        std::printf("  %-9s %5.2f s  (nitro %4.2f s)  top speed %3.0f km/h\n", t.name.c_str(), times[0],
+                    times[1], t.topSpeedKmh);
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     log::setLevel(log::Level::Warning);
@@ -307,11 +337,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto layer = reporter.medians.find("BM_LayerStep"), raw = reporter.medians.find("BM_RawBullet");
     if (layer != reporter.medians.end() && raw != reporter.medians.end() && raw->second > 0)
-        std::printf("\nLayer overhead over raw Bullet: %+.1f %% (%.1f us vs %.1f us per step; goal <= 15 %%)\n",
-                    (layer->second / raw->second - 1) * 100, layer->second, raw->second);
+        std::printf(
+            "\nLayer overhead over raw Bullet: %+.1f %% (%.1f us vs %.1f us per step; goal <= 15 %%)\n",
+            (layer->second / raw->second - 1) * 100, layer->second, raw->second);
     auto scene = reporter.medians.find("BM_SceneStep");
     if (scene != reporter.medians.end() && layer != reporter.medians.end() && layer->second > 0)
-        std::printf("Scene layer (PhysicsSystem with components) over PhysicsWorld: %+.1f %% (%.1f us vs %.1f us per step)\n",
+        std::printf("Scene layer (PhysicsSystem with components) over PhysicsWorld: %+.1f %% (%.1f us vs "
+                    "%.1f us per step)\n",
                     (scene->second / layer->second - 1) * 100, scene->second, layer->second);
     printDrivingFigures();
     benchmark::Shutdown();

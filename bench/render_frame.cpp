@@ -1,7 +1,8 @@
 // Frame time of a level-sized scene: 1,000 draw items (track pieces, props, cars with their
 // wheels, rings, clouds, people), 300 particles and 50 UI widgets at 1280x720, through the GL
 // back-end. Two mixes of the 1,000: "level" (8 cars, 16 clouds, 24 people and animals, the
-// rest track and props) and "crowded" (24 cars, 80 clouds, 48 people and animals). Run it where the game runs, e.g. under Xvfb's software renderer on two cores:
+// rest track and props) and "crowded" (24 cars, 80 clouds, 48 people and animals). Run it where the game
+// runs, e.g. under Xvfb's software renderer on two cores:
 //
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" bench/bench_render_frame
 //
@@ -71,7 +72,8 @@ struct LevelScene {
         auto plane = mesh(makePlane({1, 1}));
         auto crate = mesh(makeBox({1.2f, 1.2f, 1.2f}, Color::hex(0xa1887f)));
         std::vector<std::shared_ptr<Mesh>> clouds;
-        for (uint32_t i = 0; i < 8; ++i) clouds.push_back(mesh(makeCloudPuff(i + 1, 40)));
+        for (uint32_t i = 0; i < 8; ++i)
+            clouds.push_back(mesh(makeCloudPuff(i + 1, 40)));
         struct CarMeshes {
             std::shared_ptr<Mesh> paint, trim, glass, wheel;
             CarModel model;
@@ -95,8 +97,10 @@ struct LevelScene {
             add(kerb, white, Mat4::translation({x + 6.6f, 0.11f, z}));
         }
         // 10 ramps, 20 rings, and props for whatever the mix leaves of the 1,000.
-        for (int i = 0; i < 10; ++i) add(ramp, hazard, Mat4::translation({0, 1.75f, 60.0f + float(i) * 180}));
-        for (int i = 0; i < 20; ++i) add(torus, rings, Mat4::translation({0, 8.5f, 100.0f + float(i) * 90}));
+        for (int i = 0; i < 10; ++i)
+            add(ramp, hazard, Mat4::translation({0, 1.75f, 60.0f + float(i) * 180}));
+        for (int i = 0; i < 20; ++i)
+            add(torus, rings, Mat4::translation({0, 8.5f, 100.0f + float(i) * 90}));
         int props = 1000 - int(items.size()) - mix.cars * 8 - mix.clouds - mix.people;
         for (int i = 0; i < props; ++i) {
             float z = float(i) * 2000.0f / float(std::max(props, 1));
@@ -110,21 +114,28 @@ struct LevelScene {
             add(c.paint, material(Color::hex(0xe53935 + uint32_t(i) * 0x0a1020)), pose);
             add(c.trim, white, pose);
             add(c.glass, white, pose);
-            for (const CarWheel& w : c.model.wheels) add(c.wheel, white, pose * w.localTransform(float(i) * 30, 0));
+            for (const CarWheel& w : c.model.wheels)
+                add(c.wheel, white, pose * w.localTransform(float(i) * 30, 0));
             add(plane, shadow, pose * Mat4::scaling({2.5f, 1, 5}));
         }
         for (int i = 0; i < mix.clouds; ++i)
             add(clouds[size_t(i % 8)], cloud,
-                Mat4::translation({float(i % 2 ? 1 : -1) * (60.0f + float(i % 7) * 30), -30.0f - float(i % 5) * 20,
-                                   float(i) * 2000.0f / float(mix.clouds)}));
+                Mat4::translation({float(i % 2 ? 1 : -1) * (60.0f + float(i % 7) * 30),
+                                   -30.0f - float(i % 5) * 20, float(i) * 2000.0f / float(mix.clouds)}));
         for (int i = 0; i < mix.people; ++i)
-            add(i % 4 ? person : cow, white, Mat4::translation({float(i % 2 ? 5 : -5), 0, 20.0f + float(i) * 12}));
+            add(i % 4 ? person : cow, white,
+                Mat4::translation({float(i % 2 ? 5 : -5), 0, 20.0f + float(i) * 12}));
 
         ParticleBatch confetti{ParticleShape::Square, false, {}};
         ParticleBatch sparks{ParticleShape::SoftDisc, true, {}};
         for (int i = 0; i < 150; ++i) {
-            confetti.particles.push_back({{float(i % 15) - 7, 6 + float(i % 7), 40 + float(i % 11)}, 0.3f, Color::hex(0xffeb3b), float(i) * 20, {}});
-            sparks.particles.push_back({{float(i % 9) - 4, 1 + float(i % 5) * 0.3f, 30}, 0.25f, Color(0.4f, 0.8f, 1, 0.8f), 0, {}});
+            confetti.particles.push_back({{float(i % 15) - 7, 6 + float(i % 7), 40 + float(i % 11)},
+                                          0.3f,
+                                          Color::hex(0xffeb3b),
+                                          float(i) * 20,
+                                          {}});
+            sparks.particles.push_back(
+                {{float(i % 9) - 4, 1 + float(i % 5) * 0.3f, 30}, 0.25f, Color(0.4f, 0.8f, 1, 0.8f), 0, {}});
         }
         particles = {confetti, sparks};
     }
@@ -158,7 +169,8 @@ struct LevelScene {
         style.weight = FontWeight::Bold;
         const char* words[] = {"12,450", "LEVEL 7", "0:42", "PLAY", "NITRO"};
         for (int i = 0; i < 20; ++i)
-            f.ui.push_back(makeTextItem(text.rasterize(words[i % 5], style), {20.0f + float(i % 5) * 250, 100.0f + float(i / 5) * 120, 230, 60},
+            f.ui.push_back(makeTextItem(text.rasterize(words[i % 5], style),
+                                        {20.0f + float(i % 5) * 250, 100.0f + float(i / 5) * 120, 230, 60},
                                         TextAlign::Center, VerticalAlign::Middle, Color::white()));
     }
 
@@ -176,7 +188,8 @@ struct LevelScene {
 double processCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 platform::Window* benchWindow() {
@@ -223,9 +236,16 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["calls"] = s.drawCalls;
     state.counters["tris"] = s.triangles;
     state.counters["widgets"] = s.uiItems;
-    state.SetLabel(window->videoDriver() + " " + std::to_string(window->width()) + "x" + std::to_string(window->height()));
+    state.SetLabel(window->videoDriver() + " " + std::to_string(window->width()) + "x" +
+                   std::to_string(window->height()));
 }
-BENCHMARK(BM_LevelFrame)->ArgName("crowded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LevelFrame)
+    ->ArgName("crowded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 // The reference scene of the platform notes: 1,000 lit cubes, each with its own material,
 // over a plain background (one draw call each without batching).
@@ -245,8 +265,8 @@ void BM_ThousandCubes(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         materials[size_t(i)].color = Color(float(i % 10) / 10, 0.5f, 0.8f);
         frame.items.push_back({cube.get(), &materials[size_t(i)],
-                               Mat4::trs({float(i % 40) - 20, float(i / 40) - 12, 0}, Quat::euler(float(i), float(i) * 2, 0),
-                                         Vec3::one() * 0.7f)});
+                               Mat4::trs({float(i % 40) - 20, float(i / 40) - 12, 0},
+                                         Quat::euler(float(i), float(i) * 2, 0), Vec3::one() * 0.7f)});
     }
     input::InputState in;
     for (auto _ : state) {
@@ -277,10 +297,11 @@ BENCHMARK(BM_LevelFrameDescription)->Unit(benchmark::kMicrosecond);
 
 void BM_CarModels(benchmark::State& state) {
     for (auto _ : state)
-        for (int i = 0; i < kCarStyleCount; ++i) benchmark::DoNotOptimize(makeCarModel(CarStyle(i)).paint.positions.data());
+        for (int i = 0; i < kCarStyleCount; ++i)
+            benchmark::DoNotOptimize(makeCarModel(CarStyle(i)).paint.positions.data());
 }
 BENCHMARK(BM_CarModels)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

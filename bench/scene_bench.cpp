@@ -15,14 +15,14 @@ using namespace engine;
 namespace {
 
 class Ticker : public Component {
-public:
+  public:
     int ticks = 0;
     float speed = 1;
     void onUpdate() override { ticks += int(speed); }
 };
 
 class Idle : public Component {
-public:
+  public:
     Routine sleeper() { co_await seconds(1e6f); }
     void ping() { ++pings; }
     int pings = 0;
@@ -39,14 +39,17 @@ void BM_FrameUpdate(benchmark::State& state) {
     World world;
     const int active = int(state.range(0));
     const int inactive = int(state.range(1));
-    for (int i = 0; i < active; ++i) world.createObject("t")->addComponent<Ticker>();
+    for (int i = 0; i < active; ++i)
+        world.createObject("t")->addComponent<Ticker>();
     GameObject* sleeping = world.createObject("sleeping");
     sleeping->setActive(false);
-    for (int i = 0; i < inactive; ++i) world.createObject("s", sleeping)->addComponent<Ticker>();
+    for (int i = 0; i < inactive; ++i)
+        world.createObject("s", sleeping)->addComponent<Ticker>();
     world.step(1.0f / 60);
-    for (auto _ : state) world.step(1.0f / 60);
-    state.counters["ns_per_component"] =
-        benchmark::Counter(double(state.iterations()) * active, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        world.step(1.0f / 60);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        double(state.iterations()) * active, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameUpdate)->Args({10000, 0})->Args({10000, 100000})->Unit(benchmark::kMicrosecond);
 
@@ -54,10 +57,13 @@ void BM_WaitingRoutines(benchmark::State& state) {
     registerTypes();
     World world;
     auto* idle = world.createObject("idle")->addComponent<Idle>();
-    for (int i = 0; i < state.range(0); ++i) idle->startRoutine(idle->sleeper());
-    for (auto _ : state) world.step(1.0f / 60);
-    state.counters["ns_per_routine"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (int i = 0; i < state.range(0); ++i)
+        idle->startRoutine(idle->sleeper());
+    for (auto _ : state)
+        world.step(1.0f / 60);
+    state.counters["ns_per_routine"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WaitingRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -68,11 +74,12 @@ void BM_DelayedCallsByName(benchmark::State& state) {
     world.step(1.0f / 60);
     // Each frame schedules 1,000 calls that fire on the next frame.
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) idle->invoke("ping", 0);
+        for (int i = 0; i < 1000; ++i)
+            idle->invoke("ping", 0);
         world.step(1.0f / 60);
     }
-    state.counters["ns_per_call"] = benchmark::Counter(double(state.iterations()) * 1000,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DelayedCallsByName)->Unit(benchmark::kMicrosecond);
 
@@ -89,7 +96,8 @@ void BM_FindObjectOfType(benchmark::State& state) {
         o->addComponent<Idle>();
     }
     if (state.range(0)) world.createObject("holder")->addComponent<Rare>();
-    for (auto _ : state) benchmark::DoNotOptimize(world.findObjectOfType<Rare>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(world.findObjectOfType<Rare>());
     state.SetLabel(state.range(0) ? "found" : "absent");
 }
 BENCHMARK(BM_FindObjectOfType)->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
@@ -105,8 +113,9 @@ void BM_LoadScene5000(benchmark::State& state) {
         for (int g = 0; g < 50; ++g) {
             out << (g ? "," : "") << "{\"name\": \"Group " << g << "\", \"children\": [";
             for (int i = 0; i < 99; ++i)
-                out << (i ? "," : "") << "{\"name\": \"Piece " << i << "\", \"position\": [" << i << ", 0, " << g
-                    << "], \"rotation\": [0, " << i << ", 0], \"components\": [{\"type\": \"Ticker\", \"speed\": 2}]}";
+                out << (i ? "," : "") << "{\"name\": \"Piece " << i << "\", \"position\": [" << i << ", 0, "
+                    << g << "], \"rotation\": [0, " << i
+                    << ", 0], \"components\": [{\"type\": \"Ticker\", \"speed\": 2}]}";
             out << "]}";
         }
         out << "]}";
@@ -122,6 +131,6 @@ void BM_LoadScene5000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -30,7 +30,7 @@ void BM_SetData(benchmark::State& state) {
     engine::setPrefs(opened.store.get());
     SelectorData d = authored();
     for (auto _ : state) {
-        ++d.Save.Coins;  // a coin change, as after a level
+        ++d.Save.Coins; // a coin change, as after a level
         d.SetData();
     }
     engine::setPrefs(nullptr);
@@ -41,17 +41,19 @@ BENCHMARK(BM_SetData)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 
 void BM_SelectorSaveToXml(benchmark::State& state) {
     SelectorSave s = authored().Save;
-    for (auto _ : state) benchmark::DoNotOptimize(selectorSaveToXml(s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(selectorSaveToXml(s));
 }
 BENCHMARK(BM_SelectorSaveToXml);
 
 void BM_SelectorSaveFromXml(benchmark::State& state) {
     std::string xml = selectorSaveToXml(authored().Save);
     state.SetLabel(std::to_string(xml.size()) + " bytes");
-    for (auto _ : state) benchmark::DoNotOptimize(selectorSaveFromXml(xml));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(selectorSaveFromXml(xml));
 }
 BENCHMARK(BM_SelectorSaveFromXml);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

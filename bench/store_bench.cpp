@@ -29,7 +29,8 @@ struct FileStore {
 void BM_DurableSetInt(benchmark::State& state) {
     FileStore fs;
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(fs.store->setInt("Gold", ++i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fs.store->setInt("Gold", ++i));
 }
 BENCHMARK(BM_DurableSetInt)->UseRealTime();
 
@@ -47,25 +48,29 @@ BENCHMARK(BM_DurableSetString3K)->UseRealTime();
 
 void BM_GetInt(benchmark::State& state) {
     FileStore fs;
-    for (int k = 0; k < 100; ++k) fs.store->setInt("Mission" + std::to_string(k) + "Levels", k);
-    for (auto _ : state) benchmark::DoNotOptimize(fs.store->getInt("Mission42Levels"));
+    for (int k = 0; k < 100; ++k)
+        fs.store->setInt("Mission" + std::to_string(k) + "Levels", k);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fs.store->getInt("Mission42Levels"));
 }
 BENCHMARK(BM_GetInt);
 
 void BM_GetIntAbsent(benchmark::State& state) {
     FileStore fs;
-    for (auto _ : state) benchmark::DoNotOptimize(fs.store->getInt("UnlockedMissions", 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fs.store->getInt("UnlockedMissions", 1));
 }
 BENCHMARK(BM_GetIntAbsent);
 
 void BM_GetString3K(benchmark::State& state) {
     FileStore fs;
     fs.store->setString("SaveSelectorData", std::string(3000, 'x'));
-    for (auto _ : state) benchmark::DoNotOptimize(fs.store->getString("SaveSelectorData"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fs.store->getString("SaveSelectorData"));
 }
 BENCHMARK(BM_GetString3K);
 
-}  // namespace
+} // namespace
 
 // Opening a store: small (a real save) and 60 MB (a store grown by other tools). The
 // integrity check runs only on stores up to KeyValueStore::kQuickCheckLimit, so opening
@@ -73,7 +78,8 @@ BENCHMARK(BM_GetString3K);
 void BM_Open(benchmark::State& state) {
     FileStore fs;
     const std::string value(1000, 'v');
-    for (int64_t i = 0; i < state.range(0); ++i) fs.store->setString("key" + std::to_string(i), value);
+    for (int64_t i = 0; i < state.range(0); ++i)
+        fs.store->setString("key" + std::to_string(i), value);
     fs.store.reset();
     for (auto _ : state) {
         auto opened = engine::KeyValueStore::open(fs.dir);

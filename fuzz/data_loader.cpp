@@ -3,9 +3,9 @@
 // Whatever the text, a load either succeeds or returns one error; it never crashes, hangs
 // or throws. Each input gets a fresh world over the shipped assets, so scene nodes can name
 // the real prefabs, components and assets.
-#include <nlohmann/json.hpp>
 #include "game_setup.h"
 #include "track/LevelBuilder.h"
+#include <nlohmann/json.hpp>
 
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
@@ -63,7 +63,7 @@ void loadScene(std::string_view text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool quiet = [] {
@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     if (size == 0) return 0;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (data[0] % 2 == 0) loadLevel(text);
-    else loadScene(text);
+    if (data[0] % 2 == 0)
+        loadLevel(text);
+    else
+        loadScene(text);
     return 0;
 }

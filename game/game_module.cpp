@@ -68,7 +68,7 @@ void registerCore() {
     registerComponent<GamePlay_Handler>("GamePlay_Handler");
 }
 
-}  // namespace
+} // namespace
 
 void registerGameTypes() {
     registerCore();

@@ -6,22 +6,22 @@
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/camera/components.h>
 #include <engine/carousel/carousel.h>
+#include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
 #include <engine/graphics/graphics.h>
+#include <engine/nav/components.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_file.h>
 #include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
-#include <engine/camera/components.h>
-#include <engine/controls/controls.h>
-#include <engine/nav/components.h>
 #include <engine/vehicle/components.h>
 
-void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const std::filesystem::path& assetsDir,
-                    const std::filesystem::path& generatedDir) {
+void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
+                    const std::filesystem::path& assetsDir, const std::filesystem::path& generatedDir) {
     engine::registerEngineTypes();
     engine::ui::registerUiTypes();
     engine::registerPhysicsTypes();
@@ -37,8 +37,10 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const
     registerGameTypes();
     links::load(assetsDir);
     std::string stringsError;
-    if (!strings::load(assetsDir, stringsError)) engine::log::error("{}; texts show their keys", stringsError);
+    if (!strings::load(assetsDir, stringsError))
+        engine::log::error("{}; texts show their keys", stringsError);
     std::string root = assetsDir.string();
-    loader.addGenerator("Level", [root](const engine::reflect::Json& request, engine::reflect::Json& out,
-                                        std::string& error) { return level::generate(root, request, out, error); });
+    loader.addGenerator("Level",
+                        [root](const engine::reflect::Json& request, engine::reflect::Json& out,
+                               std::string& error) { return level::generate(root, request, out, error); });
 }

@@ -8,7 +8,7 @@
 namespace engine {
 class World;
 class JsonSceneLoader;
-}  // namespace engine
+} // namespace engine
 
-void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader, const std::filesystem::path& assetsDir,
-                    const std::filesystem::path& generatedDir);
+void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
+                    const std::filesystem::path& assetsDir, const std::filesystem::path& generatedDir);

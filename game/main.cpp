@@ -14,19 +14,19 @@
 #include "services/StartServices.h"
 
 #include <engine/app/app.h>
+#include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
-#include <engine/scene/assets.h>
-#include <engine/scene/scene_manager.h>
 #include <engine/physics/components.h>
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_manager.h>
 #include <engine/sound/sound.h>
-#include <engine/ui/ui.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
-#include <engine/controls/controls.h>
+#include <engine/ui/ui.h>
 
 #include <fmt/format.h>
 
@@ -37,13 +37,13 @@ namespace {
 
 // What `--level N [--car K] [--autopilot]` asked for.
 struct PlayRequest {
-    int level = 0;  // 0: start from the menus
-    int car = -1;   // -1: the save record's car
+    int level = 0; // 0: start from the menus
+    int car = -1;  // -1: the save record's car
     int mission = 1;
     bool autopilot = false;
     bool reported = false;
     bool checked = false;
-    engine::Ref<MissionComplete> panel;  // the completion panel, looked up once
+    engine::Ref<MissionComplete> panel; // the completion panel, looked up once
 };
 
 bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& error) {
@@ -58,7 +58,7 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
-    if (Scene_Organiser::levelRefused) {  // the gameplay scene said why and went back to the menu
+    if (Scene_Organiser::levelRefused) { // the gameplay scene said why and went back to the menu
         req.reported = true;
         app.requestQuit(2);
         return;
@@ -78,12 +78,12 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     float seconds = timer ? timer->timer : 0;
     int coins = so->data ? so->data->Save.Coins : 0;
     int level = Game_Controller::Instance()->selected_Level;
-    int car = Game_Controller::Instance()->active_Car_no + 1;  // as the player counts them
+    int car = Game_Controller::Instance()->active_Car_no + 1; // as the player counts them
     if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
     MissionComplete* panel = req.panel.get();
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
-        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d\n", level, car, seconds, panel->levelReward,
-                    coins);
+        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d\n", level, car, seconds,
+                    panel->levelReward, coins);
     } else if (so->is_game_failed) {
         std::printf("level %d, car %d: lost after %.1f s, reward 0, coins %d\n", level, car, seconds, coins);
     } else {
@@ -94,14 +94,15 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (app.options().headless && app.options().script.empty()) app.requestQuit(so->is_game_failed ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     // The run's objects (application, world, systems, audio) and the order they go in.
     GameRun run("aerolane");
     engine::Application& app = run.app();
     registerSaveRecordFormat();
-    app.addCommand("store", "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
+    app.addCommand("store",
+                   "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
                   });
     app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
-    app.addFlag("--autopilot", "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
+    app.addFlag("--autopilot",
+                "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
     if (auto code = app.parse(argc, argv)) return *code;
     if (play.autopilot && play.level == 0) play.level = 1;
@@ -147,8 +149,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
                          opened.readOnlyReason.c_str());
         opened.store->onUnsaved([&app](const std::string& why) {
-            std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
-                                 "that works again\n",
+            std::fprintf(stderr,
+                         "aerolane: progress cannot be saved right now: %s; it is kept and saved when "
+                         "that works again\n",
                          why.c_str());
             showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
                                             ". It is kept and saved later.");
@@ -162,15 +165,17 @@ int main(int argc, char** argv) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
         if (opened && !opened.readOnlyReason.empty())
-            showSaveNotice(a.world(), "Saves are read-only this run: " + shortSaveReason(opened.readOnlyReason) +
-                                          ". Your save is fine.");
+            showSaveNotice(a.world(), "Saves are read-only this run: " +
+                                          shortSaveReason(opened.readOnlyReason) + ". Your save is fine.");
         engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
         a.world().addSystem(&run.sound());
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
         // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).
         engine::ui::UiSystem& ui = run.startUi();
-        engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) { return ui.tap(o, error); };
+        engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) {
+            return ui.tap(o, error);
+        };
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -191,16 +196,16 @@ int main(int argc, char** argv) {
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 
-    if (!app.options().headless)
-        app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
+    if (!app.options().headless) app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
     app.setScriptRunner(&engine::qa::runScript);
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);
     };
     int code = app.run();
     if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
-        std::fprintf(stderr, "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "
-                             "(--seconds S sets another)\n",
+        std::fprintf(stderr,
+                     "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "
+                     "(--seconds S sets another)\n",
                      double(kAutopilotLimitSeconds));
     if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
         engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),

@@ -20,7 +20,8 @@ void BM_UpdateBusyFrame(benchmark::State& state) {
     int n = int(state.range(0));
     std::vector<SourceId> sources;
     for (int i = 0; i < n; ++i) {
-        SourceId s = device->createSource({.clip = loop, .loop = true, .spatial = true, .position = {float(i), 0, 10}});
+        SourceId s = device->createSource(
+            {.clip = loop, .loop = true, .spatial = true, .position = {float(i), 0, 10}});
         device->play(s);
         sources.push_back(s);
     }
@@ -47,7 +48,7 @@ void BM_OneShotChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_OneShotChurn);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     engine::log::setLevel(engine::log::Level::Warning);

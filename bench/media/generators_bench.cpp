@@ -7,13 +7,15 @@
 namespace {
 
 void BM_SynthMusicLoop(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(synth::musicMenu());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(synth::musicMenu());
     state.counters["audio_s"] = 19.2;
 }
 BENCHMARK(BM_SynthMusicLoop)->Unit(benchmark::kMillisecond);
 
 void BM_SynthEffect(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(synth::barrelBlast());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(synth::barrelBlast());
 }
 BENCHMARK(BM_SynthEffect)->Unit(benchmark::kMillisecond);
 
@@ -23,10 +25,11 @@ void BM_SpriteRender(benchmark::State& state) {
     for (const auto& s : spritegen::sprites())
         if (s.name == names[state.range(0)]) sprite = &s;
     state.SetLabel(sprite->name);
-    for (auto _ : state) benchmark::DoNotOptimize(spritegen::render(*sprite));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spritegen::render(*sprite));
 }
 BENCHMARK(BM_SpriteRender)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

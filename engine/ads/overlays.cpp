@@ -217,8 +217,9 @@ void Service::syncBanner(AdState& ad) {
     if (const HouseAd* house = houseAdFor(ad, settings)) {
         float h = float(ad.size.height);
         bool tall = h >= 100; // the medium rectangle: picture above, name below
-        GameObject* thumb = tall ? widget(*w, body, "Picture", {0, 0}, {1, 1}, {0.5f, 0}, {0, 8}, {-16, -64})
-                                 : widget(*w, body, "Picture", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {6, 0}, {h * 2 - 12, h - 8});
+        GameObject* thumb =
+            tall ? widget(*w, body, "Picture", {0, 0}, {1, 1}, {0.5f, 0}, {0, 8}, {-16, -64})
+                 : widget(*w, body, "Picture", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {6, 0}, {h * 2 - 12, h - 8});
         auto* picture = thumb->addComponent<ui::Image>();
         picture->sprite = house->sprite;
         picture->raycastTarget = false;
@@ -228,7 +229,8 @@ void Service::syncBanner(AdState& ad) {
         else
             // Between the picture (2h wide) and the "Ad" tag (60 wide), on one line.
             label(widget(*w, body, "Text", {0, 0}, {1, 1}, {0.5f, 0.5f}, {h - 30, 0}, {-2 * h - 70, 0}),
-                  house->title + " · " + house->tagline, std::min(18.0f, h * 0.36f), Color::hex(0x30343c), true)
+                  house->title + " · " + house->tagline, std::min(18.0f, h * 0.36f), Color::hex(0x30343c),
+                  true)
                 ->wrap = false;
         GameObject* tag = widget(*w, body, "Ad", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-8, 0}, {44, 26});
         auto* tagImage = tag->addComponent<ui::Image>();

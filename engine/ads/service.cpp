@@ -60,8 +60,7 @@ void Service::lateUpdate(World& w) {
 }
 
 // The events every kind of ad reports; false when `q` is one of the kind's own.
-template <class Ad>
-bool raiseShared(Ad& a, const Queued& q) {
+template <class Ad> bool raiseShared(Ad& a, const Queued& q) {
     switch (q.type) {
     case EventType::Loaded:
         a.onAdLoaded.raise();
@@ -98,8 +97,10 @@ void Service::dispatch(const Queued& q) {
     case Kind::Rewarded: {
         auto* a = static_cast<RewardedAd*>(ad->owner);
         if (raiseShared(*a, q)) break;
-        if (q.type == EventType::FailedToShow) a->onAdFailedToShow.raise(q.error);
-        else if (q.type == EventType::EarnedReward) a->onUserEarnedReward.raise(q.reward);
+        if (q.type == EventType::FailedToShow)
+            a->onAdFailedToShow.raise(q.error);
+        else if (q.type == EventType::EarnedReward)
+            a->onUserEarnedReward.raise(q.reward);
         break;
     }
     }

@@ -61,19 +61,19 @@ enum class Ease { Linear, Step, EaseInOut, Curve };
 
 struct Keyframe {
     float time = 0;      // seconds from the start of the clip
-    float value[4] = {};  // the first components() entries are used
+    float value[4] = {}; // the first components() entries are used
     bool operator==(const Keyframe&) const = default;
 };
 
 struct Track {
-    std::string path;       // child of the animated object ("a/b"); empty for the object itself
+    std::string path; // child of the animated object ("a/b"); empty for the object itself
     Property property = Property::Position;
-    std::string component;  // Field: registered component type
-    std::string field;      // Field: its field name
+    std::string component; // Field: registered component type
+    std::string field;     // Field: its field name
     ValueType type = ValueType::Vec3;
-    std::vector<Keyframe> keys;  // in time order
+    std::vector<Keyframe> keys; // in time order
     Ease ease = Ease::Linear;
-    AnimationCurve curve;  // Ease::Curve
+    AnimationCurve curve; // Ease::Curve
     bool relative = false;
 
     int components() const;
@@ -86,15 +86,15 @@ struct Track {
 };
 
 struct AnimationEvent {
-    float time = 0;      // seconds from the start of the clip
-    std::string method;  // registered method name on the animated object's components
+    float time = 0;     // seconds from the start of the clip
+    std::string method; // registered method name on the animated object's components
     reflect::Value arg;
     bool operator==(const AnimationEvent&) const = default;
 };
 
 // A data asset (registered as "AnimationClip"): shared, never changed while playing.
 struct AnimationClip {
-    float length = 0;  // seconds; 0: up to the last key or event
+    float length = 0; // seconds; 0: up to the last key or event
     bool loop = false;
     std::vector<Track> tracks;
     std::vector<AnimationEvent> events;
@@ -106,9 +106,9 @@ struct AnimationClip {
 
 // A clip as a field of scene data: an asset name ("barrier_open") or a whole clip inline.
 struct ClipRef {
-    const AnimationClip* clip = nullptr;         // null: no clip (the state holds its pose)
-    std::shared_ptr<const AnimationClip> owned;  // an inline clip, shared by copies
-    std::string name;                            // the asset name, empty for inline clips
+    const AnimationClip* clip = nullptr;        // null: no clip (the state holds its pose)
+    std::shared_ptr<const AnimationClip> owned; // an inline clip, shared by copies
+    std::string name;                           // the asset name, empty for inline clips
 
     ClipRef() = default;
     explicit ClipRef(const AnimationClip* named, std::string assetName = {})
@@ -148,7 +148,7 @@ enum class UpdateMode { Scaled, Unscaled };
 struct AnimatorParameter {
     std::string name;
     ParameterType type = ParameterType::Trigger;
-    float defaultValue = 0;  // bools: nonzero is true
+    float defaultValue = 0; // bools: nonzero is true
 };
 
 struct AnimatorCondition {
@@ -160,7 +160,7 @@ struct AnimatorCondition {
 struct AnimatorState {
     std::string name;
     ClipRef clip;
-    float speed = 1;  // multiplies the animator's speed; 0 freezes the state
+    float speed = 1; // multiplies the animator's speed; 0 freezes the state
 };
 
 // From state `from` ("*" for any state) to state `to` when every condition holds and, if
@@ -203,7 +203,7 @@ struct AnimatorController {
 // on the next frame's pose. Disabling the object resets the machine to its default state
 // and parameters when it is enabled again, unless keepStateOnDisable.
 class Animator : public Component {
-public:
+  public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;
@@ -247,7 +247,7 @@ public:
     void onDisable() override;
     void onUpdate() override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };
@@ -260,25 +260,22 @@ private:
 // start-up, before any scene loads.
 void registerAnimTypes(Assets& assets, std::filesystem::path clipsDir);
 
-}  // namespace engine::anim
+} // namespace engine::anim
 
 namespace engine::reflect {
-template <>
-struct Leaf<anim::Track> {
+template <> struct Leaf<anim::Track> {
     static constexpr const char* name = "AnimationTrack";
     static bool fromJson(anim::Track& v, const Json& j, std::string& e);
     static Json toJson(const anim::Track& v);
     static std::string toText(const anim::Track& v);
 };
-template <>
-struct Leaf<anim::AnimationEvent> {
+template <> struct Leaf<anim::AnimationEvent> {
     static constexpr const char* name = "AnimationEvent";
     static bool fromJson(anim::AnimationEvent& v, const Json& j, std::string& e);
     static Json toJson(const anim::AnimationEvent& v);
     static std::string toText(const anim::AnimationEvent& v);
 };
-template <>
-struct Leaf<anim::ClipRef> {
+template <> struct Leaf<anim::ClipRef> {
     static constexpr const char* name = "ClipRef";
     static bool fromJson(anim::ClipRef& v, const Json& j, std::string& e);
     static Json toJson(const anim::ClipRef& v);
@@ -290,4 +287,4 @@ struct Leaf<anim::ClipRef> {
 ENGINE_REFLECT_LEAF_DESC(anim::Track);
 ENGINE_REFLECT_LEAF_DESC(anim::AnimationEvent);
 ENGINE_REFLECT_LEAF_DESC(anim::ClipRef);
-}  // namespace engine::reflect
+} // namespace engine::reflect

@@ -12,25 +12,25 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <nlohmann/json.hpp>
 
 namespace engine::anim {
 namespace {
 
-constexpr int kMaxLoopPassesPerFrame = 1000;  // guards event scans of very short looping clips
+constexpr int kMaxLoopPassesPerFrame = 1000; // guards event scans of very short looping clips
 
 // One animated property of one object, shared by every state whose tracks drive it.
 struct Channel {
     Property property = Property::Position;
     ValueType type = ValueType::Vec3;
     HandleId object;
-    HandleId component;       // the component holding `address` (alpha, anchoredPosition, fields)
-    void* address = nullptr;  // Color for alpha, Vec2 for anchoredPosition, the field otherwise
-    float rest[4] = {};       // the value when bound (rotation: quaternion x, y, z, w)
-    float snapshot[4] = {};   // the value on screen when a cross-fade started
-    float value[4] = {};      // this frame's value from the current state
+    HandleId component;      // the component holding `address` (alpha, anchoredPosition, fields)
+    void* address = nullptr; // Color for alpha, Vec2 for anchoredPosition, the field otherwise
+    float rest[4] = {};      // the value when bound (rotation: quaternion x, y, z, w)
+    float snapshot[4] = {};  // the value on screen when a cross-fade started
+    float value[4] = {};     // this frame's value from the current state
     bool written = false;
 };
 
@@ -38,8 +38,8 @@ struct RuntimeState {
     std::string name;
     const AnimationClip* clip = nullptr;
     float speed = 1;
-    std::vector<int> channels;       // per track: channel index or -1 (target missing)
-    std::vector<size_t> eventOrder;  // clip events by time
+    std::vector<int> channels;      // per track: channel index or -1 (target missing)
+    std::vector<size_t> eventOrder; // clip events by time
 };
 
 struct Param {
@@ -56,7 +56,7 @@ struct RuntimeCondition {
 };
 
 struct RuntimeTransition {
-    int from = -1;  // -1: any state
+    int from = -1; // -1: any state
     int to = 0;
     std::vector<RuntimeCondition> conditions;
     std::optional<float> exitTime;
@@ -68,7 +68,7 @@ bool discreteType(Property p, ValueType t) {
     return p == Property::Active || t == ValueType::Bool || t == ValueType::Int;
 }
 
-}  // namespace
+} // namespace
 
 struct Animator::Impl {
     Animator& owner;
@@ -80,11 +80,11 @@ struct Animator::Impl {
     std::vector<RuntimeTransition> transitions;
     int defaultState = -1;
     int current = -1;
-    double time = 0;          // seconds into the current state's clip, unwrapped across loop passes
-    double eventCursor = -1;  // events up to this clip time have fired
+    double time = 0;         // seconds into the current state's clip, unwrapped across loop passes
+    double eventCursor = -1; // events up to this clip time have fired
     bool blending = false;
     float blendElapsed = 0, blendDuration = 0;
-    uint64_t serial = 0;  // bumped on every state change
+    uint64_t serial = 0; // bumped on every state change
     std::set<std::string> warned;
     std::string empty;
 
@@ -93,7 +93,8 @@ struct Animator::Impl {
     template <typename... Args>
     void warnOnce(const std::string& key, fmt::format_string<Args...> f, Args&&... args) {
         if (!warned.insert(key).second) return;
-        log::warn("Animator on {}: {}", owner.gameObject().path(), fmt::format(f, std::forward<Args>(args)...));
+        log::warn("Animator on {}: {}", owner.gameObject().path(),
+                  fmt::format(f, std::forward<Args>(args)...));
     }
 
     // ---- building
@@ -144,8 +145,10 @@ struct Animator::Impl {
             rs.clip = s.clip.get();
             rs.speed = std::isfinite(s.speed) && s.speed > 0 ? s.speed : 0;
             if (rs.clip) {
-                for (const Track& t : rs.clip->tracks) rs.channels.push_back(bind(t, rs.name));
-                for (size_t i = 0; i < rs.clip->events.size(); ++i) rs.eventOrder.push_back(i);
+                for (const Track& t : rs.clip->tracks)
+                    rs.channels.push_back(bind(t, rs.name));
+                for (size_t i = 0; i < rs.clip->events.size(); ++i)
+                    rs.eventOrder.push_back(i);
                 std::stable_sort(rs.eventOrder.begin(), rs.eventOrder.end(), [&](size_t a, size_t b) {
                     return rs.clip->events[a].time < rs.clip->events[b].time;
                 });
@@ -158,7 +161,8 @@ struct Animator::Impl {
             if (t.from != "*") {
                 rt.from = findState(t.from);
                 if (rt.from < 0) {
-                    warnOnce("bad-transition:" + label, "transition {} starts from unknown state '{}'", label, t.from);
+                    warnOnce("bad-transition:" + label, "transition {} starts from unknown state '{}'", label,
+                             t.from);
                     continue;
                 }
             }
@@ -183,15 +187,17 @@ struct Animator::Impl {
         defaultState = states.empty() ? -1 : 0;
         if (!def->empty()) {
             int d = findState(*def);
-            if (d >= 0) defaultState = d;
-            else warnOnce("bad-default", "default state '{}' is unknown; starting in the first state", *def);
+            if (d >= 0)
+                defaultState = d;
+            else
+                warnOnce("bad-default", "default state '{}' is unknown; starting in the first state", *def);
         }
         reset();
     }
 
     // The component of `o` that has a field `fieldName` of type `want`, with the field's address.
-    static Component* componentWithField(GameObject& o, const std::string& fieldName, const reflect::TypeDesc& want,
-                                         void*& address) {
+    static Component* componentWithField(GameObject& o, const std::string& fieldName,
+                                         const reflect::TypeDesc& want, void*& address) {
         for (size_t i = 0; i < o.componentCount(); ++i) {
             Component* c = o.component(i);
             if (c->isReleased() || !c->type()) continue;
@@ -209,8 +215,8 @@ struct Animator::Impl {
         GameObject* target = &owner.gameObject();
         if (!t.path.empty()) target = target->findChild(t.path);
         if (!target) {
-            warnOnce("path:" + t.path, "state '{}' animates '{}', which is not a child of this object", stateName,
-                     t.path);
+            warnOnce("path:" + t.path, "state '{}' animates '{}', which is not a child of this object",
+                     stateName, t.path);
             return -1;
         }
         Channel ch;
@@ -222,8 +228,8 @@ struct Animator::Impl {
         case Property::Alpha:
             comp = componentWithField(*target, "color", reflect::describe<Color>(), ch.address);
             if (!comp) {
-                warnOnce("alpha:" + t.path, "state '{}' fades '{}', which has no component with a colour", stateName,
-                         target->path());
+                warnOnce("alpha:" + t.path, "state '{}' fades '{}', which has no component with a colour",
+                         stateName, target->path());
                 return -1;
             }
             break;
@@ -239,17 +245,19 @@ struct Animator::Impl {
             const reflect::TypeDesc* type = reflect::findType(t.component);
             comp = type ? target->getComponent(*type) : nullptr;
             void* fieldOwner = comp ? comp->reflectAddress() : nullptr;
-            const reflect::FieldDesc* f = comp && comp->type() ? comp->type()->findField(t.field, fieldOwner) : nullptr;
+            const reflect::FieldDesc* f =
+                comp && comp->type() ? comp->type()->findField(t.field, fieldOwner) : nullptr;
             if (!f) {
                 warnOnce("field:" + t.path + ":" + t.component + "." + t.field,
-                         "state '{}' animates {}.{} on '{}', which has no such component", stateName, t.component,
-                         t.field, target->path());
+                         "state '{}' animates {}.{} on '{}', which has no such component", stateName,
+                         t.component, t.field, target->path());
                 return -1;
             }
             ch.address = f->address(fieldOwner);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (comp) ch.component = comp->handle();
         for (size_t i = 0; i < channels.size(); ++i) {
@@ -263,8 +271,12 @@ struct Animator::Impl {
 
     // ---- reading and writing properties
 
-    static GameObject* objectOf(const Channel& c) { return static_cast<GameObject*>(handles::resolve(c.object)); }
-    static bool componentAlive(const Channel& c) { return c.component.isNull() || handles::resolve(c.component); }
+    static GameObject* objectOf(const Channel& c) {
+        return static_cast<GameObject*>(handles::resolve(c.object));
+    }
+    static bool componentAlive(const Channel& c) {
+        return c.component.isNull() || handles::resolve(c.component);
+    }
 
     static void read(const Channel& c, float out[4]) {
         GameObject* o = objectOf(c);
@@ -287,19 +299,30 @@ struct Animator::Impl {
             out[0] = s.x, out[1] = s.y, out[2] = s.z;
             return;
         }
-        case Property::Active: out[0] = o->activeSelf() ? 1.f : 0.f; return;
-        case Property::Alpha: out[0] = static_cast<Color*>(c.address)->a; return;
+        case Property::Active:
+            out[0] = o->activeSelf() ? 1.f : 0.f;
+            return;
+        case Property::Alpha:
+            out[0] = static_cast<Color*>(c.address)->a;
+            return;
         case Property::AnchoredPosition: {
             Vec2 v = *static_cast<Vec2*>(c.address);
             out[0] = v.x, out[1] = v.y;
             return;
         }
-        case Property::Field: break;
+        case Property::Field:
+            break;
         }
         switch (c.type) {
-        case ValueType::Float: out[0] = *static_cast<float*>(c.address); break;
-        case ValueType::Int: out[0] = float(*static_cast<int*>(c.address)); break;
-        case ValueType::Bool: out[0] = *static_cast<bool*>(c.address) ? 1.f : 0.f; break;
+        case ValueType::Float:
+            out[0] = *static_cast<float*>(c.address);
+            break;
+        case ValueType::Int:
+            out[0] = float(*static_cast<int*>(c.address));
+            break;
+        case ValueType::Bool:
+            out[0] = *static_cast<bool*>(c.address) ? 1.f : 0.f;
+            break;
         case ValueType::Vec2: {
             Vec2 v = *static_cast<Vec2*>(c.address);
             out[0] = v.x, out[1] = v.y;
@@ -323,21 +346,46 @@ struct Animator::Impl {
         if (!o || !componentAlive(c)) return;
         Transform& tr = o->transform();
         switch (c.property) {
-        case Property::Position: tr.setLocalPosition({v[0], v[1], v[2]}); return;
-        case Property::Rotation: tr.setLocalRotation(Quat{v[0], v[1], v[2], v[3]}.normalized()); return;
-        case Property::Scale: tr.setLocalScale({v[0], v[1], v[2]}); return;
-        case Property::Active: o->setActive(v[0] >= 0.5f); return;
-        case Property::Alpha: static_cast<Color*>(c.address)->a = v[0]; return;
-        case Property::AnchoredPosition: *static_cast<Vec2*>(c.address) = {v[0], v[1]}; return;
-        case Property::Field: break;
+        case Property::Position:
+            tr.setLocalPosition({v[0], v[1], v[2]});
+            return;
+        case Property::Rotation:
+            tr.setLocalRotation(Quat{v[0], v[1], v[2], v[3]}.normalized());
+            return;
+        case Property::Scale:
+            tr.setLocalScale({v[0], v[1], v[2]});
+            return;
+        case Property::Active:
+            o->setActive(v[0] >= 0.5f);
+            return;
+        case Property::Alpha:
+            static_cast<Color*>(c.address)->a = v[0];
+            return;
+        case Property::AnchoredPosition:
+            *static_cast<Vec2*>(c.address) = {v[0], v[1]};
+            return;
+        case Property::Field:
+            break;
         }
         switch (c.type) {
-        case ValueType::Float: *static_cast<float*>(c.address) = v[0]; break;
-        case ValueType::Int: *static_cast<int*>(c.address) = int(std::lround(v[0])); break;
-        case ValueType::Bool: *static_cast<bool*>(c.address) = v[0] >= 0.5f; break;
-        case ValueType::Vec2: *static_cast<Vec2*>(c.address) = {v[0], v[1]}; break;
-        case ValueType::Vec3: *static_cast<Vec3*>(c.address) = {v[0], v[1], v[2]}; break;
-        case ValueType::Color: *static_cast<Color*>(c.address) = {v[0], v[1], v[2], v[3]}; break;
+        case ValueType::Float:
+            *static_cast<float*>(c.address) = v[0];
+            break;
+        case ValueType::Int:
+            *static_cast<int*>(c.address) = int(std::lround(v[0]));
+            break;
+        case ValueType::Bool:
+            *static_cast<bool*>(c.address) = v[0] >= 0.5f;
+            break;
+        case ValueType::Vec2:
+            *static_cast<Vec2*>(c.address) = {v[0], v[1]};
+            break;
+        case ValueType::Vec3:
+            *static_cast<Vec3*>(c.address) = {v[0], v[1], v[2]};
+            break;
+        case ValueType::Color:
+            *static_cast<Color*>(c.address) = {v[0], v[1], v[2], v[3]};
+            break;
         }
     }
 
@@ -349,16 +397,19 @@ struct Animator::Impl {
             out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
             return;
         }
-        for (int i = 0; i < 4; ++i) out[i] = raw[i];
+        for (int i = 0; i < 4; ++i)
+            out[i] = raw[i];
         if (!t.relative || c.property == Property::Active || c.type == ValueType::Bool) return;
         bool multiply = c.property == Property::Scale || c.property == Property::Alpha;
-        for (int i = 0; i < 4; ++i) out[i] = multiply ? c.rest[i] * raw[i] : c.rest[i] + raw[i];
+        for (int i = 0; i < 4; ++i)
+            out[i] = multiply ? c.rest[i] * raw[i] : c.rest[i] + raw[i];
     }
 
     // ---- running
 
     void reset() {
-        for (Param& p : params) p.value = p.defaultValue;
+        for (Param& p : params)
+            p.value = p.defaultValue;
         enter(defaultState, 0);
         blending = false;
     }
@@ -385,7 +436,8 @@ struct Animator::Impl {
     }
 
     void startTransition(int to, float duration) {
-        for (Channel& c : channels) read(c, c.snapshot);
+        for (Channel& c : channels)
+            read(c, c.snapshot);
         blending = duration > 0;
         blendElapsed = 0;
         blendDuration = duration;
@@ -397,12 +449,24 @@ struct Animator::Impl {
             float v = params[size_t(c.param)].value;
             bool ok = false;
             switch (c.mode) {
-            case ConditionMode::If: ok = v != 0; break;
-            case ConditionMode::IfNot: ok = v == 0; break;
-            case ConditionMode::Equals: ok = v == c.threshold; break;
-            case ConditionMode::NotEqual: ok = v != c.threshold; break;
-            case ConditionMode::Greater: ok = v > c.threshold; break;
-            case ConditionMode::Less: ok = v < c.threshold; break;
+            case ConditionMode::If:
+                ok = v != 0;
+                break;
+            case ConditionMode::IfNot:
+                ok = v == 0;
+                break;
+            case ConditionMode::Equals:
+                ok = v == c.threshold;
+                break;
+            case ConditionMode::NotEqual:
+                ok = v != c.threshold;
+                break;
+            case ConditionMode::Greater:
+                ok = v > c.threshold;
+                break;
+            case ConditionMode::Less:
+                ok = v < c.threshold;
+                break;
             }
             if (!ok) return false;
         }
@@ -425,7 +489,8 @@ struct Animator::Impl {
                 if (any && t.to == current && !t.toSelf) continue;
                 if (!conditionsHold(t) || !exitReached(t, n0, n1)) continue;
                 for (const RuntimeCondition& c : t.conditions)
-                    if (params[size_t(c.param)].type == ParameterType::Trigger) params[size_t(c.param)].value = 0;
+                    if (params[size_t(c.param)].type == ParameterType::Trigger)
+                        params[size_t(c.param)].value = 0;
                 startTransition(t.to, t.duration);
                 return;
             }
@@ -436,7 +501,8 @@ struct Animator::Impl {
         ok = true;
         using reflect::ArgKind;
         switch (kind) {
-        case ArgKind::None: return std::monostate{};
+        case ArgKind::None:
+            return std::monostate{};
         case ArgKind::Bool:
             if (std::holds_alternative<bool>(v)) return v;
             break;
@@ -454,7 +520,8 @@ struct Animator::Impl {
         }
         if (std::holds_alternative<std::monostate>(v)) {
             reflect::Value def;
-            reflect::parseArg(kind, kind == ArgKind::String ? "" : (kind == ArgKind::Bool ? "false" : "0"), def);
+            reflect::parseArg(kind, kind == ArgKind::String ? "" : (kind == ArgKind::Bool ? "false" : "0"),
+                              def);
             return def;
         }
         reflect::Value out;
@@ -465,7 +532,8 @@ struct Animator::Impl {
     void fire(const AnimationEvent& ev) {
         GameObject& o = owner.gameObject();
         std::vector<HandleId> snapshot;
-        for (size_t i = 0; i < o.componentCount(); ++i) snapshot.push_back(o.component(i)->handle());
+        for (size_t i = 0; i < o.componentCount(); ++i)
+            snapshot.push_back(o.component(i)->handle());
         bool any = false;
         for (HandleId id : snapshot) {
             auto* c = static_cast<Component*>(handles::resolve(id));
@@ -477,8 +545,10 @@ struct Animator::Impl {
             bool ok = true;
             reflect::Value arg = convert(ev.arg, m->arg, ok);
             if (!ok) {
-                warnOnce("event-arg:" + ev.method, "animation event {} passes '{}', which {}.{} cannot take as {}",
-                         ev.method, reflect::valueToText(ev.arg), c->type()->name, m->name, reflect::argKindName(m->arg));
+                warnOnce("event-arg:" + ev.method,
+                         "animation event {} passes '{}', which {}.{} cannot take as {}", ev.method,
+                         reflect::valueToText(ev.arg), c->type()->name, m->name,
+                         reflect::argKindName(m->arg));
                 continue;
             }
             owner.world().guarded(c, m->name.c_str(), [&] { m->invoke(target, arg); });
@@ -516,7 +586,8 @@ struct Animator::Impl {
     void writePose() {
         if (current < 0) return;
         const RuntimeState& s = states[size_t(current)];
-        for (Channel& c : channels) c.written = false;
+        for (Channel& c : channels)
+            c.written = false;
         if (s.clip) {
             float len = s.clip->duration();
             float t = float(time);
@@ -549,7 +620,8 @@ struct Animator::Impl {
                                Quat{c.value[0], c.value[1], c.value[2], c.value[3]}, w);
                 out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
             } else {
-                for (int i = 0; i < 4; ++i) out[i] = c.snapshot[i] + (c.value[i] - c.snapshot[i]) * w;
+                for (int i = 0; i < 4; ++i)
+                    out[i] = c.snapshot[i] + (c.value[i] - c.snapshot[i]) * w;
             }
             write(c, out);
         }
@@ -564,7 +636,7 @@ struct Animator::Impl {
         time += double(dt) * states[size_t(current)].speed;
         if (!loops()) time = std::min(time, double(length()));
         fireEvents(time);
-        if (serial != at || !owner.isActiveAndEnabled()) return;  // an event moved the machine on
+        if (serial != at || !owner.isActiveAndEnabled()) return; // an event moved the machine on
         if (blending) blendElapsed += dt;
         checkTransitions(n0, normalized());
         writePose();
@@ -579,7 +651,9 @@ void Animator::onEnable() {
     mImpl->resetOnEnable = false;
 }
 
-void Animator::onDisable() { mImpl->resetOnEnable = !keepStateOnDisable; }
+void Animator::onDisable() {
+    mImpl->resetOnEnable = !keepStateOnDisable;
+}
 
 void Animator::onUpdate() {
     if (!mImpl->built) mImpl->build();
@@ -612,8 +686,12 @@ void Animator::resetTrigger(std::string name) {
     mImpl->params[size_t(i)].value = 0;
 }
 
-void Animator::setBool(std::string_view name, bool value) { setFloat(name, value ? 1.f : 0.f); }
-void Animator::setInteger(std::string_view name, int value) { setFloat(name, float(value)); }
+void Animator::setBool(std::string_view name, bool value) {
+    setFloat(name, value ? 1.f : 0.f);
+}
+void Animator::setInteger(std::string_view name, int value) {
+    setFloat(name, float(value));
+}
 
 void Animator::setFloat(std::string_view name, float value) {
     if (!mImpl->built) mImpl->build();
@@ -635,8 +713,12 @@ float Animator::getFloat(std::string_view name) const {
     return mImpl->params[size_t(i)].value;
 }
 
-bool Animator::getBool(std::string_view name) const { return getFloat(name) != 0; }
-int Animator::getInteger(std::string_view name) const { return int(std::lround(getFloat(name))); }
+bool Animator::getBool(std::string_view name) const {
+    return getFloat(name) != 0;
+}
+int Animator::getInteger(std::string_view name) const {
+    return int(std::lround(getFloat(name)));
+}
 
 bool Animator::hasParameter(std::string_view name) const {
     if (!mImpl->built) mImpl->build();
@@ -684,7 +766,9 @@ float Animator::normalizedTime() const {
     return float(mImpl->normalized());
 }
 
-bool Animator::isInTransition() const { return mImpl->blending; }
+bool Animator::isInTransition() const {
+    return mImpl->blending;
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -704,7 +788,7 @@ bool readFile(const std::filesystem::path& p, reflect::Json& out, std::string& e
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 void registerAnimTypes(Assets& assets, std::filesystem::path clipsDir) {
     reflect::enumeration<ParameterType>("AnimatorParameterType",
@@ -776,9 +860,10 @@ void registerAnimTypes(Assets& assets, std::filesystem::path clipsDir) {
             return clip.release();
         }
         if (const AnimationClip* c = builtinClip(name)) return new AnimationClip(*c);
-        error = "no animation clip '" + name + "' (no " + file.string() + " and no ready-made clip of that name)";
+        error =
+            "no animation clip '" + name + "' (no " + file.string() + " and no ready-made clip of that name)";
         return nullptr;
     });
 }
 
-}  // namespace engine::anim
+} // namespace engine::anim

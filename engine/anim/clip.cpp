@@ -15,13 +15,20 @@ using reflect::Json;
 
 const char* propertyName(Property p) {
     switch (p) {
-    case Property::Position: return "position";
-    case Property::Rotation: return "rotation";
-    case Property::Scale: return "scale";
-    case Property::Active: return "active";
-    case Property::Alpha: return "alpha";
-    case Property::AnchoredPosition: return "anchoredPosition";
-    case Property::Field: return "field";
+    case Property::Position:
+        return "position";
+    case Property::Rotation:
+        return "rotation";
+    case Property::Scale:
+        return "scale";
+    case Property::Active:
+        return "active";
+    case Property::Alpha:
+        return "alpha";
+    case Property::AnchoredPosition:
+        return "anchoredPosition";
+    case Property::Field:
+        return "field";
     }
     return "?";
 }
@@ -46,9 +53,10 @@ bool parseProperty(const std::string& s, Track& t, std::string& e) {
         }
     size_t dot = s.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == s.size()) {
-        e = fmt::format("unknown property '{}' (position, rotation, scale, active, alpha, anchoredPosition or "
-                        "Component.field)",
-                        s);
+        e = fmt::format(
+            "unknown property '{}' (position, rotation, scale, active, alpha, anchoredPosition or "
+            "Component.field)",
+            s);
         return false;
     }
     t.property = Property::Field;
@@ -65,12 +73,18 @@ bool parseProperty(const std::string& s, Track& t, std::string& e) {
         return false;
     }
     const reflect::TypeDesc* ft = f->type;
-    if (ft == &reflect::describe<float>()) t.type = ValueType::Float;
-    else if (ft == &reflect::describe<int>()) t.type = ValueType::Int;
-    else if (ft == &reflect::describe<bool>()) t.type = ValueType::Bool;
-    else if (ft == &reflect::describe<Vec2>()) t.type = ValueType::Vec2;
-    else if (ft == &reflect::describe<Vec3>()) t.type = ValueType::Vec3;
-    else if (ft == &reflect::describe<Color>()) t.type = ValueType::Color;
+    if (ft == &reflect::describe<float>())
+        t.type = ValueType::Float;
+    else if (ft == &reflect::describe<int>())
+        t.type = ValueType::Int;
+    else if (ft == &reflect::describe<bool>())
+        t.type = ValueType::Bool;
+    else if (ft == &reflect::describe<Vec2>())
+        t.type = ValueType::Vec2;
+    else if (ft == &reflect::describe<Vec3>())
+        t.type = ValueType::Vec3;
+    else if (ft == &reflect::describe<Color>())
+        t.type = ValueType::Color;
     else {
         e = fmt::format("{} is a {}, which cannot be animated (float, int, bool, Vec2, Vec3 or Color)", s,
                         ft->name.empty() ? "?" : ft->name);
@@ -82,8 +96,10 @@ bool parseProperty(const std::string& s, Track& t, std::string& e) {
 bool parseValue(const Track& t, const Json& j, float out[4], std::string& e) {
     switch (t.type) {
     case ValueType::Bool:
-        if (j.is_boolean()) out[0] = j.get<bool>() ? 1.f : 0.f;
-        else if (j.is_number()) out[0] = j.get<float>() != 0 ? 1.f : 0.f;
+        if (j.is_boolean())
+            out[0] = j.get<bool>() ? 1.f : 0.f;
+        else if (j.is_number())
+            out[0] = j.get<float>() != 0 ? 1.f : 0.f;
         else {
             e = "expected true or false";
             return false;
@@ -121,22 +137,33 @@ bool parseValue(const Track& t, const Json& j, float out[4], std::string& e) {
 
 Json valueToJson(const Track& t, const float v[4]) {
     switch (t.type) {
-    case ValueType::Bool: return v[0] != 0;
-    case ValueType::Float: return v[0];
-    case ValueType::Int: return int(std::lround(v[0]));
-    case ValueType::Vec2: return Json::array({v[0], v[1]});
-    case ValueType::Vec3: return Json::array({v[0], v[1], v[2]});
-    case ValueType::Color: return Json::array({v[0], v[1], v[2], v[3]});
+    case ValueType::Bool:
+        return v[0] != 0;
+    case ValueType::Float:
+        return v[0];
+    case ValueType::Int:
+        return int(std::lround(v[0]));
+    case ValueType::Vec2:
+        return Json::array({v[0], v[1]});
+    case ValueType::Vec3:
+        return Json::array({v[0], v[1], v[2]});
+    case ValueType::Color:
+        return Json::array({v[0], v[1], v[2], v[3]});
     }
     return nullptr;
 }
 
 bool valueFromJson(const Json& j, reflect::Value& out, std::string& e) {
-    if (j.is_null()) out = std::monostate{};
-    else if (j.is_boolean()) out = j.get<bool>();
-    else if (j.is_number_integer()) out = j.get<int>();
-    else if (j.is_number()) out = j.get<float>();
-    else if (j.is_string()) out = j.get<std::string>();
+    if (j.is_null())
+        out = std::monostate{};
+    else if (j.is_boolean())
+        out = j.get<bool>();
+    else if (j.is_number_integer())
+        out = j.get<int>();
+    else if (j.is_number())
+        out = j.get<float>();
+    else if (j.is_string())
+        out = j.get<std::string>();
     else {
         e = "an event argument is a number, true/false or a string";
         return false;
@@ -154,7 +181,7 @@ Json valueToJson(const reflect::Value& v) {
 
 // Clips in data are built from fields alone: nothing in them refers to scene objects.
 class ClipContext : public reflect::RefContext {
-public:
+  public:
     bool objectRef(HandleId&, const std::string&, std::string& e) override {
         e = "clips cannot reference scene objects";
         return false;
@@ -177,7 +204,8 @@ Track vec3Track(Property p, std::vector<std::pair<float, Vec3>> keys, Ease ease,
     t.type = ValueType::Vec3;
     t.ease = ease;
     t.relative = relative;
-    for (auto& [time, v] : keys) t.keys.push_back({time, {v.x, v.y, v.z, 0}});
+    for (auto& [time, v] : keys)
+        t.keys.push_back({time, {v.x, v.y, v.z, 0}});
     return t;
 }
 
@@ -186,7 +214,8 @@ Track alphaTrack(std::vector<std::pair<float, float>> keys, bool relative) {
     t.property = Property::Alpha;
     t.type = ValueType::Float;
     t.relative = relative;
-    for (auto& [time, v] : keys) t.keys.push_back({time, {v, 0, 0, 0}});
+    for (auto& [time, v] : keys)
+        t.keys.push_back({time, {v, 0, 0, 0}});
     return t;
 }
 
@@ -216,18 +245,24 @@ const std::map<std::string, AnimationClip, std::less<>>& builtins() {
     return clips;
 }
 
-}  // namespace
+} // namespace
 
 int Track::components() const {
     switch (type) {
-    case ValueType::Vec2: return 2;
-    case ValueType::Vec3: return 3;
-    case ValueType::Color: return 4;
-    default: return 1;
+    case ValueType::Vec2:
+        return 2;
+    case ValueType::Vec3:
+        return 3;
+    case ValueType::Color:
+        return 4;
+    default:
+        return 1;
     }
 }
 
-bool Track::discrete() const { return type == ValueType::Bool || type == ValueType::Int; }
+bool Track::discrete() const {
+    return type == ValueType::Bool || type == ValueType::Int;
+}
 
 void Track::evaluate(float t, float out[4]) const {
     if (keys.empty()) {
@@ -243,22 +278,29 @@ void Track::evaluate(float t, float out[4]) const {
         return;
     }
     // The first key after t (keys are few; a binary search keeps long tracks cheap too).
-    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+    auto it =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
     const Keyframe& b = *it;
     const Keyframe& a = *(it - 1);
     float span = b.time - a.time;
     float s = span > 0 ? (t - a.time) / span : 1;
-    if (discrete() || ease == Ease::Step) s = 0;
-    else if (ease == Ease::EaseInOut) s = s * s * (3 - 2 * s);
-    else if (ease == Ease::Curve) s = curve.evaluate(s);
-    for (int i = 0; i < 4; ++i) out[i] = a.value[i] + (b.value[i] - a.value[i]) * s;
+    if (discrete() || ease == Ease::Step)
+        s = 0;
+    else if (ease == Ease::EaseInOut)
+        s = s * s * (3 - 2 * s);
+    else if (ease == Ease::Curve)
+        s = curve.evaluate(s);
+    for (int i = 0; i < 4; ++i)
+        out[i] = a.value[i] + (b.value[i] - a.value[i]) * s;
 }
 
 float AnimationClip::duration() const {
     if (length > 0) return length;
     float end = 0;
-    for (const Track& t : tracks) end = std::max(end, t.endTime());
-    for (const AnimationEvent& e : events) end = std::max(end, e.time);
+    for (const Track& t : tracks)
+        end = std::max(end, t.endTime());
+    for (const AnimationEvent& e : events)
+        end = std::max(end, e.time);
     return end;
 }
 
@@ -276,7 +318,8 @@ const AnimationClip* builtinClip(std::string_view name) {
 
 std::vector<std::string> builtinClipNames() {
     std::vector<std::string> names;
-    for (auto& [n, c] : builtins()) names.push_back(n);
+    for (auto& [n, c] : builtins())
+        names.push_back(n);
     return names;
 }
 
@@ -292,7 +335,7 @@ bool clipFromJson(const reflect::Json& j, AnimationClip& out, std::string& error
     return true;
 }
 
-}  // namespace engine::anim
+} // namespace engine::anim
 
 namespace engine::reflect {
 
@@ -338,11 +381,15 @@ bool Leaf<anim::Track>::fromJson(anim::Track& v, const Json& j, std::string& e) 
     }
     if (j.contains("ease")) {
         const Json& ej = j["ease"];
-        if (ej.is_string() && ej.get<std::string>() == "linear") t.ease = Ease::Linear;
-        else if (ej.is_string() && ej.get<std::string>() == "step") t.ease = Ease::Step;
-        else if (ej.is_string() && ej.get<std::string>() == "easeInOut") t.ease = Ease::EaseInOut;
+        if (ej.is_string() && ej.get<std::string>() == "linear")
+            t.ease = Ease::Linear;
+        else if (ej.is_string() && ej.get<std::string>() == "step")
+            t.ease = Ease::Step;
+        else if (ej.is_string() && ej.get<std::string>() == "easeInOut")
+            t.ease = Ease::EaseInOut;
         else if (ej.is_string()) {
-            e = fmt::format("ease: unknown ease '{}' (linear, step, easeInOut or a curve)", ej.get<std::string>());
+            e = fmt::format("ease: unknown ease '{}' (linear, step, easeInOut or a curve)",
+                            ej.get<std::string>());
             return false;
         } else {
             std::string ce;
@@ -388,21 +435,32 @@ bool Leaf<anim::Track>::fromJson(anim::Track& v, const Json& j, std::string& e) 
 Json Leaf<anim::Track>::toJson(const anim::Track& v) {
     Json j = Json::object();
     if (!v.path.empty()) j["path"] = v.path;
-    j["property"] = v.property == Property::Field ? v.component + "." + v.field : anim::propertyName(v.property);
+    j["property"] =
+        v.property == Property::Field ? v.component + "." + v.field : anim::propertyName(v.property);
     Json keys = Json::array();
-    for (const anim::Keyframe& k : v.keys) keys.push_back(Json::array({k.time, anim::valueToJson(v, k.value)}));
+    for (const anim::Keyframe& k : v.keys)
+        keys.push_back(Json::array({k.time, anim::valueToJson(v, k.value)}));
     j["keys"] = keys;
     switch (v.ease) {
-    case Ease::Linear: break;
-    case Ease::Step: j["ease"] = "step"; break;
-    case Ease::EaseInOut: j["ease"] = "easeInOut"; break;
-    case Ease::Curve: j["ease"] = Leaf<AnimationCurve>::toJson(v.curve); break;
+    case Ease::Linear:
+        break;
+    case Ease::Step:
+        j["ease"] = "step";
+        break;
+    case Ease::EaseInOut:
+        j["ease"] = "easeInOut";
+        break;
+    case Ease::Curve:
+        j["ease"] = Leaf<AnimationCurve>::toJson(v.curve);
+        break;
     }
     if (v.relative) j["relative"] = true;
     return j;
 }
 
-std::string Leaf<anim::Track>::toText(const anim::Track& v) { return toJson(v).dump(); }
+std::string Leaf<anim::Track>::toText(const anim::Track& v) {
+    return toJson(v).dump();
+}
 
 bool Leaf<anim::AnimationEvent>::fromJson(anim::AnimationEvent& v, const Json& j, std::string& e) {
     if (!j.is_object()) {
@@ -445,7 +503,9 @@ Json Leaf<anim::AnimationEvent>::toJson(const anim::AnimationEvent& v) {
     return j;
 }
 
-std::string Leaf<anim::AnimationEvent>::toText(const anim::AnimationEvent& v) { return toJson(v).dump(); }
+std::string Leaf<anim::AnimationEvent>::toText(const anim::AnimationEvent& v) {
+    return toJson(v).dump();
+}
 
 namespace {
 bool inlineClip(anim::ClipRef& v, const Json& j, std::string& e) {
@@ -454,7 +514,7 @@ bool inlineClip(anim::ClipRef& v, const Json& j, std::string& e) {
     v = anim::ClipRef::make(std::move(clip));
     return true;
 }
-}  // namespace
+} // namespace
 
 bool Leaf<anim::ClipRef>::fromJson(anim::ClipRef& v, const Json& j, std::string& e) {
     if (j.is_null()) {
@@ -509,4 +569,4 @@ ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::Track)
 ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::AnimationEvent)
 ENGINE_REFLECT_DEFINE_LEAF_DESC(anim::ClipRef)
 
-}  // namespace engine::reflect
+} // namespace engine::reflect

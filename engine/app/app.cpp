@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -27,7 +26,7 @@ namespace engine {
 
 struct Application::Option {
     std::string name, valueName, help;
-    std::function<bool(const std::string&, std::string&)> handler;  // null for flags
+    std::function<bool(const std::string&, std::string&)> handler; // null for flags
     std::function<void()> flag;
 };
 
@@ -79,12 +78,12 @@ std::filesystem::path findGenerated() {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 double millisecondsSinceProcessStart() {
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');  // the program name may hold spaces
+    size_t paren = stat.rfind(')'); // the program name may hold spaces
     if (paren == std::string::npos) return -1;
     std::istringstream fields(stat.substr(paren + 2));
     std::string field;
@@ -101,7 +100,8 @@ double millisecondsSinceProcessStart() {
 
 std::filesystem::path defaultDataDir() {
     if (const char* env = std::getenv("AEROLANE_DATA_DIR"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "aerolane";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "aerolane";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "aerolane";
     return std::filesystem::path(".aerolane");
@@ -137,52 +137,59 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
                   mOptions.scene = v;
                   return true;
               });
-    addOption("--data-dir", "DIR", "where saves live (default $XDG_DATA_HOME/aerolane; also AEROLANE_DATA_DIR)",
+    addOption("--data-dir", "DIR",
+              "where saves live (default $XDG_DATA_HOME/aerolane; also AEROLANE_DATA_DIR)",
               [this](const std::string& v, std::string&) {
                   mOptions.dataDir = v;
                   return true;
               });
-    addOption("--seed", "N", "seed of the random numbers (default 1)", intOption(&mOptions.seed, 0, LLONG_MAX));
-    addOption("--log-level", "LEVEL", "debug, info, warning, error or off", [](const std::string& v, std::string& e) {
-        log::Level l;
-        if (!log::parseLevel(v, l)) {
-            e = fmt::format("expected debug, info, warning, error or off, got '{}'", v);
-            return false;
-        }
-        log::setLevel(l);
-        return true;
-    });
-    addOption("--script", "FILE", "run a QA scenario script (with --headless)", [this](const std::string& v, std::string&) {
-        mOptions.script = v;
-        return true;
-    });
-    addOption("--window", "WxH", "window size (default 1280x720)", [this](const std::string& v, std::string& e) {
-        size_t x = v.find('x');
-        long long w = 0, h = 0;
-        if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 320 ||
-            h < 240 || w > 16384 || h > 16384) {
-            e = fmt::format("expected a size such as 1280x720, got '{}'", v);
-            return false;
-        }
-        mOptions.windowWidth = int(w);
-        mOptions.windowHeight = int(h);
-        return true;
-    });
+    addOption("--seed", "N", "seed of the random numbers (default 1)",
+              intOption(&mOptions.seed, 0, LLONG_MAX));
+    addOption("--log-level", "LEVEL", "debug, info, warning, error or off",
+              [](const std::string& v, std::string& e) {
+                  log::Level l;
+                  if (!log::parseLevel(v, l)) {
+                      e = fmt::format("expected debug, info, warning, error or off, got '{}'", v);
+                      return false;
+                  }
+                  log::setLevel(l);
+                  return true;
+              });
+    addOption("--script", "FILE", "run a QA scenario script (with --headless)",
+              [this](const std::string& v, std::string&) {
+                  mOptions.script = v;
+                  return true;
+              });
+    addOption("--window", "WxH", "window size (default 1280x720)",
+              [this](const std::string& v, std::string& e) {
+                  size_t x = v.find('x');
+                  long long w = 0, h = 0;
+                  if (x == std::string::npos || !parseInt(v.substr(0, x), w) ||
+                      !parseInt(v.substr(x + 1), h) || w < 320 || h < 240 || w > 16384 || h > 16384) {
+                      e = fmt::format("expected a size such as 1280x720, got '{}'", v);
+                      return false;
+                  }
+                  mOptions.windowWidth = int(w);
+                  mOptions.windowHeight = int(h);
+                  return true;
+              });
     addFlag("--fullscreen", "start in fullscreen (F11 toggles; the choice is remembered)",
             [this] { mOptions.fullscreen = true; });
-    addFlag("--windowed", "start in a window whatever was chosen last time", [this] { mOptions.windowed = true; });
+    addFlag("--windowed", "start in a window whatever was chosen last time",
+            [this] { mOptions.windowed = true; });
     addOption("--screenshot", "FILE", "write a PNG of the window (at --at seconds) and exit",
               [this](const std::string& v, std::string&) {
                   mOptions.screenshot = v;
                   return true;
               });
-    addOption("--at", "SECONDS", "when to take the screenshot (default 0)", [this](const std::string& v, std::string& e) {
-        if (!parseFloat(v, mOptions.screenshotAt) || mOptions.screenshotAt < 0) {
-            e = fmt::format("expected a number of seconds, got '{}'", v);
-            return false;
-        }
-        return true;
-    });
+    addOption("--at", "SECONDS", "when to take the screenshot (default 0)",
+              [this](const std::string& v, std::string& e) {
+                  if (!parseFloat(v, mOptions.screenshotAt) || mOptions.screenshotAt < 0) {
+                      e = fmt::format("expected a number of seconds, got '{}'", v);
+                      return false;
+                  }
+                  return true;
+              });
 }
 
 Application::~Application() {
@@ -207,7 +214,8 @@ void Application::addCommand(const std::string& name, const std::string& help,
 
 std::string Application::usage() const {
     std::string u = fmt::format("usage: {} [options]\n", mProgram);
-    for (const Command& c : mCommands) u += fmt::format("       {} {} ...   {}\n", mProgram, c.name, c.help);
+    for (const Command& c : mCommands)
+        u += fmt::format("       {} {} ...   {}\n", mProgram, c.name, c.help);
     u += "\noptions:\n";
     u += fmt::format("  {:<24} {}\n", "--help", "show this help");
     for (const Option& o : mOptionTable) {
@@ -224,20 +232,23 @@ namespace {
 // the command line's own, which therefore win. Only game options may appear there: where
 // files are written (--screenshot, --data-dir) and commands (store ...) are for the person
 // running the script to decide. The file is read once, here (it may be a pipe).
-constexpr const char* kScriptOptions[] = {"--level",  "--mission",   "--car",      "--seed",   "--autopilot", "--seconds",
-                                          "--frames", "--log-level", "--headless", "--window", "--windowed",  "--scene"};
+constexpr const char* kScriptOptions[] = {"--level",     "--mission", "--car",      "--seed",
+                                          "--autopilot", "--seconds", "--frames",   "--log-level",
+                                          "--headless",  "--window",  "--windowed", "--scene"};
 constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
 
 bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
                        std::string& error) {
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--script" && i + 1 < args.size()) path = args[i + 1];
-        else if (args[i].rfind("--script=", 0) == 0) path = args[i].substr(9);
+        if (args[i] == "--script" && i + 1 < args.size())
+            path = args[i + 1];
+        else if (args[i].rfind("--script=", 0) == 0)
+            path = args[i].substr(9);
     }
     if (path.empty()) return true;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return true;  // reported when the script is run
+    if (!in) return true; // reported when the script is run
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::istringstream lines(text);
     std::string line;
@@ -248,15 +259,20 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
         if (!expectValue) {
             std::string name = w.substr(0, w.find('='));
             bool allowed = false;
-            for (const char* o : kScriptOptions) allowed = allowed || name == o;
+            for (const char* o : kScriptOptions)
+                allowed = allowed || name == o;
             if (!allowed) {
-                error = path + ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
-                               "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed, --scene), "
-                               "not '" + w + "'";
+                error = path +
+                        ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
+                        "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed, "
+                        "--scene), "
+                        "not '" +
+                        w + "'";
                 return false;
             }
             bool flag = false;
-            for (const char* f : kScriptFlags) flag = flag || name == f;
+            for (const char* f : kScriptFlags)
+                flag = flag || name == f;
             expectValue = !flag && w.find('=') == std::string::npos;
         } else {
             expectValue = false;
@@ -266,7 +282,7 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int> Application::parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -299,7 +315,7 @@ std::optional<int> Application::parse(int argc, char** argv) {
     CLI::App cli(mProgram, mProgram);
     cli.set_help_flag();
     cli.allow_extras();
-    std::string error;  // the first handler's complaint
+    std::string error; // the first handler's complaint
     for (const Option& o : mOptionTable) {
         if (o.flag) {
             cli.add_flag_callback(o.name, o.flag, o.help);
@@ -312,8 +328,10 @@ std::optional<int> Application::parse(int argc, char** argv) {
             if (values.empty()) e = o.name + " needs a value (" + o.valueName + ")";
             for (const std::string& v : values) {
                 if (!e.empty()) break;
-                if (v.empty()) e = o.name + " needs a value (" + o.valueName + ")";
-                else if (!o.handler(v, e)) e = o.name + ": " + e;
+                if (v.empty())
+                    e = o.name + " needs a value (" + o.valueName + ")";
+                else if (!o.handler(v, e))
+                    e = o.name + ": " + e;
             }
             if (e.empty()) return;
             if (error.empty()) error = e;
@@ -327,7 +345,7 @@ std::optional<int> Application::parse(int argc, char** argv) {
     std::vector<std::pair<CLI::App*, const Command*>> commands;
     for (const Command& c : mCommands) {
         CLI::App* sub = cli.add_subcommand(c.name, c.help);
-        sub->prefix_command();  // the rest of the line belongs to the command
+        sub->prefix_command(); // the rest of the line belongs to the command
         sub->set_help_flag();
         commands.push_back({sub, &c});
     }
@@ -346,7 +364,8 @@ std::optional<int> Application::parse(int argc, char** argv) {
     if (std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
         const std::string& a = extra.front();
         std::string name = a.substr(0, a.find('='));
-        return fail(a.rfind("-", 0) == 0 ? "unknown option '" + name + "'" : "unexpected argument '" + a + "'");
+        return fail(a.rfind("-", 0) == 0 ? "unknown option '" + name + "'"
+                                         : "unexpected argument '" + a + "'");
     }
 
     // A screenshot needs a window, and a moment before the run ends.
@@ -357,13 +376,16 @@ std::optional<int> Application::parse(int argc, char** argv) {
                                     mOptions.seconds));
         // --frames N ends after N frames of 1/60 s at the nominal rate.
         if (mOptions.frames >= 0 && mOptions.screenshotAt > double(mOptions.frames) * kHeadlessDelta + 1e-6)
-            return fail(fmt::format("--at {} is after the run ends (--frames {} is {:.2f} s)", mOptions.screenshotAt,
-                                    mOptions.frames, double(mOptions.frames) * kHeadlessDelta));
+            return fail(fmt::format("--at {} is after the run ends (--frames {} is {:.2f} s)",
+                                    mOptions.screenshotAt, mOptions.frames,
+                                    double(mOptions.frames) * kHeadlessDelta));
     }
     return std::nullopt;
 }
 
-int Application::runCommand() { return mCommand ? mCommand->handler(mCommandArgs) : 2; }
+int Application::runCommand() {
+    return mCommand ? mCommand->handler(mCommandArgs) : 2;
+}
 
 bool Application::setupWorld(std::string& error) {
     random().setSeed(mOptions.seed);
@@ -399,7 +421,7 @@ void Application::frame() {
         dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
         mLastClock = now;
         if (!mPlatform->processEvents(*this)) requestQuit(0);
-        step = mPlatform->hasFocus();  // the game holds still while the window is in the background
+        step = mPlatform->hasFocus(); // the game holds still while the window is in the background
     }
     if (step) mWorld->step(dt);
     // Headless, nothing pumps events: the input frame turns over here, after the step, so
@@ -424,7 +446,8 @@ void Application::frame() {
     } else if (!shot.empty()) {
         log::warn("no screenshot: a headless run has no window");
     }
-    for (auto& fn : mFrameHooks) fn(*this);
+    for (auto& fn : mFrameHooks)
+        fn(*this);
     if (mOptions.frames >= 0 && mFrames >= uint64_t(mOptions.frames)) requestQuit(mExitCode);
     if (mOptions.seconds >= 0 && mLoopSeconds + 1e-6 >= mOptions.seconds) requestQuit(mExitCode);
 }
@@ -465,7 +488,8 @@ int Application::run() {
         code = mScriptRunner(*this, mOptions.script);
         if (mQuit && mExitCode == 3) code = 3;
     } else {
-        while (!mQuit) frame();
+        while (!mQuit)
+            frame();
         code = mExitCode;
     }
     mWorld->quit();
@@ -478,4 +502,4 @@ int Application::run() {
     return code;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -20,16 +20,16 @@ namespace engine {
 
 struct AppOptions {
     bool headless = false;
-    int frames = -1;        // stop after this many frames (-1: no limit)
-    float seconds = -1;     // stop after this much game-loop time (-1: no limit)
-    std::string scene;      // first scene (default: build index 0)
+    int frames = -1;    // stop after this many frames (-1: no limit)
+    float seconds = -1; // stop after this much game-loop time (-1: no limit)
+    std::string scene;  // first scene (default: build index 0)
     std::filesystem::path dataDir;
     uint64_t seed = 1;
     std::string script;     // QA scenario file
-    std::string scriptText;  // its text, read once while parsing (so --script <(...) works)
+    std::string scriptText; // its text, read once while parsing (so --script <(...) works)
     int windowWidth = 1280, windowHeight = 720;
-    bool fullscreen = false;  // --fullscreen
-    bool windowed = false;    // --windowed: ignore the remembered fullscreen choice
+    bool fullscreen = false; // --fullscreen
+    bool windowed = false;   // --windowed: ignore the remembered fullscreen choice
     std::string screenshot;  // PNG path
     float screenshotAt = 0;  // seconds of loop time
 };
@@ -38,7 +38,7 @@ class Application;
 
 // The desktop back-end (window, input, rendering, audio). Headless runs have none.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual bool open(Application& app, std::string& error) = 0;
     // Reads pending input; false when the user asked to quit.
@@ -54,7 +54,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     explicit Application(std::string programName);
     ~Application();
 
@@ -87,7 +87,9 @@ public:
     void setPlatform(std::unique_ptr<Platform> platform) { mPlatform = std::move(platform); }
     Platform* platform() { return mPlatform.get(); }
     // Called once the world exists and before the first scene loads (systems, assets).
-    void onStartup(std::function<bool(Application&, std::string& error)> fn) { mStartup.push_back(std::move(fn)); }
+    void onStartup(std::function<bool(Application&, std::string& error)> fn) {
+        mStartup.push_back(std::move(fn));
+    }
     // Called after every frame (after rendering).
     void onFrame(std::function<void(Application&)> fn) { mFrameHooks.push_back(std::move(fn)); }
     // Runs QA scripts (--script); set by the program (the runner lives in engine/qa).
@@ -107,7 +109,7 @@ public:
     // Frame delta of headless runs.
     static constexpr float kHeadlessDelta = 1.0f / 60.0f;
 
-private:
+  private:
     struct Option;
     std::string usage() const;
     bool setupWorld(std::string& error);
@@ -144,4 +146,4 @@ std::filesystem::path defaultDataDir();
 // negative when unknown. The desktop platform logs it for the first frame shown.
 double millisecondsSinceProcessStart();
 
-}  // namespace engine
+} // namespace engine

@@ -17,17 +17,20 @@ namespace {
 // ones past this many, so one object cannot take every voice of the mixer.
 constexpr std::size_t kMaxOneShotsPerSource = 24;
 
-float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-}  // namespace
+float clampVolume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+} // namespace
 
 // ---- Clips and helpers -------------------------------------------------------------------
 
-AudioClip::AudioClip(std::string name, ClipFormat format, std::uint32_t backendId, std::shared_ptr<void> payload)
+AudioClip::AudioClip(std::string name, ClipFormat format, std::uint32_t backendId,
+                     std::shared_ptr<void> payload)
     : mName(std::move(name)), mFormat(format), mBackendId(backendId), mPayload(std::move(payload)) {}
 
 float distanceGain(float distance, float minDistance, float maxDistance) {
     minDistance = std::max(minDistance, 0.01f);
-    if (!(distance > minDistance)) return 1.0f;  // also catches NaN
+    if (!(distance > minDistance)) return 1.0f; // also catches NaN
     if (distance >= maxDistance) return 0.0f;
     float fade = 1.0f - (distance - minDistance) / (maxDistance - minDistance);
     return (minDistance / distance) * fade;
@@ -40,7 +43,7 @@ ClipResult AudioBackend::fromPcm(const std::string& name, const Pcm& pcm) {
 
 namespace {
 class NullBackend final : public AudioBackend {
-public:
+  public:
     const char* name() const override { return "null"; }
     ClipResult decode(const std::string& name, std::span<const std::uint8_t> bytes) override {
         std::string error;
@@ -53,28 +56,32 @@ public:
         return {std::make_shared<AudioClip>(name, format), {}};
     }
 };
-}  // namespace
+} // namespace
 
-std::unique_ptr<AudioBackend> createNullBackend() { return std::make_unique<NullBackend>(); }
+std::unique_ptr<AudioBackend> createNullBackend() {
+    return std::make_unique<NullBackend>();
+}
 
-std::unique_ptr<AudioDevice> createNullAudioDevice() { return std::make_unique<AudioDevice>(createNullBackend()); }
+std::unique_ptr<AudioDevice> createNullAudioDevice() {
+    return std::make_unique<AudioDevice>(createNullBackend());
+}
 
 // ---- Device state --------------------------------------------------------------------
 
 struct AudioDevice::Voice {
     VoiceId id = 0;
     ClipPtr clip;
-    float volume = 1.0f;  // the one-shot's own volume; 1 for the source's clip
+    float volume = 1.0f; // the one-shot's own volume; 1 for the source's clip
     bool loop = false;
     bool paused = false;
-    double position = 0;  // seconds into the clip
-    VoiceParams sent;     // what the back-end was last told
+    double position = 0; // seconds into the clip
+    VoiceParams sent;    // what the back-end was last told
 };
 
 struct AudioDevice::Source {
     std::uint32_t generation = 0;
     bool alive = false;
-    bool autoRelease = false;  // playClipAt: freed once silent
+    bool autoRelease = false; // playClipAt: freed once silent
     bool paused = false;
     Bus bus = Bus::Effects;
     ClipPtr clip;
@@ -99,11 +106,14 @@ AudioDevice::AudioDevice(std::unique_ptr<AudioBackend> backend) : mBackend(std::
 AudioDevice::~AudioDevice() {
     for (Source& s : mSources) {
         if (s.main) endVoice(*s.main);
-        for (Voice& v : s.oneShots) endVoice(v);
+        for (Voice& v : s.oneShots)
+            endVoice(v);
     }
 }
 
-const char* AudioDevice::backendName() const { return mBackend->name(); }
+const char* AudioDevice::backendName() const {
+    return mBackend->name();
+}
 
 AudioDevice::Source* AudioDevice::find(SourceId id) {
     if (id.isNull() || id.index >= mSources.size()) return nullptr;
@@ -128,7 +138,8 @@ ClipResult AudioDevice::loadClip(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[1 << 16];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError) return failed("cannot read sound '" + path + "'");
@@ -190,14 +201,17 @@ void AudioDevice::destroySource(SourceId id) {
         return;
     }
     if (s->main) endVoice(*s->main);
-    for (Voice& v : s->oneShots) endVoice(v);
+    for (Voice& v : s->oneShots)
+        endVoice(v);
     std::uint32_t generation = s->generation;
     *s = Source{};
     s->generation = generation;
     mFree.push_back(id.index);
 }
 
-bool AudioDevice::isValid(SourceId id) const { return find(id) != nullptr; }
+bool AudioDevice::isValid(SourceId id) const {
+    return find(id) != nullptr;
+}
 
 bool AudioDevice::setClip(SourceId id, ClipPtr clip) {
     Source* s = find(id);
@@ -293,7 +307,8 @@ void AudioDevice::refresh(Source& s) {
         mBackend->changeVoice(v.id, p);
     };
     if (s.main) send(*s.main);
-    for (Voice& v : s.oneShots) send(v);
+    for (Voice& v : s.oneShots)
+        send(v);
 }
 
 bool AudioDevice::play(SourceId id) {
@@ -307,7 +322,8 @@ bool AudioDevice::play(SourceId id) {
             mBackend->pauseVoice(v.id, false);
         };
         if (s->main) resume(*s->main);
-        for (Voice& v : s->oneShots) resume(v);
+        for (Voice& v : s->oneShots)
+            resume(v);
         if (s->main) return true;
     }
     if (!s->clip) {
@@ -333,7 +349,8 @@ bool AudioDevice::stop(SourceId id) {
     if (!s) return false;
     if (s->main) endVoice(*s->main);
     s->main.reset();
-    for (Voice& v : s->oneShots) endVoice(v);
+    for (Voice& v : s->oneShots)
+        endVoice(v);
     s->oneShots.clear();
     s->paused = false;
     return true;
@@ -349,7 +366,8 @@ bool AudioDevice::pause(SourceId id) {
         mBackend->pauseVoice(v.id, true);
     };
     if (s->main) hold(*s->main);
-    for (Voice& v : s->oneShots) hold(v);
+    for (Voice& v : s->oneShots)
+        hold(v);
     return true;
 }
 
@@ -407,7 +425,9 @@ void AudioDevice::setMuted(Bus bus, bool muted) {
         if (s.alive && s.bus == bus) refresh(s);
 }
 
-bool AudioDevice::muted(Bus bus) const { return mMuted[int(bus)]; }
+bool AudioDevice::muted(Bus bus) const {
+    return mMuted[int(bus)];
+}
 
 void AudioDevice::setListener(Vec3 position, Vec3 forward) {
     mListenerPos = position;
@@ -456,4 +476,4 @@ std::size_t AudioDevice::voiceCount() const {
     return n;
 }
 
-}  // namespace engine::audio
+} // namespace engine::audio

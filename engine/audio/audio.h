@@ -37,7 +37,7 @@ namespace engine::audio {
 // alive; the back-end's data (converted samples) is released with the last reference, and
 // may outlive the device that made it (it then plays nowhere).
 class AudioClip {
-public:
+  public:
     // backendId: the back-end instance whose payload this is (0 for none).
     AudioClip(std::string name, ClipFormat format, std::uint32_t backendId = 0,
               std::shared_ptr<void> payload = {});
@@ -52,7 +52,7 @@ public:
     std::uint32_t backendId() const { return mBackendId; }
     void* payload() const { return mPayload.get(); }
 
-private:
+  private:
     std::string mName;
     ClipFormat mFormat;
     std::uint32_t mBackendId = 0;
@@ -94,8 +94,8 @@ struct SourceDef {
     // at their volume wherever they are.
     bool spatial = false;
     Vec3 position = {};
-    float minDistance = 2.0f;   // metres; full volume closer than this
-    float maxDistance = 80.0f;  // metres; silent farther than this
+    float minDistance = 2.0f;  // metres; full volume closer than this
+    float maxDistance = 80.0f; // metres; silent farther than this
 };
 
 // Distance gain of a spatial source: 1 within minDistance, minDistance/d beyond it, faded to
@@ -121,7 +121,7 @@ struct VoiceParams {
 // voice ends (stopVoice is also sent when it ends on its own); a back-end whose sound ends
 // earlier simply goes quiet.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // "null", "sdl_mixer", ...
     virtual const char* name() const = 0;
@@ -143,7 +143,7 @@ std::unique_ptr<AudioBackend> createNullBackend();
 // ---- The device ----------------------------------------------------------------------
 
 class AudioDevice {
-public:
+  public:
     explicit AudioDevice(std::unique_ptr<AudioBackend> backend);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
@@ -214,7 +214,7 @@ public:
     // Voices sounding now: clips and one-shots of every source.
     std::size_t voiceCount() const;
 
-private:
+  private:
     struct Voice;
     struct Source;
     Source* find(SourceId id);
@@ -238,4 +238,4 @@ private:
 // sound device can be opened.
 std::unique_ptr<AudioDevice> createNullAudioDevice();
 
-}  // namespace engine::audio
+} // namespace engine::audio

@@ -16,12 +16,19 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     putU16(out, v >> 16);
 }
 void putTag(std::vector<std::uint8_t>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(tag[i]));
 }
 
-std::uint32_t readU16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
-std::uint32_t readU32(const std::uint8_t* p) { return readU16(p) | (readU16(p + 2) << 16); }
-std::uint64_t readU64(const std::uint8_t* p) { return std::uint64_t(readU32(p)) | (std::uint64_t(readU32(p + 4)) << 32); }
+std::uint32_t readU16(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
+}
+std::uint32_t readU32(const std::uint8_t* p) {
+    return readU16(p) | (readU16(p + 2) << 16);
+}
+std::uint64_t readU64(const std::uint8_t* p) {
+    return std::uint64_t(readU32(p)) | (std::uint64_t(readU32(p + 4)) << 32);
+}
 
 bool fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -62,8 +69,9 @@ bool parseWav(std::span<const std::uint8_t> bytes, WavLayout& out, std::string* 
             out.sampleRate = readU32(f + 4);
             out.bitsPerSample = std::uint16_t(readU16(f + 14));
             if (out.format == kFormatExtensible) {
-                if (size < 40 || available < 40) return fail(error, "WAV extensible format chunk is too short");
-                out.format = std::uint16_t(readU16(f + 24));  // first two bytes of the sub-format GUID
+                if (size < 40 || available < 40)
+                    return fail(error, "WAV extensible format chunk is too short");
+                out.format = std::uint16_t(readU16(f + 24)); // first two bytes of the sub-format GUID
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -76,7 +84,8 @@ bool parseWav(std::span<const std::uint8_t> bytes, WavLayout& out, std::string* 
     }
     if (!haveFormat) return fail(error, "WAV file has no format chunk");
     if (!out.data) return fail(error, "WAV file has no data chunk");
-    if (out.channels == 0 || out.sampleRate == 0) return fail(error, "WAV file has zero channels or sample rate");
+    if (out.channels == 0 || out.sampleRate == 0)
+        return fail(error, "WAV file has zero channels or sample rate");
     bool supported = (out.format == kFormatPcm && (out.bitsPerSample == 8 || out.bitsPerSample == 16 ||
                                                    out.bitsPerSample == 24 || out.bitsPerSample == 32)) ||
                      (out.format == kFormatFloat && out.bitsPerSample == 32);
@@ -96,12 +105,13 @@ bool probeOgg(std::span<const std::uint8_t> bytes, ClipFormat& out, std::string*
     if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return fail(error, "Ogg stream is not Vorbis");
     out.channels = id[11];
     out.sampleRate = int(readU32(id + 12));
-    if (out.channels == 0 || out.sampleRate <= 0) return fail(error, "Vorbis header has zero channels or rate");
+    if (out.channels == 0 || out.sampleRate <= 0)
+        return fail(error, "Vorbis header has zero channels or rate");
     // The last page's granule position is the stream's length in frames.
     for (std::size_t pos = bytes.size() - 3; pos-- > 0;) {
         if (std::memcmp(bytes.data() + pos, "OggS", 4) == 0 && pos + 14 <= bytes.size()) {
             std::uint64_t granule = readU64(bytes.data() + pos + 6);
-            if (granule == ~std::uint64_t(0)) continue;  // page with no finished packet
+            if (granule == ~std::uint64_t(0)) continue; // page with no finished packet
             out.frames = granule;
             return true;
         }
@@ -109,7 +119,7 @@ bool probeOgg(std::span<const std::uint8_t> bytes, ClipFormat& out, std::string*
     return fail(error, "Ogg file has no page with a granule position");
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> encodeWav(const Pcm& pcm) {
     std::uint32_t channels = std::uint32_t(std::max(pcm.channels, 1));
@@ -129,7 +139,8 @@ std::vector<std::uint8_t> encodeWav(const Pcm& pcm) {
     putU16(out, 16);
     putTag(out, "data");
     putU32(out, dataBytes);
-    for (std::int16_t s : pcm.samples) putU16(out, std::uint16_t(s));
+    for (std::int16_t s : pcm.samples)
+        putU16(out, std::uint16_t(s));
     return out;
 }
 
@@ -147,8 +158,12 @@ std::optional<Pcm> decodeWav(std::span<const std::uint8_t> bytes, std::string* e
     for (std::size_t i = 0; i < count; ++i, p += bytesPerSample) {
         std::int32_t v = 0;
         switch (w.bitsPerSample) {
-        case 8: v = (std::int32_t(p[0]) - 128) << 8; break;
-        case 16: v = std::int16_t(readU16(p)); break;
+        case 8:
+            v = (std::int32_t(p[0]) - 128) << 8;
+            break;
+        case 16:
+            v = std::int16_t(readU16(p));
+            break;
         case 24: {
             std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
             v = std::int32_t(u << 8) >> 16;
@@ -189,4 +204,4 @@ std::optional<ClipFormat> probeClip(std::span<const std::uint8_t> bytes, std::st
     return std::nullopt;
 }
 
-}  // namespace engine::audio
+} // namespace engine::audio

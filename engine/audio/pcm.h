@@ -48,4 +48,4 @@ std::optional<Pcm> decodeWav(std::span<const std::uint8_t> bytes, std::string* e
 // *error when the bytes are neither or are damaged.
 std::optional<ClipFormat> probeClip(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
-}  // namespace engine::audio
+} // namespace engine::audio

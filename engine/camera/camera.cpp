@@ -10,13 +10,19 @@ namespace engine::camera {
 namespace {
 
 // Fraction of the way to close in dt at `rate` per second (frame-rate independent).
-float approach(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
+float approach(float rate, float dt) {
+    return 1.0f - std::exp(-rate * dt);
+}
 
-float smoothstep(float t) { return t * t * (3 - 2 * t); }
+float smoothstep(float t) {
+    return t * t * (3 - 2 * t);
+}
 
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
-}  // namespace
+} // namespace
 
 CameraSweep worldCameraSweep(const physics::PhysicsWorld& world, physics::BodyId ignore) {
     return [&world, ignore](Vec3 from, Vec3 to, float radius) -> std::optional<float> {
@@ -73,8 +79,10 @@ CameraPose CameraRig::chasePose(float dt, Vec3 target, Quat rotation, const Came
         if (auto hit = sweep(pivot, pivot + offset, s.collisionRadius)) clear = std::clamp(*hit, 0.0f, full);
     }
     // An obstacle pulls the boom in at once; it extends again smoothly, never into it.
-    if (mSnap || clear < mBoom) mBoom = clear;
-    else mBoom = lerp(mBoom, clear, approach(s.returnRate, dt));
+    if (mSnap || clear < mBoom)
+        mBoom = clear;
+    else
+        mBoom = lerp(mBoom, clear, approach(s.returnRate, dt));
     CameraPose p;
     p.position = pivot + boomDir * mBoom;
     Vec3 look = pivot + dir * s.lookAhead - p.position;
@@ -109,4 +117,4 @@ CameraPose CameraRig::update(float dt, Vec3 targetPosition, Quat targetRotation,
     return mPose;
 }
 
-}  // namespace engine::camera
+} // namespace engine::camera

@@ -15,9 +15,11 @@ WorldRegistry<FixedCameraAnchor>& anchorList() {
     return r;
 }
 
-}  // namespace
+} // namespace
 
-void CarCamera::onEnable() { mRig.snap(); }
+void CarCamera::onEnable() {
+    mRig.snap();
+}
 
 void CarCamera::setFixed() {
     mHolding = false;
@@ -48,8 +50,10 @@ void CarCamera::onLateUpdate() {
         GameObject* anchor = fixedAnchor.get();
         if (!anchor)
             if (FixedCameraAnchor* a = FixedCameraAnchor::find(world())) anchor = &a->gameObject();
-        if (anchor) mRig.setFixedAnchor(anchor->transform().position());
-        else mRig.clearFixedAnchor();
+        if (anchor)
+            mRig.setFixedAnchor(anchor->transform().position());
+        else
+            mRig.clearFixedAnchor();
     }
     CameraSweep sweep;
     if (PhysicsSystem* ps = PhysicsSystem::of(world())) {
@@ -65,8 +69,12 @@ FixedCameraAnchor* FixedCameraAnchor::find(World& world) {
     if (FixedCameraAnchor* a = anchorList().firstActive(world)) return a;
     return world.findObjectOfType<FixedCameraAnchor>(true);
 }
-void FixedCameraAnchor::onCreate() { anchorList().add(&world(), this); }
-void FixedCameraAnchor::onDestroy() { anchorList().remove(this); }
+void FixedCameraAnchor::onCreate() {
+    anchorList().add(&world(), this);
+}
+void FixedCameraAnchor::onDestroy() {
+    anchorList().remove(this);
+}
 
 void registerCameraTypes() {
     registerComponent<CarCamera>("CarCamera")
@@ -82,4 +90,4 @@ void registerCameraTypes() {
     registerComponent<FixedCameraAnchor>("FixedCameraAnchor");
 }
 
-}  // namespace engine::camera
+} // namespace engine::camera

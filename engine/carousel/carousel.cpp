@@ -31,7 +31,7 @@ bool parseIndex(const std::string& text, int& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- CarouselItem
 
@@ -77,10 +77,16 @@ CarouselItem* ItemCarousel::item(int index) const {
     return items[size_t(index)].get();
 }
 
-CarouselItem* ItemCarousel::focused() const { return item(focusedItemIndex); }
+CarouselItem* ItemCarousel::focused() const {
+    return item(focusedItemIndex);
+}
 
-void ItemCarousel::next() { focus(focusedItemIndex + 1); }
-void ItemCarousel::previous() { focus(focusedItemIndex - 1); }
+void ItemCarousel::next() {
+    focus(focusedItemIndex + 1);
+}
+void ItemCarousel::previous() {
+    focus(focusedItemIndex - 1);
+}
 
 void ItemCarousel::focus(int index) {
     if (items.empty()) return;
@@ -93,7 +99,9 @@ void ItemCarousel::focus(int index) {
     onItemFocusedAuthored.invoke();
 }
 
-void ItemCarousel::setFocusedIndexSilently(int index) { focusedItemIndex = wrapIndex(index, count()); }
+void ItemCarousel::setFocusedIndexSilently(int index) {
+    focusedItemIndex = wrapIndex(index, count());
+}
 
 void ItemCarousel::clickFocused() {
     CarouselItem* f = focused();
@@ -108,7 +116,9 @@ void ItemCarousel::refreshLockLooks() {
         if (CarouselItem* i = ref.get()) i->setLocked(i->locked);
 }
 
-float ItemCarousel::targetAngle() const { return items.empty() ? 0 : focusedItemIndex * 360.0f / float(count()); }
+float ItemCarousel::targetAngle() const {
+    return items.empty() ? 0 : focusedItemIndex * 360.0f / float(count());
+}
 
 void ItemCarousel::snap() {
     mAngle = targetAngle();
@@ -207,4 +217,4 @@ void registerCarouselTypes() {
         .field<&CarouselSwipe::onSwiped>("onSwiped");
 }
 
-}  // namespace engine
+} // namespace engine

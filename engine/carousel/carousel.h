@@ -32,13 +32,13 @@
 namespace engine {
 
 class CarouselItem : public Component {
-public:
+  public:
     std::string description;
     bool locked = false;
-    int value = 0;   // price in coins
-    int amount = 1;  // how many the player holds; an item needs 1 to be chosen
-    Ref<GameObject> originalItem;  // what to clone when chosen; empty: the item's own object
-    Ref<GameObject> lockLook;      // shown exactly while locked (a padlock badge, a dark cover)
+    int value = 0;                // price in coins
+    int amount = 1;               // how many the player holds; an item needs 1 to be chosen
+    Ref<GameObject> originalItem; // what to clone when chosen; empty: the item's own object
+    Ref<GameObject> lockLook;     // shown exactly while locked (a padlock badge, a dark cover)
 
     // Colour sets: set i puts colourSets[i] on every renderer of paintTargets.
     std::vector<Material*> colourSets;
@@ -69,16 +69,16 @@ public:
 };
 
 class ItemCarousel : public Component {
-public:
+  public:
     std::vector<Ref<CarouselItem>> items;
     int focusedItemIndex = 0;
-    int indexSelected = -1;  // -1 until an item is clicked (chosen)
+    int indexSelected = -1; // -1 until an item is clicked (chosen)
 
-    float radius = 6;            // metres from the turntable's centre to each item
-    float spinDegreesPerSecond = 20;  // the focused item's own turn
-    bool arrange = true;         // false: items stay where the scene put them
+    float radius = 6;                // metres from the turntable's centre to each item
+    float spinDegreesPerSecond = 20; // the focused item's own turn
+    bool arrange = true;             // false: items stay where the scene put them
 
-    AuthoredEvent onItemFocusedAuthored;  // authored listeners of the focus event
+    AuthoredEvent onItemFocusedAuthored; // authored listeners of the focus event
     AuthoredEvent onItemClickedAuthored;
 
     // Code listeners; the argument is the item's object.
@@ -110,7 +110,7 @@ public:
     // Puts the ring at the focused item at once (no turning animation).
     void snap();
 
-private:
+  private:
     float targetAngle() const;
     void place();
     float mAngle = 0;
@@ -120,7 +120,7 @@ private:
 // Registers CarouselItem and ItemCarousel.
 void registerCarouselTypes();
 
-}  // namespace engine
+} // namespace engine
 
 namespace engine {
 
@@ -128,17 +128,17 @@ namespace engine {
 // moves the carousel one item (dragging left shows the next item, as a finger pushes the
 // ring round). Put it on a transparent image that receives touches.
 class CarouselSwipe : public Component, public ui::PointerHandler {
-public:
+  public:
     Ref<ItemCarousel> carousel;
-    float threshold = 60;  // pixels
-    AuthoredEvent onSwiped;  // after each move (the panel refreshes)
+    float threshold = 60;   // pixels
+    AuthoredEvent onSwiped; // after each move (the panel refreshes)
 
     void onPointerDown(const ui::PointerEventData& e) override;
     void onDrag(const ui::PointerEventData& e) override;
 
-private:
+  private:
     float mStartX = 0;
     bool mDown = false;
 };
 
-}  // namespace engine
+} // namespace engine

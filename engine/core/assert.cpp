@@ -9,7 +9,7 @@ AssertHandler& handler() {
     static AssertHandler h;
     return h;
 }
-}  // namespace
+} // namespace
 
 AssertHandler setAssertHandler(AssertHandler h) {
     AssertHandler old = std::move(handler());
@@ -26,4 +26,4 @@ void assertFailed(std::string_view expr, std::string_view message, const char* f
     std::abort();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -14,4 +14,4 @@ void shift(double seconds);
 void resetOffset();
 double offsetSeconds();
 
-}  // namespace engine::clock
+} // namespace engine::clock

@@ -17,20 +17,17 @@
 
 namespace engine {
 
-template <typename... Args>
-class Event {
-public:
+template <typename... Args> class Event {
+  public:
     using Fn = std::function<void(Args...)>;
 
     // Adds a member handler; adding the same (object, method) twice adds it twice,
     // as a multicast delegate does.
-    template <typename T>
-    void add(T* object, void (T::*method)(Args...)) {
+    template <typename T> void add(T* object, void (T::*method)(Args...)) {
         Key key = keyOf(object, method);
         push(key, [object, method](Args... a) { (object->*method)(a...); });
     }
-    template <typename T>
-    void remove(T* object, void (T::*method)(Args...)) {
+    template <typename T> void remove(T* object, void (T::*method)(Args...)) {
         removeKey(keyOf(object, method));
     }
     // Adds a free handler; `owner` is the identity used to remove it.
@@ -43,15 +40,15 @@ public:
 
     void raise(Args... args) {
         if (mHandlers.empty()) return;
-        auto snapshot = mHandlers;  // shared_ptrs: cheap, and removal marks entries dead
+        auto snapshot = mHandlers; // shared_ptrs: cheap, and removal marks entries dead
         for (auto& h : snapshot)
             if (h->alive) h->fn(args...);
     }
 
-private:
+  private:
     struct Key {
         const void* object = nullptr;
-        unsigned char method[sizeof(void (Event::*)())] = {};
+        unsigned char method[sizeof(void(Event::*)())] = {};
         bool operator==(const Key& o) const {
             return object == o.object && std::memcmp(method, o.method, sizeof(method)) == 0;
         }
@@ -62,8 +59,7 @@ private:
         bool alive = true;
     };
 
-    template <typename T, typename M>
-    static Key keyOf(T* object, M method) {
+    template <typename T, typename M> static Key keyOf(T* object, M method) {
         Key k;
         k.object = object;
         static_assert(sizeof(M) <= sizeof(k.method));
@@ -89,4 +85,4 @@ private:
     std::vector<std::shared_ptr<Handler>> mHandlers;
 };
 
-}  // namespace engine
+} // namespace engine

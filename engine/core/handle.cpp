@@ -11,7 +11,7 @@ struct Slot {
 };
 
 struct Table {
-    std::vector<Slot> slots{Slot{}};  // slot 0 is never used, so index 0 stays null-ish
+    std::vector<Slot> slots{Slot{}}; // slot 0 is never used, so index 0 stays null-ish
     std::vector<uint32_t> freeList;
     size_t live = 0;
 };
@@ -21,7 +21,7 @@ Table& table() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 HandleOwner::HandleOwner() {
     Table& t = table();
@@ -38,14 +38,16 @@ HandleOwner::HandleOwner() {
     ++t.live;
 }
 
-HandleOwner::~HandleOwner() { releaseHandle(); }
+HandleOwner::~HandleOwner() {
+    releaseHandle();
+}
 
 void HandleOwner::releaseHandle() {
     if (mHandle.isNull()) return;
     Table& t = table();
     Slot& s = t.slots[mHandle.index];
     s.owner = nullptr;
-    if (++s.generation == 0) s.generation = 1;  // never hand out generation 0
+    if (++s.generation == 0) s.generation = 1; // never hand out generation 0
     t.freeList.push_back(mHandle.index);
     --t.live;
     mHandle = {};
@@ -61,7 +63,9 @@ HandleOwner* resolve(HandleId id) {
     return s.generation == id.generation ? s.owner : nullptr;
 }
 
-size_t liveCount() { return table().live; }
+size_t liveCount() {
+    return table().live;
+}
 
-}  // namespace handles
-}  // namespace engine
+} // namespace handles
+} // namespace engine

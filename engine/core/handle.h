@@ -10,7 +10,7 @@ namespace engine {
 
 struct HandleId {
     uint32_t index = 0;
-    uint32_t generation = 0;  // 0 means null
+    uint32_t generation = 0; // 0 means null
     constexpr bool isNull() const { return generation == 0; }
     constexpr bool operator==(const HandleId&) const = default;
 };
@@ -19,7 +19,7 @@ struct HandleId {
 // The handle is allocated at construction and released when the object is destroyed
 // (which may be before its memory is freed: destruction is deferred to the end of a frame).
 class HandleOwner {
-public:
+  public:
     HandleOwner();
     virtual ~HandleOwner();
     HandleOwner(const HandleOwner&) = delete;
@@ -29,11 +29,11 @@ public:
     // True once released: handles to this object no longer resolve.
     bool isReleased() const { return mHandle.isNull(); }
 
-protected:
+  protected:
     // Makes every existing handle to this object resolve to nothing. Idempotent.
     void releaseHandle();
 
-private:
+  private:
     HandleId mHandle;
 };
 
@@ -42,12 +42,11 @@ namespace handles {
 HandleOwner* resolve(HandleId id);
 // Number of live handles (diagnostics and tests).
 size_t liveCount();
-}  // namespace handles
+} // namespace handles
 
-}  // namespace engine
+} // namespace engine
 
-template <>
-struct std::hash<engine::HandleId> {
+template <> struct std::hash<engine::HandleId> {
     size_t operator()(const engine::HandleId& h) const noexcept {
         return (size_t(h.index) << 32) ^ size_t(h.generation);
     }

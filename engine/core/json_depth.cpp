@@ -7,13 +7,18 @@ size_t jsonNestingDepth(std::string_view text, size_t limit) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
+        case '"':
+            inString = true;
+            break;
         case '[':
         case '{':
             if (++depth > deepest) {
@@ -25,10 +30,11 @@ size_t jsonNestingDepth(std::string_view text, size_t limit) {
         case '}':
             if (depth > 0) --depth;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return deepest;
 }
 
-}  // namespace engine
+} // namespace engine

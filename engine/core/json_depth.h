@@ -14,4 +14,4 @@ size_t jsonNestingDepth(std::string_view text, size_t limit);
 // Data files and imports nest no deeper than this.
 inline constexpr size_t kMaxJsonDepth = 256;
 
-}  // namespace engine
+} // namespace engine

@@ -19,32 +19,49 @@ State& state() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool parseLevel(std::string_view t, Level& out) {
-    if (t == "debug") out = Level::Debug;
-    else if (t == "info") out = Level::Info;
-    else if (t == "warning" || t == "warn") out = Level::Warning;
-    else if (t == "error") out = Level::Error;
-    else if (t == "off") out = Level::Off;
-    else return false;
+    if (t == "debug")
+        out = Level::Debug;
+    else if (t == "info")
+        out = Level::Info;
+    else if (t == "warning" || t == "warn")
+        out = Level::Warning;
+    else if (t == "error")
+        out = Level::Error;
+    else if (t == "off")
+        out = Level::Off;
+    else
+        return false;
     return true;
 }
 
 const char* levelName(Level l) {
     switch (l) {
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
-    case Level::Off: return "off";
+    case Level::Debug:
+        return "debug";
+    case Level::Info:
+        return "info";
+    case Level::Warning:
+        return "warning";
+    case Level::Error:
+        return "error";
+    case Level::Off:
+        return "off";
     }
     return "?";
 }
 
-void setLevel(Level l) { state().level = l; }
-Level level() { return state().level; }
-void setStderrEnabled(bool enabled) { state().toStderr = enabled; }
+void setLevel(Level l) {
+    state().level = l;
+}
+Level level() {
+    return state().level;
+}
+void setStderrEnabled(bool enabled) {
+    state().toStderr = enabled;
+}
 
 int addSink(Sink sink) {
     State& s = state();
@@ -65,7 +82,8 @@ void write(Level l, std::string_view message) {
     State& s = state();
     if (l < s.level) return;
     if (s.toStderr) std::fprintf(stderr, "[%s] %.*s\n", levelName(l), int(message.size()), message.data());
-    for (auto& [id, sink] : s.sinks) sink(l, message);
+    for (auto& [id, sink] : s.sinks)
+        sink(l, message);
 }
 
 Capture::Capture() {
@@ -75,6 +93,8 @@ Capture::Capture() {
     });
 }
 
-Capture::~Capture() { removeSink(mSink); }
+Capture::~Capture() {
+    removeSink(mSink);
+}
 
-}  // namespace engine::log
+} // namespace engine::log

@@ -34,26 +34,22 @@ void setStderrEnabled(bool enabled);
 
 void write(Level level, std::string_view message);
 
-template <typename... Args>
-void debug(fmt::format_string<Args...> f, Args&&... args) {
+template <typename... Args> void debug(fmt::format_string<Args...> f, Args&&... args) {
     if (level() <= Level::Debug) write(Level::Debug, fmt::format(f, std::forward<Args>(args)...));
 }
-template <typename... Args>
-void info(fmt::format_string<Args...> f, Args&&... args) {
+template <typename... Args> void info(fmt::format_string<Args...> f, Args&&... args) {
     if (level() <= Level::Info) write(Level::Info, fmt::format(f, std::forward<Args>(args)...));
 }
-template <typename... Args>
-void warn(fmt::format_string<Args...> f, Args&&... args) {
+template <typename... Args> void warn(fmt::format_string<Args...> f, Args&&... args) {
     if (level() <= Level::Warning) write(Level::Warning, fmt::format(f, std::forward<Args>(args)...));
 }
-template <typename... Args>
-void error(fmt::format_string<Args...> f, Args&&... args) {
+template <typename... Args> void error(fmt::format_string<Args...> f, Args&&... args) {
     if (level() <= Level::Error) write(Level::Error, fmt::format(f, std::forward<Args>(args)...));
 }
 
 // Collects messages while alive (for tests and the scenario runner).
 class Capture {
-public:
+  public:
     Capture();
     ~Capture();
     Capture(const Capture&) = delete;
@@ -61,9 +57,9 @@ public:
     const std::string& text() const { return mText; }
     void clear() { mText.clear(); }
 
-private:
+  private:
     int mSink = -1;
     std::string mText;
 };
 
-}  // namespace engine::log
+} // namespace engine::log

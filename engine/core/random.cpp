@@ -10,12 +10,15 @@ uint64_t splitmix(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
-}  // namespace
+} // namespace
 
 void Random::setSeed(uint64_t seed) {
-    for (auto& s : mState) s = splitmix(seed);
+    for (auto& s : mState)
+        s = splitmix(seed);
 }
 
 // xoshiro256**
@@ -38,9 +41,13 @@ int Random::range(int lo, int hi) {
     return int(int64_t(lo) + int64_t(next() % span));
 }
 
-float Random::value() { return float(next() >> 40) / float((1ull << 24) - 1); }
+float Random::value() {
+    return float(next() >> 40) / float((1ull << 24) - 1);
+}
 
-float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::range(float lo, float hi) {
+    return lo + (hi - lo) * value();
+}
 
 Vec3 Random::insideUnitSphere() {
     for (;;) {
@@ -54,4 +61,4 @@ Random& random() {
     return r;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { setSeed(seed); }
     void setSeed(uint64_t seed);
 
@@ -23,11 +23,11 @@ public:
     // Uniform point inside the unit sphere.
     Vec3 insideUnitSphere();
 
-private:
+  private:
     uint64_t mState[4] = {};
 };
 
 // The game's shared stream.
 Random& random();
 
-}  // namespace engine
+} // namespace engine

@@ -6,4 +6,4 @@ void throwNullReference(const char* typeName) {
     throw NullReference(std::string("reference to a missing or destroyed object (") + typeName + ")");
 }
 
-}  // namespace engine
+} // namespace engine

@@ -16,21 +16,19 @@
 namespace engine {
 
 class NullReference : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void throwNullReference(const char* typeName);
 
-template <typename T>
-class Ref {
-public:
+template <typename T> class Ref {
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : mId(target ? static_cast<const HandleOwner*>(target)->handle() : HandleId{}) {}
     template <typename U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : mId(other.id()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : mId(other.id()) {}
 
     // The target, or nullptr when empty or destroyed.
     T* get() const { return static_cast<T*>(handles::resolve(mId)); }
@@ -53,8 +51,8 @@ public:
     }
     void reset() { mId = {}; }
 
-private:
+  private:
     HandleId mId;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -37,10 +37,10 @@ namespace engine::fx {
 
 // Where particles are born, in the system's local axes around the emitter's offset.
 enum class EmitterShape {
-    Point,   // at the offset
-    Sphere,  // inside a sphere of `radius`
-    Cone,    // on a disc of `radius` across `direction`
-    Box,     // inside a box of `boxSize`
+    Point,  // at the offset
+    Sphere, // inside a sphere of `radius`
+    Cone,   // on a disc of `radius` across `direction`
+    Box,    // inside a box of `boxSize`
 };
 
 // World: particles stay where they were born when the system moves (smoke, rain).
@@ -53,49 +53,50 @@ enum class StopAction { None, Disable, Destroy };
 struct ParticleEmitter {
     std::string name;
     EmitterShape shape = EmitterShape::Point;
-    Vec3 offset{0, 0, 0};      // local position of the emitter (metres)
-    float radius = 0.5f;       // Sphere and Cone (metres)
-    Vec3 boxSize{1, 1, 1};     // Box (metres)
-    Vec3 direction{0, 1, 0};   // local direction of travel
-    float spread = 0;          // degrees around `direction`; 180 sends particles every way
-    int burst = 0;             // particles born when a cycle starts (after burstDelay)
-    float burstDelay = 0;      // seconds into the cycle
-    float rate = 0;            // particles per second while playing; typical 10..1000
-    float lifetime = 1;        // seconds
-    float lifetimeRandom = 0;  // 0..1: each particle lives lifetime x (1 ± this)
-    float speed = 1;           // metres per second at birth
-    float speedRandom = 0;     // 0..1, as lifetimeRandom
-    Vec3 gravity{0, 0, 0};     // world acceleration, metres per second squared (-9.81 on y falls)
-    float drag = 0;            // per second: velocity falls by this fraction each second (0 none, 2 strong)
-    float startSize = 0.3f, endSize = 0.3f;  // metres across
-    float sizeRandom = 0;      // 0..1, as lifetimeRandom
+    Vec3 offset{0, 0, 0};     // local position of the emitter (metres)
+    float radius = 0.5f;      // Sphere and Cone (metres)
+    Vec3 boxSize{1, 1, 1};    // Box (metres)
+    Vec3 direction{0, 1, 0};  // local direction of travel
+    float spread = 0;         // degrees around `direction`; 180 sends particles every way
+    int burst = 0;            // particles born when a cycle starts (after burstDelay)
+    float burstDelay = 0;     // seconds into the cycle
+    float rate = 0;           // particles per second while playing; typical 10..1000
+    float lifetime = 1;       // seconds
+    float lifetimeRandom = 0; // 0..1: each particle lives lifetime x (1 ± this)
+    float speed = 1;          // metres per second at birth
+    float speedRandom = 0;    // 0..1, as lifetimeRandom
+    Vec3 gravity{0, 0, 0};    // world acceleration, metres per second squared (-9.81 on y falls)
+    float drag = 0;           // per second: velocity falls by this fraction each second (0 none, 2 strong)
+    float startSize = 0.3f, endSize = 0.3f; // metres across
+    float sizeRandom = 0;                   // 0..1, as lifetimeRandom
     Color startColor = Color::white();
     Color endColor = Color::white();
-    std::vector<Color> palette;  // when set, each particle is tinted by one entry at random
-    float spin = 0;            // degrees per second, each particle a random speed in ±spin (Square)
+    std::vector<Color> palette; // when set, each particle is tinted by one entry at random
+    float spin = 0;             // degrees per second, each particle a random speed in ±spin (Square)
     render::ParticleShape look = render::ParticleShape::SoftDisc;
-    bool additive = false;     // glows (fire, sparks) instead of covering (smoke, confetti)
-    float stretch = 0.05f;     // Streak: the streak is velocity x stretch seconds long
-    int maxParticles = 1000;   // births beyond this are skipped
-    int subEmitter = -1;       // index of the emitter that bursts where this one's particles die
-    int subBurst = 0;          // particles of that burst
-    bool subInheritColor = true;  // the burst takes the dying particle's tint
+    bool additive = false;       // glows (fire, sparks) instead of covering (smoke, confetti)
+    float stretch = 0.05f;       // Streak: the streak is velocity x stretch seconds long
+    int maxParticles = 1000;     // births beyond this are skipped
+    int subEmitter = -1;         // index of the emitter that bursts where this one's particles die
+    int subBurst = 0;            // particles of that burst
+    bool subInheritColor = true; // the burst takes the dying particle's tint
 };
 
 class ParticleSystem : public Component {
-public:
+  public:
     // A ready-made effect: at creation, when `emitters` is empty, the preset fills the
     // emitters, duration, loop, space and prewarm (the other fields stay as authored).
     std::string preset;
     std::vector<ParticleEmitter> emitters;
-    float duration = 1;        // seconds of one emission cycle
-    bool loop = false;         // start a new cycle (with its bursts) after each
-    bool prewarm = false;      // a looping system starts as if it had run for one cycle
-    bool playOnAwake = true;   // play when the object is first enabled
+    float duration = 1;      // seconds of one emission cycle
+    bool loop = false;       // start a new cycle (with its bursts) after each
+    bool prewarm = false;    // a looping system starts as if it had run for one cycle
+    bool playOnAwake = true; // play when the object is first enabled
     SimulationSpace space = SimulationSpace::World;
-    Ref<GameObject> follow;    // World space: births sit around this object's position instead (rain around the car)
+    Ref<GameObject>
+        follow; // World space: births sit around this object's position instead (rain around the car)
     float simulationSpeed = 1;
-    int seed = 0;              // 0: drawn from the game's stream at creation; else reseeds each play()
+    int seed = 0; // 0: drawn from the game's stream at creation; else reseeds each play()
     StopAction stopAction = StopAction::None;
 
     ParticleSystem();
@@ -126,7 +127,7 @@ public:
     void onDisable() override;
     void onUpdate() override;
 
-private:
+  private:
     friend void collectParticles(const World& world, std::vector<render::ParticleBatch>& out);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
@@ -165,4 +166,4 @@ int liveParticleCount(const World& world);
 // Registers the ParticleSystem component, its records and enums. Call once at start-up.
 void registerFxTypes();
 
-}  // namespace engine::fx
+} // namespace engine::fx

@@ -15,25 +15,25 @@ namespace engine::fx {
 namespace {
 
 constexpr float kPrewarmStep = 1.0f / 30.0f;
-constexpr int kMaxPrewarmSteps = 30 * 20;  // at most 20 s of simulated warm-up
+constexpr int kMaxPrewarmSteps = 30 * 20; // at most 20 s of simulated warm-up
 
 struct Live {
-    Vec3 position;  // in the system's space (world, or the object's local frame)
-    Vec3 velocity;  // metres per second, same space
+    Vec3 position; // in the system's space (world, or the object's local frame)
+    Vec3 velocity; // metres per second, same space
     float age = 0, life = 1;
-    float size = 1;  // factor on the emitter's size over life
+    float size = 1; // factor on the emitter's size over life
     float rotation = 0, spin = 0;
     Color tint = Color::white();
 };
 
 struct EmitterState {
     std::vector<Live> live;
-    float rateCarry = 0;  // fractional particle owed by the rate
+    float rateCarry = 0; // fractional particle owed by the rate
     bool burstDone = false;
 };
 
 struct Death {
-    int parent;  // the emitter whose particle died
+    int parent; // the emitter whose particle died
     Vec3 position;
     Color tint;
 };
@@ -59,8 +59,10 @@ Vec3 randomDirection(Random& rng, Vec3 axis, float spreadDeg) {
 
 Vec3 shapePoint(Random& rng, const ParticleEmitter& e) {
     switch (e.shape) {
-    case EmitterShape::Point: return {};
-    case EmitterShape::Sphere: return rng.insideUnitSphere() * e.radius;
+    case EmitterShape::Point:
+        return {};
+    case EmitterShape::Sphere:
+        return rng.insideUnitSphere() * e.radius;
     case EmitterShape::Cone: {
         Vec3 d = e.direction.normalized();
         if (d.lengthSquared() == 0) d = Vec3::up();
@@ -86,7 +88,7 @@ Color lerpColor(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-}  // namespace
+} // namespace
 
 struct ParticleSystem::Impl {
     ParticleSystem& owner;
@@ -94,7 +96,7 @@ struct ParticleSystem::Impl {
     std::vector<EmitterState> emitters;
     std::vector<Death> deaths;
     bool playing = false;
-    std::string triedPreset;  // the preset last applied (or found unknown)
+    std::string triedPreset; // the preset last applied (or found unknown)
     bool wasAlive = false;
     float cycleTime = 0;
     int registryIndex = -1;
@@ -113,7 +115,8 @@ struct ParticleSystem::Impl {
 
     int count() const {
         int n = 0;
-        for (const EmitterState& e : emitters) n += int(e.live.size());
+        for (const EmitterState& e : emitters)
+            n += int(e.live.size());
         return n;
     }
 
@@ -159,8 +162,10 @@ struct ParticleSystem::Impl {
             float speed = e.speed * jitter(rng, e.speedRandom);
             p.life = std::max(1e-3f, e.lifetime * jitter(rng, e.lifetimeRandom));
             p.size = jitter(rng, e.sizeRandom);
-            if (tint) p.tint = *tint;
-            else if (!e.palette.empty()) p.tint = e.palette[size_t(rng.range(0, int(e.palette.size())))];
+            if (tint)
+                p.tint = *tint;
+            else if (!e.palette.empty())
+                p.tint = e.palette[size_t(rng.range(0, int(e.palette.size())))];
             if (e.look == render::ParticleShape::Square || e.spin != 0) p.rotation = rng.range(0.0f, 360.0f);
             if (e.spin != 0) p.spin = rng.range(-e.spin, e.spin);
             if (at) {
@@ -239,7 +244,8 @@ struct ParticleSystem::Impl {
         if (cycleTime >= duration) {
             if (owner.loop) {
                 cycleTime = std::fmod(cycleTime, duration);
-                for (EmitterState& st : emitters) st.burstDone = false;
+                for (EmitterState& st : emitters)
+                    st.burstDone = false;
             } else {
                 playing = false;
             }
@@ -253,7 +259,8 @@ struct ParticleSystem::Impl {
             Frame frame = birthFrame();
             for (const Death& d : deaths) {
                 const ParticleEmitter& src = owner.emitters[size_t(d.parent)];
-                birth(src.subEmitter, src.subBurst, frame, &d.position, src.subInheritColor ? &d.tint : nullptr, 0);
+                birth(src.subEmitter, src.subBurst, frame, &d.position,
+                      src.subInheritColor ? &d.tint : nullptr, 0);
             }
             deaths.clear();
         }
@@ -271,7 +278,8 @@ struct ParticleSystem::Impl {
         if (owner.prewarm && owner.loop) {
             float duration = std::max(owner.duration, 1e-3f);
             int steps = std::min(kMaxPrewarmSteps, int(std::ceil(duration / kPrewarmStep)));
-            for (int i = 0; i < steps; ++i) step(kPrewarmStep);
+            for (int i = 0; i < steps; ++i)
+                step(kPrewarmStep);
         }
         wasAlive = true;
     }
@@ -289,8 +297,10 @@ struct ParticleSystem::Impl {
     void finishIfDone() {
         if (playing || !wasAlive || owner.stopAction == StopAction::None || count() > 0) return;
         wasAlive = false;
-        if (owner.stopAction == StopAction::Destroy) owner.world().destroy(&owner.gameObject());
-        else owner.gameObject().setActive(false);
+        if (owner.stopAction == StopAction::Destroy)
+            owner.world().destroy(&owner.gameObject());
+        else
+            owner.gameObject().setActive(false);
     }
 
     void append(size_t ei, render::ParticleBatch& batch) const {
@@ -308,14 +318,17 @@ struct ParticleSystem::Impl {
             out->size = (e.startSize + (e.endSize - e.startSize) * t) * p.size;
             out->color = lerpColor(e.startColor, e.endColor, t) * p.tint;
             out->rotationDeg = p.rotation;
-            out->stretch = streak ? (local ? toWorld.transformVector(p.velocity) : p.velocity) * e.stretch : Vec3{};
+            out->stretch =
+                streak ? (local ? toWorld.transformVector(p.velocity) : p.velocity) * e.stretch : Vec3{};
             ++out;
         }
     }
 };
 
 ParticleSystem::ParticleSystem() : mImpl(std::make_unique<Impl>(*this)) {}
-ParticleSystem::~ParticleSystem() { mImpl->unregister(); }
+ParticleSystem::~ParticleSystem() {
+    mImpl->unregister();
+}
 
 void ParticleSystem::onCreate() {
     if (seed == 0) mImpl->rng.setSeed(engine::random().next());
@@ -335,13 +348,20 @@ void ParticleSystem::onDisable() {
     clear();
 }
 
-void ParticleSystem::onUpdate() { simulate(world().time().deltaTime()); }
+void ParticleSystem::onUpdate() {
+    simulate(world().time().deltaTime());
+}
 
-void ParticleSystem::play() { mImpl->play(); }
-void ParticleSystem::stop() { mImpl->playing = false; }
+void ParticleSystem::play() {
+    mImpl->play();
+}
+void ParticleSystem::stop() {
+    mImpl->playing = false;
+}
 
 void ParticleSystem::clear() {
-    for (EmitterState& st : mImpl->emitters) st.live.clear();
+    for (EmitterState& st : mImpl->emitters)
+        st.live.clear();
 }
 
 void ParticleSystem::emit(int count, int emitterIndex) {
@@ -354,10 +374,18 @@ void ParticleSystem::emit(int count, int emitterIndex) {
     mImpl->wasAlive = true;
 }
 
-bool ParticleSystem::isPlaying() const { return mImpl->playing; }
-bool ParticleSystem::isAlive() const { return mImpl->playing || mImpl->count() > 0; }
-int ParticleSystem::particleCount() const { return mImpl->count(); }
-float ParticleSystem::time() const { return mImpl->cycleTime; }
+bool ParticleSystem::isPlaying() const {
+    return mImpl->playing;
+}
+bool ParticleSystem::isAlive() const {
+    return mImpl->playing || mImpl->count() > 0;
+}
+int ParticleSystem::particleCount() const {
+    return mImpl->count();
+}
+float ParticleSystem::time() const {
+    return mImpl->cycleTime;
+}
 
 void ParticleSystem::simulate(float seconds) {
     mImpl->ensureReady();
@@ -411,7 +439,8 @@ void collectParticles(const World& world, std::vector<render::ParticleBatch>& ou
             b.particles.reserve(counts[sh][a]);
             out.push_back(std::move(b));
         }
-    for (const Item& it : items) it.system->mImpl->append(it.emitter, out[size_t(slot[it.shape][it.additive])]);
+    for (const Item& it : items)
+        it.system->mImpl->append(it.emitter, out[size_t(slot[it.shape][it.additive])]);
 }
 
 int liveParticleCount(const World& world) {
@@ -437,10 +466,12 @@ GameObject* spawn(World& world, std::string_view preset, Vec3 position, Quat rot
 }
 
 void registerFxTypes() {
-    reflect::enumeration<EmitterShape>("EmitterShape", {{"Point", 0}, {"Sphere", 1}, {"Cone", 2}, {"Box", 3}});
+    reflect::enumeration<EmitterShape>("EmitterShape",
+                                       {{"Point", 0}, {"Sphere", 1}, {"Cone", 2}, {"Box", 3}});
     reflect::enumeration<SimulationSpace>("SimulationSpace", {{"World", 0}, {"Local", 1}});
     reflect::enumeration<StopAction>("StopAction", {{"None", 0}, {"Disable", 1}, {"Destroy", 2}});
-    reflect::enumeration<render::ParticleShape>("ParticleShape", {{"SoftDisc", 0}, {"Square", 1}, {"Streak", 2}});
+    reflect::enumeration<render::ParticleShape>("ParticleShape",
+                                                {{"SoftDisc", 0}, {"Square", 1}, {"Streak", 2}});
     reflect::record<ParticleEmitter>("ParticleEmitter")
         .field<&ParticleEmitter::name>("name")
         .field<&ParticleEmitter::shape>("shape")
@@ -490,4 +521,4 @@ void registerFxTypes() {
         .method<&ParticleSystem::clear>("Clear");
 }
 
-}  // namespace engine::fx
+} // namespace engine::fx

@@ -32,9 +32,11 @@ std::map<const World*, SkyMaterial*>& skies() {
     static std::map<const World*, SkyMaterial*> m;
     return m;
 }
-}  // namespace
+} // namespace
 
-void RenderSettings::setSkybox(World& world, SkyMaterial* sky) { skies()[&world] = sky; }
+void RenderSettings::setSkybox(World& world, SkyMaterial* sky) {
+    skies()[&world] = sky;
+}
 
 SkyMaterial* RenderSettings::skybox(World& world) {
     auto it = skies().find(&world);
@@ -80,4 +82,4 @@ void registerGraphicsTypes() {
         .field<&Light::directional>("directional");
 }
 
-}  // namespace engine
+} // namespace engine

@@ -21,7 +21,7 @@ namespace engine {
 struct Material {
     std::string name;
     Color color = Color::white();
-    std::string mainTexture;  // empty: colour only
+    std::string mainTexture; // empty: colour only
     Vec2 mainTextureOffset;
     Vec2 mainTextureScale{1, 1};
     bool unlit = false;
@@ -34,11 +34,11 @@ struct Material {
 // "torus", "sphere", "plane", "cloud", "car:<model>:<part>" (body, cabin, wheel), "person",
 // "dog", "cow"... with `meshSize` scaling its unit form.
 class MeshRenderer : public Component {
-public:
+  public:
     std::string mesh = "box";
     Vec3 meshSize{1, 1, 1};
-    Material* sharedMaterial = nullptr;  // a material asset; null uses `color`
-    Color color = Color::white();        // the colour when there is no shared material
+    Material* sharedMaterial = nullptr; // a material asset; null uses `color`
+    Color color = Color::white();       // the colour when there is no shared material
     // Repeats of the material's texture across this renderer (a long deck repeats its
     // road texture more often than a short one); multiplies the material's own scale.
     Vec2 textureTiling{1, 1};
@@ -50,26 +50,26 @@ public:
     // The material to draw with: the instance if there is one, else the shared material.
     const Material* effectiveMaterial() const;
 
-private:
+  private:
     std::unique_ptr<Material> mInstance;
     Material mFallback;
 };
 
 class Camera : public Component {
-public:
-    float fieldOfView = 60;  // vertical, degrees
+  public:
+    float fieldOfView = 60; // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 3000;
-    int depth = 0;  // the enabled camera with the highest depth draws
+    int depth = 0; // the enabled camera with the highest depth draws
     // The drawing camera of a world (enabled, highest depth), or null.
     static Camera* main(World& world);
 };
 
 class Light : public Component {
-public:
+  public:
     Color color = Color::white();
     float intensity = 1;
-    bool directional = true;  // a sun along the object's forward axis
+    bool directional = true; // a sun along the object's forward axis
 };
 
 // The sky of a level: gradient colours, sun, fog and the cloud layer far below.
@@ -83,13 +83,13 @@ struct SkyMaterial {
     Color ambient = Color::hex(0x9fb4cc);
     Color fogColor = Color::hex(0xcfe6ff);
     float fogStart = 250, fogEnd = 1400;
-    float cloudHeight = -120;  // world y of the cloud layer
+    float cloudHeight = -120; // world y of the cloud layer
     Color cloudColor = Color::white();
 };
 
 // Per-scene rendering settings: the current sky (installed by the level set-up).
 class RenderSettings {
-public:
+  public:
     static void setSkybox(World& world, SkyMaterial* sky);
     static SkyMaterial* skybox(World& world);
 };
@@ -97,4 +97,4 @@ public:
 // Registers Material, SkyMaterial, MeshRenderer, Camera and Light.
 void registerGraphicsTypes();
 
-}  // namespace engine
+} // namespace engine

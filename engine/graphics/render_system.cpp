@@ -2,8 +2,8 @@
 #include <engine/fx/fx.h>
 #include <engine/graphics/render_system.h>
 #include <engine/render/procedural.h>
-#include <engine/ui/rich_text.h>
 #include <engine/scene/object.h>
+#include <engine/ui/rich_text.h>
 #include <engine/ui/ui.h>
 
 #include <algorithm>
@@ -25,9 +25,12 @@ constexpr float kCarGroundBelowChassis = 0.72f;
 // Car styles as scene data names them ("car:CompactHatch:body").
 render::CarStyle styleFromName(const std::string& s, bool& ok) {
     static const std::pair<const char*, render::CarStyle> styles[] = {
-        {"CompactHatch", render::CarStyle::CompactHatch}, {"MuscleCar", render::CarStyle::MuscleCar},
-        {"Pickup", render::CarStyle::Pickup},             {"SportsCoupe", render::CarStyle::SportsCoupe},
-        {"Buggy", render::CarStyle::Buggy},               {"Supercar", render::CarStyle::Supercar}};
+        {"CompactHatch", render::CarStyle::CompactHatch},
+        {"MuscleCar", render::CarStyle::MuscleCar},
+        {"Pickup", render::CarStyle::Pickup},
+        {"SportsCoupe", render::CarStyle::SportsCoupe},
+        {"Buggy", render::CarStyle::Buggy},
+        {"Supercar", render::CarStyle::Supercar}};
     for (auto& [name, style] : styles)
         if (s == name) {
             ok = true;
@@ -37,17 +40,21 @@ render::CarStyle styleFromName(const std::string& s, bool& ok) {
     return render::CarStyle::CompactHatch;
 }
 
-std::array<float, 3> key(Vec3 v) { return {v.x, v.y, v.z}; }
+std::array<float, 3> key(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 
 // A floating island of radius r: an earth cone under a grass disc with a few trees; the
 // seed picks the number and places of the trees. Its top surface is at y = 0.
 render::MeshData makeIsland(float r, uint32_t seed) {
     using namespace render;
     MeshData m;
-    m.append(makeCylinder(r * 0.22f, r, r * 0.8f, 9, Color::hex(0x8d6e4a)), Mat4::translation({0, -r * 0.4f - 1.0f, 0}));
+    m.append(makeCylinder(r * 0.22f, r, r * 0.8f, 9, Color::hex(0x8d6e4a)),
+             Mat4::translation({0, -r * 0.4f - 1.0f, 0}));
     m.append(makeCylinder(r * 0.05f, r * 0.22f, r * 0.5f, 9, Color::hex(0x6d4c33)),
              Mat4::translation({0, -r * 0.8f - 1.0f - r * 0.25f, 0}));
-    m.append(makeCylinder(r * 1.03f, r * 1.03f, 1.0f, 9, Color::hex(0x7cc243)), Mat4::translation({0, -0.5f, 0}));
+    m.append(makeCylinder(r * 1.03f, r * 1.03f, 1.0f, 9, Color::hex(0x7cc243)),
+             Mat4::translation({0, -0.5f, 0}));
     uint32_t x = seed * 2654435761u + 1;
     auto next = [&] {
         x ^= x << 13;
@@ -59,23 +66,21 @@ render::MeshData makeIsland(float r, uint32_t seed) {
     for (int i = 0; i < trees; ++i) {
         float a = next() * 6.2832f, d = r * (0.15f + 0.6f * next()), h = 3 + next() * 3;
         Vec3 p{std::cos(a) * d, 0, std::sin(a) * d};
-        m.append(makeCylinder(0.28f, 0.22f, 1.6f, 6, Color::hex(0x6d4c33)), Mat4::translation(p + Vec3{0, 0.8f, 0}));
+        m.append(makeCylinder(0.28f, 0.22f, 1.6f, 6, Color::hex(0x6d4c33)),
+                 Mat4::translation(p + Vec3{0, 0.8f, 0}));
         m.append(makeCylinder(h * 0.38f, 0, h, 7, Color::hex(i % 2 ? 0x2e7d32 : 0x43a047)),
                  Mat4::translation(p + Vec3{0, 1.6f + h / 2, 0}));
     }
     return m;
 }
 
-}  // namespace
+} // namespace
 
-RenderSystem::RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
-                           std::filesystem::path texturesDir, std::filesystem::path generatedTexturesDir)
-    : mWorld(world),
-      mUi(ui),
-      mText(text),
-      mSpritesDir(std::move(spritesDir)),
-      mTexturesDir(std::move(texturesDir)),
-      mGeneratedTexturesDir(std::move(generatedTexturesDir)) {}
+RenderSystem::RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text,
+                           std::filesystem::path spritesDir, std::filesystem::path texturesDir,
+                           std::filesystem::path generatedTexturesDir)
+    : mWorld(world), mUi(ui), mText(text), mSpritesDir(std::move(spritesDir)),
+      mTexturesDir(std::move(texturesDir)), mGeneratedTexturesDir(std::move(generatedTexturesDir)) {}
 
 RenderSystem::~RenderSystem() = default;
 
@@ -83,18 +88,30 @@ std::shared_ptr<render::Mesh> RenderSystem::makeMesh(const std::string& name, Ve
     using namespace render;
     const Color white = Color::white();
     MeshData m;
-    if (name == "box") m = makeBox(size, white);
-    else if (name == "wedge") m = makeWedge(size, white);
-    else if (name == "cylinder") m = makeCylinder(size.x / 2, size.z / 2 > 0 ? size.z / 2 : size.x / 2, size.y, 14, white);
-    else if (name == "cone") m = makeCylinder(size.x / 2, 0, size.y, 14, white);
-    else if (name == "torus") m = makeTorus(size.x / 2 - size.z / 2, size.z / 2, 28, 8, white);
-    else if (name == "sphere") m = makeSphere(size.x / 2, 16, 10, white);
-    else if (name == "plane") m = makePlane({size.x, size.z > 0 ? size.z : size.y}, 1, 1, white);
-    else if (name == "cloud") m = makeCloudPuff(uint32_t(size.y * 1000) + 1, size.x, white);
-    else if (name == "island") m = makeIsland(size.x, uint32_t(size.z));
-    else if (name == "person") m = makePerson({});
-    else if (name == "dog") m = makeDog();
-    else if (name == "cow") m = makeCow();
+    if (name == "box")
+        m = makeBox(size, white);
+    else if (name == "wedge")
+        m = makeWedge(size, white);
+    else if (name == "cylinder")
+        m = makeCylinder(size.x / 2, size.z / 2 > 0 ? size.z / 2 : size.x / 2, size.y, 14, white);
+    else if (name == "cone")
+        m = makeCylinder(size.x / 2, 0, size.y, 14, white);
+    else if (name == "torus")
+        m = makeTorus(size.x / 2 - size.z / 2, size.z / 2, 28, 8, white);
+    else if (name == "sphere")
+        m = makeSphere(size.x / 2, 16, 10, white);
+    else if (name == "plane")
+        m = makePlane({size.x, size.z > 0 ? size.z : size.y}, 1, 1, white);
+    else if (name == "cloud")
+        m = makeCloudPuff(uint32_t(size.y * 1000) + 1, size.x, white);
+    else if (name == "island")
+        m = makeIsland(size.x, uint32_t(size.z));
+    else if (name == "person")
+        m = makePerson({});
+    else if (name == "dog")
+        m = makeDog();
+    else if (name == "cow")
+        m = makeCow();
     else if (name.rfind("car:", 0) == 0) {
         size_t colon = name.find(':', 4);
         std::string style = name.substr(4, colon == std::string::npos ? std::string::npos : colon - 4);
@@ -105,10 +122,14 @@ std::shared_ptr<render::Mesh> RenderSystem::makeMesh(const std::string& name, Ve
         if (part == "wheel") {
             m = model.wheel;
         } else {
-            if (part == "body") m = model.paint;
-            else if (part == "trim") m = model.trim;
-            else if (part == "cabin" || part == "glass") m = model.glass;
-            else return nullptr;
+            if (part == "body")
+                m = model.paint;
+            else if (part == "trim")
+                m = model.trim;
+            else if (part == "cabin" || part == "glass")
+                m = model.glass;
+            else
+                return nullptr;
             // Stand the model on the road under a chassis box of `size`.
             float s = size.z > 0 && model.size.z > 0 ? size.z * 1.05f / model.size.z : 1.0f;
             m.transform(Mat4::translation({0, -kCarGroundBelowChassis, 0}) * Mat4::scaling({s, s, s}));
@@ -143,8 +164,8 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
         std::filesystem::path file = mGeneratedTexturesDir / (name + ".png");
         if (!mGeneratedTexturesDir.empty() && std::filesystem::exists(file)) image = loadImage(file.string());
         if (!image) image = makeProceduralImage(name);
-    }
-    else if (auto picture = ui::runtimePicture(name)) image = *picture;
+    } else if (auto picture = ui::runtimePicture(name))
+        image = *picture;
     else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
         for (const auto& dir : {mSpritesDir, mTexturesDir}) {
             std::filesystem::path file = dir / (name + ".png");
@@ -174,7 +195,8 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
 
 const render::Material* RenderSystem::material(const MeshRenderer& r) {
     const Material* m = r.effectiveMaterial();
-    const void* k = r.hasInstance() ? static_cast<const void*>(&r) : static_cast<const void*>(r.sharedMaterial);
+    const void* k =
+        r.hasInstance() ? static_cast<const void*>(&r) : static_cast<const void*>(r.sharedMaterial);
     render::Material* out = nullptr;
     if (k && !r.hasInstance() && r.textureTiling != Vec2{1, 1}) {
         // A shared material tiled for this renderer's size: one variant per tiling.
@@ -196,7 +218,8 @@ const render::Material* RenderSystem::material(const MeshRenderer& r) {
     out->color = m->color;
     out->texture = texture(m->mainTexture);
     out->textureOffset = m->mainTextureOffset;
-    out->textureScale = {m->mainTextureScale.x * r.textureTiling.x, m->mainTextureScale.y * r.textureTiling.y};
+    out->textureScale = {m->mainTextureScale.x * r.textureTiling.x,
+                         m->mainTextureScale.y * r.textureTiling.y};
     out->unlit = m->unlit;
     out->transparent = m->transparent || m->color.a < 0.999f;
     return out;
@@ -270,4 +293,4 @@ void RenderSystem::build(render::Frame& frame, int width, int height) {
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -4,8 +4,8 @@
 // Meshes named by MeshRenderer::mesh are generated once per name and size and cached;
 // textures named by materials are procedural ones (render/procedural.h: decoded from
 // `generatedTexturesDir` where the build drew them, computed otherwise) or generated sprites
-// (<generated>/sprites/NAME.png) and pictures under assets/textures/, loaded on first use. Unknown names are logged once
-// and drawn untextured.
+// (<generated>/sprites/NAME.png) and pictures under assets/textures/, loaded on first use. Unknown names are
+// logged once and drawn untextured.
 #pragma once
 
 #include <engine/graphics/graphics.h>
@@ -25,7 +25,7 @@ class UiSystem;
 }
 
 class RenderSystem {
-public:
+  public:
     // `ui` may be null (no canvases drawn); `text` rasterises the UI's strings.
     RenderSystem(World& world, ui::UiSystem* ui, render::TextShaper& text, std::filesystem::path spritesDir,
                  std::filesystem::path texturesDir, std::filesystem::path generatedTexturesDir = {});
@@ -42,7 +42,7 @@ public:
     // The camera pose the last frame was drawn from (the listener follows it).
     const render::Camera& lastCamera() const { return mLastCamera; }
 
-private:
+  private:
     const render::Material* material(const MeshRenderer& r);
     std::shared_ptr<render::Mesh> makeMesh(const std::string& name, Vec3 size);
 
@@ -61,4 +61,4 @@ private:
     std::vector<render::UiItem> mUiScratch;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -12,4 +12,4 @@ inline InputState& global() {
     return state;
 }
 
-}  // namespace engine::input
+} // namespace engine::input

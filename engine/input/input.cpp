@@ -7,9 +7,9 @@ namespace engine::input {
 
 namespace {
 
-constexpr const char* kActionNames[kActionCount] = {"throttle", "brake", "left",    "right",     "nitro",
-                                                    "back",     "pause", "confirm", "fullscreen",
-                                                    "menu_up",  "menu_down", "menu_left", "menu_right"};
+constexpr const char* kActionNames[kActionCount] = {
+    "throttle", "brake",      "left",    "right",     "nitro",     "back",      "pause",
+    "confirm",  "fullscreen", "menu_up", "menu_down", "menu_left", "menu_right"};
 constexpr float kStickDeadZone = 0.15f;
 // Analogue sources hold an action above kPressAt and let go below kReleaseAt.
 constexpr float kPressAt = 0.5f;
@@ -21,7 +21,7 @@ float deadZone(float v) {
     return std::copysign((a - kStickDeadZone) / (1 - kStickDeadZone), v);
 }
 
-}  // namespace
+} // namespace
 
 const char* actionName(Action action) {
     auto i = size_t(action);
@@ -36,25 +36,36 @@ std::optional<Action> actionFromName(std::string_view name) {
 
 Bindings Bindings::defaults() {
     Bindings b;
-    b.keys = {{Key::Up, Action::Throttle},     {Key::W, Action::Throttle},         {Key::Down, Action::Brake},
-              {Key::S, Action::Brake},         {Key::Left, Action::Left},          {Key::A, Action::Left},
-              {Key::Right, Action::Right},     {Key::D, Action::Right},            {Key::Space, Action::Nitro},
-              {Key::LeftShift, Action::Nitro}, {Key::RightShift, Action::Nitro},   {Key::Escape, Action::Back},
-              {Key::P, Action::Pause},         {Key::Pause, Action::Pause},        {Key::Return, Action::Confirm},
-              {Key::KeypadEnter, Action::Confirm}, {Key::F11, Action::FullscreenToggle},
-              {Key::Up, Action::MenuUp},       {Key::W, Action::MenuUp},           {Key::Down, Action::MenuDown},
-              {Key::S, Action::MenuDown},      {Key::Left, Action::MenuLeft},      {Key::A, Action::MenuLeft},
-              {Key::Right, Action::MenuRight}, {Key::D, Action::MenuRight}};
-    b.buttons = {{GamepadButton::A, Action::Nitro},
-                 {GamepadButton::B, Action::Back},
-                 {GamepadButton::Start, Action::Pause},
-                 {GamepadButton::DpadLeft, Action::Left},
-                 {GamepadButton::DpadRight, Action::Right},
-                 {GamepadButton::A, Action::Confirm},
-                 {GamepadButton::DpadUp, Action::MenuUp},
-                 {GamepadButton::DpadDown, Action::MenuDown},
-                 {GamepadButton::DpadLeft, Action::MenuLeft},
-                 {GamepadButton::DpadRight, Action::MenuRight}};
+    b.keys = {{Key::Up, Action::Throttle},
+              {Key::W, Action::Throttle},
+              {Key::Down, Action::Brake},
+              {Key::S, Action::Brake},
+              {Key::Left, Action::Left},
+              {Key::A, Action::Left},
+              {Key::Right, Action::Right},
+              {Key::D, Action::Right},
+              {Key::Space, Action::Nitro},
+              {Key::LeftShift, Action::Nitro},
+              {Key::RightShift, Action::Nitro},
+              {Key::Escape, Action::Back},
+              {Key::P, Action::Pause},
+              {Key::Pause, Action::Pause},
+              {Key::Return, Action::Confirm},
+              {Key::KeypadEnter, Action::Confirm},
+              {Key::F11, Action::FullscreenToggle},
+              {Key::Up, Action::MenuUp},
+              {Key::W, Action::MenuUp},
+              {Key::Down, Action::MenuDown},
+              {Key::S, Action::MenuDown},
+              {Key::Left, Action::MenuLeft},
+              {Key::A, Action::MenuLeft},
+              {Key::Right, Action::MenuRight},
+              {Key::D, Action::MenuRight}};
+    b.buttons = {{GamepadButton::A, Action::Nitro},           {GamepadButton::B, Action::Back},
+                 {GamepadButton::Start, Action::Pause},       {GamepadButton::DpadLeft, Action::Left},
+                 {GamepadButton::DpadRight, Action::Right},   {GamepadButton::A, Action::Confirm},
+                 {GamepadButton::DpadUp, Action::MenuUp},     {GamepadButton::DpadDown, Action::MenuDown},
+                 {GamepadButton::DpadLeft, Action::MenuLeft}, {GamepadButton::DpadRight, Action::MenuRight}};
     return b;
 }
 
@@ -86,11 +97,16 @@ bool InputState::sourceHeld(Action a) const {
     float threshold = mHeld[size_t(a)] ? kReleaseAt : kPressAt;
     float stick = deadZone(mAxes[size_t(GamepadAxis::LeftX)]);
     switch (a) {
-        case Action::Throttle: return throttleAnalogue() > threshold;
-        case Action::Brake: return brakeAnalogue() > threshold;
-        case Action::Left: return std::min(stick, mScriptAxes[size_t(Axis::Steer)]) < -threshold;
-        case Action::Right: return std::max(stick, mScriptAxes[size_t(Axis::Steer)]) > threshold;
-        default: return false;
+    case Action::Throttle:
+        return throttleAnalogue() > threshold;
+    case Action::Brake:
+        return brakeAnalogue() > threshold;
+    case Action::Left:
+        return std::min(stick, mScriptAxes[size_t(Axis::Steer)]) < -threshold;
+    case Action::Right:
+        return std::max(stick, mScriptAxes[size_t(Axis::Steer)]) > threshold;
+    default:
+        return false;
     }
 }
 
@@ -158,7 +174,7 @@ void InputState::pointerMove(int id, Vec2 position) {
 
 void InputState::pointerUp(int id, Vec2 position) {
     auto it = std::find_if(mPointers.begin(), mPointers.end(), [id](const Pointer& p) { return p.id == id; });
-    if (it == mPointers.end()) return;  // an up without a down (focus changes) is ignored
+    if (it == mPointers.end()) return; // an up without a down (focus changes) is ignored
     bool touch = it->touch;
     if ((position - it->downPosition).length() <= kTapSlop) mTaps.push_back({id, position});
     mPointers.erase(it);
@@ -182,7 +198,8 @@ void InputState::releaseAll() {
     mAxes.fill(0);
     mScripted.fill(false);
     mScriptAxes.fill(0);
-    while (!mPointers.empty()) pointerCancel(mPointers.back().id);
+    while (!mPointers.empty())
+        pointerCancel(mPointers.back().id);
     refresh();
 }
 
@@ -209,9 +226,15 @@ void InputState::scriptTap(Vec2 position) {
     pointerUp(kScriptPointer, position);
 }
 
-bool InputState::held(Action action) const { return mHeld[size_t(action)]; }
-bool InputState::pressed(Action action) const { return mPressed[size_t(action)]; }
-bool InputState::released(Action action) const { return mReleased[size_t(action)]; }
+bool InputState::held(Action action) const {
+    return mHeld[size_t(action)];
+}
+bool InputState::pressed(Action action) const {
+    return mPressed[size_t(action)];
+}
+bool InputState::released(Action action) const {
+    return mReleased[size_t(action)];
+}
 
 float InputState::steer() const {
     float keys = float(digitalHeld(Action::Right)) - float(digitalHeld(Action::Left));
@@ -219,8 +242,12 @@ float InputState::steer() const {
     return std::clamp(v, -1.0f, 1.0f);
 }
 
-float InputState::throttle() const { return digitalHeld(Action::Throttle) ? 1.0f : throttleAnalogue(); }
+float InputState::throttle() const {
+    return digitalHeld(Action::Throttle) ? 1.0f : throttleAnalogue();
+}
 
-float InputState::brake() const { return digitalHeld(Action::Brake) ? 1.0f : brakeAnalogue(); }
+float InputState::brake() const {
+    return digitalHeld(Action::Brake) ? 1.0f : brakeAnalogue();
+}
 
-}  // namespace engine::input
+} // namespace engine::input

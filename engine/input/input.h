@@ -32,7 +32,7 @@ enum class Action : uint8_t {
     Pause,
     Confirm,
     FullscreenToggle,
-    MenuUp,    // menus move their focus with these four and press with Confirm
+    MenuUp, // menus move their focus with these four and press with Confirm
     MenuDown,
     MenuLeft,
     MenuRight,
@@ -46,20 +46,90 @@ std::optional<Action> actionFromName(std::string_view name);
 // Keys the game can bind, independent of the platform's key codes.
 enum class Key : uint8_t {
     Unknown,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Up, Down, Left, Right,
-    Space, Return, Escape, Tab, Backspace,
-    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    Return,
+    Escape,
+    Tab,
+    Backspace,
+    LeftShift,
+    RightShift,
+    LeftCtrl,
+    RightCtrl,
+    LeftAlt,
+    RightAlt,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Pause,
     KeypadEnter,
 };
 inline constexpr int kKeyCount = int(Key::KeypadEnter) + 1;
 
 enum class GamepadButton : uint8_t {
-    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-    DpadUp, DpadDown, DpadLeft, DpadRight,
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
 };
 inline constexpr int kGamepadButtonCount = int(GamepadButton::DpadRight) + 1;
 
@@ -80,12 +150,12 @@ struct Bindings {
 };
 
 enum class PointerPhase : uint8_t { Down, Move, Up, Cancel };
-inline constexpr int kMousePointerId = 0;  // touches get ids from 1
+inline constexpr int kMousePointerId = 0; // touches get ids from 1
 
 struct PointerEvent {
     PointerPhase phase = PointerPhase::Down;
     int id = kMousePointerId;
-    Vec2 position;  // window pixels, origin top-left
+    Vec2 position; // window pixels, origin top-left
     bool touch = false;
 };
 
@@ -104,7 +174,7 @@ struct Pointer {
 };
 
 class InputState {
-public:
+  public:
     InputState() : InputState(Bindings::defaults()) {}
     explicit InputState(Bindings bindings);
     // Replaces the bindings; actions held only through removed bindings are released.
@@ -143,8 +213,8 @@ public:
 
     // ---- Queries ----
     bool held(Action action) const;
-    bool pressed(Action action) const;   // went down since beginFrame
-    bool released(Action action) const;  // went up since beginFrame
+    bool pressed(Action action) const;  // went down since beginFrame
+    bool released(Action action) const; // went up since beginFrame
     bool keyHeld(Key key) const { return mKeys[size_t(key)]; }
     // Steering -1 (left) .. 1 (right): keys, the left stick (dead zone 0.15) and scripts, summed
     // and clamped.
@@ -160,10 +230,10 @@ public:
     // Pointers currently down.
     const std::vector<Pointer>& pointers() const { return mPointers; }
 
-private:
+  private:
     void refresh();
-    bool digitalHeld(Action action) const;  // keys, buttons and scripts
-    bool sourceHeld(Action action) const;   // digital or analogue beyond its threshold
+    bool digitalHeld(Action action) const; // keys, buttons and scripts
+    bool sourceHeld(Action action) const;  // digital or analogue beyond its threshold
     float throttleAnalogue() const;
     float brakeAnalogue() const;
 
@@ -182,4 +252,4 @@ private:
     std::vector<Pointer> mPointers;
 };
 
-}  // namespace engine::input
+} // namespace engine::input

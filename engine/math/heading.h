@@ -29,4 +29,4 @@ inline float angleDelta(float a, float b) {
     return d - 180.0f;
 }
 
-}  // namespace engine
+} // namespace engine

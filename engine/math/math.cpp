@@ -49,7 +49,7 @@ Quat Quat::fromToRotation(Vec3 from, Vec3 to) {
 static float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0) r += 360.0f;
-    if (r >= 359.9999f) r = 0;  // keep -0.00001 from printing as 360
+    if (r >= 359.9999f) r = 0; // keep -0.00001 from printing as 360
     return r;
 }
 
@@ -76,12 +76,14 @@ Quat slerp(Quat a, Quat b, float t) {
         d = -d;
     }
     if (d > 0.9995f) {
-        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t}
             .normalized();
     }
     float th = std::acos(d), s = std::sin(th);
     float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .normalized();
 }
 
 float angle(Quat a, Quat b) {
@@ -138,7 +140,8 @@ Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
 Mat4 Mat4::perspective(float fovYDeg, float aspect, float n, float f) {
     Mat4 r;
     float t = 1.0f / std::tan(fovYDeg * kDegToRad * 0.5f);
-    for (float& v : r.m) v = 0;
+    for (float& v : r.m)
+        v = 0;
     r.at(0, 0) = t / aspect;
     r.at(1, 1) = t;
     r.at(2, 2) = (f + n) / (f - n);
@@ -163,7 +166,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int c = 0; c < 4; ++c)
         for (int rr = 0; rr < 4; ++rr) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += at(rr, k) * o.at(k, c);
+            for (int k = 0; k < 4; ++k)
+                s += at(rr, k) * o.at(k, c);
             r.at(rr, c) = s;
         }
     return r;
@@ -176,7 +180,8 @@ Vec3 Mat4::transformPoint(Vec3 p) const {
 }
 
 Vec3 Mat4::transformVector(Vec3 v) const {
-    return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z, at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
+    return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z,
+            at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
             at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z};
 }
 
@@ -190,7 +195,8 @@ Vec4 Mat4::operator*(Vec4 v) const {
 Mat4 Mat4::transposed() const {
     Mat4 r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.at(i, j) = at(j, i);
+        for (int j = 0; j < 4; ++j)
+            r.at(i, j) = at(j, i);
     return r;
 }
 
@@ -233,8 +239,9 @@ Mat4 Mat4::inverse() const {
     Mat4 r;
     if (std::fabs(det) < 1e-12f) return r;
     float id = 1.0f / det;
-    for (int i = 0; i < 16; ++i) r.m[i] = inv[i] * id;
+    for (int i = 0; i < 16; ++i)
+        r.m[i] = inv[i] * id;
     return r;
 }
 
-}  // namespace engine
+} // namespace engine

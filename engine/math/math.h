@@ -46,9 +46,24 @@ struct Vec3 {
     constexpr Vec3 operator-() const { return {-x, -y, -z}; }
     constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    constexpr Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    constexpr Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    constexpr Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    constexpr Vec3& operator+=(Vec3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    constexpr Vec3& operator-=(Vec3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    constexpr Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec3&) const = default;
     constexpr float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
@@ -60,24 +75,40 @@ struct Vec3 {
         return l > 1e-5f ? *this / l : Vec3{};
     }
 };
-inline constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline constexpr Vec3 operator*(float s, Vec3 v) {
+    return v * s;
+}
 
-inline constexpr float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline constexpr float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline constexpr Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
-inline constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-inline constexpr Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline constexpr float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float distance(Vec3 a, Vec3 b) {
+    return (a - b).length();
+}
+inline constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+inline constexpr Vec3 scale(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline constexpr float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline constexpr float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 // Moves current toward target by at most maxDelta.
 inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 // Cosine of the angle between two directions (0 when either is zero).
-inline float cosAngle(Vec3 a, Vec3 b) { return dot(a.normalized(), b.normalized()); }
+inline float cosAngle(Vec3 a, Vec3 b) {
+    return dot(a.normalized(), b.normalized());
+}
 
 struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
@@ -119,7 +150,8 @@ struct Quat {
     }
     // Euler angles in degrees, z then x then y.
     static Quat euler(float xDeg, float yDeg, float zDeg) {
-        return angleAxis(yDeg, Vec3::up()) * angleAxis(xDeg, Vec3::right()) * angleAxis(zDeg, Vec3::forward());
+        return angleAxis(yDeg, Vec3::up()) * angleAxis(xDeg, Vec3::right()) *
+               angleAxis(zDeg, Vec3::forward());
     }
     static Quat euler(Vec3 deg) { return euler(deg.x, deg.y, deg.z); }
     // Rotation whose forward (z) axis points along `forward` and whose up leans toward `up`.
@@ -150,7 +182,9 @@ struct Quat {
     constexpr bool operator==(const Quat&) const = default;
 };
 
-inline constexpr float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline constexpr float dot(Quat a, Quat b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 // Spherical blend from a to b by t (t is clamped to 0..1).
 Quat slerp(Quat a, Quat b, float t);
 // Angle in degrees between two rotations.
@@ -181,4 +215,4 @@ struct Mat4 {
     Mat4 transposed() const;
 };
 
-}  // namespace engine
+} // namespace engine

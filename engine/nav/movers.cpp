@@ -17,9 +17,11 @@ Quat turnToward(Quat from, Quat to, float maxDeg) {
     return slerp(from, to, maxDeg / a);
 }
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // PathFollower
@@ -46,7 +48,9 @@ void PathFollower::setPath(std::vector<Vec3> points) {
     }
 }
 
-void PathFollower::setSpeed(float v) { mDef.speed = std::isfinite(v) && v > 0 ? v : 0.0f; }
+void PathFollower::setSpeed(float v) {
+    mDef.speed = std::isfinite(v) && v > 0 ? v : 0.0f;
+}
 
 void PathFollower::remove() {
     mRemoved = true;
@@ -59,7 +63,8 @@ void PathFollower::update(float dt) {
     float remaining = mDef.speed * dt;
     if (mDef.loop) {
         float perimeter = 0;
-        for (size_t i = 0; i < pts.size(); ++i) perimeter += distance(pts[i], pts[(i + 1) % pts.size()]);
+        for (size_t i = 0; i < pts.size(); ++i)
+            perimeter += distance(pts[i], pts[(i + 1) % pts.size()]);
         if (perimeter < 1e-6f) return;
         // Whole laps change nothing; keep what is left of the last one.
         if (remaining > perimeter) remaining = std::fmod(remaining, perimeter) + perimeter;
@@ -117,7 +122,9 @@ float GroundWalker::remainingDistance() const {
     return d.length();
 }
 
-bool GroundWalker::arrived() const { return mHasDestination && remainingDistance() <= mDef.stoppingDistance; }
+bool GroundWalker::arrived() const {
+    return mHasDestination && remainingDistance() <= mDef.stoppingDistance;
+}
 
 bool GroundWalker::groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& groundY) const {
     Vec3 from = spot + Vec3::up() * mDef.stepHeight;
@@ -160,9 +167,9 @@ void GroundWalker::update(float dt, const physics::PhysicsWorld& world) {
         float full = move.length();
         for (Vec3 m : tries) {
             float len = m.length();
-            if (len < 0.25f * full) continue;  // a sideways crawl is not worth it: wait at the edge
+            if (len < 0.25f * full) continue; // a sideways crawl is not worth it: wait at the edge
             Vec3 chest = mPosition + Vec3::up() * mDef.stepHeight;
-            if (world.rayCast(chest, m, len + 0.05f, mDef.ground)) continue;  // a wall in the way
+            if (world.rayCast(chest, m, len + 0.05f, mDef.ground)) continue; // a wall in the way
             float y;
             if (!groundAt(world, mPosition + m, y)) continue;
             mPosition = mPosition + m;
@@ -181,4 +188,4 @@ void GroundWalker::update(float dt, const physics::PhysicsWorld& world) {
         mRotation = turnToward(mRotation, Quat::lookRotation(face), mDef.angularSpeedDeg * dt);
 }
 
-}  // namespace engine::nav
+} // namespace engine::nav

@@ -15,15 +15,15 @@ namespace engine::nav {
 // PathFollower: follows a polyline of waypoints at a steady speed.
 
 struct PathFollowerDef {
-    std::vector<Vec3> points;  // at least one; the mover starts on the first
-    float speed = 5.0f;        // m/s (>= 0)
-    bool loop = true;          // after the last point, head back to the first
+    std::vector<Vec3> points; // at least one; the mover starts on the first
+    float speed = 5.0f;       // m/s (>= 0)
+    bool loop = true;         // after the last point, head back to the first
     // Turning toward the next segment, degrees per second; 0 faces each segment at once.
     float turnRateDeg = 0.0f;
 };
 
 class PathFollower {
-public:
+  public:
     PathFollower() = default;
     explicit PathFollower(PathFollowerDef def);
 
@@ -47,10 +47,10 @@ public:
     // Advances dt seconds along the route (nothing while paused, removed or finished).
     void update(float dt);
     Vec3 position() const { return mPosition; }
-    Quat rotation() const { return mRotation; }  // faces the direction of travel
-    int targetIndex() const { return mTarget; }  // the waypoint being approached
+    Quat rotation() const { return mRotation; } // faces the direction of travel
+    int targetIndex() const { return mTarget; } // the waypoint being approached
 
-private:
+  private:
     PathFollowerDef mDef;
     Vec3 mPosition;
     Quat mRotation;
@@ -68,17 +68,17 @@ private:
 
 struct GroundWalkerDef {
     Vec3 position;
-    float speed = 3.5f;          // m/s top speed
-    float acceleration = 8.0f;   // m/s²
-    float angularSpeedDeg = 240; // turning, degrees per second
-    float stoppingDistance = 0.2f;  // m from the destination counts as arrived
-    float stepHeight = 0.5f;     // m the agent may climb in one move
-    float maxDrop = 0.6f;        // m it may step down
-    physics::QueryFilter ground; // what counts as ground (set ignoreBody to the agent's own body)
+    float speed = 3.5f;            // m/s top speed
+    float acceleration = 8.0f;     // m/s²
+    float angularSpeedDeg = 240;   // turning, degrees per second
+    float stoppingDistance = 0.2f; // m from the destination counts as arrived
+    float stepHeight = 0.5f;       // m the agent may climb in one move
+    float maxDrop = 0.6f;          // m it may step down
+    physics::QueryFilter ground;   // what counts as ground (set ignoreBody to the agent's own body)
 };
 
 class GroundWalker {
-public:
+  public:
     explicit GroundWalker(GroundWalkerDef def = {});
 
     void setDestination(Vec3 destination);
@@ -103,7 +103,7 @@ public:
     // The last update wanted to move but found no ground ahead.
     bool blockedAtEdge() const { return mBlocked; }
 
-private:
+  private:
     bool groundAt(const physics::PhysicsWorld& world, Vec3 spot, float& groundY) const;
 
     GroundWalkerDef mDef;
@@ -115,4 +115,4 @@ private:
     bool mHasDestination = false, mStopped = false, mBlocked = false, mGrounded = false;
 };
 
-}  // namespace engine::nav
+} // namespace engine::nav

@@ -21,13 +21,19 @@ void PathMover::refresh() {
     }
     mFollower = PathFollower(PathFollowerDef{std::move(route), speed, loop, turnRateDeg});
     if (paused) mFollower.pause();
-    if (faceTravel) transform().setPositionAndRotation(mFollower.position(), mFollower.rotation());
-    else transform().setPosition(mFollower.position());
+    if (faceTravel)
+        transform().setPositionAndRotation(mFollower.position(), mFollower.rotation());
+    else
+        transform().setPosition(mFollower.position());
 }
 
-void PathMover::remove() { world().destroy(this); }
+void PathMover::remove() {
+    world().destroy(this);
+}
 
-void PathMover::onStart() { refresh(); }
+void PathMover::onStart() {
+    refresh();
+}
 
 void PathMover::onFixedUpdate() {
     if (!mReady) return;
@@ -66,8 +72,10 @@ void NavAgent::onUpdate() {
     if (!mStarted || !ps) return;
     // The agent's own colliders are not ground.
     physics::QueryFilter ground;
-    if (auto* rb = getComponent<Rigidbody>()) ground.ignoreBody = rb->bodyId();
-    else if (auto* c = getComponent<Collider>()) ground.ignoreBody = ps->physicsWorld().colliderBody(c->colliderId());
+    if (auto* rb = getComponent<Rigidbody>())
+        ground.ignoreBody = rb->bodyId();
+    else if (auto* c = getComponent<Collider>())
+        ground.ignoreBody = ps->physicsWorld().colliderBody(c->colliderId());
     mWalker.setGroundFilter(ground);
     Vec3 here = transform().position();
     if ((here - mPlaced).lengthSquared() > 1e-8f) mWalker.warp(here);
@@ -103,4 +111,4 @@ void registerNavTypes() {
         .field<&NavAgent::hasDestination>("hasDestination");
 }
 
-}  // namespace engine::nav
+} // namespace engine::nav

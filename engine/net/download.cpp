@@ -27,9 +27,12 @@ bool isDownloadableUrl(const std::string& url) {
         if (c <= 0x20 || c == 0x7f) return false;
     if (startsWith(url, "file:///")) return url.size() > 8;
     std::string rest;
-    if (startsWith(url, "https://")) rest = url.substr(8);
-    else if (startsWith(url, "http://")) rest = url.substr(7);
-    else return false;
+    if (startsWith(url, "https://"))
+        rest = url.substr(8);
+    else if (startsWith(url, "http://"))
+        rest = url.substr(7);
+    else
+        return false;
     return !rest.empty() && rest[0] != '/';
 }
 
@@ -62,10 +65,12 @@ struct Download::Impl {
 
     void finish(CURLcode code) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
-        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) return fail(fmt::format("{}: larger than {} bytes", url, options.maxBytes));
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            return fail(fmt::format("{}: larger than {} bytes", url, options.maxBytes));
         if (code != CURLE_OK) return fail(fmt::format("{}: {}", url, curl_easy_strerror(code)));
         bool web = !startsWith(url, "file:");
-        if (web && result.status != 200) return fail(fmt::format("{}: the server answered {}", url, result.status));
+        if (web && result.status != 200)
+            return fail(fmt::format("{}: the server answered {}", url, result.status));
         result.ok = true;
         finished = true;
     }
@@ -147,7 +152,8 @@ DownloadResult downloadNow(const std::string& url, DownloadOptions options) {
     return d.result();
 }
 
-std::optional<render::Image> decodePicture(const std::vector<uint8_t>& bytes, std::string& error, int maxSide) {
+std::optional<render::Image> decodePicture(const std::vector<uint8_t>& bytes, std::string& error,
+                                           int maxSide) {
     int w = 0, h = 0, channels = 0;
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX) ||
         !stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {

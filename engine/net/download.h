@@ -22,14 +22,14 @@
 namespace engine::net {
 
 struct DownloadOptions {
-    double timeoutSeconds = 10;   // the whole transfer, connection included
-    size_t maxBytes = 4u << 20;   // larger bodies are refused (4 MB)
+    double timeoutSeconds = 10; // the whole transfer, connection included
+    size_t maxBytes = 4u << 20; // larger bodies are refused (4 MB)
 };
 
 struct DownloadResult {
     bool ok = false;
-    long status = 0;         // the HTTP status (0 for file:// and when there was no answer)
-    std::string error;       // why it failed
+    long status = 0;   // the HTTP status (0 for file:// and when there was no answer)
+    std::string error; // why it failed
     std::vector<uint8_t> body;
 };
 

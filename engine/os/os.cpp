@@ -29,13 +29,16 @@ bool spawnBrowser(const std::string& url) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-}  // namespace
+} // namespace
 
 bool isWebUrl(const std::string& url) {
     std::string rest;
-    if (url.rfind("https://", 0) == 0) rest = url.substr(8);
-    else if (url.rfind("http://", 0) == 0) rest = url.substr(7);
-    else return false;
+    if (url.rfind("https://", 0) == 0)
+        rest = url.substr(8);
+    else if (url.rfind("http://", 0) == 0)
+        rest = url.substr(7);
+    else
+        return false;
     if (rest.empty() || rest[0] == '/' || rest[0] == '-') return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '`') return false;
@@ -57,7 +60,9 @@ bool openUrl(const std::string& url) {
     return true;
 }
 
-void setUrlOpener(std::function<bool(const std::string&)> opener) { gOpener = std::move(opener); }
+void setUrlOpener(std::function<bool(const std::string&)> opener) {
+    gOpener = std::move(opener);
+}
 
 void recordUrlsInsteadOfOpening() {
     setUrlOpener([](const std::string& url) {
@@ -66,23 +71,31 @@ void recordUrlsInsteadOfOpening() {
     });
 }
 
-const std::string& lastOpenedUrl() { return gLastUrl; }
+const std::string& lastOpenedUrl() {
+    return gLastUrl;
+}
 
 void vibrate() {
     if (gVibrator) gVibrator();
 }
-void setVibrator(std::function<void()> v) { gVibrator = std::move(v); }
+void setVibrator(std::function<void()> v) {
+    gVibrator = std::move(v);
+}
 
 void quit() {
     if (gQuit) gQuit();
 }
-void setQuitHandler(std::function<void()> h) { gQuit = std::move(h); }
+void setQuitHandler(std::function<void()> h) {
+    gQuit = std::move(h);
+}
 
 bool setFullscreen(bool fullscreen) {
     if (!gFullscreen) return false;
     gFullscreen(fullscreen);
     return true;
 }
-void setFullscreenHandler(std::function<void(bool)> h) { gFullscreen = std::move(h); }
+void setFullscreenHandler(std::function<void(bool)> h) {
+    gFullscreen = std::move(h);
+}
 
-}  // namespace engine::os
+} // namespace engine::os

@@ -34,4 +34,4 @@ void setQuitHandler(std::function<void()> handler);
 // True for "http://..." or "https://..." with a host and no spaces or control characters.
 bool isWebUrl(const std::string& url);
 
-}  // namespace engine::os
+} // namespace engine::os

@@ -18,9 +18,17 @@ btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world);
 // The rigid body of a kinematic or dynamic body; null for static, null or stale ids.
 btRigidBody* bulletRigidBody(PhysicsWorld& world, BodyId body);
 
-inline btVector3 toBullet(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion toBullet(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Vec3 fromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat fromBullet(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 toBullet(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion toBullet(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 fromBullet(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quat fromBullet(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
 
-}  // namespace engine::physics
+} // namespace engine::physics

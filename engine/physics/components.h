@@ -53,9 +53,9 @@ using ForceMode = physics::ForceMode;
 // Colliders
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
-    Vec3 center;  // shape centre in the object's local space (scaled with it)
+    Vec3 center; // shape centre in the object's local space (scaled with it)
 
     // The enabled Rigidbody this collider moves with (its object's or the nearest
     // ancestor's), or null for a static collider.
@@ -72,42 +72,42 @@ public:
     // The physics collider, null until built (and when it has no valid shape).
     physics::ColliderId colliderId() const;
 
-protected:
+  protected:
     // The built-in shapes name themselves: the per-step check then reads their sizes
     // without a virtual call.
     enum class Kind : uint8_t { Other, Box, Sphere, Capsule };
     Kind mKind = Kind::Other;
 
-private:
+  private:
     friend class PhysicsSystem;
     // The rest of the bookkeeping lives in the system, so the fields above and a subclass's
     // sizes share a cache line for the check the system makes every step.
     PhysicsSystem* mSystem = nullptr;
-    int32_t mSlot = -1;  // index in the system's collider list
+    int32_t mSlot = -1; // index in the system's collider list
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     BoxCollider() { mKind = Kind::Box; }
-    Vec3 size{1, 1, 1};  // m, before the object's scale
+    Vec3 size{1, 1, 1}; // m, before the object's scale
     bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const override;
     std::array<float, 4> shapeKey() const override { return {size.x, size.y, size.z, 0}; }
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     SphereCollider() { mKind = Kind::Sphere; }
-    float radius = 0.5f;  // m, scaled by the largest axis of the object's scale
+    float radius = 0.5f; // m, scaled by the largest axis of the object's scale
     bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const override;
     std::array<float, 4> shapeKey() const override { return {radius, 0, 0, 0}; }
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     CapsuleCollider() { mKind = Kind::Capsule; }
-    float radius = 0.5f;  // m
-    float height = 2.0f;  // m end to end, caps included (at least 2 * radius)
-    int direction = 1;    // axis: 0 x, 1 y, 2 z
+    float radius = 0.5f; // m
+    float height = 2.0f; // m end to end, caps included (at least 2 * radius)
+    int direction = 1;   // axis: 0 x, 1 y, 2 z
     bool shapeAt(Vec3 scale, physics::ShapeDef& out, std::string& error) const override;
     std::array<float, 4> shapeKey() const override { return {radius, height, float(direction), 0}; }
 };
@@ -116,7 +116,7 @@ public:
 // object's local space. Meshes never move with a Rigidbody (a warning says so). The system
 // notices a change of the list sizes; after editing the lists in place, call markChanged().
 class MeshCollider : public Collider {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> indices;
     void setMesh(std::vector<Vec3> vertices, std::vector<int> indices);
@@ -126,7 +126,7 @@ public:
         return {float(vertices.size()), float(indices.size()), float(mVersion), 0};
     }
 
-private:
+  private:
     int mVersion = 0;
 };
 
@@ -139,10 +139,10 @@ struct Collision {
     Collider* collider = nullptr;
     GameObject* gameObject = nullptr;
     Rigidbody* rigidbody = nullptr;
-    Vec3 point;             // world contact point
-    Vec3 normal;            // unit, from the other side toward this one
-    Vec3 relativeVelocity;  // m/s, velocity of the other side minus this side's, before the step
-    float impulse = 0;      // N·s the solver applied on the first contact step
+    Vec3 point;            // world contact point
+    Vec3 normal;           // unit, from the other side toward this one
+    Vec3 relativeVelocity; // m/s, velocity of the other side minus this side's, before the step
+    float impulse = 0;     // N·s the solver applied on the first contact step
 };
 
 // ---------------------------------------------------------------------------------------
@@ -152,18 +152,18 @@ struct Collision {
 // moves only by code) and clearing it releases it with zero velocity. Velocity, forces and
 // moves asked for before the body exists (added this frame) are applied when it is made.
 class Rigidbody : public Component {
-public:
-    float mass = 1;             // kg (> 0)
-    float drag = 0;             // 1/s: velocity *= 1 / (1 + drag * dt) each step; typical 0..3
-    float angularDrag = 0.05f;  // 1/s
+  public:
+    float mass = 1;            // kg (> 0)
+    float drag = 0;            // 1/s: velocity *= 1 / (1 + drag * dt) each step; typical 0..3
+    float angularDrag = 0.05f; // 1/s
     bool useGravity = true;
     bool isKinematic = false;
-    bool continuous = false;  // swept collision for fast, small bodies
-    Vec3 centerOfMass;        // local offset from the object's origin (a car lowers it)
+    bool continuous = false; // swept collision for fast, small bodies
+    Vec3 centerOfMass;       // local offset from the object's origin (a car lowers it)
 
-    Vec3 velocity() const;  // m/s
+    Vec3 velocity() const; // m/s
     void setVelocity(Vec3 velocity);
-    Vec3 angularVelocity() const;  // rad/s about the world axes
+    Vec3 angularVelocity() const; // rad/s about the world axes
     void setAngularVelocity(Vec3 velocity);
     // Force and Acceleration act over the next step; Impulse and VelocityChange at once.
     void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
@@ -181,11 +181,11 @@ public:
     ~Rigidbody() override;
     physics::BodyId bodyId() const { return mBody; }
 
-private:
+  private:
     friend class PhysicsSystem;
     struct PendingForce {
         bool explosion = false;
-        Vec3 vector;  // force, or the explosion centre
+        Vec3 vector; // force, or the explosion centre
         float force = 0, radius = 0, upwards = 0;
         ForceMode mode = ForceMode::Force;
     };
@@ -214,8 +214,8 @@ namespace physics {
 struct RaycastHit {
     Collider* collider = nullptr;
     Vec3 point;
-    Vec3 normal;  // unit, facing the ray
-    float distance = 0;  // m from the origin
+    Vec3 normal;        // unit, facing the ray
+    float distance = 0; // m from the origin
 };
 
 // Every collider overlapping the sphere; empty without a PhysicsSystem.
@@ -228,7 +228,7 @@ bool raycast(World& world, Vec3 origin, Vec3 direction, float maxDistance, Rayca
 // body are one compound: ignoring any of them ignores the whole body.
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
 
-}  // namespace physics
+} // namespace physics
 
 // ---------------------------------------------------------------------------------------
 // PhysicsSystem
@@ -236,7 +236,7 @@ void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
 // Hooks for engine modules that drive bodies of their own (the vehicle module's cars).
 // Owned by the system; destroyed before its PhysicsWorld.
 class PhysicsExtension {
-public:
+  public:
     virtual ~PhysicsExtension() = default;
     // After the scene is mirrored into the world, before the world steps (apply forces here).
     virtual void beforeStep(PhysicsSystem& /*system*/, float /*dt*/) {}
@@ -251,7 +251,7 @@ public:
 // teleports of objects moved by code (Transform::hasChanged, which it clears); extensions'
 // beforeStep (cars); the world step; pose write-back; extensions' afterStep; callbacks.
 class PhysicsSystem : public WorldSystem {
-public:
+  public:
     explicit PhysicsSystem(World& world, const physics::WorldDef& def = {});
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
@@ -273,8 +273,7 @@ public:
     size_t rigidbodyCount() const;
 
     void addExtension(std::unique_ptr<PhysicsExtension> extension);
-    template <typename T>
-    T* findExtension() const {
+    template <typename T> T* findExtension() const {
         for (PhysicsExtension* e : extensions())
             if (auto* t = dynamic_cast<T*>(e)) return t;
         return nullptr;
@@ -296,7 +295,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::vector<PhysicsExtension*> extensions() const;
     std::unique_ptr<Impl> mImpl;
 };
@@ -305,4 +304,4 @@ private:
 // Rigidbody with their fields.
 void registerPhysicsTypes();
 
-}  // namespace engine
+} // namespace engine

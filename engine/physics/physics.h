@@ -44,14 +44,14 @@ namespace engine::physics {
 
 struct BodyId {
     uint32_t index = 0;
-    uint32_t generation = 0;  // 0: null
+    uint32_t generation = 0; // 0: null
     constexpr bool isNull() const { return generation == 0; }
     constexpr bool operator==(const BodyId&) const = default;
 };
 
 struct ColliderId {
     uint32_t index = 0;
-    uint32_t generation = 0;  // 0: null
+    uint32_t generation = 0; // 0: null
     constexpr bool isNull() const { return generation == 0; }
     constexpr bool operator==(const ColliderId&) const = default;
 };
@@ -60,19 +60,19 @@ struct ColliderId {
 // Definitions
 
 enum class BodyType {
-    Static,     // never moves by itself; may be teleported with setPose
-    Kinematic,  // moved by the caller (setPose teleports, moveKinematic sweeps and pushes)
-    Dynamic,    // moved by the simulation
+    Static,    // never moves by itself; may be teleported with setPose
+    Kinematic, // moved by the caller (setPose teleports, moveKinematic sweeps and pushes)
+    Dynamic,   // moved by the simulation
 };
 
 enum class ShapeType { Box, Sphere, Capsule, Mesh };
 
 // How addForce and friends interpret their vector (the usual game-engine modes).
 enum class ForceMode {
-    Force,           // newtons, applied over the next step
-    Acceleration,    // m/s², applied over the next step whatever the mass
-    Impulse,         // N·s, instant: velocity change = impulse / mass
-    VelocityChange,  // m/s, instant, whatever the mass
+    Force,          // newtons, applied over the next step
+    Acceleration,   // m/s², applied over the next step whatever the mass
+    Impulse,        // N·s, instant: velocity change = impulse / mass
+    VelocityChange, // m/s, instant, whatever the mass
 };
 
 // Collision layers: two colliders collide when each one's category is in the other's
@@ -90,11 +90,11 @@ struct MeshData {
 
 struct ShapeDef {
     ShapeType type = ShapeType::Box;
-    Vec3 halfExtents{0.5f, 0.5f, 0.5f};  // box, metres (> 0)
-    float radius = 0.5f;                 // sphere and capsule, metres (> 0)
-    float height = 2.0f;                 // capsule, end to end including both caps (>= 2 * radius)
-    int axis = 1;                        // capsule axis: 0 x, 1 y, 2 z
-    std::shared_ptr<const MeshData> mesh;  // mesh: static bodies only; copied at creation
+    Vec3 halfExtents{0.5f, 0.5f, 0.5f};   // box, metres (> 0)
+    float radius = 0.5f;                  // sphere and capsule, metres (> 0)
+    float height = 2.0f;                  // capsule, end to end including both caps (>= 2 * radius)
+    int axis = 1;                         // capsule axis: 0 x, 1 y, 2 z
+    std::shared_ptr<const MeshData> mesh; // mesh: static bodies only; copied at creation
 
     static ShapeDef box(Vec3 halfExtents);
     static ShapeDef sphere(float radius);
@@ -104,16 +104,18 @@ struct ShapeDef {
 
 struct ColliderDef {
     ShapeDef shape;
-    Vec3 localPosition;  // relative to the body origin
+    Vec3 localPosition; // relative to the body origin
     Quat localRotation;
     // A trigger reports overlaps (enter / stay / exit) and never pushes anything.
     bool isTrigger = false;
-    uint64_t userId = 0;  // the owner of this collider (opaque; 0 allowed)
+    uint64_t userId = 0; // the owner of this collider (opaque; 0 allowed)
 
-    static ColliderDef solid(ShapeDef shape, uint64_t userId = 0, Vec3 localPosition = {}, Quat localRotation = {}) {
+    static ColliderDef solid(ShapeDef shape, uint64_t userId = 0, Vec3 localPosition = {},
+                             Quat localRotation = {}) {
         return {shape, localPosition, localRotation, false, userId};
     }
-    static ColliderDef trigger(ShapeDef shape, uint64_t userId = 0, Vec3 localPosition = {}, Quat localRotation = {}) {
+    static ColliderDef trigger(ShapeDef shape, uint64_t userId = 0, Vec3 localPosition = {},
+                               Quat localRotation = {}) {
         return {shape, localPosition, localRotation, true, userId};
     }
 };
@@ -122,9 +124,9 @@ struct BodyDef {
     BodyType type = BodyType::Static;
     Vec3 position;
     Quat rotation;
-    Vec3 linearVelocity;   // m/s (moving bodies)
-    Vec3 angularVelocity;  // rad/s
-    float mass = 1.0f;     // kg, dynamic bodies (> 0); typical car 1200
+    Vec3 linearVelocity;  // m/s (moving bodies)
+    Vec3 angularVelocity; // rad/s
+    float mass = 1.0f;    // kg, dynamic bodies (> 0); typical car 1200
     // Local offset of the centre of mass from the body origin (a car lowers it for
     // stability). The body's pose stays the pose of its origin.
     Vec3 centerOfMass;
@@ -137,9 +139,9 @@ struct BodyDef {
     float restitution = 0.0f;
     // Swept collision for fast small bodies (shots, a car at 200 km/h on a thin deck).
     bool continuous = false;
-    CollisionFilter filter;  // applies to every collider of the body
-    bool enabled = true;     // a disabled body is out of the world (no contacts, no queries)
-    uint64_t userId = 0;     // the owner of the body (the rigid body's scene object)
+    CollisionFilter filter; // applies to every collider of the body
+    bool enabled = true;    // a disabled body is out of the world (no contacts, no queries)
+    uint64_t userId = 0;    // the owner of the body (the rigid body's scene object)
     std::vector<ColliderDef> colliders;
 };
 
@@ -150,21 +152,21 @@ struct BodyDef {
 struct ColliderRef {
     ColliderId collider;
     BodyId body;
-    uint64_t userId = 0;      // the collider's owner
-    uint64_t bodyUserId = 0;  // the owner of the collider's body
+    uint64_t userId = 0;     // the collider's owner
+    uint64_t bodyUserId = 0; // the owner of the collider's body
 };
 
 struct TriggerEvent {
     ColliderRef trigger;
-    ColliderRef other;  // never a trigger: two triggers do not report each other
+    ColliderRef other; // never a trigger: two triggers do not report each other
 };
 
 struct CollisionEvent {
-    ColliderRef a, b;        // a.collider.index < b.collider.index
-    Vec3 point;              // world contact point (begin events)
-    Vec3 normal;             // unit, pointing from a toward b
-    Vec3 relativeVelocity;   // velocity of a minus velocity of b at the point, before the step
-    float impulse = 0.0f;    // N·s the solver applied on the first contact step
+    ColliderRef a, b;      // a.collider.index < b.collider.index
+    Vec3 point;            // world contact point (begin events)
+    Vec3 normal;           // unit, pointing from a toward b
+    Vec3 relativeVelocity; // velocity of a minus velocity of b at the point, before the step
+    float impulse = 0.0f;  // N·s the solver applied on the first contact step
 };
 
 // Overlaps of trigger colliders with non-trigger colliders. A pair is reported when a
@@ -185,9 +187,9 @@ struct CollisionEvents {
 // Queries
 
 struct QueryFilter {
-    uint32_t mask = 0xFFFFFFFFu;  // collider categories to consider
+    uint32_t mask = 0xFFFFFFFFu; // collider categories to consider
     bool includeTriggers = false;
-    BodyId ignoreBody;            // e.g. the car casting a ray from its own chassis
+    BodyId ignoreBody; // e.g. the car casting a ray from its own chassis
 };
 
 struct OverlapHit {
@@ -201,8 +203,8 @@ struct RayHit {
     BodyId body;
     uint64_t userId = 0;
     Vec3 point;
-    Vec3 normal;          // unit, facing the ray
-    float distance = 0;   // metres from the origin (for a sphere cast: of the sphere's centre)
+    Vec3 normal;        // unit, facing the ray
+    float distance = 0; // metres from the origin (for a sphere cast: of the sphere's centre)
 };
 
 // ---------------------------------------------------------------------------------------
@@ -213,13 +215,13 @@ struct WorldDef {
 };
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(const WorldDef& def = {});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    void setGravity(Vec3 gravity);  // m/s², default (0, -9.81, 0)
+    void setGravity(Vec3 gravity); // m/s², default (0, -9.81, 0)
     Vec3 gravity() const;
 
     // --- Bodies ---------------------------------------------------------------------
@@ -241,7 +243,7 @@ public:
     bool isEnabled(BodyId body) const;
 
     // --- Pose and velocity ------------------------------------------------------------
-    Vec3 position(BodyId body) const;  // of the body origin
+    Vec3 position(BodyId body) const; // of the body origin
     Quat rotation(BodyId body) const;
     // Teleports the body (any type): velocities are kept; a kinematic body moved this way
     // does not push what it lands in.
@@ -252,8 +254,8 @@ public:
     // pushing dynamic bodies on its way (moving platforms, traffic on a path).
     void moveKinematic(BodyId body, Vec3 position, Quat rotation);
 
-    Vec3 linearVelocity(BodyId body) const;   // m/s; zero for static bodies
-    Vec3 angularVelocity(BodyId body) const;  // rad/s
+    Vec3 linearVelocity(BodyId body) const;  // m/s; zero for static bodies
+    Vec3 angularVelocity(BodyId body) const; // rad/s
     void setLinearVelocity(BodyId body, Vec3 velocity);
     void setAngularVelocity(BodyId body, Vec3 velocity);
     // Velocity of a world point fixed to the body.
@@ -272,11 +274,11 @@ public:
     bool isKinematic(BodyId body) const;
     void setGravityEnabled(BodyId body, bool enabled);
     bool gravityEnabled(BodyId body) const;
-    void setLinearDrag(BodyId body, float drag);  // >= 0
+    void setLinearDrag(BodyId body, float drag); // >= 0
     float linearDrag(BodyId body) const;
-    void setAngularDrag(BodyId body, float drag);  // >= 0
+    void setAngularDrag(BodyId body, float drag); // >= 0
     float angularDrag(BodyId body) const;
-    void setMass(BodyId body, float mass);  // kg > 0; inertia follows the shape
+    void setMass(BodyId body, float mass); // kg > 0; inertia follows the shape
     float mass(BodyId body) const;
     void setFriction(BodyId body, float friction);
     void setRestitution(BodyId body, float restitution);
@@ -287,7 +289,7 @@ public:
     // Force and Acceleration act over the next step only; Impulse and VelocityChange at once.
     void addForce(BodyId body, Vec3 force, ForceMode mode = ForceMode::Force);
     void addForceAtPosition(BodyId body, Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
-    void addTorque(BodyId body, Vec3 torque, ForceMode mode = ForceMode::Force);  // N·m
+    void addTorque(BodyId body, Vec3 torque, ForceMode mode = ForceMode::Force); // N·m
     // Explosion push along the direction from the centre to the body's centre of mass,
     // scaled by 1 - d / radius where d is the distance from the centre to the closest point
     // of the body's bounds (0 beyond the radius; radius <= 0 means no fall-off). For the
@@ -297,8 +299,8 @@ public:
                            ForceMode mode = ForceMode::Force);
 
     // --- Colliders --------------------------------------------------------------------
-    ColliderId addCollider(BodyId body, const ColliderDef& def);  // null on a bad def (logged)
-    void removeCollider(ColliderId collider);  // idempotent; ends its pairs
+    ColliderId addCollider(BodyId body, const ColliderDef& def); // null on a bad def (logged)
+    void removeCollider(ColliderId collider);                    // idempotent; ends its pairs
     bool isValid(ColliderId collider) const;
     BodyId colliderBody(ColliderId collider) const;
     uint64_t colliderUserId(ColliderId collider) const;
@@ -314,8 +316,8 @@ public:
     // --- Simulation -------------------------------------------------------------------
     // One fixed step of dt seconds (> 0; typical 1/120). Publishes the step's events.
     void step(float dt);
-    const TriggerEvents& triggerEvents() const;      // of the last step
-    const CollisionEvents& collisionEvents() const;  // of the last step
+    const TriggerEvents& triggerEvents() const;     // of the last step
+    const CollisionEvents& collisionEvents() const; // of the last step
 
     // --- Queries ----------------------------------------------------------------------
     // Every collider that overlaps the sphere, ordered by collider index.
@@ -333,8 +335,8 @@ public:
     struct Impl;
     Impl& impl() { return *mImpl; }
 
-private:
+  private:
     std::unique_ptr<Impl> mImpl;
 };
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -45,12 +45,17 @@ void PhysicsWorld::setPose(BodyId id, Vec3 p, Quat q) {
         ColliderSlot& c = w.colliders[cid.index];
         if (!c.object) continue;
         c.object->setWorldTransform(origin * c.local);
-        if (auto* rb = btRigidBody::upcast(c.object.get())) rb->setInterpolationWorldTransform(origin * c.local);
+        if (auto* rb = btRigidBody::upcast(c.object.get()))
+            rb->setInterpolationWorldTransform(origin * c.local);
         if (c.object->getBroadphaseHandle()) w.world.updateSingleAabb(c.object.get());
     }
 }
-void PhysicsWorld::setPosition(BodyId id, Vec3 p) { setPose(id, p, rotation(id)); }
-void PhysicsWorld::setRotation(BodyId id, Quat q) { setPose(id, position(id), q); }
+void PhysicsWorld::setPosition(BodyId id, Vec3 p) {
+    setPose(id, p, rotation(id));
+}
+void PhysicsWorld::setRotation(BodyId id, Quat q) {
+    setPose(id, position(id), q);
+}
 
 void PhysicsWorld::moveKinematic(BodyId id, Vec3 p, Quat q) {
     Impl& w = *mImpl;
@@ -241,7 +246,7 @@ btRigidBody* dynamicBody(PhysicsWorld::Impl& w, BodyId id) {
     return b->rb.get();
 }
 
-}  // namespace
+} // namespace
 
 void PhysicsWorld::addForce(BodyId id, Vec3 f, ForceMode mode) {
     btRigidBody* rb = dynamicBody(*mImpl, id);
@@ -249,10 +254,18 @@ void PhysicsWorld::addForce(BodyId id, Vec3 f, ForceMode mode) {
     btVector3 v = toBullet(f);
     float mass = mImpl->body(id)->mass;
     switch (mode) {
-    case ForceMode::Force: rb->applyCentralForce(v); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(v * mass); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(v); break;
-    case ForceMode::VelocityChange: rb->applyCentralImpulse(v * mass); break;
+    case ForceMode::Force:
+        rb->applyCentralForce(v);
+        break;
+    case ForceMode::Acceleration:
+        rb->applyCentralForce(v * mass);
+        break;
+    case ForceMode::Impulse:
+        rb->applyCentralImpulse(v);
+        break;
+    case ForceMode::VelocityChange:
+        rb->applyCentralImpulse(v * mass);
+        break;
     }
     rb->activate(true);
 }
@@ -264,10 +277,18 @@ void PhysicsWorld::addForceAtPosition(BodyId id, Vec3 f, Vec3 point, ForceMode m
     btVector3 rel = toBullet(point) - rb->getCenterOfMassPosition();
     float mass = mImpl->body(id)->mass;
     switch (mode) {
-    case ForceMode::Force: rb->applyForce(v, rel); break;
-    case ForceMode::Acceleration: rb->applyForce(v * mass, rel); break;
-    case ForceMode::Impulse: rb->applyImpulse(v, rel); break;
-    case ForceMode::VelocityChange: rb->applyImpulse(v * mass, rel); break;
+    case ForceMode::Force:
+        rb->applyForce(v, rel);
+        break;
+    case ForceMode::Acceleration:
+        rb->applyForce(v * mass, rel);
+        break;
+    case ForceMode::Impulse:
+        rb->applyImpulse(v, rel);
+        break;
+    case ForceMode::VelocityChange:
+        rb->applyImpulse(v * mass, rel);
+        break;
     }
     rb->activate(true);
 }
@@ -277,18 +298,25 @@ void PhysicsWorld::addTorque(BodyId id, Vec3 t, ForceMode mode) {
     if (!rb || !finite(t)) return;
     btVector3 v = toBullet(t);
     switch (mode) {
-    case ForceMode::Force: rb->applyTorque(v); break;
-    case ForceMode::Impulse: rb->applyTorqueImpulse(v); break;
+    case ForceMode::Force:
+        rb->applyTorque(v);
+        break;
+    case ForceMode::Impulse:
+        rb->applyTorqueImpulse(v);
+        break;
     case ForceMode::Acceleration: {
         // Angular acceleration regardless of inertia: torque = I * alpha in world axes.
         btVector3 inv = rb->getInvInertiaDiagLocal();
         btMatrix3x3 basis = rb->getWorldTransform().getBasis();
         btVector3 local = basis.transpose() * v;
-        for (int i = 0; i < 3; ++i) local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
+        for (int i = 0; i < 3; ++i)
+            local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
         rb->applyTorque(basis * local);
         break;
     }
-    case ForceMode::VelocityChange: rb->setAngularVelocity(rb->getAngularVelocity() + v); break;
+    case ForceMode::VelocityChange:
+        rb->setAngularVelocity(rb->getAngularVelocity() + v);
+        break;
     }
     rb->activate(true);
 }
@@ -314,4 +342,4 @@ void PhysicsWorld::addExplosionForce(BodyId id, float force, Vec3 centre, float 
     addForce(id, fromBullet(dir * (force * scale)), mode);
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

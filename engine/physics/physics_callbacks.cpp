@@ -58,7 +58,8 @@ void PhysicsSystem::Impl::eachReceiver(Collider* self, Alive&& alive, Call&& cal
         if (!o) continue;
         std::vector<HandleId> comps;
         comps.reserve(o->componentCount());
-        for (size_t k = 0; k < o->componentCount(); ++k) comps.push_back(o->component(k)->handle());
+        for (size_t k = 0; k < o->componentCount(); ++k)
+            comps.push_back(o->component(k)->handle());
         for (HandleId ch : comps) {
             if (!alive()) return;
             if (auto* comp = dynamic_cast<Component*>(handles::resolve(ch))) call(*comp);
@@ -75,9 +76,12 @@ void PhysicsSystem::Impl::sendTrigger(int kind, HandleId selfId, Collider* other
         return epoch == unloadEpoch && resolveCollider(selfId) && (kind == kExit || resolveCollider(otherId));
     };
     eachReceiver(self, alive, [&](Component& comp) {
-        if (kind == kEnter) comp.dispatchTriggerEnter(*other);
-        else if (kind == kStay) comp.dispatchTriggerStay(*other);
-        else comp.dispatchTriggerExit(*other);
+        if (kind == kEnter)
+            comp.dispatchTriggerEnter(*other);
+        else if (kind == kStay)
+            comp.dispatchTriggerStay(*other);
+        else
+            comp.dispatchTriggerExit(*other);
     });
 }
 
@@ -130,7 +134,8 @@ void PhysicsSystem::Impl::dispatchEvents() {
 
     // Exits first, except those that re-enter in the same step (rebuilt colliders).
     PairSet entering;
-    for (const auto& e : te.enter) entering.insert(key(e));
+    for (const auto& e : te.enter)
+        entering.insert(key(e));
     for (const auto& e : te.exit) {
         PairKey k = key(e);
         if (entering.contains(k) || triggerPairs.erase(k) == 0) continue;
@@ -162,7 +167,8 @@ void PhysicsSystem::Impl::dispatchEvents() {
     }
 
     PairSet beginning;
-    for (const auto& e : ce.begin) beginning.insert(ordered(handleOf(e.a.userId), handleOf(e.b.userId)));
+    for (const auto& e : ce.begin)
+        beginning.insert(ordered(handleOf(e.a.userId), handleOf(e.b.userId)));
     for (const auto& e : ce.end) {
         PairKey k = ordered(handleOf(e.a.userId), handleOf(e.b.userId));
         if (!beginning.contains(k)) collisionPairs.erase(k);
@@ -177,4 +183,4 @@ void PhysicsSystem::Impl::dispatchEvents() {
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -36,7 +36,8 @@ const char* shapeFault(const ShapeDef& s) {
     case ShapeType::Mesh: {
         if (!s.mesh) return "mesh shape without mesh data";
         const MeshData& m = *s.mesh;
-        if (m.indices.empty() || m.indices.size() % 3 != 0) return "mesh indices must be a non-empty list of triples";
+        if (m.indices.empty() || m.indices.size() % 3 != 0)
+            return "mesh indices must be a non-empty list of triples";
         for (uint32_t i : m.indices)
             if (i >= m.vertices.size()) return "mesh index out of range";
         for (Vec3 v : m.vertices)
@@ -59,18 +60,25 @@ void buildShape(const ShapeDef& s, ColliderSlot& c) {
         c.shape = std::move(box);
         break;
     }
-    case ShapeType::Sphere: c.shape = std::make_unique<btSphereShape>(s.radius); break;
+    case ShapeType::Sphere:
+        c.shape = std::make_unique<btSphereShape>(s.radius);
+        break;
     case ShapeType::Capsule: {
         float cylinder = s.height - 2 * s.radius;
-        if (s.axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(s.radius, cylinder);
-        else if (s.axis == 2) c.shape = std::make_unique<btCapsuleShapeZ>(s.radius, cylinder);
-        else c.shape = std::make_unique<btCapsuleShape>(s.radius, cylinder);
+        if (s.axis == 0)
+            c.shape = std::make_unique<btCapsuleShapeX>(s.radius, cylinder);
+        else if (s.axis == 2)
+            c.shape = std::make_unique<btCapsuleShapeZ>(s.radius, cylinder);
+        else
+            c.shape = std::make_unique<btCapsuleShape>(s.radius, cylinder);
         break;
     }
     case ShapeType::Mesh: {
         auto mesh = std::make_unique<MeshHolder>();
-        for (Vec3 v : s.mesh->vertices) mesh->vertices.push_back(toBullet(v));
-        for (uint32_t i : s.mesh->indices) mesh->indices.push_back(int(i));
+        for (Vec3 v : s.mesh->vertices)
+            mesh->vertices.push_back(toBullet(v));
+        for (uint32_t i : s.mesh->indices)
+            mesh->indices.push_back(int(i));
         btIndexedMesh part;
         part.m_numTriangles = int(mesh->indices.size() / 3);
         part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
@@ -90,7 +98,7 @@ void buildShape(const ShapeDef& s, ColliderSlot& c) {
     }
 }
 
-}  // namespace detail
+} // namespace detail
 
 // ---------------------------------------------------------------------------------------
 // ShapeDef helpers
@@ -130,11 +138,13 @@ ColliderId PhysicsWorld::addCollider(BodyId id, const ColliderDef& def) {
     BodySlot* b = w.body(id);
     if (!b) return {};
     const char* fault = shapeFault(def.shape);
-    if (!fault && (!finite(def.localPosition) || !finite(def.localRotation))) fault = "collider pose must be finite";
+    if (!fault && (!finite(def.localPosition) || !finite(def.localRotation)))
+        fault = "collider pose must be finite";
     if (!fault && def.shape.type == ShapeType::Mesh && b->type != BodyType::Static)
         fault = "triangle mesh colliders need a static body";
     if (fault) {
-        log::error("physics: cannot add collider (user {}) to body (user {}): {}", def.userId, b->userId, fault);
+        log::error("physics: cannot add collider (user {}) to body (user {}): {}", def.userId, b->userId,
+                   fault);
         return {};
     }
     uint32_t cslot;
@@ -145,7 +155,7 @@ ColliderId PhysicsWorld::addCollider(BodyId id, const ColliderDef& def) {
         cslot = uint32_t(w.colliders.size());
         w.colliders.emplace_back();
     }
-    b = w.body(id);  // colliders grew; bodies did not, but keep the habit
+    b = w.body(id); // colliders grew; bodies did not, but keep the habit
     ColliderSlot& c = w.colliders[cslot];
     uint32_t generation = c.generation;
     c = ColliderSlot{};
@@ -186,7 +196,9 @@ void PhysicsWorld::removeCollider(ColliderId id) {
     if (b.enabled) w.attachBody(bodySlot);
 }
 
-bool PhysicsWorld::isValid(ColliderId id) const { return mImpl->collider(id) != nullptr; }
+bool PhysicsWorld::isValid(ColliderId id) const {
+    return mImpl->collider(id) != nullptr;
+}
 BodyId PhysicsWorld::colliderBody(ColliderId id) const {
     const ColliderSlot* c = mImpl->collider(id);
     return c ? mImpl->bodyId(c->body) : BodyId{};
@@ -206,8 +218,10 @@ void PhysicsWorld::setTrigger(ColliderId id, bool isTrigger) {
     if (b.enabled) w.detachBody(bodySlot);
     c->trigger = isTrigger;
     c->object.reset();
-    if (w.isMoving(b)) w.rebuildShape(bodySlot);
-    else w.createColliderObject(bodySlot, id.index);
+    if (w.isMoving(b))
+        w.rebuildShape(bodySlot);
+    else
+        w.createColliderObject(bodySlot, id.index);
     if (b.enabled) w.attachBody(bodySlot);
 }
 bool PhysicsWorld::isTrigger(ColliderId id) const {
@@ -251,11 +265,13 @@ bool PhysicsWorld::isIgnoringCollision(ColliderId a, ColliderId b) const {
 // ---------------------------------------------------------------------------------------
 // Bullet access
 
-btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world) { return world.impl().world; }
+btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world) {
+    return world.impl().world;
+}
 
 btRigidBody* bulletRigidBody(PhysicsWorld& world, BodyId id) {
     BodySlot* b = world.impl().body(id);
     return b ? b->rb.get() : nullptr;
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -9,10 +9,12 @@ namespace engine {
 
 namespace {
 
-bool finitePositive(float v) { return std::isfinite(v) && v > 0; }
-constexpr float kMinExtent = 1e-4f;  // m: thinner shapes are refused
+bool finitePositive(float v) {
+    return std::isfinite(v) && v > 0;
+}
+constexpr float kMinExtent = 1e-4f; // m: thinner shapes are refused
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Colliders
@@ -50,9 +52,10 @@ bool Collider::shapeAt(Vec3, physics::ShapeDef&, std::string& error) const {
 
 bool BoxCollider::shapeAt(Vec3 s, physics::ShapeDef& out, std::string& error) const {
     Vec3 half = scale(Vec3{std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}, s) * 0.5f;
-    if (!(half.x >= kMinExtent && half.y >= kMinExtent && half.z >= kMinExtent) || !std::isfinite(half.x + half.y + half.z)) {
-        error = fmt::format("size ({}, {}, {}) at scale ({}, {}, {}) is not a solid box", size.x, size.y, size.z, s.x,
-                            s.y, s.z);
+    if (!(half.x >= kMinExtent && half.y >= kMinExtent && half.z >= kMinExtent) ||
+        !std::isfinite(half.x + half.y + half.z)) {
+        error = fmt::format("size ({}, {}, {}) at scale ({}, {}, {}) is not a solid box", size.x, size.y,
+                            size.z, s.x, s.y, s.z);
         return false;
     }
     out = physics::ShapeDef::box(half);
@@ -79,8 +82,8 @@ bool CapsuleCollider::shapeAt(Vec3 s, physics::ShapeDef& out, std::string& error
     float r = radius * across;
     float h = std::max(height * along, 2 * r);
     if (!finitePositive(r) || r < kMinExtent || !std::isfinite(h)) {
-        error = fmt::format("radius {} and height {} at scale ({}, {}, {}) are not a capsule", radius, height, s.x, s.y,
-                            s.z);
+        error = fmt::format("radius {} and height {} at scale ({}, {}, {}) are not a capsule", radius, height,
+                            s.x, s.y, s.z);
         return false;
     }
     out = physics::ShapeDef::capsule(r, h, direction);
@@ -95,7 +98,8 @@ void MeshCollider::setMesh(std::vector<Vec3> v, std::vector<int> i) {
 
 bool MeshCollider::shapeAt(Vec3 s, physics::ShapeDef& out, std::string& error) const {
     if (vertices.empty() || indices.empty() || indices.size() % 3 != 0) {
-        error = fmt::format("{} vertices and {} indices are not a triangle list", vertices.size(), indices.size());
+        error = fmt::format("{} vertices and {} indices are not a triangle list", vertices.size(),
+                            indices.size());
         return false;
     }
     auto mesh = std::make_shared<physics::MeshData>();
@@ -173,7 +177,8 @@ void Rigidbody::addForce(Vec3 force, ForceMode mode) {
     mPendingForces.push_back(f);
 }
 
-void Rigidbody::addExplosionForce(float force, Vec3 position, float radius, float upwardsModifier, ForceMode mode) {
+void Rigidbody::addExplosionForce(float force, Vec3 position, float radius, float upwardsModifier,
+                                  ForceMode mode) {
     if (mSystem && !mBody.isNull()) {
         mSystem->physicsWorld().addExplosionForce(mBody, force, position, radius, upwardsModifier, mode);
         return;
@@ -226,7 +231,8 @@ std::vector<Collider*> overlapSphere(World& world, Vec3 centre, float radius, bo
     return out;
 }
 
-bool raycast(World& world, Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, bool includeTriggers) {
+bool raycast(World& world, Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+             bool includeTriggers) {
     PhysicsSystem* s = PhysicsSystem::of(world);
     if (!s) {
         log::warn("physics: raycast without a PhysicsSystem hits nothing");
@@ -251,15 +257,19 @@ void ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (PhysicsSystem* s = PhysicsSystem::of(a->world())) s->setIgnore(a, b, ignore);
 }
 
-}  // namespace physics
+} // namespace physics
 
 // ---------------------------------------------------------------------------------------
 // Registration
 
 void registerPhysicsTypes() {
-    registerComponent<Collider>("Collider").field<&Collider::isTrigger>("isTrigger").field<&Collider::center>("center");
+    registerComponent<Collider>("Collider")
+        .field<&Collider::isTrigger>("isTrigger")
+        .field<&Collider::center>("center");
     registerComponent<BoxCollider>("BoxCollider").base<Collider>().field<&BoxCollider::size>("size");
-    registerComponent<SphereCollider>("SphereCollider").base<Collider>().field<&SphereCollider::radius>("radius");
+    registerComponent<SphereCollider>("SphereCollider")
+        .base<Collider>()
+        .field<&SphereCollider::radius>("radius");
     registerComponent<CapsuleCollider>("CapsuleCollider")
         .base<Collider>()
         .field<&CapsuleCollider::radius>("radius")
@@ -280,4 +290,4 @@ void registerPhysicsTypes() {
         .field<&Rigidbody::centerOfMass>("centerOfMass");
 }
 
-}  // namespace engine
+} // namespace engine

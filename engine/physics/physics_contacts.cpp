@@ -24,7 +24,7 @@ btVector3 preStepVelocity(const PhysicsWorld::Impl& w, uint32_t colliderSlot, co
     return b.preStepLinear + b.preStepAngular.cross(point - b.rb->getCenterOfMassPosition());
 }
 
-}  // namespace
+} // namespace
 
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -32,7 +32,7 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
         return false;
     auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    if (o0->getUserIndex() == o1->getUserIndex()) return false;  // colliders of one body
+    if (o0->getUserIndex() == o1->getUserIndex()) return false; // colliders of one body
     int f0 = o0->getUserIndex3(), f1 = o1->getUserIndex3();
     bool t0 = f0 & kFlagTrigger, t1 = f1 & kFlagTrigger;
     if (t0 && t1) return false;
@@ -40,7 +40,7 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
         // A trigger needs something moving on one side.
         if (!(f0 & (kFlagDynamic | kFlagKinematic)) && !(f1 & (kFlagDynamic | kFlagKinematic))) return false;
     } else if (!(f0 & kFlagDynamic) && !(f1 & kFlagDynamic)) {
-        return false;  // static and kinematic solids never respond to each other
+        return false; // static and kinematic solids never respond to each other
     }
     if ((f0 & kFlagIgnores) && (f1 & kFlagIgnores)) {
         // Any ignored collider pair between the two objects ignores them as a whole.
@@ -111,7 +111,7 @@ CollisionEvent collisionEvent(const PhysicsWorld::Impl& w, uint64_t key) {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 void PhysicsWorld::Impl::publishEvents() {
     // Pairs ended by removals and switches since the last step come first.
@@ -125,17 +125,21 @@ void PhysicsWorld::Impl::publishEvents() {
 
     size_t i = 0, j = 0;
     while (i < previousPairs.size() || j < currentPairs.size()) {
-        bool takeOld = j == currentPairs.size() || (i < previousPairs.size() && previousPairs[i].key < currentPairs[j].key);
-        bool takeNew = i == previousPairs.size() || (j < currentPairs.size() && currentPairs[j].key < previousPairs[i].key);
+        bool takeOld = j == currentPairs.size() ||
+                       (i < previousPairs.size() && previousPairs[i].key < currentPairs[j].key);
+        bool takeNew = i == previousPairs.size() ||
+                       (j < currentPairs.size() && currentPairs[j].key < previousPairs[i].key);
         if (takeOld) {
             const PairRecord& r = previousPairs[i++];
-            if (r.trigger) triggerEvents.exit.push_back(triggerEvent(*this, r.key));
-            else collisionEvents.end.push_back(collisionEvent(*this, r.key));
+            if (r.trigger)
+                triggerEvents.exit.push_back(triggerEvent(*this, r.key));
+            else
+                collisionEvents.end.push_back(collisionEvent(*this, r.key));
             continue;
         }
         const PairRecord& r = currentPairs[j++];
         if (!takeNew) {
-            ++i;  // still touching
+            ++i; // still touching
         } else if (r.trigger) {
             triggerEvents.enter.push_back(triggerEvent(*this, r.key));
         } else {
@@ -147,7 +151,8 @@ void PhysicsWorld::Impl::publishEvents() {
             uint32_t a = uint32_t(r.key >> 32), b = uint32_t(r.key);
             e.point = fromBullet(point);
             e.normal = fromBullet(normal);
-            e.relativeVelocity = fromBullet(preStepVelocity(*this, a, point) - preStepVelocity(*this, b, point));
+            e.relativeVelocity =
+                fromBullet(preStepVelocity(*this, a, point) - preStepVelocity(*this, b, point));
             float impulse = 0;
             for (int p = 0; p < r.manifold->getNumContacts(); ++p)
                 impulse += r.manifold->getContactPoint(p).getAppliedImpulse();
@@ -157,22 +162,28 @@ void PhysicsWorld::Impl::publishEvents() {
         if (r.trigger) triggerEvents.stay.push_back(triggerEvent(*this, r.key));
     }
     // The manifold pointers are only good for this step.
-    for (PairRecord& r : currentPairs) r.manifold = nullptr;
+    for (PairRecord& r : currentPairs)
+        r.manifold = nullptr;
     previousPairs.swap(currentPairs);
 }
 
 void PhysicsWorld::Impl::endPairsOf(uint32_t slot) {
-    auto touches = [slot](const PairRecord& r) { return uint32_t(r.key >> 32) == slot || uint32_t(r.key) == slot; };
+    auto touches = [slot](const PairRecord& r) {
+        return uint32_t(r.key >> 32) == slot || uint32_t(r.key) == slot;
+    };
     for (const PairRecord& r : previousPairs) {
         if (!touches(r)) continue;
-        if (r.trigger) pendingTriggerExits.exit.push_back(triggerEvent(*this, r.key));
-        else pendingCollisionEnds.end.push_back(collisionEvent(*this, r.key));
+        if (r.trigger)
+            pendingTriggerExits.exit.push_back(triggerEvent(*this, r.key));
+        else
+            pendingCollisionEnds.end.push_back(collisionEvent(*this, r.key));
     }
     std::erase_if(previousPairs, touches);
 }
 
 void PhysicsWorld::Impl::endPairsOfBody(uint32_t slot) {
-    for (ColliderId id : bodies[slot].colliders) endPairsOf(id.index);
+    for (ColliderId id : bodies[slot].colliders)
+        endPairsOf(id.index);
 }
 
 void PhysicsWorld::step(float dt) {
@@ -185,7 +196,8 @@ void PhysicsWorld::step(float dt) {
         BodySlot& b = w.bodies[slot];
         btRigidBody& rb = *b.rb;
         if (b.type == BodyType::Dynamic && rb.isActive()) {
-            if (b.linearDrag > 0) rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + b.linearDrag * dt)));
+            if (b.linearDrag > 0)
+                rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + b.linearDrag * dt)));
             if (b.angularDrag > 0)
                 rb.setAngularVelocity(rb.getAngularVelocity() * (1.0f / (1.0f + b.angularDrag * dt)));
         }
@@ -193,12 +205,17 @@ void PhysicsWorld::step(float dt) {
         b.preStepAngular = rb.getAngularVelocity();
     }
     w.world.stepSimulation(dt, 0, dt);
-    for (uint32_t slot : w.moving) w.syncAttached(w.bodies[slot]);
+    for (uint32_t slot : w.moving)
+        w.syncAttached(w.bodies[slot]);
     w.collectPairs();
     w.publishEvents();
 }
 
-const TriggerEvents& PhysicsWorld::triggerEvents() const { return mImpl->triggerEvents; }
-const CollisionEvents& PhysicsWorld::collisionEvents() const { return mImpl->collisionEvents; }
+const TriggerEvents& PhysicsWorld::triggerEvents() const {
+    return mImpl->triggerEvents;
+}
+const CollisionEvents& PhysicsWorld::collisionEvents() const {
+    return mImpl->collisionEvents;
+}
 
-}  // namespace engine::physics
+} // namespace engine::physics

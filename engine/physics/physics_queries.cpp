@@ -20,11 +20,13 @@ using namespace detail;
 
 namespace {
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Whether a query with this filter looks at the object.
 bool accepts(const QueryFilter& f, const btCollisionObject* o) {
-    if (o->getUserIndex() < 0) return false;  // not ours (a query's own probe)
+    if (o->getUserIndex() < 0) return false; // not ours (a query's own probe)
     int flags = o->getUserIndex3();
     if (flags & kFlagNoSolid) return false;
     if ((flags & kFlagTrigger) && !f.includeTriggers) return false;
@@ -130,13 +132,15 @@ Cast rayBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, flo
 }
 
 // A sphere of radius r swept against a box: a ray against the box rounded by r.
-Cast sweepBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, float r, float maxT, CastHit& out) {
+Cast sweepBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, float r, float maxT,
+                   CastHit& out) {
     CastHit slab;
     Cast c = rayBoxLocal(o, d, h + btVector3(r, r, r), maxT, slab);
     if (c == Cast::Miss) return Cast::Miss;
     btVector3 p = c == Cast::Inside ? o : o + d * slab.t;
     if (c == Cast::Inside) {
-        btVector3 q(std::clamp(o.x(), -h.x(), h.x()), std::clamp(o.y(), -h.y(), h.y()), std::clamp(o.z(), -h.z(), h.z()));
+        btVector3 q(std::clamp(o.x(), -h.x(), h.x()), std::clamp(o.y(), -h.y(), h.y()),
+                    std::clamp(o.z(), -h.z(), h.z()));
         if ((o - q).length2() <= r * r) return Cast::Inside;
     }
     int outside[3], count = 0;
@@ -146,7 +150,7 @@ Cast sweepBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, f
     }
     if (count <= 1) {
         if (c == Cast::Inside) return Cast::Inside;
-        out = slab;  // a face
+        out = slab; // a face
         return Cast::Hit;
     }
     // An edge or a corner: the rounded parts are capsules along the box edges.
@@ -176,8 +180,8 @@ Cast sweepBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, f
 
 // One convex primitive in world space, inflated by `r` (0 for rays). Sets `handled` to
 // false for shapes it does not know (meshes), which the caller hands to Bullet.
-Cast castPrimitive(const btCollisionShape* shape, const btTransform& xf, const btVector3& o, const btVector3& d,
-                   float r, float maxT, CastHit& out, bool& handled) {
+Cast castPrimitive(const btCollisionShape* shape, const btTransform& xf, const btVector3& o,
+                   const btVector3& d, float r, float maxT, CastHit& out, bool& handled) {
     handled = true;
     switch (shape->getShapeType()) {
     case SPHERE_SHAPE_PROXYTYPE: {
@@ -199,7 +203,9 @@ Cast castPrimitive(const btCollisionShape* shape, const btTransform& xf, const b
         if (c == Cast::Hit) out.normal = xf.getBasis() * out.normal;
         return c;
     }
-    default: handled = false; return Cast::Miss;
+    default:
+        handled = false;
+        return Cast::Miss;
     }
 }
 
@@ -231,7 +237,8 @@ struct CastQuery : btBroadphaseRayCallback {
         return true;
     }
 
-    void consider(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int child) {
+    void consider(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
+                  int child) {
         CastHit h;
         bool handled;
         Cast c = castPrimitive(shape, xf, o, d, r, hit ? best.t : maxT, h, handled);
@@ -250,20 +257,22 @@ struct CastQuery : btBroadphaseRayCallback {
     }
 
     // Meshes: Bullet's triangle tests, limited to what is closer than the best so far.
-    void bulletCast(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int child) {
+    void bulletCast(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
+                    int child) {
         float limit = hit ? best.t : maxT;
         btVector3 to = o + d * limit;
         btTransform fromT(btQuaternion::getIdentity(), o), toT(btQuaternion::getIdentity(), to);
         if (r <= 0) {
             btCollisionWorld::ClosestRayResultCallback cb(o, to);
-            btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(object), shape, xf, cb);
+            btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(object), shape, xf,
+                                            cb);
             if (!cb.hasHit() || cb.m_closestHitFraction <= 0) return;
             record(object, child, {cb.m_closestHitFraction * limit, cb.m_hitNormalWorld.normalized()});
         } else {
             btSphereShape sphere(r);
             btCollisionWorld::ClosestConvexResultCallback cb(o, to);
-            btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(object), shape, xf,
-                                                cb, 0);
+            btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, const_cast<btCollisionObject*>(object),
+                                                shape, xf, cb, 0);
             if (!cb.hasHit() || cb.m_closestHitFraction <= 0) return;
             record(object, child, {cb.m_closestHitFraction * limit, cb.m_hitNormalWorld.normalized()});
         }
@@ -278,8 +287,8 @@ struct CastQuery : btBroadphaseRayCallback {
     CastHit best;
 };
 
-std::optional<RayHit> runCast(const PhysicsWorld::Impl& w, Vec3 origin, Vec3 direction, float maxDistance, float radius,
-                              const QueryFilter& filter) {
+std::optional<RayHit> runCast(const PhysicsWorld::Impl& w, Vec3 origin, Vec3 direction, float maxDistance,
+                              float radius, const QueryFilter& filter) {
     Vec3 dir = direction.normalized();
     if (!finite(origin) || !finite(direction) || !std::isfinite(maxDistance) || maxDistance <= 0 ||
         dir.lengthSquared() == 0 || !std::isfinite(radius))
@@ -323,9 +332,10 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     std::vector<uint32_t> found;
 };
 
-}  // namespace
+} // namespace
 
-std::vector<OverlapHit> PhysicsWorld::overlapSphere(Vec3 centre, float radius, const QueryFilter& filter) const {
+std::vector<OverlapHit> PhysicsWorld::overlapSphere(Vec3 centre, float radius,
+                                                    const QueryFilter& filter) const {
     std::vector<OverlapHit> hits;
     if (!finite(centre) || !std::isfinite(radius) || radius <= 0) {
         log::error("physics: overlapSphere needs a finite centre and a radius > 0");
@@ -358,4 +368,4 @@ std::optional<RayHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 d
     return runCast(*mImpl, origin, direction, maxDistance, radius, filter);
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -28,11 +28,15 @@ using namespace physics::detail;
 
 namespace {
 
-Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+Vec3 absScale(Vec3 s) {
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
 bool near(Vec3 a, Vec3 b, float eps) {
     return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
 }
-bool near(Quat a, Quat b, float eps) { return std::fabs(dot(a, b)) >= 1.0f - eps; }
+bool near(Quat a, Quat b, float eps) {
+    return std::fabs(dot(a, b)) >= 1.0f - eps;
+}
 
 constexpr float kPoseEpsilon = 1e-5f;
 
@@ -41,7 +45,7 @@ std::vector<std::pair<World*, PhysicsSystem*>>& registry() {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Structure
@@ -114,9 +118,11 @@ void PhysicsSystem::Impl::applyBodyFields(Rigidbody* rb) {
         return;
     }
     if (rb->mass != rb->mAppliedMass) {
-        if (std::isfinite(rb->mass) && rb->mass > 0) physics->setMass(id, rb->mass);
-        else log::warn("physics: Rigidbody on {} given mass {}; kept {}", rb->gameObject().path(), rb->mass,
-                       rb->mAppliedMass);
+        if (std::isfinite(rb->mass) && rb->mass > 0)
+            physics->setMass(id, rb->mass);
+        else
+            log::warn("physics: Rigidbody on {} given mass {}; kept {}", rb->gameObject().path(), rb->mass,
+                      rb->mAppliedMass);
         rb->mAppliedMass = rb->mass;
     }
     if (rb->drag != rb->mAppliedDrag) {
@@ -124,7 +130,8 @@ void PhysicsSystem::Impl::applyBodyFields(Rigidbody* rb) {
         rb->mAppliedDrag = rb->drag;
     }
     if (rb->angularDrag != rb->mAppliedAngularDrag) {
-        if (std::isfinite(rb->angularDrag) && rb->angularDrag >= 0) physics->setAngularDrag(id, rb->angularDrag);
+        if (std::isfinite(rb->angularDrag) && rb->angularDrag >= 0)
+            physics->setAngularDrag(id, rb->angularDrag);
         rb->mAppliedAngularDrag = rb->angularDrag;
     }
     if (rb->useGravity != rb->mAppliedGravity) {
@@ -145,8 +152,10 @@ void PhysicsSystem::Impl::applyPending(Rigidbody* rb) {
     std::vector<Rigidbody::PendingForce> forces;
     forces.swap(rb->mPendingForces);
     for (const auto& f : forces) {
-        if (f.explosion) physics->addExplosionForce(rb->mBody, f.force, f.vector, f.radius, f.upwards, f.mode);
-        else physics->addForce(rb->mBody, f.vector, f.mode);
+        if (f.explosion)
+            physics->addExplosionForce(rb->mBody, f.force, f.vector, f.radius, f.upwards, f.mode);
+        else
+            physics->addForce(rb->mBody, f.vector, f.mode);
     }
 }
 
@@ -162,7 +171,8 @@ Rigidbody* PhysicsSystem::Impl::wantedBody(const Collider* c) {
     return nullptr;
 }
 
-void PhysicsSystem::Impl::localPose(const Collider* c, const Rigidbody* rb, Vec3& position, Quat& rotation) const {
+void PhysicsSystem::Impl::localPose(const Collider* c, const Rigidbody* rb, Vec3& position,
+                                    Quat& rotation) const {
     const Transform& ct = c->transform();
     const Transform& bt = rb->transform();
     Quat inv = bt.rotation().inverse();
@@ -172,10 +182,14 @@ void PhysicsSystem::Impl::localPose(const Collider* c, const Rigidbody* rb, Vec3
 
 std::array<float, 4> PhysicsSystem::Impl::keyOf(const Collider* c) {
     switch (c->mKind) {
-    case Collider::Kind::Box: return static_cast<const BoxCollider*>(c)->BoxCollider::shapeKey();
-    case Collider::Kind::Sphere: return static_cast<const SphereCollider*>(c)->SphereCollider::shapeKey();
-    case Collider::Kind::Capsule: return static_cast<const CapsuleCollider*>(c)->CapsuleCollider::shapeKey();
-    default: return c->shapeKey();
+    case Collider::Kind::Box:
+        return static_cast<const BoxCollider*>(c)->BoxCollider::shapeKey();
+    case Collider::Kind::Sphere:
+        return static_cast<const SphereCollider*>(c)->SphereCollider::shapeKey();
+    case Collider::Kind::Capsule:
+        return static_cast<const CapsuleCollider*>(c)->CapsuleCollider::shapeKey();
+    default:
+        return c->shapeKey();
     }
 }
 
@@ -184,8 +198,10 @@ bool PhysicsSystem::Impl::shapeChanged(const Entry& e) {
 }
 
 void PhysicsSystem::Impl::unbuildCollider(Entry& e) {
-    if (!e.ownBody.isNull()) physics->destroyBody(e.ownBody);
-    else if (!e.collider.isNull()) physics->removeCollider(e.collider);
+    if (!e.ownBody.isNull())
+        physics->destroyBody(e.ownBody);
+    else if (!e.collider.isNull())
+        physics->removeCollider(e.collider);
     e.ownBody = {};
     e.collider = {};
     setAttached(e, nullptr);
@@ -206,7 +222,8 @@ void PhysicsSystem::Impl::buildCollider(Entry& e) {
     physics::ColliderDef def;
     std::string error;
     if (!c->shapeAt(absScale(lossy), def.shape, error)) {
-        log::error("physics: {} on {}: {}", c->type() ? c->type()->name : "collider", c->gameObject().path(), error);
+        log::error("physics: {} on {}: {}", c->type() ? c->type()->name : "collider", c->gameObject().path(),
+                   error);
         return;
     }
     def.isTrigger = c->isTrigger;
@@ -252,7 +269,7 @@ void PhysicsSystem::Impl::applyIgnores(Entry& e) {
         }
         Collider* other = resolveCollider(it->a == h ? it->b : it->a);
         if (!other) {
-            it = ignores.erase(it);  // the other side is gone for good
+            it = ignores.erase(it); // the other side is gone for good
             continue;
         }
         if (other->mSystem == &self && other->mSlot >= 0 && !entry(other).collider.isNull())
@@ -275,7 +292,8 @@ void PhysicsSystem::Impl::processDirty() {
         Collider* c = resolveCollider(h);
         if (!c || c->mSystem != &self || c->mSlot < 0) continue;
         Entry& e = entry(c);
-        if (e.built && e.attached == wantedBody(c) && !shapeChanged(e) && c->isTrigger == e.builtTrigger) continue;
+        if (e.built && e.attached == wantedBody(c) && !shapeChanged(e) && c->isTrigger == e.builtTrigger)
+            continue;
         buildCollider(e);
     }
 }
@@ -292,7 +310,8 @@ void PhysicsSystem::Impl::syncStructure() {
         if (!rb->mBody.isNull()) created.push_back(rb);
     }
     processDirty();
-    for (Rigidbody* rb : created) applyPending(rb);
+    for (Rigidbody* rb : created)
+        applyPending(rb);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,7 +324,8 @@ void PhysicsSystem::Impl::syncPoses() {
         applyBodyFields(rb);
         Transform& t = rb->gameObject().transform();
         if (t.hasChanged) physics->setPose(rb->mBody, t.position(), t.rotation());
-        if (!rb->mPendingForces.empty() || rb->mHasPendingVelocity || rb->mHasPendingAngular) applyPending(rb);
+        if (!rb->mPendingForces.empty() || rb->mHasPendingVelocity || rb->mHasPendingAngular)
+            applyPending(rb);
         if (rb->mMovePosition || rb->mMoveRotation) {
             Vec3 p = rb->mMovePosition ? rb->mMoveTarget : physics->position(rb->mBody);
             Quat q = rb->mMoveRotation ? rb->mMoveTargetRotation : physics->rotation(rb->mBody);
@@ -330,7 +350,8 @@ void PhysicsSystem::Impl::syncPoses() {
                 Vec3 p;
                 Quat q;
                 localPose(c, wanted, p, q);
-                rebuild = !near(p, e.builtLocalPosition, kPoseEpsilon) || !near(q, e.builtLocalRotation, kPoseEpsilon);
+                rebuild = !near(p, e.builtLocalPosition, kPoseEpsilon) ||
+                          !near(q, e.builtLocalRotation, kPoseEpsilon);
             } else if (!e.ownBody.isNull()) {
                 physics->setPose(e.ownBody, t.position(), t.rotation());
             }
@@ -344,7 +365,8 @@ void PhysicsSystem::Impl::syncPoses() {
         if (t.hasChanged) t.hasChanged = false;
     }
     // Cleared only now: a collider on a Rigidbody's own object shares its transform.
-    for (Rigidbody* rb : bodies) rb->gameObject().transform().hasChanged = false;
+    for (Rigidbody* rb : bodies)
+        rb->gameObject().transform().hasChanged = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -376,8 +398,10 @@ void PhysicsSystem::Impl::writeBack() {
 
 PhysicsSystem::PhysicsSystem(World& world, const physics::WorldDef& def)
     : mImpl(std::make_unique<Impl>(*this, world, def)) {
-    if (of(world)) log::error("physics: a second PhysicsSystem for one world; the first one keeps it");
-    else registry().push_back({&world, this});
+    if (of(world))
+        log::error("physics: a second PhysicsSystem for one world; the first one keeps it");
+    else
+        registry().push_back({&world, this});
     world.addSystem(this);
     // Objects that were live before the system came.
     world.forEachObject(
@@ -398,7 +422,8 @@ PhysicsSystem::~PhysicsSystem() {
         e.c->mSystem = nullptr;
         e.c->mSlot = -1;
     }
-    for (auto& [c, count] : m.held) c->mSystem = nullptr;
+    for (auto& [c, count] : m.held)
+        c->mSystem = nullptr;
     for (Rigidbody* rb : m.bodies) {
         rb->mSystem = nullptr;
         rb->mSlot = -1;
@@ -413,11 +438,21 @@ PhysicsSystem* PhysicsSystem::of(World& world) {
     return nullptr;
 }
 
-World& PhysicsSystem::world() { return mImpl->world; }
-physics::PhysicsWorld& PhysicsSystem::physicsWorld() { return *mImpl->physics; }
-void PhysicsSystem::syncStructure() { mImpl->syncStructure(); }
-size_t PhysicsSystem::colliderCount() const { return mImpl->colliders.size(); }
-size_t PhysicsSystem::rigidbodyCount() const { return mImpl->bodies.size(); }
+World& PhysicsSystem::world() {
+    return mImpl->world;
+}
+physics::PhysicsWorld& PhysicsSystem::physicsWorld() {
+    return *mImpl->physics;
+}
+void PhysicsSystem::syncStructure() {
+    mImpl->syncStructure();
+}
+size_t PhysicsSystem::colliderCount() const {
+    return mImpl->colliders.size();
+}
+size_t PhysicsSystem::rigidbodyCount() const {
+    return mImpl->bodies.size();
+}
 
 Collider* PhysicsSystem::colliderFromUser(uint64_t userId) const {
     Collider* c = resolveCollider(handleOf(userId));
@@ -430,7 +465,8 @@ void PhysicsSystem::addExtension(std::unique_ptr<PhysicsExtension> extension) {
 
 std::vector<PhysicsExtension*> PhysicsSystem::extensions() const {
     std::vector<PhysicsExtension*> v;
-    for (auto& e : mImpl->extensions) v.push_back(e.get());
+    for (auto& e : mImpl->extensions)
+        v.push_back(e.get());
     return v;
 }
 
@@ -439,14 +475,18 @@ void PhysicsSystem::fixedStep(World&, float dt) {
     m.dispatchPendingExits();
     m.syncStructure();
     m.syncPoses();
-    for (auto& e : m.extensions) e->beforeStep(*this, dt);
+    for (auto& e : m.extensions)
+        e->beforeStep(*this, dt);
     m.physics->step(dt);
     m.writeBack();
-    for (auto& e : m.extensions) e->afterStep(*this, dt);
+    for (auto& e : m.extensions)
+        e->afterStep(*this, dt);
     m.dispatchEvents();
 }
 
-void PhysicsSystem::lateUpdate(World&) { mImpl->dispatchPendingExits(); }
+void PhysicsSystem::lateUpdate(World&) {
+    mImpl->dispatchPendingExits();
+}
 
 void PhysicsSystem::beforeSceneUnload(World&) {
     Impl& m = *mImpl;
@@ -455,8 +495,10 @@ void PhysicsSystem::beforeSceneUnload(World&) {
     m.collisionPairs.clear();
     std::vector<Impl::PendingExit> exits;
     exits.swap(m.pendingExits);
-    for (auto& e : exits) m.releaseExit(e.removed);
-    std::erase_if(m.ignores, [](const Impl::PairKey& k) { return !resolveCollider(k.a) || !resolveCollider(k.b); });
+    for (auto& e : exits)
+        m.releaseExit(e.removed);
+    std::erase_if(m.ignores,
+                  [](const Impl::PairKey& k) { return !resolveCollider(k.a) || !resolveCollider(k.b); });
 }
 
 ColliderId PhysicsSystem::colliderIdOf(const Collider& c) const {
@@ -533,10 +575,12 @@ void PhysicsSystem::setIgnore(Collider* a, Collider* b, bool ignore) {
     Impl& m = *mImpl;
     if (!a || !b || a == b) return;
     Impl::PairKey k = Impl::ordered(a->handle(), b->handle());
-    if (ignore) m.ignores.insert(k);
-    else m.ignores.erase(k);
+    if (ignore)
+        m.ignores.insert(k);
+    else
+        m.ignores.erase(k);
     ColliderId ca = colliderIdOf(*a), cb = colliderIdOf(*b);
     if (!ca.isNull() && !cb.isNull()) m.physics->ignoreCollision(ca, cb, ignore);
 }
 
-}  // namespace engine
+} // namespace engine

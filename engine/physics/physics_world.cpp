@@ -16,19 +16,23 @@ using namespace detail;
 namespace {
 
 bool isIdentity(const btTransform& t) {
-    return t.getOrigin().fuzzyZero() && t.getRotation().angleShortestPath(btQuaternion::getIdentity()) < 1e-6f;
+    return t.getOrigin().fuzzyZero() &&
+           t.getRotation().angleShortestPath(btQuaternion::getIdentity()) < 1e-6f;
 }
 
 const char* typeName(BodyType t) {
     switch (t) {
-    case BodyType::Static: return "static";
-    case BodyType::Kinematic: return "kinematic";
-    case BodyType::Dynamic: return "dynamic";
+    case BodyType::Static:
+        return "static";
+    case BodyType::Kinematic:
+        return "kinematic";
+    case BodyType::Dynamic:
+        return "dynamic";
     }
     return "?";
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Impl: lookup and structure
@@ -50,7 +54,9 @@ BodySlot* PhysicsWorld::Impl::body(BodyId id) {
     BodySlot& b = bodies[id.index];
     return b.alive && b.generation == id.generation ? &b : nullptr;
 }
-const BodySlot* PhysicsWorld::Impl::body(BodyId id) const { return const_cast<Impl*>(this)->body(id); }
+const BodySlot* PhysicsWorld::Impl::body(BodyId id) const {
+    return const_cast<Impl*>(this)->body(id);
+}
 
 ColliderSlot* PhysicsWorld::Impl::collider(ColliderId id) {
     if (id.generation == 0 || id.index >= colliders.size()) return nullptr;
@@ -101,13 +107,17 @@ int PhysicsWorld::Impl::flagsFor(const BodySlot& b, const ColliderSlot* c) const
 void PhysicsWorld::Impl::addObject(btCollisionObject* object, const BodySlot& b) {
     int group = int(b.filter.category), mask = int(b.filter.mask);
     if (object->getUserIndex3() & kFlagNoSolid) group = mask = 0;
-    if (auto* rb = btRigidBody::upcast(object)) world.addRigidBody(rb, group, mask);
-    else world.addCollisionObject(object, group, mask);
+    if (auto* rb = btRigidBody::upcast(object))
+        world.addRigidBody(rb, group, mask);
+    else
+        world.addCollisionObject(object, group, mask);
 }
 
 void PhysicsWorld::Impl::removeObject(btCollisionObject* object) {
-    if (auto* rb = btRigidBody::upcast(object)) world.removeRigidBody(rb);
-    else world.removeCollisionObject(object);
+    if (auto* rb = btRigidBody::upcast(object))
+        world.removeRigidBody(rb);
+    else
+        world.removeCollisionObject(object);
 }
 
 void PhysicsWorld::Impl::createColliderObject(uint32_t bodySlot, uint32_t colliderSlot) {
@@ -197,7 +207,8 @@ void PhysicsWorld::Impl::rebuildShape(uint32_t slot) {
         shape = colliders[b.solids[0]].shape.get();
     } else {
         b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
-        for (uint32_t s : b.solids) b.compound->addChildShape(comInverse * colliders[s].local, colliders[s].shape.get());
+        for (uint32_t s : b.solids)
+            b.compound->addChildShape(comInverse * colliders[s].local, colliders[s].shape.get());
         shape = b.compound.get();
         b.usesCompound = true;
     }
@@ -241,7 +252,8 @@ void PhysicsWorld::Impl::refreshObjects(uint32_t slot) {
 void PhysicsWorld::Impl::recountIgnores(uint32_t slot) {
     BodySlot& b = bodies[slot];
     b.solidIgnoreCount = 0;
-    for (uint32_t s : b.solids) b.solidIgnoreCount += colliders[s].ignoreCount;
+    for (uint32_t s : b.solids)
+        b.solidIgnoreCount += colliders[s].ignoreCount;
 }
 
 void PhysicsWorld::Impl::dropIgnores(uint32_t slot) {
@@ -255,7 +267,7 @@ void PhysicsWorld::Impl::dropIgnores(uint32_t slot) {
         }
         ColliderSlot& other = colliders[lo == slot ? hi : lo];
         if (other.ignoreCount > 0) --other.ignoreCount;
-        recountIgnores(other.body);  // its object flags may stay set: only a slower filter path
+        recountIgnores(other.body); // its object flags may stay set: only a slower filter path
         it = ignoredPairs.erase(it);
     }
     c.ignoreCount = 0;
@@ -273,14 +285,17 @@ void PhysicsWorld::Impl::removeMoving(uint32_t slot) {
     if (b.movingIndex < 0) return;
     // Keep creation order (the step walks this list; order feeds determinism).
     moving.erase(moving.begin() + b.movingIndex);
-    for (size_t i = size_t(b.movingIndex); i < moving.size(); ++i) bodies[moving[i]].movingIndex = int(i);
+    for (size_t i = size_t(b.movingIndex); i < moving.size(); ++i)
+        bodies[moving[i]].movingIndex = int(i);
     b.movingIndex = -1;
 }
 
 // ---------------------------------------------------------------------------------------
 // PhysicsWorld: lifetime
 
-PhysicsWorld::PhysicsWorld(const WorldDef& def) : mImpl(std::make_unique<Impl>()) { setGravity(def.gravity); }
+PhysicsWorld::PhysicsWorld(const WorldDef& def) : mImpl(std::make_unique<Impl>()) {
+    setGravity(def.gravity);
+}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::setGravity(Vec3 g) {
@@ -291,7 +306,9 @@ void PhysicsWorld::setGravity(Vec3 g) {
     // Bodies with gravity switched off carry BT_DISABLE_WORLD_GRAVITY and keep zero.
     mImpl->world.setGravity(toBullet(g));
 }
-Vec3 PhysicsWorld::gravity() const { return fromBullet(mImpl->world.getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return fromBullet(mImpl->world.getGravity());
+}
 
 BodyId PhysicsWorld::createBody(const BodyDef& def) {
     Impl& w = *mImpl;
@@ -308,7 +325,8 @@ BodyId PhysicsWorld::createBody(const BodyDef& def) {
     for (size_t i = 0; !fault && i < def.colliders.size(); ++i) {
         const ColliderDef& c = def.colliders[i];
         fault = shapeFault(c.shape);
-        if (!fault && (!finite(c.localPosition) || !finite(c.localRotation))) fault = "collider pose must be finite";
+        if (!fault && (!finite(c.localPosition) || !finite(c.localRotation)))
+            fault = "collider pose must be finite";
         if (!fault && c.shape.type == ShapeType::Mesh && def.type != BodyType::Static)
             fault = "triangle mesh colliders need a static body";
     }
@@ -412,8 +430,12 @@ void PhysicsWorld::destroyBody(BodyId id) {
     --w.liveBodies;
 }
 
-bool PhysicsWorld::isValid(BodyId id) const { return mImpl->body(id) != nullptr; }
-size_t PhysicsWorld::bodyCount() const { return mImpl->liveBodies; }
+bool PhysicsWorld::isValid(BodyId id) const {
+    return mImpl->body(id) != nullptr;
+}
+size_t PhysicsWorld::bodyCount() const {
+    return mImpl->liveBodies;
+}
 
 BodyType PhysicsWorld::bodyType(BodyId id) const {
     const BodySlot* b = mImpl->body(id);
@@ -447,4 +469,4 @@ bool PhysicsWorld::isEnabled(BodyId id) const {
     return b && b->enabled;
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

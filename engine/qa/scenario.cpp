@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <limits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 #include <variant>
@@ -59,9 +59,12 @@ std::vector<std::string> tokenize(const std::string& line, std::string& error) {
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (inQuotes) {
-            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) cur += line[++i];
-            else if (c == '"') inQuotes = false;
-            else cur += c;
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+                cur += line[++i];
+            else if (c == '"')
+                inQuotes = false;
+            else
+                cur += c;
             continue;
         }
         if (c == '#') break;
@@ -83,7 +86,7 @@ std::vector<std::string> tokenize(const std::string& line, std::string& error) {
 }
 
 class Runner : public reflect::RefContext, public reflect::RefNamer {
-public:
+  public:
     Runner(Application& app, std::string file) : mApp(app), mWorld(app.world()), mFile(std::move(file)) {}
 
     int run() {
@@ -155,7 +158,7 @@ public:
     }
     std::string assetName(const void* a) override { return mWorld.assets().nameOf(a); }
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& msg) { throw LineError{msg}; }
 
     int lineError(const std::string& msg) {
@@ -168,7 +171,8 @@ private:
     }
 
     void runFrames(long long n) {
-        for (long long i = 0; i < n && !mApp.quitRequested(); ++i) mApp.frame();
+        for (long long i = 0; i < n && !mApp.quitRequested(); ++i)
+            mApp.frame();
     }
 
     GameObject& object(const std::string& path) {
@@ -214,10 +218,13 @@ private:
     }
 
     void check(bool ok, const std::string& actual) {
-        if (ok) ++mPassed;
-        else ++mFailed;
+        if (ok)
+            ++mPassed;
+        else
+            ++mFailed;
         std::string shown = mText;
-        while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r'))
+            shown.pop_back();
         size_t start = shown.find_first_not_of(" \t");
         std::printf("line %d: %s: %s (actual %s)\n", mLine, ok ? "pass" : "FAIL",
                     start == std::string::npos ? shown.c_str() : shown.c_str() + start, actual.c_str());
@@ -228,7 +235,8 @@ private:
         bool numeric = toNumber(actual, a) && toNumber(expected, e);
         if (op == "==") return numeric ? std::fabs(a - e) <= 1e-4 : actual == expected;
         if (op == "!=") return numeric ? std::fabs(a - e) > 1e-4 : actual != expected;
-        if (!numeric) fail(fmt::format("'{}' compares numbers; '{}' or '{}' is not one", op, actual, expected));
+        if (!numeric)
+            fail(fmt::format("'{}' compares numbers; '{}' or '{}' is not one", op, actual, expected));
         if (op == "<") return a < e - 1e-4;
         if (op == "<=") return a <= e + 1e-4;
         if (op == ">") return a > e + 1e-4;
@@ -254,9 +262,11 @@ private:
         } else if (cmd == "seconds") {
             need(w, 1, 1, "seconds S");
             double s;
-            if (!toSeconds(w[1], s)) fail(fmt::format("seconds takes a number from 0 to {:g}", kMaxScriptSeconds));
+            if (!toSeconds(w[1], s))
+                fail(fmt::format("seconds takes a number from 0 to {:g}", kMaxScriptSeconds));
             double until = mApp.loopSeconds() + s - 1e-6;
-            while (mApp.loopSeconds() < until && !mApp.quitRequested()) mApp.frame();
+            while (mApp.loopSeconds() < until && !mApp.quitRequested())
+                mApp.frame();
         } else if (cmd == "click") {
             need(w, 1, 1, "click PATH");
             GameObject& o = object(w[1]);
@@ -273,11 +283,13 @@ private:
             reflect::Value arg;
             std::string argText = w.size() > next + 1 ? w[next + 1] : std::string();
             if (w.size() > next + 2) fail("too many arguments");
-            if ((m->arg == reflect::ArgKind::None) != argText.empty() && !(m->arg == reflect::ArgKind::String))
+            if ((m->arg == reflect::ArgKind::None) != argText.empty() &&
+                !(m->arg == reflect::ArgKind::String))
                 fail(fmt::format("{}.{} takes {}", base.first->name, m->name,
-                                 m->arg == reflect::ArgKind::None   ? "no argument"
-                                 : m->arg == reflect::ArgKind::Int ? "an int argument"
-                                                                   : fmt::format("a {} argument", reflect::argKindName(m->arg))));
+                                 m->arg == reflect::ArgKind::None ? "no argument"
+                                 : m->arg == reflect::ArgKind::Int
+                                     ? "an int argument"
+                                     : fmt::format("a {} argument", reflect::argKindName(m->arg))));
             if (!reflect::parseArg(m->arg, argText, arg))
                 fail(fmt::format("'{}' is not a {} argument", argText, reflect::argKindName(m->arg)));
             try {
@@ -296,20 +308,25 @@ private:
             reflect::PathTarget t = field(base, w[next], size);
             if (t.isSize) fail("a list's size cannot be set");
             std::string error;
-            if (!reflect::fromText(*t.type, t.address, w[next + 1], this, error)) fail(w[next] + ": " + error);
+            if (!reflect::fromText(*t.type, t.address, w[next + 1], this, error))
+                fail(w[next] + ": " + error);
             reflect::commitPath(t);
         } else if (cmd == "expect") {
             size_t next = 0;
-            if (w.size() < 5) fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
+            if (w.size() < 5)
+                fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
             auto base = owner(w, next);
-            if (w.size() != next + 3) fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
+            if (w.size() != next + 3)
+                fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
             size_t size = 0;
             reflect::PathTarget t = field(base, w[next], size);
             std::string actual = text(t, size);
             check(compare(actual, w[next + 1], w[next + 2]), actual);
         } else if (cmd == "until") {
             // until PATH COMPONENT FIELD OP VALUE SECONDS: frames run until it holds (or fail).
-            if (w.size() < 6) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE SECONDS");
+            if (w.size() < 6)
+                fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE "
+                     "SECONDS");
             double limit;
             if (!toSeconds(w.back(), limit))
                 fail(fmt::format("until ends with a number of seconds from 0 to {:g}", kMaxScriptSeconds));
@@ -332,13 +349,15 @@ private:
             need(w, 3, 3, "until-active PATH true|false SECONDS");
             double limit;
             if ((w[2] != "true" && w[2] != "false") || !toSeconds(w[3], limit))
-                fail(fmt::format("usage: until-active PATH true|false SECONDS (0 to {:g})", kMaxScriptSeconds));
+                fail(fmt::format("usage: until-active PATH true|false SECONDS (0 to {:g})",
+                                 kMaxScriptSeconds));
             double until = mApp.loopSeconds() + limit;
             auto active = [&] {
                 GameObject* o = mWorld.findByPath(w[1]);
                 return o && o->activeInHierarchy();
             };
-            while (active() != (w[2] == "true") && mApp.loopSeconds() < until && !mApp.quitRequested()) mApp.frame();
+            while (active() != (w[2] == "true") && mApp.loopSeconds() < until && !mApp.quitRequested())
+                mApp.frame();
             check(active() == (w[2] == "true"), active() ? "true" : "false");
         } else if (cmd == "expect-active") {
             need(w, 2, 2, "expect-active PATH true|false");
@@ -355,7 +374,8 @@ private:
             double n;
             bool ok = true;
             if (w[1] == "int") {
-                if (!toNumber(w[3], n) || n != std::floor(n) || n < double(std::numeric_limits<int32_t>::min()) ||
+                if (!toNumber(w[3], n) || n != std::floor(n) ||
+                    n < double(std::numeric_limits<int32_t>::min()) ||
                     n > double(std::numeric_limits<int32_t>::max()))
                     fail("key-set int takes a whole number from -2147483648 to 2147483647");
                 ok = prefs().setInt(w[2], int32_t(n));
@@ -393,10 +413,13 @@ private:
             need(w, 4, 4, "teleport PATH X Y Z");
             GameObject& o = object(w[1]);
             double x, y, z;
-            if (!toNumber(w[2], x) || !toNumber(w[3], y) || !toNumber(w[4], z)) fail("teleport takes three numbers");
+            if (!toNumber(w[2], x) || !toNumber(w[3], y) || !toNumber(w[4], z))
+                fail("teleport takes three numbers");
             Vec3 p{float(x), float(y), float(z)};
-            if (hooks().teleport) hooks().teleport(o, p);
-            else o.transform().setPosition(p);
+            if (hooks().teleport)
+                hooks().teleport(o, p);
+            else
+                o.transform().setPosition(p);
         } else if (cmd == "clock-offset") {
             need(w, 1, 1, "clock-offset SECONDS");
             double s;
@@ -405,7 +428,8 @@ private:
         } else if (cmd == "expect-log") {
             if (w.size() < 2) fail("usage: expect-log TEXT");
             std::string wanted = w[1];
-            for (size_t i = 2; i < w.size(); ++i) wanted += " " + w[i];
+            for (size_t i = 2; i < w.size(); ++i)
+                wanted += " " + w[i];
             bool found = mLog.text().find(wanted) != std::string::npos;
             check(found, found ? "found" : "not in the log");
             mLog.clear();
@@ -415,9 +439,11 @@ private:
         } else if (cmd == "expect-url") {
             if (w.size() < 2) fail("usage: expect-url TEXT");
             std::string wanted = w[1];
-            for (size_t i = 2; i < w.size(); ++i) wanted += " " + w[i];
+            for (size_t i = 2; i < w.size(); ++i)
+                wanted += " " + w[i];
             const std::string& last = os::lastOpenedUrl();
-            check(!last.empty() && last.find(wanted) != std::string::npos, last.empty() ? "none opened" : last);
+            check(!last.empty() && last.find(wanted) != std::string::npos,
+                  last.empty() ? "none opened" : last);
         } else {
             fail(fmt::format("unknown command '{}'", cmd));
         }
@@ -436,8 +462,10 @@ private:
             for (const auto& p : e.parameters) {
                 std::string value = std::visit(
                     [](const auto& v) -> std::string {
-                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
-                        else return fmt::format("{}", v);
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                            return v;
+                        else
+                            return fmt::format("{}", v);
                     },
                     p.value);
                 if (param == value || param == p.name + "=" + value) return true;
@@ -463,24 +491,37 @@ private:
     void transformCommand(const std::vector<std::string>& w) {
         bool isSet = w[0] == "set";
         if ((isSet && w.size() != 5) || (!isSet && w.size() != 6))
-            fail(isSet ? "usage: set PATH Transform FIELD \"X Y Z\"" : "usage: expect PATH Transform FIELD OP \"X Y Z\"");
+            fail(isSet ? "usage: set PATH Transform FIELD \"X Y Z\""
+                       : "usage: expect PATH Transform FIELD OP \"X Y Z\"");
         Transform& t = object(w[1]).transform();
         const std::string& f = w[3];
         Vec3 v;
-        if (f == "position") v = t.position();
-        else if (f == "localPosition") v = t.localPosition();
-        else if (f == "eulerAngles") v = t.eulerAngles();
-        else if (f == "localEulerAngles") v = t.localEulerAngles();
-        else if (f == "localScale") v = t.localScale();
-        else fail("Transform has no field '" + f + "' (position, localPosition, eulerAngles, localEulerAngles, localScale)");
+        if (f == "position")
+            v = t.position();
+        else if (f == "localPosition")
+            v = t.localPosition();
+        else if (f == "eulerAngles")
+            v = t.eulerAngles();
+        else if (f == "localEulerAngles")
+            v = t.localEulerAngles();
+        else if (f == "localScale")
+            v = t.localScale();
+        else
+            fail("Transform has no field '" + f +
+                 "' (position, localPosition, eulerAngles, localEulerAngles, localScale)");
         if (isSet) {
             std::string error;
             if (!reflect::Leaf<Vec3>::fromText(v, w[4], error)) fail(f + ": " + error);
-            if (f == "position") t.setPosition(v);
-            else if (f == "localPosition") t.setLocalPosition(v);
-            else if (f == "eulerAngles") t.setEulerAngles(v);
-            else if (f == "localEulerAngles") t.setLocalEulerAngles(v);
-            else t.setLocalScale(v);
+            if (f == "position")
+                t.setPosition(v);
+            else if (f == "localPosition")
+                t.setLocalPosition(v);
+            else if (f == "eulerAngles")
+                t.setEulerAngles(v);
+            else if (f == "localEulerAngles")
+                t.setLocalEulerAngles(v);
+            else
+                t.setLocalScale(v);
             return;
         }
         std::string actual = reflect::Leaf<Vec3>::toText(v);
@@ -489,7 +530,8 @@ private:
             Vec3 e;
             std::string error;
             if (!reflect::Leaf<Vec3>::fromText(e, w[5], error)) fail(f + ": " + error);
-            bool same = std::fabs(v.x - e.x) <= 1e-4 && std::fabs(v.y - e.y) <= 1e-4 && std::fabs(v.z - e.z) <= 1e-4;
+            bool same =
+                std::fabs(v.x - e.x) <= 1e-4 && std::fabs(v.y - e.y) <= 1e-4 && std::fabs(v.z - e.z) <= 1e-4;
             check(op == "==" ? same : !same, actual);
             return;
         }
@@ -500,9 +542,12 @@ private:
         for (const StoreEntry& e : prefs().entries())
             if (e.key == key) {
                 switch (e.type) {
-                case StoreType::Int: return std::to_string(e.intValue);
-                case StoreType::Float: return fmt::format("{}", e.floatValue);
-                case StoreType::String: return e.stringValue;
+                case StoreType::Int:
+                    return std::to_string(e.intValue);
+                case StoreType::Float:
+                    return fmt::format("{}", e.floatValue);
+                case StoreType::String:
+                    return e.stringValue;
                 }
             }
         return "absent";
@@ -519,11 +564,11 @@ private:
     uint64_t mEventSequence = 0;
 };
 
-}  // namespace
+} // namespace
 
 int runScript(Application& app, const std::string& file) {
     Runner r(app, file);
     return r.run();
 }
 
-}  // namespace engine::qa
+} // namespace engine::qa

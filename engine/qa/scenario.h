@@ -52,4 +52,4 @@ ScenarioHooks& hooks();
 // Runs the script in `file` against the application's world; returns the exit code.
 int runScript(Application& app, const std::string& file);
 
-}  // namespace engine::qa
+} // namespace engine::qa

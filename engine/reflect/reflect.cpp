@@ -17,18 +17,25 @@ using namespace detail;
 
 const char* argKindName(ArgKind k) {
     switch (k) {
-    case ArgKind::None: return "none";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::String: return "string";
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Bool:
+        return "bool";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::String:
+        return "string";
     }
     return "?";
 }
 
 bool parseArg(ArgKind k, std::string_view text, Value& out) {
     switch (k) {
-    case ArgKind::None: out = std::monostate{}; return text.empty();
+    case ArgKind::None:
+        out = std::monostate{};
+        return text.empty();
     case ArgKind::Bool: {
         bool b;
         if (!parseBoolText(text, b)) return false;
@@ -47,14 +54,18 @@ bool parseArg(ArgKind k, std::string_view text, Value& out) {
         out = f;
         return true;
     }
-    case ArgKind::String: out = std::string(text); return true;
+    case ArgKind::String:
+        out = std::string(text);
+        return true;
     }
     return false;
 }
 
 bool argFromJson(ArgKind k, const Json& j, Value& out) {
     switch (k) {
-    case ArgKind::None: out = std::monostate{}; return j.is_null();
+    case ArgKind::None:
+        out = std::monostate{};
+        return j.is_null();
     case ArgKind::Bool:
         if (!j.is_boolean()) return false;
         out = j.get<bool>();
@@ -124,7 +135,8 @@ const MethodDesc* TypeDesc::findMethod(std::string_view n) const {
 
 void TypeDesc::forEachField(void* owner, const std::function<void(const FieldDesc&, void*)>& fn) const {
     if (base) base->forEachField(owner ? toBase(owner) : nullptr, fn);
-    for (const FieldDesc& f : fields) fn(f, owner);
+    for (const FieldDesc& f : fields)
+        fn(f, owner);
 }
 
 namespace {
@@ -135,17 +147,23 @@ std::map<std::string, const TypeDesc*, std::less<>>& names() {
     static std::map<std::string, const TypeDesc*, std::less<>> m;
     return m;
 }
-}  // namespace
+} // namespace
 
-bool isObjectType(const TypeDesc& d) { return &d == gObjectType; }
-void setObjectType(const TypeDesc* d) { gObjectType = d; }
+bool isObjectType(const TypeDesc& d) {
+    return &d == gObjectType;
+}
+void setObjectType(const TypeDesc* d) {
+    gObjectType = d;
+}
 
 Kind refKind(const TypeDesc& d) {
     if (d.kind == Kind::ComponentRef && d.target && isObjectType(d.target())) return Kind::ObjectRef;
     return d.kind;
 }
 
-void registerName(const TypeDesc& d) { names()[d.name] = &d; }
+void registerName(const TypeDesc& d) {
+    names()[d.name] = &d;
+}
 
 const TypeDesc* findType(std::string_view n) {
     auto it = names().find(n);
@@ -154,15 +172,18 @@ const TypeDesc* findType(std::string_view n) {
 
 std::vector<const TypeDesc*> allTypes() {
     std::vector<const TypeDesc*> v;
-    for (auto& [n, d] : names()) v.push_back(d);
+    for (auto& [n, d] : names())
+        v.push_back(d);
     return v;
 }
 
-void setDynamicTypeResolver(DynamicTypeFn fn) { gDynamicType = std::move(fn); }
+void setDynamicTypeResolver(DynamicTypeFn fn) {
+    gDynamicType = std::move(fn);
+}
 
 std::pair<const TypeDesc*, void*> dynamicType(HandleOwner* owner) {
     if (!owner || !gDynamicType) return {nullptr, nullptr};
     return gDynamicType(owner);
 }
 
-}  // namespace engine::reflect
+} // namespace engine::reflect

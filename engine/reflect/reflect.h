@@ -49,18 +49,19 @@ struct TypeDesc;
 
 // Resolves what scene data names by text while it is loaded (or set by a script).
 class RefContext {
-public:
+  public:
     virtual ~RefContext() = default;
     // Called with a slot holding a reference and the path the data gave for it; the
     // context may fill the slot now or later (a loader resolves after the whole tree exists).
     virtual bool objectRef(HandleId& slot, const std::string& path, std::string& error) = 0;
-    virtual bool componentRef(HandleId& slot, const std::string& path, const TypeDesc& type, std::string& error) = 0;
+    virtual bool componentRef(HandleId& slot, const std::string& path, const TypeDesc& type,
+                              std::string& error) = 0;
     virtual void* asset(const TypeDesc& type, const std::string& name, std::string& error) = 0;
 };
 
 // Writes references back as text (object paths, asset names).
 class RefNamer {
-public:
+  public:
     virtual ~RefNamer() = default;
     virtual std::string objectPath(HandleId id) = 0;
     virtual std::string assetName(const void* asset) = 0;
@@ -69,7 +70,7 @@ public:
 // Leaves references out: writes none, reads every one as empty. For saving and reading
 // values whose references do not matter (round trips of plain data).
 class NoRefs : public RefNamer, public RefContext {
-public:
+  public:
     std::string objectPath(HandleId) override { return ""; }
     std::string assetName(const void*) override { return ""; }
     bool objectRef(HandleId& slot, const std::string&, std::string&) override {
@@ -100,11 +101,11 @@ struct MethodDesc {
 
 struct TypeDesc {
     Kind kind = Kind::Leaf;
-    std::string name;  // empty until the type is registered (for records, enums)
+    std::string name; // empty until the type is registered (for records, enums)
 
     // Every kind: copy-assign whole values.
     void (*copy)(void* dst, const void* src) = nullptr;
-    void* (*construct)() = nullptr;  // new T (records, components, assets)
+    void* (*construct)() = nullptr; // new T (records, components, assets)
     void (*destruct)(void*) = nullptr;
 
     // Leaf kinds.
@@ -125,12 +126,12 @@ struct TypeDesc {
     const TypeDesc* element = nullptr;
     size_t (*size)(const void*) = nullptr;
     void (*resize)(void*, size_t) = nullptr;
-    void* (*at)(void*, size_t) = nullptr;     // null for packed lists of bool (std::vector<bool>)
+    void* (*at)(void*, size_t) = nullptr; // null for packed lists of bool (std::vector<bool>)
     bool (*getBool)(const void*, size_t) = nullptr;
     void (*setBool)(void*, size_t, bool) = nullptr;
-    bool (*hasValue)(const void*) = nullptr;  // Optional
-    void* (*emplace)(void*) = nullptr;        // Optional: construct and return the value
-    void (*reset)(void*) = nullptr;           // Optional (its `at` returns the present value)
+    bool (*hasValue)(const void*) = nullptr; // Optional
+    void* (*emplace)(void*) = nullptr;       // Optional: construct and return the value
+    void (*reset)(void*) = nullptr;          // Optional (its `at` returns the present value)
 
     // Record: fields and methods in registration order; `base` for a registered base class.
     std::vector<FieldDesc> fields;
@@ -143,7 +144,7 @@ struct TypeDesc {
     bool (*isInstance)(const HandleOwner*) = nullptr;
     HandleOwner* (*asHandleOwner)(void*) = nullptr;
     void* (*fromHandleOwner)(HandleOwner*) = nullptr;
-    uint32_t hooks = 0;  // lifecycle hooks the type overrides (scene module's flags)
+    uint32_t hooks = 0; // lifecycle hooks the type overrides (scene module's flags)
 
     // ObjectRef/ComponentRef/Asset: the referenced type (components and assets), resolved lazily.
     const TypeDesc& (*target)() = nullptr;
@@ -162,20 +163,20 @@ struct TypeDesc {
 // ---------------------------------------------------------------- leaf types
 
 // Specialise Leaf<T> to make T a leaf: fromJson/toJson/toText (and optionally fromText).
-template <typename T>
-struct Leaf;
+template <typename T> struct Leaf;
 
 template <typename T>
-concept IsLeaf = requires { Leaf<T>::name; };
+concept IsLeaf = requires {
+    Leaf<T>::name;
+};
 
-#define ENGINE_REFLECT_LEAF(T, NAME)                                  \
-    template <>                                                     \
-    struct Leaf<T> {                                                \
-        static constexpr const char* name = NAME;                   \
-        static bool fromJson(T& v, const Json& j, std::string& e);  \
-        static Json toJson(const T& v);                             \
-        static std::string toText(const T& v);                      \
-        static bool fromText(T& v, std::string_view s, std::string& e); \
+#define ENGINE_REFLECT_LEAF(T, NAME)                                                                         \
+    template <> struct Leaf<T> {                                                                             \
+        static constexpr const char* name = NAME;                                                            \
+        static bool fromJson(T& v, const Json& j, std::string& e);                                           \
+        static Json toJson(const T& v);                                                                      \
+        static std::string toText(const T& v);                                                               \
+        static bool fromText(T& v, std::string_view s, std::string& e);                                      \
     }
 ENGINE_REFLECT_LEAF(bool, "bool");
 ENGINE_REFLECT_LEAF(int, "int");
@@ -191,20 +192,17 @@ ENGINE_REFLECT_LEAF(Color, "Color");
 // ---------------------------------------------------------------- describe<T>()
 
 template <typename T>
-TypeDesc& descOf();  // the single descriptor object of T (filled on first use / registration)
+TypeDesc& descOf(); // the single descriptor object of T (filled on first use / registration)
 
 // A leaf's descriptor converts to and from JSON, so it is built where the full JSON header
 // is included: declare it beside the Leaf specialisation with ENGINE_REFLECT_LEAF_DESC and
 // define it in that module's .cpp with ENGINE_REFLECT_DEFINE_LEAF_DESC. Headers then need
 // only <nlohmann/json_fwd.hpp>.
-#define ENGINE_REFLECT_LEAF_DESC(T) \
-    template <>                     \
-    TypeDesc& descOf<T>()
-#define ENGINE_REFLECT_DEFINE_LEAF_DESC(T)                   \
-    template <>                                              \
-    TypeDesc& descOf<T>() {                                  \
-        static TypeDesc d = ::engine::reflect::detail::makeDesc<T>(); \
-        return d;                                            \
+#define ENGINE_REFLECT_LEAF_DESC(T) template <> TypeDesc& descOf<T>()
+#define ENGINE_REFLECT_DEFINE_LEAF_DESC(T)                                                                   \
+    template <> TypeDesc& descOf<T>() {                                                                      \
+        static TypeDesc d = ::engine::reflect::detail::makeDesc<T>();                                        \
+        return d;                                                                                            \
     }
 ENGINE_REFLECT_LEAF_DESC(bool);
 ENGINE_REFLECT_LEAF_DESC(int);
@@ -217,32 +215,19 @@ ENGINE_REFLECT_LEAF_DESC(Vec4);
 ENGINE_REFLECT_LEAF_DESC(Quat);
 ENGINE_REFLECT_LEAF_DESC(Color);
 
-template <typename T>
-const TypeDesc& describe() {
+template <typename T> const TypeDesc& describe() {
     return descOf<std::remove_cv_t<T>>();
 }
 
 namespace detail {
-template <typename T>
-struct IsVector : std::false_type {};
-template <typename E, typename A>
-struct IsVector<std::vector<E, A>> : std::true_type {
-    using Element = E;
-};
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename E>
-struct IsOptional<std::optional<E>> : std::true_type {
-    using Element = E;
-};
-template <typename T>
-struct IsRef : std::false_type {};
-template <typename E>
-struct IsRef<Ref<E>> : std::true_type {
-    using Target = E;
-};
+template <typename T> struct IsVector : std::false_type {};
+template <typename E, typename A> struct IsVector<std::vector<E, A>> : std::true_type { using Element = E; };
+template <typename T> struct IsOptional : std::false_type {};
+template <typename E> struct IsOptional<std::optional<E>> : std::true_type { using Element = E; };
+template <typename T> struct IsRef : std::false_type {};
+template <typename E> struct IsRef<Ref<E>> : std::true_type { using Target = E; };
 void fillLeafCommon(TypeDesc& d);
-}  // namespace detail
+} // namespace detail
 
 // Set by the scene module: the descriptor used for Ref<GameObject> targets, and the
 // component base check (a Ref<T> whose T is the object type is an ObjectRef).
@@ -251,82 +236,80 @@ void setObjectType(const TypeDesc* d);
 
 namespace detail {
 // Builds T's descriptor; descOf<T> keeps the one copy.
-template <typename T>
-TypeDesc makeDesc() {
-        TypeDesc t;
-        if constexpr (std::is_copy_assignable_v<T>) {
-            t.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
-        }
-        if constexpr (IsLeaf<T>) {
-            t.kind = Kind::Leaf;
-            t.name = Leaf<T>::name;
-            t.leafFromJson = [](void* p, const Json& j, std::string& e) {
-                return Leaf<T>::fromJson(*static_cast<T*>(p), j, e);
+template <typename T> TypeDesc makeDesc() {
+    TypeDesc t;
+    if constexpr (std::is_copy_assignable_v<T>) {
+        t.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+    }
+    if constexpr (IsLeaf<T>) {
+        t.kind = Kind::Leaf;
+        t.name = Leaf<T>::name;
+        t.leafFromJson = [](void* p, const Json& j, std::string& e) {
+            return Leaf<T>::fromJson(*static_cast<T*>(p), j, e);
+        };
+        t.leafToJson = [](const void* p) { return Leaf<T>::toJson(*static_cast<const T*>(p)); };
+        t.leafToText = [](const void* p) { return Leaf<T>::toText(*static_cast<const T*>(p)); };
+        if constexpr (requires(T & v, std::string_view s, std::string & e) { Leaf<T>::fromText(v, s, e); }) {
+            t.leafFromText = [](void* p, std::string_view s, std::string& e) {
+                return Leaf<T>::fromText(*static_cast<T*>(p), s, e);
             };
-            t.leafToJson = [](const void* p) { return Leaf<T>::toJson(*static_cast<const T*>(p)); };
-            t.leafToText = [](const void* p) { return Leaf<T>::toText(*static_cast<const T*>(p)); };
-            if constexpr (requires(T& v, std::string_view s, std::string& e) { Leaf<T>::fromText(v, s, e); }) {
-                t.leafFromText = [](void* p, std::string_view s, std::string& e) {
-                    return Leaf<T>::fromText(*static_cast<T*>(p), s, e);
-                };
-            }
-            if constexpr (requires(T& v, const Json& j, RefContext& c, std::string& e) {
-                              Leaf<T>::fromJsonRefs(v, j, c, e);
-                          }) {
-                t.leafFromJsonRefs = [](void* p, const Json& j, RefContext& c, std::string& e) {
-                    return Leaf<T>::fromJsonRefs(*static_cast<T*>(p), j, c, e);
-                };
-                t.leafToJsonRefs = [](const void* p, RefNamer& n) {
-                    return Leaf<T>::toJsonRefs(*static_cast<const T*>(p), n);
-                };
-                t.leafVisitHandles = [](void* p, const HandleVisitor& v) {
-                    Leaf<T>::visitHandles(*static_cast<T*>(p), v);
-                };
-            }
-        } else if constexpr (std::is_enum_v<T>) {
-            t.kind = Kind::Enum;
-            t.enumSize = sizeof(T);
-        } else if constexpr (detail::IsVector<T>::value) {
-            using E = typename detail::IsVector<T>::Element;
-            t.kind = Kind::Array;
-            t.element = &descOf<E>();
-            t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
-            t.resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
-            if constexpr (std::is_same_v<E, bool>) {
-                t.getBool = [](const void* p, size_t i) -> bool { return (*static_cast<const T*>(p))[i]; };
-                t.setBool = [](void* p, size_t i, bool v) { (*static_cast<T*>(p))[i] = v; };
-            } else {
-                t.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
-            }
-        } else if constexpr (detail::IsOptional<T>::value) {
-            using E = typename detail::IsOptional<T>::Element;
-            t.kind = Kind::Optional;
-            t.element = &descOf<E>();
-            t.hasValue = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
-            t.emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
-            t.reset = [](void* p) { static_cast<T*>(p)->reset(); };
-            t.at = [](void* p, size_t) -> void* { return &**static_cast<T*>(p); };  // the present value
-        } else if constexpr (detail::IsRef<T>::value) {
-            using E = typename detail::IsRef<T>::Target;
-            t.target = [] () -> const TypeDesc& { return descOf<E>(); };
-            t.kind = Kind::ComponentRef;  // an ObjectRef when E turns out to be the object type
-        } else if constexpr (std::is_pointer_v<T>) {
-            using E = std::remove_cv_t<std::remove_pointer_t<T>>;
-            t.kind = Kind::Asset;
-            t.target = [] () -> const TypeDesc& { return descOf<E>(); };
-        } else if constexpr (std::is_class_v<T>) {
-            t.kind = Kind::Record;
-            if constexpr (std::is_default_constructible_v<T>) {
-                t.construct = []() -> void* { return new T(); };
-                t.destruct = [](void* p) { delete static_cast<T*>(p); };
-            }
         }
-        return t;
+        if constexpr (requires(T & v, const Json& j, RefContext& c, std::string& e) {
+                          Leaf<T>::fromJsonRefs(v, j, c, e);
+                      }) {
+            t.leafFromJsonRefs = [](void* p, const Json& j, RefContext& c, std::string& e) {
+                return Leaf<T>::fromJsonRefs(*static_cast<T*>(p), j, c, e);
+            };
+            t.leafToJsonRefs = [](const void* p, RefNamer& n) {
+                return Leaf<T>::toJsonRefs(*static_cast<const T*>(p), n);
+            };
+            t.leafVisitHandles = [](void* p, const HandleVisitor& v) {
+                Leaf<T>::visitHandles(*static_cast<T*>(p), v);
+            };
+        }
+    } else if constexpr (std::is_enum_v<T>) {
+        t.kind = Kind::Enum;
+        t.enumSize = sizeof(T);
+    } else if constexpr (detail::IsVector<T>::value) {
+        using E = typename detail::IsVector<T>::Element;
+        t.kind = Kind::Array;
+        t.element = &descOf<E>();
+        t.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
+        t.resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
+        if constexpr (std::is_same_v<E, bool>) {
+            t.getBool = [](const void* p, size_t i) -> bool { return (*static_cast<const T*>(p))[i]; };
+            t.setBool = [](void* p, size_t i, bool v) { (*static_cast<T*>(p))[i] = v; };
+        } else {
+            t.at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+        }
+    } else if constexpr (detail::IsOptional<T>::value) {
+        using E = typename detail::IsOptional<T>::Element;
+        t.kind = Kind::Optional;
+        t.element = &descOf<E>();
+        t.hasValue = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
+        t.emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
+        t.reset = [](void* p) { static_cast<T*>(p)->reset(); };
+        t.at = [](void* p, size_t) -> void* { return &**static_cast<T*>(p); }; // the present value
+    } else if constexpr (detail::IsRef<T>::value) {
+        using E = typename detail::IsRef<T>::Target;
+        t.target = []() -> const TypeDesc& { return descOf<E>(); };
+        t.kind = Kind::ComponentRef; // an ObjectRef when E turns out to be the object type
+    } else if constexpr (std::is_pointer_v<T>) {
+        using E = std::remove_cv_t<std::remove_pointer_t<T>>;
+        t.kind = Kind::Asset;
+        t.target = []() -> const TypeDesc& { return descOf<E>(); };
+    } else if constexpr (std::is_class_v<T>) {
+        t.kind = Kind::Record;
+        if constexpr (std::is_default_constructible_v<T>) {
+            t.construct = []() -> void* { return new T(); };
+            t.destruct = [](void* p) { delete static_cast<T*>(p); };
+        }
+    }
+    return t;
 }
-}  // namespace detail
+} // namespace detail
 
-template <typename T>
-TypeDesc& descOf() {
+template <typename T> TypeDesc& descOf() {
     static TypeDesc d = detail::makeDesc<T>();
     return d;
 }
@@ -337,68 +320,64 @@ Kind refKind(const TypeDesc& d);
 // ---------------------------------------------------------------- builders
 
 namespace detail {
-template <typename M>
-struct MemberTraits;
-template <typename C, typename F>
-struct MemberTraits<F C::*> {
+template <typename M> struct MemberTraits;
+template <typename C, typename F> struct MemberTraits<F C::*> {
     using Class = C;
     using Field = F;
 };
 
-template <typename A>
-constexpr ArgKind argKindOf() {
+template <typename A> constexpr ArgKind argKindOf() {
     using B = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<B, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<B, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<B, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<B, std::string>) return ArgKind::String;
-    else static_assert(sizeof(B) == 0, "methods called by name take no argument or one bool/int/float/string");
+    if constexpr (std::is_same_v<B, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<B, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<B, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<B, std::string>)
+        return ArgKind::String;
+    else
+        static_assert(sizeof(B) == 0, "methods called by name take no argument or one bool/int/float/string");
 }
 
-template <typename A>
-decltype(auto) argFrom(const Value& v) {
+template <typename A> decltype(auto) argFrom(const Value& v) {
     using B = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<B, bool>) return std::holds_alternative<bool>(v) ? std::get<bool>(v) : false;
-    else if constexpr (std::is_same_v<B, int>) return std::holds_alternative<int>(v) ? std::get<int>(v) : 0;
-    else if constexpr (std::is_same_v<B, float>) return std::holds_alternative<float>(v) ? std::get<float>(v) : 0.0f;
-    else return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+    if constexpr (std::is_same_v<B, bool>)
+        return std::holds_alternative<bool>(v) ? std::get<bool>(v) : false;
+    else if constexpr (std::is_same_v<B, int>)
+        return std::holds_alternative<int>(v) ? std::get<int>(v) : 0;
+    else if constexpr (std::is_same_v<B, float>)
+        return std::holds_alternative<float>(v) ? std::get<float>(v) : 0.0f;
+    else
+        return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
 }
 
-template <typename M>
-struct MethodTraits;
-template <typename C, typename R>
-struct MethodTraits<R (C::*)()> {
+template <typename M> struct MethodTraits;
+template <typename C, typename R> struct MethodTraits<R (C::*)()> {
     using Class = C;
     using Ptr = R (C::*)();
     static constexpr ArgKind arg = ArgKind::None;
-    template <Ptr m>
-    static void call(void* o, const Value&) { (static_cast<C*>(o)->*m)(); }
+    template <Ptr m> static void call(void* o, const Value&) { (static_cast<C*>(o)->*m)(); }
 };
-template <typename C, typename R, typename A>
-struct MethodTraits<R (C::*)(A)> {
+template <typename C, typename R, typename A> struct MethodTraits<R (C::*)(A)> {
     using Class = C;
     using Ptr = R (C::*)(A);
     static constexpr ArgKind arg = argKindOf<A>();
-    template <Ptr m>
-    static void call(void* o, const Value& v) { (static_cast<C*>(o)->*m)(argFrom<A>(v)); }
+    template <Ptr m> static void call(void* o, const Value& v) { (static_cast<C*>(o)->*m)(argFrom<A>(v)); }
 };
-template <typename C, typename R>
-struct MethodTraits<R (C::*)() const> {
+template <typename C, typename R> struct MethodTraits<R (C::*)() const> {
     using Class = C;
     using Ptr = R (C::*)() const;
     static constexpr ArgKind arg = ArgKind::None;
-    template <Ptr m>
-    static void call(void* o, const Value&) { (static_cast<C*>(o)->*m)(); }
+    template <Ptr m> static void call(void* o, const Value&) { (static_cast<C*>(o)->*m)(); }
 };
-}  // namespace detail
+} // namespace detail
 
-template <typename T>
-class RecordBuilder {
-public:
+template <typename T> class RecordBuilder {
+  public:
     explicit RecordBuilder(TypeDesc& d) : mDesc(d) {}
 
-    template <auto M>
-    RecordBuilder& field(std::string name) {
+    template <auto M> RecordBuilder& field(std::string name) {
         using Traits = detail::MemberTraits<decltype(M)>;
         static_assert(std::is_base_of_v<typename Traits::Class, T>);
         FieldDesc f;
@@ -410,8 +389,7 @@ public:
         return *this;
     }
 
-    template <auto M>
-    RecordBuilder& method(std::string name) {
+    template <auto M> RecordBuilder& method(std::string name) {
         using Traits = detail::MethodTraits<decltype(M)>;
         static_assert(std::is_base_of_v<typename Traits::Class, T>);
         MethodDesc m;
@@ -425,8 +403,7 @@ public:
     }
 
     // Declares a registered base class: its fields and methods are found through T.
-    template <typename B>
-    RecordBuilder& base() {
+    template <typename B> RecordBuilder& base() {
         static_assert(std::is_base_of_v<B, T>);
         mDesc.base = &describe<B>();
         mDesc.toBase = [](void* o) -> void* { return static_cast<B*>(static_cast<T*>(o)); };
@@ -435,7 +412,7 @@ public:
 
     TypeDesc& desc() { return mDesc; }
 
-private:
+  private:
     TypeDesc& mDesc;
 };
 
@@ -443,8 +420,7 @@ private:
 void registerName(const TypeDesc& d);
 
 // Registers a plain record (a struct nested in scene data).
-template <typename T>
-RecordBuilder<T> record(std::string name) {
+template <typename T> RecordBuilder<T> record(std::string name) {
     TypeDesc& d = descOf<T>();
     d.name = std::move(name);
     d.fields.clear();
@@ -453,8 +429,7 @@ RecordBuilder<T> record(std::string name) {
     return RecordBuilder<T>(d);
 }
 
-template <typename E>
-void enumeration(std::string name, std::vector<std::pair<std::string, int>> values) {
+template <typename E> void enumeration(std::string name, std::vector<std::pair<std::string, int>> values) {
     static_assert(std::is_enum_v<E>);
     TypeDesc& d = descOf<E>();
     d.name = std::move(name);
@@ -473,7 +448,8 @@ std::vector<const TypeDesc*> allTypes();
 bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& error);
 // The same, with the location inside the value ("ref_level_Info.ref_basic_Time", "[2]")
 // and the message apart.
-bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path, std::string& message);
+bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path,
+              std::string& message);
 Json toJson(const TypeDesc& d, const void* p, RefNamer& namer);
 // Reads all fields of a record from a JSON object. Unknown keys are errors unless
 // listed in `ignoredKeys`.
@@ -514,4 +490,4 @@ using DynamicTypeFn = std::function<std::pair<const TypeDesc*, void*>(HandleOwne
 void setDynamicTypeResolver(DynamicTypeFn fn);
 std::pair<const TypeDesc*, void*> dynamicType(HandleOwner* owner);
 
-}  // namespace engine::reflect
+} // namespace engine::reflect

@@ -22,8 +22,12 @@ bool Leaf<bool>::fromJson(bool& v, const Json& j, std::string& e) {
     v = j.get<bool>();
     return true;
 }
-Json Leaf<bool>::toJson(const bool& v) { return v; }
-std::string Leaf<bool>::toText(const bool& v) { return v ? "true" : "false"; }
+Json Leaf<bool>::toJson(const bool& v) {
+    return v;
+}
+std::string Leaf<bool>::toText(const bool& v) {
+    return v ? "true" : "false";
+}
 bool Leaf<bool>::fromText(bool& v, std::string_view s, std::string& e) {
     if (parseBoolText(s, v)) return true;
     e = fmt::format("expected true or false, got '{}'", s);
@@ -32,13 +36,18 @@ bool Leaf<bool>::fromText(bool& v, std::string_view s, std::string& e) {
 
 bool Leaf<int>::fromJson(int& v, const Json& j, std::string& e) {
     if (intFromJsonNumber(j, v)) return true;
-    e = j.is_number() ? fmt::format("expected a whole number from {} to {}, got {}", std::numeric_limits<int>::min(),
-                                    std::numeric_limits<int>::max(), j.dump())
-                      : fmt::format("expected a whole number, got {}", jsonTypeName(j));
+    e = j.is_number()
+            ? fmt::format("expected a whole number from {} to {}, got {}", std::numeric_limits<int>::min(),
+                          std::numeric_limits<int>::max(), j.dump())
+            : fmt::format("expected a whole number, got {}", jsonTypeName(j));
     return false;
 }
-Json Leaf<int>::toJson(const int& v) { return v; }
-std::string Leaf<int>::toText(const int& v) { return std::to_string(v); }
+Json Leaf<int>::toJson(const int& v) {
+    return v;
+}
+std::string Leaf<int>::toText(const int& v) {
+    return std::to_string(v);
+}
 bool Leaf<int>::fromText(int& v, std::string_view s, std::string& e) {
     if (parseIntText(s, v)) return true;
     e = fmt::format("expected a whole number, got '{}'", s);
@@ -56,8 +65,12 @@ bool Leaf<float>::fromJson(float& v, const Json& j, std::string& e) {
     }
     return true;
 }
-Json Leaf<float>::toJson(const float& v) { return v; }
-std::string Leaf<float>::toText(const float& v) { return floatText(v); }
+Json Leaf<float>::toJson(const float& v) {
+    return v;
+}
+std::string Leaf<float>::toText(const float& v) {
+    return floatText(v);
+}
 bool Leaf<float>::fromText(float& v, std::string_view s, std::string& e) {
     if (parseFloatText(s, v)) return true;
     e = fmt::format("expected a number, got '{}'", s);
@@ -72,8 +85,12 @@ bool Leaf<double>::fromJson(double& v, const Json& j, std::string& e) {
     v = j.get<double>();
     return true;
 }
-Json Leaf<double>::toJson(const double& v) { return v; }
-std::string Leaf<double>::toText(const double& v) { return floatText(v); }
+Json Leaf<double>::toJson(const double& v) {
+    return v;
+}
+std::string Leaf<double>::toText(const double& v) {
+    return floatText(v);
+}
 bool Leaf<double>::fromText(double& v, std::string_view s, std::string& e) {
     if (parseDoubleText(s, v)) return true;
     e = fmt::format("expected a number, got '{}'", s);
@@ -88,8 +105,12 @@ bool Leaf<std::string>::fromJson(std::string& v, const Json& j, std::string& e) 
     v = j.get<std::string>();
     return true;
 }
-Json Leaf<std::string>::toJson(const std::string& v) { return v; }
-std::string Leaf<std::string>::toText(const std::string& v) { return v; }
+Json Leaf<std::string>::toJson(const std::string& v) {
+    return v;
+}
+std::string Leaf<std::string>::toText(const std::string& v) {
+    return v;
+}
 bool Leaf<std::string>::fromText(std::string& v, std::string_view s, std::string&) {
     v = std::string(s);
     return true;
@@ -113,25 +134,26 @@ bool floatsFromJson(float (&out)[N], const Json& j, const char* what, std::strin
 }
 
 // Parses "(1, 2, 3)", "1 2 3" or "1,2,3".
-template <size_t N>
-bool floatsFromText(float (&out)[N], std::string_view s, size_t minCount = N) {
+template <size_t N> bool floatsFromText(float (&out)[N], std::string_view s, size_t minCount = N) {
     std::string t(s);
     for (char& c : t)
         if (c == '(' || c == ')' || c == ',' || c == '[' || c == ']') c = ' ';
     size_t count = 0, pos = 0;
     while (pos < t.size()) {
-        while (pos < t.size() && t[pos] == ' ') ++pos;
+        while (pos < t.size() && t[pos] == ' ')
+            ++pos;
         if (pos >= t.size()) break;
         size_t end = t.find(' ', pos);
         if (end == std::string::npos) end = t.size();
-        if (count >= N || !parseFloatText(std::string_view(t).substr(pos, end - pos), out[count])) return false;
+        if (count >= N || !parseFloatText(std::string_view(t).substr(pos, end - pos), out[count]))
+            return false;
         ++count;
         pos = end;
     }
     return count >= minCount;
 }
 
-}  // namespace
+} // namespace
 
 bool Leaf<Vec2>::fromJson(Vec2& v, const Json& j, std::string& e) {
     float f[2];
@@ -139,8 +161,12 @@ bool Leaf<Vec2>::fromJson(Vec2& v, const Json& j, std::string& e) {
     v = {f[0], f[1]};
     return true;
 }
-Json Leaf<Vec2>::toJson(const Vec2& v) { return Json::array({v.x, v.y}); }
-std::string Leaf<Vec2>::toText(const Vec2& v) { return fmt::format("({}, {})", v.x, v.y); }
+Json Leaf<Vec2>::toJson(const Vec2& v) {
+    return Json::array({v.x, v.y});
+}
+std::string Leaf<Vec2>::toText(const Vec2& v) {
+    return fmt::format("({}, {})", v.x, v.y);
+}
 bool Leaf<Vec2>::fromText(Vec2& v, std::string_view s, std::string& e) {
     float f[2];
     if (!floatsFromText(f, s)) {
@@ -157,8 +183,12 @@ bool Leaf<Vec3>::fromJson(Vec3& v, const Json& j, std::string& e) {
     v = {f[0], f[1], f[2]};
     return true;
 }
-Json Leaf<Vec3>::toJson(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
-std::string Leaf<Vec3>::toText(const Vec3& v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
+Json Leaf<Vec3>::toJson(const Vec3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
+std::string Leaf<Vec3>::toText(const Vec3& v) {
+    return fmt::format("({}, {}, {})", v.x, v.y, v.z);
+}
 bool Leaf<Vec3>::fromText(Vec3& v, std::string_view s, std::string& e) {
     float f[3];
     if (!floatsFromText(f, s)) {
@@ -175,8 +205,12 @@ bool Leaf<Vec4>::fromJson(Vec4& v, const Json& j, std::string& e) {
     v = {f[0], f[1], f[2], f[3]};
     return true;
 }
-Json Leaf<Vec4>::toJson(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
-std::string Leaf<Vec4>::toText(const Vec4& v) { return fmt::format("({}, {}, {}, {})", v.x, v.y, v.z, v.w); }
+Json Leaf<Vec4>::toJson(const Vec4& v) {
+    return Json::array({v.x, v.y, v.z, v.w});
+}
+std::string Leaf<Vec4>::toText(const Vec4& v) {
+    return fmt::format("({}, {}, {}, {})", v.x, v.y, v.z, v.w);
+}
 bool Leaf<Vec4>::fromText(Vec4& v, std::string_view s, std::string& e) {
     float f[4];
     if (!floatsFromText(f, s)) {
@@ -218,11 +252,13 @@ bool colorFromHex(std::string_view s, Color& c) {
     uint32_t v = 0;
     auto [p, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
     if (ec != std::errc() || p != s.data() + s.size()) return false;
-    if (s.size() == 7) c = Color::hex(v);
-    else c = Color::hex(v >> 8, float(v & 0xff) / 255.0f);
+    if (s.size() == 7)
+        c = Color::hex(v);
+    else
+        c = Color::hex(v >> 8, float(v & 0xff) / 255.0f);
     return true;
 }
-}  // namespace
+} // namespace
 
 // Colours are "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] with components 0..1.
 bool Leaf<Color>::fromJson(Color& v, const Json& j, std::string& e) {
@@ -236,8 +272,12 @@ bool Leaf<Color>::fromJson(Color& v, const Json& j, std::string& e) {
     v = {f[0], f[1], f[2], f[3]};
     return true;
 }
-Json Leaf<Color>::toJson(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
-std::string Leaf<Color>::toText(const Color& v) { return fmt::format("({}, {}, {}, {})", v.r, v.g, v.b, v.a); }
+Json Leaf<Color>::toJson(const Color& v) {
+    return Json::array({v.r, v.g, v.b, v.a});
+}
+std::string Leaf<Color>::toText(const Color& v) {
+    return fmt::format("({}, {}, {}, {})", v.r, v.g, v.b, v.a);
+}
 bool Leaf<Color>::fromText(Color& v, std::string_view s, std::string& e) {
     if (colorFromHex(s, v)) return true;
     float f[4] = {1, 1, 1, 1};
@@ -260,4 +300,4 @@ ENGINE_REFLECT_DEFINE_LEAF_DESC(Vec4)
 ENGINE_REFLECT_DEFINE_LEAF_DESC(Quat)
 ENGINE_REFLECT_DEFINE_LEAF_DESC(Color)
 
-}  // namespace engine::reflect
+} // namespace engine::reflect

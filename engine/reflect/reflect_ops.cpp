@@ -18,19 +18,31 @@ namespace {
 
 int readEnum(const TypeDesc& d, const void* p) {
     switch (d.enumSize) {
-    case 1: return *static_cast<const int8_t*>(p);
-    case 2: return *static_cast<const int16_t*>(p);
-    case 8: return int(*static_cast<const int64_t*>(p));
-    default: return *static_cast<const int32_t*>(p);
+    case 1:
+        return *static_cast<const int8_t*>(p);
+    case 2:
+        return *static_cast<const int16_t*>(p);
+    case 8:
+        return int(*static_cast<const int64_t*>(p));
+    default:
+        return *static_cast<const int32_t*>(p);
     }
 }
 
 void writeEnum(const TypeDesc& d, void* p, int v) {
     switch (d.enumSize) {
-    case 1: *static_cast<int8_t*>(p) = int8_t(v); break;
-    case 2: *static_cast<int16_t*>(p) = int16_t(v); break;
-    case 8: *static_cast<int64_t*>(p) = v; break;
-    default: *static_cast<int32_t*>(p) = v; break;
+    case 1:
+        *static_cast<int8_t*>(p) = int8_t(v);
+        break;
+    case 2:
+        *static_cast<int16_t*>(p) = int16_t(v);
+        break;
+    case 8:
+        *static_cast<int64_t*>(p) = v;
+        break;
+    default:
+        *static_cast<int32_t*>(p) = v;
+        break;
     }
 }
 
@@ -45,16 +57,18 @@ bool enumFromName(const TypeDesc& d, std::string_view name, int& out) {
 
 std::string enumNames(const TypeDesc& d) {
     std::string s;
-    for (auto& [n, v] : d.enumValues) s += (s.empty() ? "" : ", ") + n;
+    for (auto& [n, v] : d.enumValues)
+        s += (s.empty() ? "" : ", ") + n;
     return s;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Fills a value; on failure `path` holds where inside the value ("a.b[2]") and `msg` what.
-bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path, std::string& msg);
+bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path,
+                  std::string& msg);
 
 bool recordFromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path,
                         std::string& msg, const std::vector<std::string>& ignoredKeys) {
@@ -65,7 +79,8 @@ bool recordFromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& c
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         bool ignored = false;
-        for (const auto& k : ignoredKeys) ignored |= (k == key);
+        for (const auto& k : ignoredKeys)
+            ignored |= (k == key);
         if (ignored) continue;
         void* owner = p;
         const FieldDesc* f = d.findField(key, owner);
@@ -83,7 +98,8 @@ bool recordFromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& c
     return true;
 }
 
-bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path, std::string& msg) {
+bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path,
+                  std::string& msg) {
     switch (d.kind) {
     case Kind::Leaf:
         if (d.leafFromJsonRefs) return d.leafFromJsonRefs(p, j, ctx, msg);
@@ -92,7 +108,8 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
         int v = 0;
         if (j.is_string()) {
             if (!enumFromName(d, j.get<std::string>(), v)) {
-                msg = fmt::format("\"{}\" is not a value of {} ({})", cutText(j.get<std::string>()), d.name, enumNames(d));
+                msg = fmt::format("\"{}\" is not a value of {} ({})", cutText(j.get<std::string>()), d.name,
+                                  enumNames(d));
                 return false;
             }
         } else if (j.is_number_integer()) {
@@ -101,7 +118,8 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
                 return false;
             }
         } else {
-            msg = fmt::format("expected a name of {} ({})", d.name.empty() ? "an enumeration" : d.name, enumNames(d));
+            msg = fmt::format("expected a name of {} ({})", d.name.empty() ? "an enumeration" : d.name,
+                              enumNames(d));
             return false;
         }
         writeEnum(d, p, v);
@@ -179,7 +197,7 @@ bool fromJsonImpl(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, st
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& error) {
     std::string path, msg;
@@ -188,7 +206,8 @@ bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::s
     return false;
 }
 
-bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path, std::string& message) {
+bool fromJson(const TypeDesc& d, void* p, const Json& j, RefContext& ctx, std::string& path,
+              std::string& message) {
     path.clear();
     return fromJsonImpl(d, p, j, ctx, path, message);
 }
@@ -224,7 +243,9 @@ Json toJson(const TypeDesc& d, const void* p, RefNamer& namer) {
         return toJson(*d.element, d.at(mp, 0), namer);
     case Kind::Record: {
         Json o = Json::object();
-        d.forEachField(mp, [&](const FieldDesc& f, void* owner) { o[f.name] = toJson(*f.type, f.address(owner), namer); });
+        d.forEachField(mp, [&](const FieldDesc& f, void* owner) {
+            o[f.name] = toJson(*f.type, f.address(owner), namer);
+        });
         return o;
     }
     case Kind::ComponentRef:
@@ -258,11 +279,13 @@ std::string toText(const TypeDesc& d, const void* p, RefNamer* namer) {
         std::string s = "[";
         for (size_t i = 0, n = d.size(p); i < n; ++i) {
             if (i) s += ", ";
-            s += d.at ? toText(*d.element, d.at(mp, i), namer) : std::string(d.getBool(p, i) ? "true" : "false");
+            s += d.at ? toText(*d.element, d.at(mp, i), namer)
+                      : std::string(d.getBool(p, i) ? "true" : "false");
         }
         return s + "]";
     }
-    case Kind::Optional: return d.hasValue(p) ? toText(*d.element, d.at(mp, 0), namer) : std::string("none");
+    case Kind::Optional:
+        return d.hasValue(p) ? toText(*d.element, d.at(mp, 0), namer) : std::string("none");
     case Kind::Record: {
         std::string s = "{";
         bool first = true;
@@ -310,11 +333,13 @@ bool fromText(const TypeDesc& d, void* p, std::string_view text, RefContext* ctx
         }
         if (text == "null") return fromJson(d, p, Json(nullptr), *ctx, error);
         return fromJson(d, p, Json(std::string(text)), *ctx, error);
-    default: break;
+    default:
+        break;
     }
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
-        error = fmt::format("expected a JSON value for {}, got '{}'", d.name.empty() ? "this field" : d.name, text);
+        error = fmt::format("expected a JSON value for {}, got '{}'", d.name.empty() ? "this field" : d.name,
+                            text);
         return false;
     }
     if (!ctx) {
@@ -344,19 +369,22 @@ void visitHandles(const TypeDesc& d, void* p, const HandleVisitor& fn) {
         return;
     case Kind::Array:
         if (!d.at || (d.element->kind == Kind::Leaf && !d.element->leafVisitHandles)) return;
-        for (size_t i = 0, n = d.size(p); i < n; ++i) visitHandles(*d.element, d.at(p, i), fn);
+        for (size_t i = 0, n = d.size(p); i < n; ++i)
+            visitHandles(*d.element, d.at(p, i), fn);
         return;
     case Kind::Optional:
         if (d.hasValue(p)) visitHandles(*d.element, d.at(p, 0), fn);
         return;
     case Kind::Record:
-        d.forEachField(p, [&](const FieldDesc& f, void* owner) { visitHandles(*f.type, f.address(owner), fn); });
+        d.forEachField(p,
+                       [&](const FieldDesc& f, void* owner) { visitHandles(*f.type, f.address(owner), fn); });
         return;
     case Kind::ComponentRef:
     case Kind::ObjectRef:
         fn(*static_cast<HandleId*>(p));
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -505,4 +533,4 @@ bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& 
     return true;
 }
 
-}  // namespace engine::reflect
+} // namespace engine::reflect

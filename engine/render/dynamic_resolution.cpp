@@ -7,18 +7,20 @@ namespace engine::render {
 
 namespace {
 
-constexpr double kSlowFactor = 1.2;       // a frame this far over the budget is slow
-constexpr double kHeadroomFactor = 0.75;  // frames this far under it show room to raise
-constexpr int kSettleFrames = 10;         // a change takes a few frames to show in the times
-constexpr int kRoomFrames = 30;           // good frames with headroom before a step up
-constexpr int kFirstProbe = 300;          // good frames on budget before a probing step up
+constexpr double kSlowFactor = 1.2;      // a frame this far over the budget is slow
+constexpr double kHeadroomFactor = 0.75; // frames this far under it show room to raise
+constexpr int kSettleFrames = 10;        // a change takes a few frames to show in the times
+constexpr int kRoomFrames = 30;          // good frames with headroom before a step up
+constexpr int kFirstProbe = 300;         // good frames on budget before a probing step up
 constexpr int kLongestProbe = 3600;
-constexpr int kProbeWatch = 60;           // a slow frame this soon after a step up fails it
-constexpr double kHitchSeconds = 0.25;    // longer frames are loading hitches, not load
+constexpr int kProbeWatch = 60;        // a slow frame this soon after a step up fails it
+constexpr double kHitchSeconds = 0.25; // longer frames are loading hitches, not load
 
-float quantiseDown(float s) { return std::floor(s / DynamicResolution::kStep + 1e-3f) * DynamicResolution::kStep; }
+float quantiseDown(float s) {
+    return std::floor(s / DynamicResolution::kStep + 1e-3f) * DynamicResolution::kStep;
+}
 
-}  // namespace
+} // namespace
 
 void DynamicResolution::configure(bool enabled, float floor) {
     float f = std::isfinite(floor) ? std::clamp(floor, 0.25f, 1.0f) : 1.0f;
@@ -45,7 +47,7 @@ float DynamicResolution::update(double t) {
     if (mProbeFrames == 0) mProbeFrames = kFirstProbe;
     if (mRoomFrames == 0) mRoomFrames = kRoomFrames;
     if (mSinceRaise >= 0 && ++mSinceRaise > kProbeWatch) {
-        mSinceRaise = -1;  // the last step up held
+        mSinceRaise = -1; // the last step up held
         mProbeFrames = kFirstProbe;
         mRoomFrames = kRoomFrames;
     }
@@ -79,4 +81,4 @@ float DynamicResolution::update(double t) {
     return mScale;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

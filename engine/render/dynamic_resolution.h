@@ -10,15 +10,15 @@
 // since fill cost goes with the pixel count), raising is slow and in small steps (frames
 // comfortably inside the budget for a while). Under vsync an on-budget frame shows no
 // headroom, so after a long run without a slow frame one step up is tried. A slow frame soon
-// after any step up makes the next one wait twice as long (no flicker between two scales). Scales are multiples of kStep, so the
-// renderer's targets change rarely. No clock inside: the caller feeds frame times (tests
-// feed made-up ones).
+// after any step up makes the next one wait twice as long (no flicker between two scales). Scales are
+// multiples of kStep, so the renderer's targets change rarely. No clock inside: the caller feeds frame times
+// (tests feed made-up ones).
 #pragma once
 
 namespace engine::render {
 
 class DynamicResolution {
-public:
+  public:
     static constexpr float kStep = 0.05f;
 
     // `budgetSeconds`: the frame time to keep to (1/60 s).
@@ -37,19 +37,19 @@ public:
     float floor() const { return mFloor; }
     double budget() const { return mBudget; }
 
-private:
+  private:
     void setScale(float s);
 
     double mBudget;
     bool mEnabled = true;
     float mFloor = 0.5f;
     float mScale = 1.0f;
-    int mSettle = 0;          // frames left before the last change is judged
-    int mGoodFrames = 0;      // frames since the last slow one (or change)
-    double mAverage = -1;     // running mean of recent frame times (seconds)
-    int mProbeFrames = 0;     // good frames before trying a step up under vsync
-    int mRoomFrames = 0;      // good frames with headroom before a step up
-    int mSinceRaise = -1;     // frames since the last step up (-1: none pending)
+    int mSettle = 0;      // frames left before the last change is judged
+    int mGoodFrames = 0;  // frames since the last slow one (or change)
+    double mAverage = -1; // running mean of recent frame times (seconds)
+    int mProbeFrames = 0; // good frames before trying a step up under vsync
+    int mRoomFrames = 0;  // good frames with headroom before a step up
+    int mSinceRaise = -1; // frames since the last step up (-1: none pending)
 };
 
-}  // namespace engine::render
+} // namespace engine::render

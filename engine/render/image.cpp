@@ -17,7 +17,9 @@ namespace {
 
 std::atomic<uint64_t> gNextTextureId{1};
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
+}
 
 float smoothstep(float e0, float e1, float x) {
     float t = clamp01((x - e0) / (e1 - e0));
@@ -36,7 +38,9 @@ uint32_t hash2(int x, int y, uint32_t seed) {
     return h;
 }
 
-float hashUnit(int x, int y, uint32_t seed) { return float(hash2(x, y, seed) & 0xffffff) / float(0xffffff); }
+float hashUnit(int x, int y, uint32_t seed) {
+    return float(hash2(x, y, seed) & 0xffffff) / float(0xffffff);
+}
 
 // Value noise on a lattice of `period` cells that wraps, so the result tiles.
 float tiledValueNoise(float x, float y, int period, uint32_t seed) {
@@ -54,8 +58,7 @@ float tiledValueNoise(float x, float y, int period, uint32_t seed) {
 }
 
 // Fills an image by averaging a 4x4 grid of samples per pixel (smooth shape edges).
-template <typename F>
-Image supersampled(int w, int h, F&& colorAt) {
+template <typename F> Image supersampled(int w, int h, F&& colorAt) {
     Image img = Image::filled(w, h, Color::clear());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -71,7 +74,7 @@ Image supersampled(int w, int h, F&& colorAt) {
     return img;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Image
@@ -83,7 +86,8 @@ Image Image::filled(int width, int height, Color color) {
     img.height = height;
     img.pixels.resize(size_t(width) * size_t(height) * 4);
     uint8_t c[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
-    for (size_t i = 0; i < img.pixels.size(); i += 4) std::copy(c, c + 4, img.pixels.begin() + long(i));
+    for (size_t i = 0; i < img.pixels.size(); i += 4)
+        std::copy(c, c + 4, img.pixels.begin() + long(i));
     return img;
 }
 
@@ -138,7 +142,8 @@ bool writePng(const std::string& path, const Image& image, PngSpeed speed) {
     }
     int level = stbi_write_png_compression_level;
     if (speed == PngSpeed::Fast) stbi_write_png_compression_level = 2;
-    int written = stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4);
+    int written =
+        stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4);
     stbi_write_png_compression_level = level;
     if (!written) {
         log::error("png '{}': cannot write the file", path);
@@ -173,7 +178,7 @@ Image makeArrowsImage(int width, int height, int arrows, Color arrow, Color back
         float x = u * float(arrows);
         x -= std::floor(x);
         float y = std::fabs(v - 0.5f);
-        float edge = 0.72f - y * 0.9f;  // a '>' whose tip is at x = 0.72
+        float edge = 0.72f - y * 0.9f; // a '>' whose tip is at x = 0.72
         bool inside = y < 0.36f && x < edge && x > edge - 0.3f;
         return inside ? arrow : background;
     });
@@ -210,7 +215,8 @@ Image makeCloudNoiseImage(int size, uint32_t seed) {
             float n = 0, amp = 0.5f, total = 0;
             for (int octave = 0; octave < 5; ++octave) {
                 int period = 4 << octave;
-                n += amp * tiledValueNoise(u * float(period), v * float(period), period, seed + uint32_t(octave));
+                n += amp *
+                     tiledValueNoise(u * float(period), v * float(period), period, seed + uint32_t(octave));
                 total += amp;
                 amp *= 0.5f;
             }
@@ -263,7 +269,7 @@ Image checkedImage(Image image, const std::string& name) {
     }
     return image;
 }
-}  // namespace
+} // namespace
 
 Texture::Texture(Key, Image image, TextureOptions options, std::string name)
     : mImage(checkedImage(std::move(image), name)), mOptions(options), mName(std::move(name)),
@@ -274,4 +280,4 @@ void Texture::setImage(Image image) {
     ++mRevision;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

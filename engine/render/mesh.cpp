@@ -18,13 +18,16 @@ std::atomic<uint64_t> gNextMeshId{1};
 // Newell's normal of a planar polygon; for a triangle it equals cross(b - a, c - a), normalised.
 Vec3 newellNormal(std::span<const Vec3> poly) {
     Vec3 n;
-    for (size_t i = 0; i < poly.size(); ++i) n += cross(poly[i], poly[(i + 1) % poly.size()]);
+    for (size_t i = 0; i < poly.size(); ++i)
+        n += cross(poly[i], poly[(i + 1) % poly.size()]);
     return n.normalized();
 }
 
-int clampMin(int v, int lo) { return v < lo ? lo : v; }
+int clampMin(int v, int lo) {
+    return v < lo ? lo : v;
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Bounds and MeshData
@@ -36,7 +39,8 @@ void Bounds::add(Vec3 p) {
 
 Bounds MeshData::bounds() const {
     Bounds b;
-    for (Vec3 p : positions) b.add(p);
+    for (Vec3 p : positions)
+        b.add(p);
     return b;
 }
 
@@ -45,11 +49,13 @@ std::string MeshData::validate() const {
     if (normals.size() != n) return fmt::format("{} normals for {} positions", normals.size(), n);
     if (uvs.size() != n) return fmt::format("{} uvs for {} positions", uvs.size(), n);
     if (colors.size() != n) return fmt::format("{} colours for {} positions", colors.size(), n);
-    if (indices.size() % 3 != 0) return fmt::format("{} indices is not a whole number of triangles", indices.size());
+    if (indices.size() % 3 != 0)
+        return fmt::format("{} indices is not a whole number of triangles", indices.size());
     for (size_t i = 0; i < indices.size(); ++i)
         if (indices[i] >= n) return fmt::format("index {} is {}, past the {} vertices", i, indices[i], n);
     for (Vec3 p : positions)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return "a position is not finite";
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return "a position is not finite";
     return {};
 }
 
@@ -84,8 +90,9 @@ void MeshData::append(const MeshData& other, const Mat4& m, Color tint) {
     positions.reserve(positions.size() + n);
     for (size_t i = 0; i < n; ++i) {
         positions.push_back(m.transformPoint(other.positions[i]));
-        normals.push_back(i < other.normals.size() ? normalMatrix.transformVector(other.normals[i]).normalized()
-                                                   : Vec3::up());
+        normals.push_back(i < other.normals.size()
+                              ? normalMatrix.transformVector(other.normals[i]).normalized()
+                              : Vec3::up());
         uvs.push_back(i < other.uvs.size() ? other.uvs[i] : Vec2{});
         colors.push_back((i < other.colors.size() ? other.colors[i] : Color::white()) * tint);
     }
@@ -102,7 +109,9 @@ void MeshData::transform(const Mat4& m) {
     *this = std::move(out);
 }
 
-void MeshData::setColor(Color color) { std::fill(colors.begin(), colors.end(), color); }
+void MeshData::setColor(Color color) {
+    std::fill(colors.begin(), colors.end(), color);
+}
 
 // ---------------------------------------------------------------------------------------
 // Mesh
@@ -159,7 +168,8 @@ void addFan(MeshData& m, Vec3 centre, const std::vector<Vec3>& ring, Vec3 n, Col
     Vec3 right = std::fabs(n.y) > 0.9f ? Vec3::right() : cross(Vec3::up(), n).normalized();
     Vec3 up = cross(n, right);
     float extent = 1e-6f;
-    for (Vec3 p : ring) extent = std::max(extent, (p - centre).length());
+    for (Vec3 p : ring)
+        extent = std::max(extent, (p - centre).length());
     auto uvOf = [&](Vec3 p) {
         Vec3 d = p - centre;
         return Vec2{0.5f + dot(d, right) / (2 * extent), 0.5f - dot(d, up) / (2 * extent)};
@@ -209,7 +219,7 @@ void planarUvs(MeshData& m, size_t first, Vec3 n) {
     }
 }
 
-}  // namespace
+} // namespace
 
 MeshData makeBox(Vec3 s, Color color) {
     MeshData m;
@@ -314,7 +324,8 @@ MeshData makeSphere(float radius, int segments, int rings, Color color) {
     rings = clampMin(rings, 2);
     auto at = [&](int i, int j) {
         float phi = 2 * kPi * float(i) / float(segments), theta = kPi * float(j) / float(rings);
-        return Vec3{std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)} * radius;
+        return Vec3{std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)} *
+               radius;
     };
     for (int j = 0; j < rings; ++j) {
         for (int i = 0; i < segments; ++i) {
@@ -362,13 +373,15 @@ MeshData makeHull(std::span<const Vec3> input, Color color) {
     MeshData m;
     std::vector<Vec3> pts;
     Bounds box;
-    for (Vec3 p : input) box.add(p);
+    for (Vec3 p : input)
+        box.add(p);
     if (box.empty()) return m;
     float scale = std::max(box.size().length(), 1e-3f);
     float eps = scale * 1e-4f;
     for (Vec3 p : input) {
         bool dup = false;
-        for (Vec3 q : pts) dup = dup || (p - q).length() < eps;
+        for (Vec3 q : pts)
+            dup = dup || (p - q).length() < eps;
         if (!dup) pts.push_back(p);
     }
     struct Plane {
@@ -393,7 +406,8 @@ MeshData makeHull(std::span<const Vec3> input, Color color) {
                 if (above && below) continue;
                 if (above) nn = -nn, d = -d;
                 bool known = false;
-                for (const Plane& pl : planes) known = known || (dot(pl.n, nn) > 1 - 1e-5f && std::fabs(pl.d - d) < eps);
+                for (const Plane& pl : planes)
+                    known = known || (dot(pl.n, nn) > 1 - 1e-5f && std::fabs(pl.d - d) < eps);
                 if (!known) planes.push_back({nn, d});
             }
     for (const Plane& pl : planes) {
@@ -402,7 +416,8 @@ MeshData makeHull(std::span<const Vec3> input, Color color) {
             if (std::fabs(dot(pl.n, p) - pl.d) <= eps) face.push_back(p);
         if (face.size() < 3) continue;
         Vec3 c;
-        for (Vec3 p : face) c += p;
+        for (Vec3 p : face)
+            c += p;
         c = c / float(face.size());
         Vec3 t1 = (face[0] - c).normalized();
         Vec3 t2 = cross(pl.n, t1);
@@ -443,7 +458,8 @@ MeshData makeCloudPuff(uint32_t seed, float size, Color color) {
     }
     // Flatten the bottom: lift everything below y = 0 onto it, re-derive the face normals and
     // drop the faces that collapsed.
-    for (Vec3& p : out.positions) p.y = std::max(p.y, 0.0f);
+    for (Vec3& p : out.positions)
+        p.y = std::max(p.y, 0.0f);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i + 2 < out.indices.size(); i += 3) {
         uint32_t a = out.indices[i], b = out.indices[i + 1], c = out.indices[i + 2];
@@ -457,4 +473,4 @@ MeshData makeCloudPuff(uint32_t seed, float size, Color color) {
     return out;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

@@ -42,8 +42,8 @@ struct Bounds {
 // the material colour; generators take the colour to bake into their vertices).
 struct MeshData {
     std::vector<Vec3> positions;
-    std::vector<Vec3> normals;  // unit length
-    std::vector<Vec2> uvs;      // texture coordinates, 0..1 across a face unless stated
+    std::vector<Vec3> normals; // unit length
+    std::vector<Vec2> uvs;     // texture coordinates, 0..1 across a face unless stated
     std::vector<Color> colors;
     std::vector<uint32_t> indices;
 
@@ -78,7 +78,7 @@ struct MeshData {
 class Mesh : public std::enable_shared_from_this<Mesh> {
     struct Key {};
 
-public:
+  public:
     static std::shared_ptr<Mesh> create(MeshData data, std::string name = {});
     Mesh(Key, MeshData data, std::string name);
 
@@ -91,7 +91,7 @@ public:
     uint32_t revision() const { return mRevision; }
     void setData(MeshData data);
 
-private:
+  private:
     MeshData mData;
     Bounds mBounds;
     std::string mName;
@@ -139,10 +139,10 @@ const char* carStyleName(CarStyle style);
 // it can spin about x and steer about y in place:
 //   model = car * Mat4::translation(position) * Mat4::rotation(Quat::euler(spin, steer, 0)).
 struct CarWheel {
-    Vec3 position;       // hub centre in the car's frame; y equals the wheel radius
+    Vec3 position; // hub centre in the car's frame; y equals the wheel radius
     float radius = 0.35f;
-    bool front = false;  // steered wheels
-    bool left = false;   // x < 0
+    bool front = false; // steered wheels
+    bool left = false;  // x < 0
     // The wheel's transform in the car's frame; spin and steer in degrees (steer positive = right).
     Mat4 localTransform(float spinDeg, float steerDeg) const;
 };
@@ -152,12 +152,12 @@ struct CarWheel {
 // its own material), tinted glass and spinning wheels.
 struct CarModel {
     CarStyle style = CarStyle::CompactHatch;
-    MeshData paint;  // painted panels in white vertex colour: the paint material sets the colour
-    MeshData trim;   // bumpers, lights, grille, cage and spoilers, in fixed vertex colours
-    MeshData glass;  // windows, in white: draw with a dark glass material
-    MeshData wheel;  // one wheel, centred on its hub, in tyre and rim colours
-    std::array<CarWheel, 4> wheels;  // front-left, front-right, rear-left, rear-right
-    Vec3 size;       // overall extents, wheels included
+    MeshData paint; // painted panels in white vertex colour: the paint material sets the colour
+    MeshData trim;  // bumpers, lights, grille, cage and spoilers, in fixed vertex colours
+    MeshData glass; // windows, in white: draw with a dark glass material
+    MeshData wheel; // one wheel, centred on its hub, in tyre and rim colours
+    std::array<CarWheel, 4> wheels; // front-left, front-right, rear-left, rear-right
+    Vec3 size;                      // overall extents, wheels included
 };
 
 CarModel makeCarModel(CarStyle style);
@@ -179,4 +179,4 @@ MeshData makeDog(Color fur = Color::hex(0xb5835a));
 // A spotted cow about 1.5 m tall.
 MeshData makeCow();
 
-}  // namespace engine::render
+} // namespace engine::render

@@ -18,9 +18,13 @@ const Color kChrome = Color::hex(0xc9d1d8);
 const Color kIndicator = Color::hex(0xffa41b);
 const Color kWhite = Color::white();
 
-void addBox(MeshData& m, Vec3 centre, Vec3 size, Color c) { m.append(makeBox(size, c), Mat4::translation(centre)); }
+void addBox(MeshData& m, Vec3 centre, Vec3 size, Color c) {
+    m.append(makeBox(size, c), Mat4::translation(centre));
+}
 
-void addHull(MeshData& m, const std::vector<Vec3>& pts, Color c) { m.append(makeHull(pts, c)); }
+void addHull(MeshData& m, const std::vector<Vec3>& pts, Color c) {
+    m.append(makeHull(pts, c));
+}
 
 // A bar of square section `t` from a to b.
 void addBar(MeshData& m, Vec3 a, Vec3 b, float t, Color c) {
@@ -48,17 +52,20 @@ std::vector<Vec3> chamferedBlock(float z0, float z1, float y0, float y1, float y
 }
 
 // Bottom rectangle (half width hwB, z0..z1) at y0, top rectangle (hwT, tz0..tz1) at y1.
-std::vector<Vec3> taperedBlock(float y0, float y1, float hwB, float z0, float z1, float hwT, float tz0, float tz1) {
-    return {{-hwB, y0, z0}, {hwB, y0, z0}, {-hwB, y0, z1}, {hwB, y0, z1},
+std::vector<Vec3> taperedBlock(float y0, float y1, float hwB, float z0, float z1, float hwT, float tz0,
+                               float tz1) {
+    return {{-hwB, y0, z0},  {hwB, y0, z0},  {-hwB, y0, z1},  {hwB, y0, z1},
             {-hwT, y1, tz0}, {hwT, y1, tz0}, {-hwT, y1, tz1}, {hwT, y1, tz1}};
 }
 
 // A glass cabin with a painted roof cap on top.
-void addCabin(CarModel& car, float y0, float y1, float hwB, float z0, float z1, float hwT, float tz0, float tz1) {
+void addCabin(CarModel& car, float y0, float y1, float hwB, float z0, float z1, float hwT, float tz0,
+              float tz1) {
     addHull(car.glass, taperedBlock(y0, y1, hwB, z0, z1, hwT, tz0, tz1), kWhite);
     float cap = 0.07f;
-    addHull(car.paint, taperedBlock(y1 - 0.01f, y1 + cap, hwT + 0.015f, tz0 - 0.02f, tz1 + 0.02f, hwT - 0.03f,
-                                    tz0 + 0.03f, tz1 - 0.03f),
+    addHull(car.paint,
+            taperedBlock(y1 - 0.01f, y1 + cap, hwT + 0.015f, tz0 - 0.02f, tz1 + 0.02f, hwT - 0.03f,
+                         tz0 + 0.03f, tz1 - 0.03f),
             kWhite);
     // Door pillars between the windows, in paint, just proud of the glass.
     for (float side : {-1.0f, 1.0f})
@@ -132,10 +139,12 @@ void buildPickup(CarModel& car) {
     addRoadTrim(car, zf, zr, hw, 0.52f, 0.92f, 1.4f, 0.8f);
     // The open bed: floor and three walls behind the cabin.
     addBox(car.trim, {0, 1.2f, -1.6f}, {hw * 2 - 0.2f, 0.04f, 1.8f}, kBumper);
-    for (float side : {-1.0f, 1.0f}) addBox(car.paint, {side * (hw - 0.05f), 1.38f, -1.58f}, {0.1f, 0.36f, 1.94f}, kWhite);
+    for (float side : {-1.0f, 1.0f})
+        addBox(car.paint, {side * (hw - 0.05f), 1.38f, -1.58f}, {0.1f, 0.36f, 1.94f}, kWhite);
     addBox(car.paint, {0, 1.38f, zr + 0.05f}, {hw * 2, 0.36f, 0.1f}, kWhite);
     // Roof lights and a chrome grille bar.
-    for (float x : {-0.36f, -0.12f, 0.12f, 0.36f}) addBox(car.trim, {x, 1.96f, 0.1f}, {0.12f, 0.06f, 0.08f}, kIndicator);
+    for (float x : {-0.36f, -0.12f, 0.12f, 0.36f})
+        addBox(car.trim, {x, 1.96f, 0.1f}, {0.12f, 0.06f, 0.08f}, kIndicator);
     addBox(car.trim, {0, 0.86f, zf + 0.03f}, {1.2f, 0.08f, 0.06f}, kChrome);
 }
 
@@ -157,7 +166,8 @@ void buildBuggy(CarModel& car) {
     const Color cage = Color::hex(0x30343a);
     const float t = 0.07f;
     for (float z : {0.25f, -0.95f}) {
-        for (float side : {-0.58f, 0.58f}) addBar(car.trim, {side, 0.88f, z}, {side * 0.9f, 1.62f, z}, t, cage);
+        for (float side : {-0.58f, 0.58f})
+            addBar(car.trim, {side, 0.88f, z}, {side * 0.9f, 1.62f, z}, t, cage);
         addBar(car.trim, {-0.55f, 1.62f, z}, {0.55f, 1.62f, z}, t, cage);
     }
     for (float side : {-0.52f, 0.52f}) {
@@ -167,10 +177,13 @@ void buildBuggy(CarModel& car) {
     // Seat, engine block with exhausts, and a light bar on the cage.
     addBox(car.trim, {0, 0.95f, -0.45f}, {0.5f, 0.5f, 0.12f}, kGrille);
     addBox(car.trim, {0, 1.0f, -1.3f}, {0.8f, 0.3f, 0.5f}, Color::hex(0x8a9099));
-    for (float side : {-0.2f, 0.2f}) addBar(car.trim, {side, 1.05f, -1.5f}, {side, 1.25f, -1.75f}, 0.08f, kChrome);
-    for (float x : {-0.36f, -0.12f, 0.12f, 0.36f}) addBox(car.trim, {x, 1.68f, 0.27f}, {0.16f, 0.1f, 0.1f}, kHeadlight);
+    for (float side : {-0.2f, 0.2f})
+        addBar(car.trim, {side, 1.05f, -1.5f}, {side, 1.25f, -1.75f}, 0.08f, kChrome);
+    for (float x : {-0.36f, -0.12f, 0.12f, 0.36f})
+        addBox(car.trim, {x, 1.68f, 0.27f}, {0.16f, 0.1f, 0.1f}, kHeadlight);
     addBox(car.trim, {0, 0.55f, 1.76f}, {0.8f, 0.14f, 0.12f}, kBumper);
-    for (float side : {-0.45f, 0.45f}) addBox(car.trim, {side, 0.78f, -1.51f}, {0.2f, 0.1f, 0.06f}, kTaillight);
+    for (float side : {-0.45f, 0.45f})
+        addBox(car.trim, {side, 0.78f, -1.51f}, {0.2f, 0.1f, 0.06f}, kTaillight);
 }
 
 void buildSupercar(CarModel& car) {
@@ -191,16 +204,22 @@ void buildSupercar(CarModel& car) {
     addBox(car.trim, {0, 0.32f, zr - 0.02f}, {hw * 2 - 0.1f, 0.14f, 0.12f}, kGrille);
 }
 
-}  // namespace
+} // namespace
 
 const char* carStyleName(CarStyle style) {
     switch (style) {
-        case CarStyle::CompactHatch: return "compact hatch";
-        case CarStyle::MuscleCar: return "muscle car";
-        case CarStyle::Pickup: return "pickup";
-        case CarStyle::SportsCoupe: return "sports coupe";
-        case CarStyle::Buggy: return "buggy";
-        case CarStyle::Supercar: return "supercar";
+    case CarStyle::CompactHatch:
+        return "compact hatch";
+    case CarStyle::MuscleCar:
+        return "muscle car";
+    case CarStyle::Pickup:
+        return "pickup";
+    case CarStyle::SportsCoupe:
+        return "sports coupe";
+    case CarStyle::Buggy:
+        return "buggy";
+    case CarStyle::Supercar:
+        return "supercar";
     }
     return "car";
 }
@@ -213,16 +232,29 @@ CarModel makeCarModel(CarStyle style) {
     CarModel car;
     car.style = style;
     switch (style) {
-        case CarStyle::CompactHatch: buildCompact(car); break;
-        case CarStyle::MuscleCar: buildMuscle(car); break;
-        case CarStyle::Pickup: buildPickup(car); break;
-        case CarStyle::SportsCoupe: buildCoupe(car); break;
-        case CarStyle::Buggy: buildBuggy(car); break;
-        case CarStyle::Supercar: buildSupercar(car); break;
+    case CarStyle::CompactHatch:
+        buildCompact(car);
+        break;
+    case CarStyle::MuscleCar:
+        buildMuscle(car);
+        break;
+    case CarStyle::Pickup:
+        buildPickup(car);
+        break;
+    case CarStyle::SportsCoupe:
+        buildCoupe(car);
+        break;
+    case CarStyle::Buggy:
+        buildBuggy(car);
+        break;
+    case CarStyle::Supercar:
+        buildSupercar(car);
+        break;
     }
     Bounds b;
     for (const MeshData* m : {&car.paint, &car.trim, &car.glass})
-        for (Vec3 p : m->positions) b.add(p);
+        for (Vec3 p : m->positions)
+            b.add(p);
     Bounds wheel = car.wheel.bounds();
     for (const CarWheel& w : car.wheels) {
         b.add(w.position + wheel.min);
@@ -259,7 +291,8 @@ MeshData makeDog(Color fur) {
     Color dark = fur * Color(0.6f, 0.55f, 0.5f);
     addBox(m, {0, 0.38f, 0}, {0.28f, 0.26f, 0.62f}, fur);
     for (float x : {-0.09f, 0.09f})
-        for (float z : {-0.22f, 0.22f}) addBox(m, {x, 0.13f, z}, {0.08f, 0.26f, 0.08f}, fur);
+        for (float z : {-0.22f, 0.22f})
+            addBox(m, {x, 0.13f, z}, {0.08f, 0.26f, 0.08f}, fur);
     addBox(m, {0, 0.56f, 0.36f}, {0.22f, 0.22f, 0.24f}, fur);
     addBox(m, {0, 0.51f, 0.52f}, {0.12f, 0.1f, 0.12f}, dark);
     addBox(m, {0, 0.54f, 0.585f}, {0.05f, 0.04f, 0.02f}, Color::hex(0x111111));
@@ -295,4 +328,4 @@ MeshData makeCow() {
     return m;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

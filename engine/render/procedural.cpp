@@ -19,4 +19,4 @@ std::optional<Image> makeProceduralImage(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

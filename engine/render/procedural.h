@@ -17,4 +17,4 @@ const std::vector<std::string_view>& proceduralTextureNames();
 // Computes the named texture; nullopt for a name that is not procedural.
 std::optional<Image> makeProceduralImage(std::string_view name);
 
-}  // namespace engine::render
+} // namespace engine::render

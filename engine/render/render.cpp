@@ -64,7 +64,7 @@ PixelViewport pixelViewport(const Camera& c, float width, float height) {
             std::max(c.viewport.height * height, 1.0f)};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Vec3> worldToScreen(const Camera& camera, Vec3 world, float width, float height) {
     PixelViewport vp = pixelViewport(camera, width, height);
@@ -114,7 +114,8 @@ void NullRenderer::render(const Frame& frame) {
                 s.triangles += int(item.mesh->data().triangleCount());
             }
     }
-    for (const ParticleBatch& b : frame.particles) s.particles += int(b.particles.size());
+    for (const ParticleBatch& b : frame.particles)
+        s.particles += int(b.particles.size());
     s.uiItems = int(frame.ui.size());
     if (s.rejected && !mWarned) {
         log::warn("renderer: {} draw items without mesh or material were skipped", s.rejected);
@@ -124,4 +125,4 @@ void NullRenderer::render(const Frame& frame) {
     ++mFrames;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

@@ -30,7 +30,7 @@ namespace engine::render {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes, straight (not premultiplied) alpha
+    std::vector<uint8_t> pixels; // width * height * 4 bytes, straight (not premultiplied) alpha
 
     static Image filled(int width, int height, Color color);
     bool empty() const { return width <= 0 || height <= 0; }
@@ -82,7 +82,7 @@ struct TextureOptions {
 class Texture : public std::enable_shared_from_this<Texture> {
     struct Key {};
 
-public:
+  public:
     static std::shared_ptr<Texture> create(Image image, TextureOptions options = {}, std::string name = {});
     Texture(Key, Image image, TextureOptions options, std::string name);
 
@@ -91,12 +91,12 @@ public:
     int height() const { return mImage.height; }
     const TextureOptions& options() const { return mOptions; }
     const std::string& name() const { return mName; }
-    uint64_t id() const { return mId; }           // unique for the process, never reused
-    uint32_t revision() const { return mRevision; }  // bumped by setImage
+    uint64_t id() const { return mId; }             // unique for the process, never reused
+    uint32_t revision() const { return mRevision; } // bumped by setImage
     // Replaces the pixels; every material using this texture shows the new image.
     void setImage(Image image);
 
-private:
+  private:
     Image mImage;
     TextureOptions mOptions;
     std::string mName;
@@ -111,19 +111,19 @@ private:
 
 struct Material {
     std::string name;
-    Color color = Color::white();          // multiplies vertex colours and the texture
-    std::shared_ptr<Texture> texture;      // main texture; null draws colours alone
-    Vec2 textureOffset{0, 0};              // added after scaling: uv' = uv * scale + offset
-    Vec2 textureScale{1, 1};               // tiling
-    bool unlit = false;                    // ignores sun and ambient light (still fogged)
-    bool transparent = false;              // alpha-blended after opaque items, back to front
-    bool doubleSided = false;              // no back-face culling
-    bool fog = true;                       // takes the environment's distance fog
+    Color color = Color::white();     // multiplies vertex colours and the texture
+    std::shared_ptr<Texture> texture; // main texture; null draws colours alone
+    Vec2 textureOffset{0, 0};         // added after scaling: uv' = uv * scale + offset
+    Vec2 textureScale{1, 1};          // tiling
+    bool unlit = false;               // ignores sun and ambient light (still fogged)
+    bool transparent = false;         // alpha-blended after opaque items, back to front
+    bool doubleSided = false;         // no back-face culling
+    bool fog = true;                  // takes the environment's distance fog
 };
 
 // What a mesh renderer holds: a shared material and, once asked for, its own instance.
 class MaterialSlot {
-public:
+  public:
     MaterialSlot() = default;
     explicit MaterialSlot(std::shared_ptr<Material> shared) : mShared(std::move(shared)) {}
 
@@ -140,7 +140,7 @@ public:
     // What is drawn: the instance when there is one, else the shared material (may be null).
     const Material* current() const { return mInstance ? mInstance.get() : mShared.get(); }
 
-private:
+  private:
     std::shared_ptr<Material> mShared;
     std::unique_ptr<Material> mInstance;
 };
@@ -154,23 +154,23 @@ struct Viewport {
 };
 
 enum class ClearMode {
-    Sky,        // the environment's sky (and cloud layer) behind everything
-    Color,      // a solid colour
-    DepthOnly,  // keep what earlier cameras drew (overlays such as a showroom turntable)
+    Sky,       // the environment's sky (and cloud layer) behind everything
+    Color,     // a solid colour
+    DepthOnly, // keep what earlier cameras drew (overlays such as a showroom turntable)
 };
 
 struct Camera {
     Vec3 position;
-    Quat rotation;             // looks along rotation * +z, up is rotation * +y
-    float fovY = 60;           // vertical field of view in degrees (perspective)
-    float nearZ = 0.3f;        // metres; typical 0.1..1
-    float farZ = 2000;         // metres; clouds and fog sit well inside this
+    Quat rotation;      // looks along rotation * +z, up is rotation * +y
+    float fovY = 60;    // vertical field of view in degrees (perspective)
+    float nearZ = 0.3f; // metres; typical 0.1..1
+    float farZ = 2000;  // metres; clouds and fog sit well inside this
     bool orthographic = false;
-    float orthoHalfHeight = 5;  // metres from the centre to the top edge (orthographic)
+    float orthoHalfHeight = 5; // metres from the centre to the top edge (orthographic)
     Viewport viewport;
     ClearMode clear = ClearMode::Sky;
     Color clearColor = Color::black();
-    uint32_t layerMask = ~0u;  // draws the items whose layer bit is set here
+    uint32_t layerMask = ~0u; // draws the items whose layer bit is set here
 
     Mat4 view() const;
     // Projection into OpenGL clip space for a viewport of the given width / height.
@@ -186,7 +186,7 @@ std::optional<Vec3> worldToScreen(const Camera& camera, Vec3 world, float width,
 
 struct Ray {
     Vec3 origin;
-    Vec3 direction;  // unit length
+    Vec3 direction; // unit length
 };
 // The ray from the camera through a pixel (for taps on 3D objects).
 Ray screenToRay(const Camera& camera, Vec2 pixel, float width, float height);
@@ -196,12 +196,12 @@ Ray screenToRay(const Camera& camera, Vec2 pixel, float width, float height);
 
 struct CloudLayer {
     bool enabled = true;
-    float height = -120;                  // world y of the layer, far below the tracks
-    Color color = Color::hex(0xffffff);   // lit tops
-    Color shade = Color::hex(0xd3dfee);   // shaded hollows
-    float coverage = 0.55f;               // 0 clear .. 1 overcast
-    float scale = 1.0f / 600;             // texture repeats per metre
-    Vec2 wind{4, 1.5f};                   // drift in metres per second
+    float height = -120;                // world y of the layer, far below the tracks
+    Color color = Color::hex(0xffffff); // lit tops
+    Color shade = Color::hex(0xd3dfee); // shaded hollows
+    float coverage = 0.55f;             // 0 clear .. 1 overcast
+    float scale = 1.0f / 600;           // texture repeats per metre
+    Vec2 wind{4, 1.5f};                 // drift in metres per second
     // The noise whose alpha shapes the clouds (tiling); null: the renderer's own, made on
     // first use (the same as makeCloudNoiseImage(256)).
     std::shared_ptr<const Texture> texture;
@@ -219,15 +219,15 @@ struct Environment {
     // Unit vector from the scene toward the sun.
     Vec3 sunDirection = Vec3{0.35f, 0.8f, -0.45f}.normalized();
     Color sunColor = Color(0.9f, 0.86f, 0.78f);
-    bool sunDisc = true;                         // draw the sun's disc and glow in the sky
-    Color ambientSky = Color(0.58f, 0.63f, 0.72f);     // light on faces turned up
-    Color ambientGround = Color(0.40f, 0.40f, 0.44f);  // light on faces turned down
+    bool sunDisc = true;                              // draw the sun's disc and glow in the sky
+    Color ambientSky = Color(0.58f, 0.63f, 0.72f);    // light on faces turned up
+    Color ambientGround = Color(0.40f, 0.40f, 0.44f); // light on faces turned down
     bool fog = true;
     Color fogColor = Color::hex(0xc7e4ff);
-    float fogStart = 180;  // metres from the camera
-    float fogEnd = 1400;   // fully fogged from here on; renderers may skip what lies wholly beyond
+    float fogStart = 180; // metres from the camera
+    float fogEnd = 1400;  // fully fogged from here on; renderers may skip what lies wholly beyond
     CloudLayer clouds;
-    float time = 0;        // seconds; drifts the cloud layer
+    float time = 0; // seconds; drifts the cloud layer
 };
 
 // ---------------------------------------------------------------------------------------
@@ -238,26 +238,26 @@ struct DrawItem {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     Mat4 model;
-    uint32_t layer = 1;  // one bit; cameras draw items whose bit is in their layerMask
+    uint32_t layer = 1; // one bit; cameras draw items whose bit is in their layerMask
 };
 
 enum class ParticleShape {
-    SoftDisc,  // round, fading edge (smoke, sparks, explosions)
-    Square,    // hard quad, rotated (confetti)
-    Streak,    // thin quad along the particle's stretch vector (speed lines, rain)
+    SoftDisc, // round, fading edge (smoke, sparks, explosions)
+    Square,   // hard quad, rotated (confetti)
+    Streak,   // thin quad along the particle's stretch vector (speed lines, rain)
 };
 
 struct Particle {
     Vec3 position;
-    float size = 0.3f;         // metres across
+    float size = 0.3f; // metres across
     Color color = Color::white();
-    float rotationDeg = 0;     // about the view axis (Square)
-    Vec3 stretch;              // Streak: world-space length and direction
+    float rotationDeg = 0; // about the view axis (Square)
+    Vec3 stretch;          // Streak: world-space length and direction
 };
 
 struct ParticleBatch {
     ParticleShape shape = ParticleShape::SoftDisc;
-    bool additive = false;     // glowing sparks add light; otherwise alpha blended
+    bool additive = false; // glowing sparks add light; otherwise alpha blended
     std::vector<Particle> particles;
 };
 
@@ -277,25 +277,25 @@ enum class FillOrigin { Left, Right, Bottom, Top };
 // Items are drawn in list order, later ones on top.
 struct UiItem {
     Rect rect;
-    Color color = Color::white();           // multiplies the texture
-    const Texture* texture = nullptr;       // null draws the colour alone
-    Rect uv{0, 0, 1, 1};                    // part of the texture shown (0..1, v down)
+    Color color = Color::white();     // multiplies the texture
+    const Texture* texture = nullptr; // null draws the colour alone
+    Rect uv{0, 0, 1, 1};              // part of the texture shown (0..1, v down)
     FillMethod fill = FillMethod::None;
-    float fillAmount = 1;                   // 0..1 of the fill shown
+    float fillAmount = 1; // 0..1 of the fill shown
     FillOrigin fillOrigin = FillOrigin::Left;
-    bool fillClockwise = true;              // Radial360 direction
-    float cornerRadius = 0;                 // pixels; rounded panels and buttons
-    float softness = 0;                     // pixels of feathered edge (0: crisp); soft shadows
-    bool clip = false;                      // draw only inside clipRect (scrolling lists)
+    bool fillClockwise = true; // Radial360 direction
+    float cornerRadius = 0;    // pixels; rounded panels and buttons
+    float softness = 0;        // pixels of feathered edge (0: crisp); soft shadows
+    bool clip = false;         // draw only inside clipRect (scrolling lists)
     Rect clipRect;
 };
 
 struct Frame {
-    std::vector<Camera> cameras;            // drawn in order
+    std::vector<Camera> cameras; // drawn in order
     Environment environment;
     std::vector<DrawItem> items;
     std::vector<ParticleBatch> particles;
-    std::vector<UiItem> ui;                 // drawn over everything, after the last camera
+    std::vector<UiItem> ui; // drawn over everything, after the last camera
     // Empties the lists, keeping their storage; the environment stays as it is.
     void clear();
 };
@@ -305,9 +305,9 @@ struct Frame {
 
 struct RenderStats {
     int cameras = 0;
-    int items = 0;          // draw items submitted
-    int itemsDrawn = 0;     // after layer masks and frustum culling
-    int rejected = 0;       // items without mesh or material (skipped, logged once)
+    int items = 0;      // draw items submitted
+    int itemsDrawn = 0; // after layer masks and frustum culling
+    int rejected = 0;   // items without mesh or material (skipped, logged once)
     int drawCalls = 0;
     int triangles = 0;
     int particles = 0;
@@ -315,7 +315,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     // Draws the frame into the current target; does not present it. Bad items (no mesh or no
     // material) are skipped and counted in stats().rejected. Items outside a camera's view,
@@ -337,7 +337,7 @@ public:
 
 // Draws nothing; counts what it was given (headless runs and tests).
 class NullRenderer final : public Renderer {
-public:
+  public:
     explicit NullRenderer(int width = 1280, int height = 720) : mWidth(width), mHeight(height) {}
     void render(const Frame& frame) override;
     int width() const override { return mWidth; }
@@ -347,7 +347,7 @@ public:
     std::optional<Image> readPixels() override { return std::nullopt; }
     int framesRendered() const { return mFrames; }
 
-private:
+  private:
     int mWidth, mHeight;
     int mFrames = 0;
     RenderStats mStats;
@@ -367,19 +367,19 @@ enum class Script { Auto, Latin, Arabic, Chinese, Japanese };
 
 struct TextStyle {
     FontWeight weight = FontWeight::Regular;
-    float pixelSize = 24;     // nominal font size in pixels (the em height)
-    TextAlign align = TextAlign::Left;  // of the lines within the text block
-    float wrapWidth = 0;      // pixels; lines break at spaces (or between CJK characters) to fit; 0 = no wrapping
+    float pixelSize = 24;              // nominal font size in pixels (the em height)
+    TextAlign align = TextAlign::Left; // of the lines within the text block
+    float wrapWidth = 0; // pixels; lines break at spaces (or between CJK characters) to fit; 0 = no wrapping
     Script script = Script::Auto;
 };
 
 struct TextMetrics {
-    float width = 0;          // of the widest line, pixels
-    float height = 0;         // of all lines
+    float width = 0;  // of the widest line, pixels
+    float height = 0; // of all lines
     int lines = 0;
     float lineHeight = 0;
-    bool rightToLeft = false;  // the paragraph direction (Arabic)
-    Script script = Script::Latin;  // resolved
+    bool rightToLeft = false;      // the paragraph direction (Arabic)
+    Script script = Script::Latin; // resolved
 };
 
 // A rasterised string: white glyphs with coverage in alpha (tint it with the UI item's
@@ -395,7 +395,7 @@ struct RasterText {
 // texture lives at least until the next endFrame() (longer while the caller holds it), so
 // UI items may point at it for the frame being built.
 class TextShaper {
-public:
+  public:
     virtual ~TextShaper() = default;
     virtual TextMetrics measure(std::string_view utf8, const TextStyle& style) = 0;
     virtual RasterText rasterize(std::string_view utf8, const TextStyle& style) = 0;
@@ -407,7 +407,7 @@ public:
 // Estimates sizes without fonts, so UI layout works headless: Latin characters 0.55 em wide,
 // CJK 1 em, Arabic 0.5 em, lines 1.25 em. Rasterises nothing.
 class NullTextShaper final : public TextShaper {
-public:
+  public:
     TextMetrics measure(std::string_view utf8, const TextStyle& style) override;
     RasterText rasterize(std::string_view utf8, const TextStyle& style) override;
 };
@@ -428,4 +428,4 @@ std::vector<std::u32string> breakLines(std::u32string_view text, float maxWidth,
 // texture and zero alpha colour.
 UiItem makeTextItem(const RasterText& text, Rect box, TextAlign align, VerticalAlign valign, Color color);
 
-}  // namespace engine::render
+} // namespace engine::render

@@ -27,20 +27,24 @@ bool isWide(char32_t c) {
            (c >= 0xFFE0 && c <= 0xFFEF) || (c >= 0xAC00 && c <= 0xD7AF);
 }
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 std::u32string_view trimRight(std::u32string_view s) {
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 float estimateWidth(std::u32string_view s, float em) {
     float w = 0;
-    for (char32_t c : s) w += em * (isWide(c) ? 1.0f : isArabic(c) ? 0.5f : c == U' ' ? 0.3f : 0.55f);
+    for (char32_t c : s)
+        w += em * (isWide(c) ? 1.0f : isArabic(c) ? 0.5f : c == U' ' ? 0.3f : 0.55f);
     return w;
 }
 
-}  // namespace
+} // namespace
 
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
@@ -114,7 +118,8 @@ std::vector<std::u32string> breakLines(std::u32string_view text, float maxWidth,
     size_t start = 0;
     while (true) {
         size_t end = text.find(U'\n', start);
-        std::u32string_view para = text.substr(start, end == std::u32string_view::npos ? text.npos : end - start);
+        std::u32string_view para =
+            text.substr(start, end == std::u32string_view::npos ? text.npos : end - start);
         if (maxWidth <= 0) {
             lines.emplace_back(trimRight(para));
         } else {
@@ -126,9 +131,11 @@ std::vector<std::u32string> breakLines(std::u32string_view text, float maxWidth,
                 if (isWide(para[j])) {
                     ++j;
                 } else {
-                    while (j < para.size() && !isSpace(para[j]) && !isWide(para[j])) ++j;
+                    while (j < para.size() && !isSpace(para[j]) && !isWide(para[j]))
+                        ++j;
                 }
-                while (j < para.size() && isSpace(para[j])) ++j;
+                while (j < para.size() && isSpace(para[j]))
+                    ++j;
                 if (j == i) ++j;
                 tokens.push_back(para.substr(i, j - i));
                 i = j;
@@ -177,7 +184,8 @@ TextMetrics NullTextShaper::measure(std::string_view utf8, const TextStyle& styl
     if (utf8.empty()) return m;
     auto lines = breakLines(decodeUtf8(utf8), style.wrapWidth,
                             [em](std::u32string_view s) { return estimateWidth(s, em); });
-    for (const auto& l : lines) m.width = std::max(m.width, std::ceil(estimateWidth(l, em)));
+    for (const auto& l : lines)
+        m.width = std::max(m.width, std::ceil(estimateWidth(l, em)));
     m.lines = int(lines.size());
     m.height = m.lineHeight * float(m.lines);
     return m;
@@ -202,4 +210,4 @@ UiItem makeTextItem(const RasterText& text, Rect box, TextAlign align, VerticalA
     return item;
 }
 
-}  // namespace engine::render
+} // namespace engine::render

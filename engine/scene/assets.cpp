@@ -12,7 +12,7 @@ namespace {
 
 // Assets are built from data alone: they cannot reference scene objects.
 class AssetRefContext : public reflect::RefContext {
-public:
+  public:
     explicit AssetRefContext(Assets& assets) : mAssets(assets) {}
     bool objectRef(HandleId&, const std::string&, std::string& e) override {
         e = "assets cannot reference scene objects";
@@ -26,7 +26,7 @@ public:
         return mAssets.find(t, name, e);
     }
 
-private:
+  private:
     Assets& mAssets;
 };
 
@@ -40,12 +40,16 @@ bool isA(const reflect::TypeDesc* t, const reflect::TypeDesc& wanted) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 Assets::Assets() : mManifest(std::make_unique<reflect::Json>(reflect::Json::object())) {}
-Assets::~Assets() { clear(); }
+Assets::~Assets() {
+    clear();
+}
 
-void Assets::setRoot(std::filesystem::path root) { mRoot = std::move(root); }
+void Assets::setRoot(std::filesystem::path root) {
+    mRoot = std::move(root);
+}
 
 bool Assets::loadManifest(std::string& error) {
     std::filesystem::path p = mRoot / "assets.json";
@@ -61,13 +65,16 @@ bool Assets::loadManifest(std::string& error) {
     return true;
 }
 
-void Assets::add(const reflect::TypeDesc& type, const std::string& name, void* object, void (*destroy)(void*)) {
+void Assets::add(const reflect::TypeDesc& type, const std::string& name, void* object,
+                 void (*destroy)(void*)) {
     auto it = mLoaded.find(name);
     if (it != mLoaded.end() && it->second.destroy) it->second.destroy(it->second.object);
     mLoaded[name] = Entry{&type, object, destroy};
 }
 
-void Assets::setResolver(const std::string& typeName, Resolver resolver) { mResolvers[typeName] = std::move(resolver); }
+void Assets::setResolver(const std::string& typeName, Resolver resolver) {
+    mResolvers[typeName] = std::move(resolver);
+}
 
 void* Assets::create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry,
                      std::string& error) {
@@ -158,10 +165,9 @@ void* Assets::findAny(const std::string& name, const reflect::TypeDesc*& type, s
     auto it = mLoaded.find(name);
     if (it == mLoaded.end() && mManifest->contains(name)) {
         const reflect::Json& entry = (*mManifest)[name];
-        const reflect::TypeDesc* t =
-            entry.is_object() && entry.contains("type") && entry["type"].is_string()
-                ? reflect::findType(entry["type"].get<std::string>())
-                : nullptr;
+        const reflect::TypeDesc* t = entry.is_object() && entry.contains("type") && entry["type"].is_string()
+                                         ? reflect::findType(entry["type"].get<std::string>())
+                                         : nullptr;
         if (!t) {
             error = "assets.json: " + name + ": unknown asset type";
             return nullptr;
@@ -189,4 +195,4 @@ void Assets::clear() {
     mLoaded.clear();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -18,7 +18,7 @@
 namespace engine {
 
 class Assets {
-public:
+  public:
     Assets();
     ~Assets();
     Assets(const Assets&) = delete;
@@ -39,8 +39,7 @@ public:
     // The asset `name` of `type` (or of a type derived from it), created on first use;
     // nullptr with an error when unknown or bad.
     void* find(const reflect::TypeDesc& type, const std::string& name, std::string& error);
-    template <typename T>
-    T* find(const std::string& name) {
+    template <typename T> T* find(const std::string& name) {
         std::string e;
         return static_cast<T*>(find(reflect::describe<T>(), name, e));
     }
@@ -51,18 +50,19 @@ public:
     // Drops every loaded asset (tests).
     void clear();
 
-private:
+  private:
     struct Entry {
         const reflect::TypeDesc* type = nullptr;
         void* object = nullptr;
         void (*destroy)(void*) = nullptr;
     };
-    void* create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry, std::string& error);
+    void* create(const std::string& name, const reflect::TypeDesc& type, const reflect::Json& entry,
+                 std::string& error);
 
     std::filesystem::path mRoot;
-    std::unique_ptr<reflect::Json> mManifest;  // an object, empty until loaded
+    std::unique_ptr<reflect::Json> mManifest; // an object, empty until loaded
     std::map<std::string, Entry> mLoaded;
     std::map<std::string, Resolver> mResolvers;
 };
 
-}  // namespace engine
+} // namespace engine

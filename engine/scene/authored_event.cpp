@@ -48,7 +48,9 @@ bool Leaf<AuthoredEvent>::fromJson(AuthoredEvent& v, const Json& j, std::string&
 }
 
 // Without a namer the targets cannot be written: an event reads back empty.
-Json Leaf<AuthoredEvent>::toJson(const AuthoredEvent&) { return Json::array(); }
+Json Leaf<AuthoredEvent>::toJson(const AuthoredEvent&) {
+    return Json::array();
+}
 
 std::string Leaf<AuthoredEvent>::toText(const AuthoredEvent& v) {
     return fmt::format("{} listener(s)", v.listeners.size());
@@ -90,9 +92,11 @@ bool Leaf<AuthoredEvent>::fromJsonRefs(AuthoredEvent& v, const Json& j, RefConte
                 return fail(out.component + "." + out.method + " takes no argument");
         } else {
             if (!l.contains("arg"))
-                return fail(fmt::format("{}.{} needs an argument ({})", out.component, out.method, argKindName(m->arg)));
+                return fail(fmt::format("{}.{} needs an argument ({})", out.component, out.method,
+                                        argKindName(m->arg)));
             if (!argFromJson(m->arg, l["arg"], out.arg))
-                return fail(fmt::format("{}.{} takes a {} argument", out.component, out.method, argKindName(m->arg)));
+                return fail(
+                    fmt::format("{}.{} takes a {} argument", out.component, out.method, argKindName(m->arg)));
         }
         std::string path = l["target"].is_string() ? l["target"].get<std::string>() : std::string();
         if (path.empty()) return fail("\"target\" must be an object path");
@@ -128,10 +132,11 @@ Json Leaf<AuthoredEvent>::toJsonRefs(const AuthoredEvent& v, RefNamer& namer) {
 }
 
 void Leaf<AuthoredEvent>::visitHandles(AuthoredEvent& v, const HandleVisitor& fn) {
-    for (auto& l : v.listeners) fn(l.target);
+    for (auto& l : v.listeners)
+        fn(l.target);
 }
 
 ENGINE_REFLECT_DEFINE_LEAF_DESC(AuthoredEvent)
 
-}  // namespace reflect
-}  // namespace engine
+} // namespace reflect
+} // namespace engine

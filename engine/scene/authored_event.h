@@ -16,10 +16,10 @@
 namespace engine {
 
 class AuthoredEvent {
-public:
+  public:
     struct Listener {
         HandleId target;
-        std::string component;  // registered type name, or "GameObject"
+        std::string component; // registered type name, or "GameObject"
         std::string method;
         reflect::Value arg;
         bool operator==(const Listener& o) const {
@@ -45,13 +45,12 @@ public:
     std::vector<Listener> listeners;
     bool operator==(const AuthoredEvent& o) const { return listeners == o.listeners; }
 
-private:
+  private:
     Event<> mRuntime;
 };
 
 namespace reflect {
-template <>
-struct Leaf<AuthoredEvent> {
+template <> struct Leaf<AuthoredEvent> {
     static constexpr const char* name = "AuthoredEvent";
     static bool fromJson(AuthoredEvent& v, const Json& j, std::string& e);
     static Json toJson(const AuthoredEvent& v);
@@ -61,6 +60,6 @@ struct Leaf<AuthoredEvent> {
     static void visitHandles(AuthoredEvent& v, const HandleVisitor& fn);
 };
 ENGINE_REFLECT_LEAF_DESC(AuthoredEvent);
-}  // namespace reflect
+} // namespace reflect
 
-}  // namespace engine
+} // namespace engine

@@ -6,11 +6,21 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return mGameObject->transform(); }
-World& Component::world() const { return mGameObject->world(); }
-const std::string& Component::name() const { return mGameObject->name(); }
-const std::string& Component::tag() const { return mGameObject->tag(); }
-bool Component::compareTag(std::string_view t) const { return mGameObject->compareTag(t); }
+Transform& Component::transform() const {
+    return mGameObject->transform();
+}
+World& Component::world() const {
+    return mGameObject->world();
+}
+const std::string& Component::name() const {
+    return mGameObject->name();
+}
+const std::string& Component::tag() const {
+    return mGameObject->tag();
+}
+bool Component::compareTag(std::string_view t) const {
+    return mGameObject->compareTag(t);
+}
 
 bool Component::isActiveAndEnabled() const {
     return !mDestroyed && mEnabled && mGameObject && mGameObject->activeInHierarchy();
@@ -20,8 +30,10 @@ void Component::setEnabled(bool enabled) {
     if (mDestroyed || mEnabled == enabled) return;
     mEnabled = enabled;
     if (!mGameObject->activeInHierarchy()) return;
-    if (enabled) world().enableComponent(this);
-    else world().disableComponent(this);
+    if (enabled)
+        world().enableComponent(this);
+    else
+        world().disableComponent(this);
 }
 
 RoutineId Component::startRoutine(Routine routine) {
@@ -32,10 +44,16 @@ RoutineId Component::startRoutine(Routine routine) {
     return world().scheduler().start(this, std::move(routine));
 }
 
-void Component::stopRoutine(RoutineId id) { world().scheduler().stop(id); }
-void Component::stopAllRoutines() { world().scheduler().stopAll(this); }
+void Component::stopRoutine(RoutineId id) {
+    world().scheduler().stop(id);
+}
+void Component::stopAllRoutines() {
+    world().scheduler().stopAll(this);
+}
 
-void Component::invoke(std::string_view method, float delay) { invokeRepeating(method, delay, -1); }
+void Component::invoke(std::string_view method, float delay) {
+    invokeRepeating(method, delay, -1);
+}
 
 void Component::invokeRepeating(std::string_view method, float delay, float rate) {
     void* owner = mReflectAddress;
@@ -51,15 +69,21 @@ void Component::invokeRepeating(std::string_view method, float delay, float rate
     world().scheduleInvoke(this, m, owner, {}, delay, rate);
 }
 
-void Component::cancelInvoke() { world().cancelInvokes(this); }
+void Component::cancelInvoke() {
+    world().cancelInvokes(this);
+}
 void Component::cancelInvoke(std::string_view method) {
     if (!method.empty()) world().cancelInvokes(this, method);
 }
-bool Component::isInvoking(std::string_view method) const { return world().isInvoking(this, method); }
+bool Component::isInvoking(std::string_view method) const {
+    return world().isInvoking(this, method);
+}
 
 // Physics callbacks reach the components of active objects, enabled or not, so a
 // disabled behaviour can enable itself in response to a contact.
-bool Component::receivesPhysics() const { return !mDestroyed && mGameObject && mGameObject->activeInHierarchy(); }
+bool Component::receivesPhysics() const {
+    return !mDestroyed && mGameObject && mGameObject->activeInHierarchy();
+}
 
 void Component::dispatchTriggerEnter(Collider& other) {
     if (receivesPhysics()) world().guarded(this, "onTriggerEnter", [&] { onTriggerEnter(other); });
@@ -74,4 +98,4 @@ void Component::dispatchCollisionEnter(const Collision& c) {
     if (receivesPhysics()) world().guarded(this, "onCollisionEnter", [&] { onCollisionEnter(c); });
 }
 
-}  // namespace engine
+} // namespace engine

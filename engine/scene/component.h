@@ -37,7 +37,7 @@ class Transform;
 class World;
 class Routine;
 class Collider;   // the physics layer's collider component
-struct Collision;  // the physics layer's contact record
+struct Collision; // the physics layer's contact record
 
 using RoutineId = uint64_t;
 
@@ -48,7 +48,7 @@ enum HookFlags : uint32_t {
 };
 
 class Component : public HandleOwner {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -89,8 +89,7 @@ public:
     bool isInvoking(std::string_view method) const;
 
     // ---- component lookup on this object (shortcuts of GameObject's)
-    template <typename T>
-    T* getComponent() const;
+    template <typename T> T* getComponent() const;
 
     // ---- hooks: override the ones you need (keep them public: the engine detects
     // overridden per-frame hooks at compile time)
@@ -115,7 +114,7 @@ public:
     void dispatchCollisionEnter(const Collision& c);
     bool receivesPhysics() const;
 
-private:
+  private:
     friend class World;
     friend class GameObject;
 
@@ -124,16 +123,15 @@ private:
     void* mReflectAddress = nullptr;
     uint32_t mHooks = 0;
     bool mEnabled = true;
-    bool mCreated = false;        // onCreate ran
-    bool mStarted = false;        // onStart ran
-    bool mLive = false;           // enabled in an active hierarchy: onEnable ran, onDisable not yet
+    bool mCreated = false; // onCreate ran
+    bool mStarted = false; // onStart ran
+    bool mLive = false;    // enabled in an active hierarchy: onEnable ran, onDisable not yet
     bool mDestroyed = false;
     int32_t mUpdateIndex = -1, mFixedIndex = -1, mLateIndex = -1;
 };
 
 // Hook flags a component type overrides, found at compile time.
-template <typename T>
-constexpr uint32_t hooksOf() {
+template <typename T> constexpr uint32_t hooksOf() {
     uint32_t m = 0;
     if constexpr (!std::is_same_v<decltype(&T::onUpdate), void (Component::*)()>) m |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::onFixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
@@ -141,4 +139,4 @@ constexpr uint32_t hooksOf() {
     return m;
 }
 
-}  // namespace engine
+} // namespace engine

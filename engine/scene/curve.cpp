@@ -21,13 +21,14 @@ float AnimationCurve::evaluate(float t) const {
     if (t <= mKeys.front().time) return mKeys.front().value;
     if (t >= mKeys.back().time) return mKeys.back().value;
     size_t i = 1;
-    while (i < mKeys.size() && mKeys[i].time < t) ++i;
+    while (i < mKeys.size() && mKeys[i].time < t)
+        ++i;
     const CurveKey& a = mKeys[i - 1];
     const CurveKey& b = mKeys[i];
     float dt = b.time - a.time;
     if (dt <= 0) return b.value;
     float s = (t - a.time) / dt;
-    if (!std::isfinite(a.outTangent) || !std::isfinite(b.inTangent)) return a.value;  // stepped key
+    if (!std::isfinite(a.outTangent) || !std::isfinite(b.inTangent)) return a.value; // stepped key
     float s2 = s * s, s3 = s2 * s;
     float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
     return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
@@ -38,9 +39,12 @@ namespace reflect {
 bool Leaf<AnimationCurve>::fromJson(AnimationCurve& v, const Json& j, std::string& e) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
-        if (s == "linear") v = AnimationCurve::linear();
-        else if (s == "easeInOut") v = AnimationCurve::easeInOut();
-        else if (s == "constant1") v = AnimationCurve({{0, 1, 0, 0}, {1, 1, 0, 0}});
+        if (s == "linear")
+            v = AnimationCurve::linear();
+        else if (s == "easeInOut")
+            v = AnimationCurve::easeInOut();
+        else if (s == "constant1")
+            v = AnimationCurve({{0, 1, 0, 0}, {1, 1, 0, 0}});
         else {
             e = fmt::format("unknown curve '{}' (linear, easeInOut, constant1 or a list of keys)", s);
             return false;
@@ -95,13 +99,16 @@ bool Leaf<AnimationCurve>::fromJson(AnimationCurve& v, const Json& j, std::strin
 
 Json Leaf<AnimationCurve>::toJson(const AnimationCurve& v) {
     Json keys = Json::array();
-    for (const CurveKey& k : v.keys()) keys.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+    for (const CurveKey& k : v.keys())
+        keys.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
     return Json{{"keys", keys}};
 }
 
-std::string Leaf<AnimationCurve>::toText(const AnimationCurve& v) { return toJson(v).dump(); }
+std::string Leaf<AnimationCurve>::toText(const AnimationCurve& v) {
+    return toJson(v).dump();
+}
 
 ENGINE_REFLECT_DEFINE_LEAF_DESC(AnimationCurve)
 
-}  // namespace reflect
-}  // namespace engine
+} // namespace reflect
+} // namespace engine

@@ -18,7 +18,7 @@ struct CurveKey {
 };
 
 class AnimationCurve {
-public:
+  public:
     AnimationCurve() = default;
     explicit AnimationCurve(std::vector<CurveKey> keys) : mKeys(std::move(keys)) {}
     static AnimationCurve linear(float t0 = 0, float v0 = 0, float t1 = 1, float v1 = 1);
@@ -30,19 +30,18 @@ public:
     bool empty() const { return mKeys.empty(); }
     bool operator==(const AnimationCurve&) const = default;
 
-private:
+  private:
     std::vector<CurveKey> mKeys;
 };
 
 namespace reflect {
-template <>
-struct Leaf<AnimationCurve> {
+template <> struct Leaf<AnimationCurve> {
     static constexpr const char* name = "AnimationCurve";
     static bool fromJson(AnimationCurve& v, const Json& j, std::string& e);
     static Json toJson(const AnimationCurve& v);
     static std::string toText(const AnimationCurve& v);
 };
 ENGINE_REFLECT_LEAF_DESC(AnimationCurve);
-}  // namespace reflect
+} // namespace reflect
 
-}  // namespace engine
+} // namespace engine

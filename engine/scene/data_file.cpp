@@ -16,7 +16,8 @@ std::string shownText(std::string_view text, size_t max) {
     return std::string(text.substr(0, max)) + "...";
 }
 
-bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out, std::string& error) {
+bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out,
+                   std::string& error) {
     if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
         error = fmt::format("{}: nested more than {} levels deep", shownName, kMaxJsonDepth);
         return false;
@@ -66,7 +67,8 @@ bool checkDataName(std::string_view name, const char* what, std::string& error) 
     if (name.size() > kMaxDataNameBytes) return bad("too long");
     if (name == "." || name == "..") return bad("not a name");
     for (char c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return bad("'/', '\\' or a control character");
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return bad("'/', '\\' or a control character");
     return true;
 }
 
@@ -81,7 +83,8 @@ bool checkDataPath(std::string_view path, const char* what, std::string& error) 
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view seg =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         std::string segError;
         if (seg == "..") return bad("'..' leaves the assets folder");
         if (!checkDataName(seg, what, segError)) return bad("each part is a plain name");
@@ -91,4 +94,4 @@ bool checkDataPath(std::string_view path, const char* what, std::string& error) 
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -18,7 +18,8 @@ inline constexpr size_t kMaxDataNameBytes = 128;
 inline constexpr size_t kMaxDataPathBytes = 512;
 
 // Parses `text`; on failure `error` is "<shownName>: <why>" (bad JSON, nested too deeply).
-bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out, std::string& error);
+bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out,
+                   std::string& error);
 // Reads and parses a file (missing, unreadable, too large, a folder: an error, never a throw).
 bool readDataFile(const std::filesystem::path& path, const std::string& shownName, reflect::Json& out,
                   std::string& error);
@@ -32,4 +33,4 @@ bool checkDataPath(std::string_view path, const char* what, std::string& error);
 // Outside text as it may appear in a message: cut to `max` bytes.
 std::string shownText(std::string_view text, size_t max = 60);
 
-}  // namespace engine
+} // namespace engine

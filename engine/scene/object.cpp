@@ -14,7 +14,8 @@ Transform* Transform::parent() const {
 void Transform::invalidate() {
     mWorldDirty = true;
     hasChanged = true;
-    for (size_t i = 0; i < mOwner->childCount(); ++i) mOwner->child(i)->transform().invalidate();
+    for (size_t i = 0; i < mOwner->childCount(); ++i)
+        mOwner->child(i)->transform().invalidate();
 }
 
 void Transform::updateWorld() const {
@@ -62,14 +63,18 @@ const Mat4& Transform::localToWorldMatrix() const {
 }
 
 void Transform::setPosition(Vec3 p) {
-    if (Transform* par = parent()) mLocalPosition = par->worldToLocalMatrix().transformPoint(p);
-    else mLocalPosition = p;
+    if (Transform* par = parent())
+        mLocalPosition = par->worldToLocalMatrix().transformPoint(p);
+    else
+        mLocalPosition = p;
     invalidate();
 }
 
 void Transform::setRotation(Quat q) {
-    if (Transform* par = parent()) mLocalRotation = (par->rotation().inverse() * q).normalized();
-    else mLocalRotation = q.normalized();
+    if (Transform* par = parent())
+        mLocalRotation = (par->rotation().inverse() * q).normalized();
+    else
+        mLocalRotation = q.normalized();
     invalidate();
 }
 
@@ -80,7 +85,8 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
 
 Vec3 Transform::lossyScale() const {
     Vec3 s = mLocalScale;
-    for (Transform* p = parent(); p; p = p->parent()) s = scale(s, p->localScale());
+    for (Transform* p = parent(); p; p = p->parent())
+        s = scale(s, p->localScale());
     return s;
 }
 
@@ -90,14 +96,18 @@ void Transform::translate(Vec3 d, Space space) {
 
 void Transform::rotate(Vec3 eulerDeg, Space space) {
     Quat r = Quat::euler(eulerDeg);
-    if (space == Space::Self) setLocalRotation(mLocalRotation * r);
-    else setRotation(r * rotation());
+    if (space == Space::Self)
+        setLocalRotation(mLocalRotation * r);
+    else
+        setRotation(r * rotation());
 }
 
 void Transform::rotate(Vec3 axis, float angleDeg, Space space) {
     Quat r = Quat::angleAxis(angleDeg, axis);
-    if (space == Space::Self) setLocalRotation(mLocalRotation * r);
-    else setRotation(r * rotation());
+    if (space == Space::Self)
+        setLocalRotation(mLocalRotation * r);
+    else
+        setRotation(r * rotation());
 }
 
 void Transform::lookAt(Vec3 target, Vec3 worldUp) {
@@ -113,15 +123,18 @@ GameObject::GameObject(World* world, std::string name) : mWorld(world), mName(st
 GameObject::~GameObject() {
     // Children first, then components (reverse order of addition).
     mChildren.clear();
-    while (!mComponents.empty()) mComponents.pop_back();
+    while (!mComponents.empty())
+        mComponents.pop_back();
 }
 
 void GameObject::setActive(bool active) {
     if (mDestroyed || mActiveSelf == active) return;
     mActiveSelf = active;
     bool parentActive = mParent ? mParent->mActiveInHierarchy : isRootOfActiveHierarchy();
-    if (active && parentActive) mWorld->activate(this);
-    else if (!active && mActiveInHierarchy) mWorld->deactivate(this);
+    if (active && parentActive)
+        mWorld->activate(this);
+    else if (!active && mActiveInHierarchy)
+        mWorld->deactivate(this);
 }
 
 bool GameObject::isRootOfActiveHierarchy() const {
@@ -131,7 +144,7 @@ bool GameObject::isRootOfActiveHierarchy() const {
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (mDestroyed || newParent == mParent) return;
-    mWorld->noteFindable();  // it may leave the templates for the scene
+    mWorld->noteFindable(); // it may leave the templates for the scene
     if (newParent && (newParent == this || newParent->isChildOf(this))) {
         log::error("cannot make {} a child of its own descendant {}", path(), newParent->path());
         return;
@@ -161,8 +174,10 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         mTransform.invalidate();
     }
     bool nowActive = mActiveSelf && (mParent ? mParent->mActiveInHierarchy : mLive);
-    if (nowActive && !wasActive) mWorld->activate(this);
-    else if (!nowActive && wasActive) mWorld->deactivate(this);
+    if (nowActive && !wasActive)
+        mWorld->activate(this);
+    else if (!nowActive && wasActive)
+        mWorld->deactivate(this);
 }
 
 GameObject* GameObject::findChild(std::string_view p) const {
@@ -189,7 +204,8 @@ GameObject* GameObject::findChild(std::string_view p) const {
 
 std::string GameObject::path() const {
     std::string p = "/" + mName;
-    for (GameObject* o = mParent; o; o = o->mParent) p = "/" + o->mName + p;
+    for (GameObject* o = mParent; o; o = o->mParent)
+        p = "/" + o->mName + p;
     return p;
 }
 
@@ -231,7 +247,8 @@ Component* GameObject::getComponent(const reflect::TypeDesc& type) const {
 bool GameObject::sendMessage(std::string_view method, const reflect::Value& arg, bool requireReceiver) {
     bool any = false;
     std::vector<HandleId> snapshot;
-    for (auto& c : mComponents) snapshot.push_back(c->handle());
+    for (auto& c : mComponents)
+        snapshot.push_back(c->handle());
     for (HandleId id : snapshot) {
         auto* c = static_cast<Component*>(handles::resolve(id));
         if (!c || !c->type()) continue;
@@ -245,4 +262,4 @@ bool GameObject::sendMessage(std::string_view method, const reflect::Value& arg,
     return any;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -22,7 +22,7 @@ namespace engine {
 enum class Space { Self, World };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject* owner) : mOwner(owner) {}
 
     GameObject& gameObject() const { return *mOwner; }
@@ -70,7 +70,7 @@ public:
     // Whoever mirrors poses (the physics layer) clears it after reading.
     bool hasChanged = false;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     void invalidate();
@@ -87,7 +87,7 @@ private:
 };
 
 class GameObject : public HandleOwner {
-public:
+  public:
     GameObject(World* world, std::string name);
     ~GameObject() override;
 
@@ -123,21 +123,15 @@ public:
     bool isChildOf(const GameObject* ancestor) const;
 
     // ---- components
-    template <typename T>
-    T* addComponent();
+    template <typename T> T* addComponent();
     // Adds a component of a registered type (scene loading, scripts).
     Component* addComponent(const reflect::TypeDesc& type);
-    template <typename T>
-    T* getComponent() const;
+    template <typename T> T* getComponent() const;
     Component* getComponent(const reflect::TypeDesc& type) const;
-    template <typename T>
-    std::vector<T*> getComponents() const;
-    template <typename T>
-    T* getComponentInChildren(bool includeInactive = false) const;
-    template <typename T>
-    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
-    template <typename T>
-    T* getComponentInParent() const;
+    template <typename T> std::vector<T*> getComponents() const;
+    template <typename T> T* getComponentInChildren(bool includeInactive = false) const;
+    template <typename T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    template <typename T> T* getComponentInParent() const;
     size_t componentCount() const { return mComponents.size(); }
     Component* component(size_t i) const { return mComponents[i].get(); }
 
@@ -147,10 +141,11 @@ public:
 
     void reflectSetActive(bool active) { setActive(active); }
 
-private:
+  private:
     friend class World;
     friend class Transform;
-    Component* attach(std::unique_ptr<Component> c, const reflect::TypeDesc* type, uint32_t hooks, void* address);
+    Component* attach(std::unique_ptr<Component> c, const reflect::TypeDesc* type, uint32_t hooks,
+                      void* address);
 
     World* mWorld;
     std::string mName;
@@ -158,8 +153,8 @@ private:
     bool mActiveSelf = true;
     bool mActiveInHierarchy = false;
     bool mDestroyed = false;
-    bool mPersistent = false;  // survives scene loads (set on roots)
-    bool mLive = false;        // a root of the running scene or of the surviving objects
+    bool mPersistent = false; // survives scene loads (set on roots)
+    bool mLive = false;       // a root of the running scene or of the surviving objects
     bool isRootOfActiveHierarchy() const;
     Transform mTransform{this};
     GameObject* mParent = nullptr;
@@ -169,8 +164,7 @@ private:
 
 // ---------------------------------------------------------------- templates
 
-template <typename T>
-T* GameObject::addComponent() {
+template <typename T> T* GameObject::addComponent() {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>();
     T* raw = c.get();
@@ -179,16 +173,14 @@ T* GameObject::addComponent() {
     return raw;
 }
 
-template <typename T>
-T* GameObject::getComponent() const {
+template <typename T> T* GameObject::getComponent() const {
     for (auto& c : mComponents)
         if (!c->isReleased())
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> GameObject::getComponents() const {
+template <typename T> std::vector<T*> GameObject::getComponents() const {
     std::vector<T*> out;
     for (auto& c : mComponents)
         if (!c->isReleased())
@@ -196,8 +188,7 @@ std::vector<T*> GameObject::getComponents() const {
     return out;
 }
 
-template <typename T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
+template <typename T> T* GameObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !mActiveInHierarchy) return nullptr;
     if (T* t = getComponent<T>()) return t;
     for (auto& ch : mChildren)
@@ -205,26 +196,25 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <typename T>
-std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+template <typename T> std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     if (!includeInactive && !mActiveInHierarchy) return out;
-    for (T* t : getComponents<T>()) out.push_back(t);
+    for (T* t : getComponents<T>())
+        out.push_back(t);
     for (auto& ch : mChildren)
-        for (T* t : ch->getComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : ch->getComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     return out;
 }
 
-template <typename T>
-T* GameObject::getComponentInParent() const {
+template <typename T> T* GameObject::getComponentInParent() const {
     for (const GameObject* o = this; o; o = o->mParent)
         if (T* t = o->getComponent<T>()) return t;
     return nullptr;
 }
 
-template <typename T>
-T* Component::getComponent() const {
+template <typename T> T* Component::getComponent() const {
     return mGameObject->getComponent<T>();
 }
 
-}  // namespace engine
+} // namespace engine

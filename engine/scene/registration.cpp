@@ -17,4 +17,4 @@ void registerEngineTypes() {
     });
 }
 
-}  // namespace engine
+} // namespace engine

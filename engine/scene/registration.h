@@ -13,8 +13,7 @@ namespace engine {
 
 class GameObject;
 
-template <typename T>
-reflect::RecordBuilder<T> registerComponent(std::string name) {
+template <typename T> reflect::RecordBuilder<T> registerComponent(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
     auto b = reflect::record<T>(std::move(name));
     reflect::TypeDesc& d = b.desc();
@@ -34,8 +33,7 @@ reflect::RecordBuilder<T> registerComponent(std::string name) {
 }
 
 // A data asset: one instance per name for the whole run, filled from its registered fields.
-template <typename T>
-reflect::RecordBuilder<T> registerAsset(std::string name) {
+template <typename T> reflect::RecordBuilder<T> registerAsset(std::string name) {
     auto b = reflect::record<T>(std::move(name));
     b.desc().isAsset = true;
     return b;
@@ -44,4 +42,4 @@ reflect::RecordBuilder<T> registerAsset(std::string name) {
 // The engine's own types: GameObject (for references), curves, authored events.
 void registerEngineTypes();
 
-}  // namespace engine
+} // namespace engine

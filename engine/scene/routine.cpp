@@ -12,7 +12,9 @@ constexpr double kTimeEpsilon = 1e-6;
 
 // ---------------------------------------------------------------- Routine
 
-std::suspend_always Routine::promise_type::final_suspend() noexcept { return {}; }
+std::suspend_always Routine::promise_type::final_suspend() noexcept {
+    return {};
+}
 
 void Routine::promise_type::unhandled_exception() {
     try {
@@ -51,7 +53,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     if (ce->done) {
         pe->wait = WaitKind::None;
         pe->child = 0;
-        return false;  // finished at once: the parent goes on without suspending
+        return false; // finished at once: the parent goes on without suspending
     }
     return true;
 }
@@ -69,9 +71,14 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
         e->wakeTime = t.unscaledTime() + amount;
         e->wakeFrame = t.frameCount();
         break;
-    case WaitKind::Frame: e->wakeFrame = t.frameCount() + 1; break;
-    case WaitKind::FixedStep: e->wakeFrame = e->scheduler->mFixedTicks + 1; break;
-    default: break;
+    case WaitKind::Frame:
+        e->wakeFrame = t.frameCount() + 1;
+        break;
+    case WaitKind::FixedStep:
+        e->wakeFrame = e->scheduler->mFixedTicks + 1;
+        break;
+    default:
+        break;
     }
 }
 
@@ -173,7 +180,8 @@ void Scheduler::collect() {
     // Destroying a frame runs destructors of its locals, which may stop other routines:
     // the entries are already out of the list.
     ++mDepth;
-    for (auto h : dead) h.destroy();
+    for (auto h : dead)
+        h.destroy();
     --mDepth;
 }
 
@@ -194,12 +202,14 @@ void Scheduler::tickFrame() {
             if (mTime.frameCount() > e.wakeFrame && mTime.time() + kTimeEpsilon >= e.wakeTime) resume(e);
             break;
         case WaitKind::RealSeconds:
-            if (mTime.frameCount() > e.wakeFrame && mTime.unscaledTime() + kTimeEpsilon >= e.wakeTime) resume(e);
+            if (mTime.frameCount() > e.wakeFrame && mTime.unscaledTime() + kTimeEpsilon >= e.wakeTime)
+                resume(e);
             break;
         case WaitKind::Frame:
             if (mTime.frameCount() >= e.wakeFrame) resume(e);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     collect();
@@ -216,4 +226,4 @@ void Scheduler::tickFixed() {
     collect();
 }
 
-}  // namespace engine
+} // namespace engine

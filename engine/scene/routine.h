@@ -35,10 +35,12 @@ class Scheduler;
 struct RoutineEntry;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineEntry* entry = nullptr;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept;
         void return_void() {}
@@ -72,7 +74,7 @@ public:
     };
     ChildAwaiter operator co_await() && { return ChildAwaiter{release()}; }
 
-private:
+  private:
     Handle mHandle;
 };
 
@@ -87,13 +89,21 @@ struct WaitAwaiter {
 };
 
 // Waits `s` seconds of game time (scaled; halted while the time scale is 0).
-inline WaitAwaiter seconds(float s) { return {WaitKind::ScaledSeconds, s}; }
+inline WaitAwaiter seconds(float s) {
+    return {WaitKind::ScaledSeconds, s};
+}
 // Waits `s` seconds of real time (unscaled).
-inline WaitAwaiter realSeconds(float s) { return {WaitKind::RealSeconds, s}; }
+inline WaitAwaiter realSeconds(float s) {
+    return {WaitKind::RealSeconds, s};
+}
 // Waits until the next frame.
-inline WaitAwaiter nextFrame() { return {WaitKind::Frame, 0}; }
+inline WaitAwaiter nextFrame() {
+    return {WaitKind::Frame, 0};
+}
 // Waits until after the next physics step.
-inline WaitAwaiter nextFixedStep() { return {WaitKind::FixedStep, 0}; }
+inline WaitAwaiter nextFixedStep() {
+    return {WaitKind::FixedStep, 0};
+}
 
 struct RoutineEntry {
     Scheduler* scheduler = nullptr;
@@ -103,8 +113,8 @@ struct RoutineEntry {
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
     uint64_t wakeFrame = 0;
-    uint64_t parent = 0;  // entry waiting for this one
-    uint64_t child = 0;   // entry this one waits for
+    uint64_t parent = 0; // entry waiting for this one
+    uint64_t child = 0;  // entry this one waits for
     bool done = false;
     bool cancelled = false;
     bool running = false;
@@ -114,7 +124,7 @@ class Time;
 
 // Runs the routines of one world. Main thread only.
 class Scheduler {
-public:
+  public:
     explicit Scheduler(const Time& time) : mTime(time) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -133,7 +143,7 @@ public:
     void tickFixed();
     size_t count() const { return mEntries.size(); }
 
-private:
+  private:
     friend struct WaitAwaiter;
     friend struct Routine::ChildAwaiter;
     friend struct Routine::promise_type;
@@ -147,9 +157,9 @@ private:
     const Time& mTime;
     std::vector<std::unique_ptr<RoutineEntry>> mEntries;
     uint64_t mNextId = 1;
-    int mDepth = 0;            // nesting of resumes; frames are destroyed only at depth 0
-    uint64_t mFixedTicks = 0;  // physics steps seen
+    int mDepth = 0;           // nesting of resumes; frames are destroyed only at depth 0
+    uint64_t mFixedTicks = 0; // physics steps seen
     bool mNeedsCollect = false;
 };
 
-}  // namespace engine
+} // namespace engine

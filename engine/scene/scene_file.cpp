@@ -1,7 +1,7 @@
 #include <engine/core/log.h>
-#include <engine/scene/object.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/data_file.h>
+#include <engine/scene/object.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/world.h>
 
@@ -9,8 +9,8 @@
 
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace engine {
 
@@ -18,7 +18,8 @@ using reflect::Json;
 
 namespace {
 
-bool parseJsonFile(const std::filesystem::path& path, const std::string& shownName, Json& out, std::string& error) {
+bool parseJsonFile(const std::filesystem::path& path, const std::string& shownName, Json& out,
+                   std::string& error) {
     return readDataFile(path, shownName, out, error);
 }
 
@@ -34,14 +35,17 @@ size_t countNodes(const Json& nodes) {
     auto count = [&](auto& self, const Json& node) -> void {
         ++n;
         if (node.is_object() && node.contains("children") && node["children"].is_array())
-            for (const Json& c : node["children"]) self(self, c);
+            for (const Json& c : node["children"])
+                self(self, c);
     };
     if (nodes.is_array())
-        for (const Json& node : nodes) count(count, node);
+        for (const Json& node : nodes)
+            count(count, node);
     return n;
 }
 
-const char* const kNodeKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children"};
+const char* const kNodeKeys[] = {"name",     "tag",   "active",     "position",
+                                 "rotation", "scale", "components", "children"};
 
 bool isNodeKey(const std::string& k) {
     for (const char* n : kNodeKeys)
@@ -70,12 +74,12 @@ Json* findNodeByPath(Json& node, std::string_view path) {
     return cur;
 }
 
-}  // namespace
+} // namespace
 
 // One build: parses a scene file (or takes nodes), creates its objects a slice at a time,
 // then resolves every reference. Objects stay staged (inactive) until the caller commits.
 class JsonSceneBuild : public SceneBuild, public reflect::RefContext {
-public:
+  public:
     JsonSceneBuild(JsonSceneLoader& loader, World& world, std::string source, GameObject* parent)
         : mLoader(loader), mWorld(world), mSource(std::move(source)), mParent(parent) {}
 
@@ -95,7 +99,8 @@ public:
             }
             for (auto it = doc.begin(); it != doc.end(); ++it)
                 if (it.key() != "objects" && it.key() != "name") {
-                    error = fmt::format("{}: unknown key '{}' (a scene holds \"objects\")", mSource, shownText(it.key()));
+                    error = fmt::format("{}: unknown key '{}' (a scene holds \"objects\")", mSource,
+                                        shownText(it.key()));
                     return false;
                 }
             mNodes = std::move(doc["objects"]);
@@ -110,7 +115,8 @@ public:
                 error = fmt::format("{}: objects must be a list", mSource);
                 return false;
             }
-            for (const Json& n : mNodes) mQueue.push_back({&n, mParent, mSource});
+            for (const Json& n : mNodes)
+                mQueue.push_back({&n, mParent, mSource});
             mQueued = true;
         }
         size_t done = 0;
@@ -143,7 +149,8 @@ public:
         mRefs.push_back({&slot, path, mHolder, nullptr, where()});
         return true;
     }
-    bool componentRef(HandleId& slot, const std::string& path, const reflect::TypeDesc& type, std::string&) override {
+    bool componentRef(HandleId& slot, const std::string& path, const reflect::TypeDesc& type,
+                      std::string&) override {
         mRefs.push_back({&slot, path, mHolder, &type, where()});
         return true;
     }
@@ -151,7 +158,7 @@ public:
         return mWorld.assets().find(type, name, error);
     }
 
-private:
+  private:
     // A node to create. Nodes point into mNodes or mOwned (both stable while the build
     // runs), so deep trees are never copied while they load.
     struct Work {
@@ -169,7 +176,9 @@ private:
 
     std::string where() const {
         std::string w = mCurrentSource + ": " +
-                        (!mPendingPath.empty() ? mPendingPath : mHolder ? mHolder->path() : std::string("/"));
+                        (!mPendingPath.empty() ? mPendingPath
+                         : mHolder             ? mHolder->path()
+                                               : std::string("/"));
         if (!mComponent.empty()) w += ": " + mComponent + (mField.empty() ? "" : "." + mField);
         return w;
     }
@@ -198,7 +207,8 @@ private:
                     error = fmt::format("{}: prefab {}: '{}' must be a list", source, name, k);
                     return false;
                 }
-                for (const Json& extra : it.value()) base[k].push_back(extra);
+                for (const Json& extra : it.value())
+                    base[k].push_back(extra);
             } else if (isNodeKey(k)) {
                 base[k] = it.value();
             } else {
@@ -209,18 +219,20 @@ private:
         if (node.contains("set")) {
             const Json& set = node["set"];
             if (!set.is_object()) {
-                error = fmt::format("{}: prefab {}: 'set' maps object paths to component fields", source, name);
+                error =
+                    fmt::format("{}: prefab {}: 'set' maps object paths to component fields", source, name);
                 return false;
             }
             for (auto it = set.begin(); it != set.end(); ++it) {
                 Json* target = findNodeByPath(base, it.key());
                 if (!target) {
-                    error = fmt::format("{}: prefab {}: 'set' names '{}', which the prefab does not have", source,
-                                        name, it.key());
+                    error = fmt::format("{}: prefab {}: 'set' names '{}', which the prefab does not have",
+                                        source, name, it.key());
                     return false;
                 }
                 if (!it.value().is_object()) {
-                    error = fmt::format("{}: prefab {}: set.{} maps component types to fields", source, name, it.key());
+                    error = fmt::format("{}: prefab {}: set.{} maps component types to fields", source, name,
+                                        it.key());
                     return false;
                 }
                 for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
@@ -232,16 +244,17 @@ private:
                                 break;
                             }
                     if (!comp) {
-                        error = fmt::format("{}: prefab {}: '{}' has no {} component to set", source, name, it.key(),
-                                            ct.key());
-                        return false;
-                    }
-                    if (!ct.value().is_object()) {
-                        error = fmt::format("{}: prefab {}: set.{}.{} maps field names to values", source, name,
+                        error = fmt::format("{}: prefab {}: '{}' has no {} component to set", source, name,
                                             it.key(), ct.key());
                         return false;
                     }
-                    for (auto f = ct.value().begin(); f != ct.value().end(); ++f) (*comp)[f.key()] = f.value();
+                    if (!ct.value().is_object()) {
+                        error = fmt::format("{}: prefab {}: set.{}.{} maps field names to values", source,
+                                            name, it.key(), ct.key());
+                        return false;
+                    }
+                    for (auto f = ct.value().begin(); f != ct.value().end(); ++f)
+                        (*comp)[f.key()] = f.value();
                 }
             }
         }
@@ -270,7 +283,8 @@ private:
             std::string src = w.source + " (generated by " + gen + ")";
             if (!out.is_array()) out = Json::array({std::move(out)});
             mTotal += countNodes(out);
-            for (auto rit = out.rbegin(); rit != out.rend(); ++rit) mQueue.push_front({&*rit, w.parent, src});
+            for (auto rit = out.rbegin(); rit != out.rend(); ++rit)
+                mQueue.push_front({&*rit, w.parent, src});
             return true;
         }
         if (current->contains("prefab")) {
@@ -287,7 +301,8 @@ private:
             return fail(error, fmt::format("object name '{}' contains '/'", shownText(name)));
         mPendingPath = (w.parent ? w.parent->path() : std::string()) + "/" + name;
         for (auto it = node.begin(); it != node.end(); ++it)
-            if (!isNodeKey(it.key())) return fail(error, fmt::format("unknown key '{}'", shownText(it.key())));
+            if (!isNodeKey(it.key()))
+                return fail(error, fmt::format("unknown key '{}'", shownText(it.key())));
         mPendingPath.clear();
 
         GameObject* o = mWorld.createStaged(name, w.parent);
@@ -304,7 +319,7 @@ private:
         if (node.contains("active")) {
             bool active = true;
             if (!reflect::Leaf<bool>::fromJson(active, node["active"], e)) return fail(error, "active: " + e);
-            o->setActive(active);  // staged objects are not live yet: this only records the flag
+            o->setActive(active); // staged objects are not live yet: this only records the flag
         }
         Transform& t = o->transform();
         if (node.contains("position")) {
@@ -333,8 +348,10 @@ private:
                 std::string typeName = cj["type"].get<std::string>();
                 mComponent = typeName;
                 const reflect::TypeDesc* type = reflect::findType(typeName);
-                if (!type || !type->isComponent) return fail(error, fmt::format("unknown component type '{}'", typeName));
-                if (!type->construct) return fail(error, fmt::format("{} cannot be created from data", typeName));
+                if (!type || !type->isComponent)
+                    return fail(error, fmt::format("unknown component type '{}'", typeName));
+                if (!type->construct)
+                    return fail(error, fmt::format("{} cannot be created from data", typeName));
                 Component* c = o->addComponent(*type);
                 if (!c) return fail(error, "could not be added");
                 for (auto it = cj.begin(); it != cj.end(); ++it) {
@@ -365,7 +382,8 @@ private:
             if (!node["children"].is_array()) return fail(error, "\"children\" must be a list");
             // Depth-first: children are created before the parent's later siblings.
             const Json& kids = node["children"];
-            for (auto rit = kids.rbegin(); rit != kids.rend(); ++rit) mQueue.push_front({&*rit, o, w.source});
+            for (auto rit = kids.rbegin(); rit != kids.rend(); ++rit)
+                mQueue.push_front({&*rit, o, w.source});
         }
         return true;
     }
@@ -377,7 +395,8 @@ private:
             rest.remove_prefix(1);
             size_t slash = rest.find('/');
             std::string_view rootName = rest.substr(0, slash);
-            std::string_view sub = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+            std::string_view sub =
+                slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
             // This build's roots first (a scene's own objects), then what already exists.
             for (GameObject* r : mParent ? std::vector<GameObject*>{} : mRoots)
                 if (r->name() == rootName) {
@@ -386,7 +405,8 @@ private:
                 }
             if (mParent) {
                 GameObject* top = mParent;
-                while (top->parent()) top = top->parent();
+                while (top->parent())
+                    top = top->parent();
                 if (top->name() == rootName) {
                     GameObject* f = sub.empty() ? top : top->findChild(sub);
                     if (f) return f;
@@ -434,7 +454,7 @@ private:
     GameObject* mParent;
     std::filesystem::path mFile;
     Json mNodes;
-    std::deque<Json> mOwned;  // generated and prefab-expanded nodes (a deque: stable addresses)
+    std::deque<Json> mOwned; // generated and prefab-expanded nodes (a deque: stable addresses)
     bool mParsed = false, mQueued = false, mUnbounded = false;
     std::deque<Work> mQueue;
     std::vector<GameObject*> mRoots;
@@ -444,7 +464,8 @@ private:
     std::string mComponent, mField, mCurrentSource, mPendingPath;
 };
 
-std::unique_ptr<SceneBuild> JsonSceneLoader::begin(World& world, const std::string& name, std::string& error) {
+std::unique_ptr<SceneBuild> JsonSceneLoader::begin(World& world, const std::string& name,
+                                                   std::string& error) {
     std::string nameError;
     if (!checkDataName(name, "scene name", nameError)) {
         error = fmt::format("no scene named '{}' ({})", shownText(name), nameError);
@@ -497,16 +518,19 @@ bool JsonSceneLoader::buildNow(World& world, const Json& nodes, GameObject* pare
     b.setUnbounded();
     float progress = 0;
     bool finished = false;
-    while (!finished && error.empty()) finished = b.step(world, progress, error);
+    while (!finished && error.empty())
+        finished = b.step(world, progress, error);
     if (!error.empty()) {
-        for (GameObject* r : b.roots()) world.destroy(r);
+        for (GameObject* r : b.roots())
+            world.destroy(r);
         world.discardStaged();
         return false;
     }
     if (!parent) {
         world.commitStaged(b.roots());
     } else {
-        for (GameObject* r : b.roots()) world.activateIfLive(r);
+        for (GameObject* r : b.roots())
+            world.activateIfLive(r);
     }
     return true;
 }
@@ -522,9 +546,10 @@ GameObject* JsonSceneLoader::prefab(World& world, const std::string& name, std::
     b.setUnbounded();
     float progress = 0;
     bool finished = false;
-    while (!finished && error.empty()) finished = b.step(world, progress, error);
+    while (!finished && error.empty())
+        finished = b.step(world, progress, error);
     if (!error.empty()) return nullptr;
     return holder->findChild(name);
 }
 
-}  // namespace engine
+} // namespace engine

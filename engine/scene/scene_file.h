@@ -36,14 +36,16 @@ class World;
 class GameObject;
 
 class JsonSceneLoader : public SceneLoader {
-public:
+  public:
     explicit JsonSceneLoader(std::filesystem::path assetsRoot) : mRoot(std::move(assetsRoot)) {}
 
     std::unique_ptr<SceneBuild> begin(World& world, const std::string& name, std::string& error) override;
 
     // Expands a {"generate": name, ...} node into one node or a list of nodes.
     using Generator = std::function<bool(const reflect::Json& node, reflect::Json& out, std::string& error)>;
-    void addGenerator(const std::string& name, Generator generator) { mGenerators[name] = std::move(generator); }
+    void addGenerator(const std::string& name, Generator generator) {
+        mGenerators[name] = std::move(generator);
+    }
 
     // Reads assets/scenes/build.json.
     bool loadBuildList(std::vector<std::string>& scenes, std::string& error) const;
@@ -58,7 +60,7 @@ public:
     // The template object for "prefab:Name", built on first use (inactive, never shown).
     GameObject* prefab(World& world, const std::string& name, std::string& error);
 
-private:
+  private:
     friend class JsonSceneBuild;
     bool readPrefab(const std::string& name, reflect::Json& node, std::string& error);
 
@@ -66,4 +68,4 @@ private:
     std::map<std::string, Generator> mGenerators;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -10,7 +10,9 @@ int SceneManager::buildIndex(const std::string& name) const {
     return -1;
 }
 
-void SceneManager::loadScene(const std::string& name) { mPending = name; }
+void SceneManager::loadScene(const std::string& name) {
+    mPending = name;
+}
 
 void SceneManager::loadScene(int index) {
     if (index < 0 || size_t(index) >= mBuildList.size()) {
@@ -49,12 +51,15 @@ bool SceneManager::loadSceneNow(const std::string& name, std::string* errorOut) 
     } else {
         float progress = 0;
         bool finished = false;
-        while (!finished && error.empty()) finished = build->step(mWorld, progress, error);
+        while (!finished && error.empty())
+            finished = build->step(mWorld, progress, error);
         if (error.empty() && switchTo(name, *build, error)) return true;
     }
     mWorld.discardStaged();
-    if (errorOut) *errorOut = error;
-    else fail(error);
+    if (errorOut)
+        *errorOut = error;
+    else
+        fail(error);
     return false;
 }
 
@@ -70,8 +75,10 @@ bool SceneManager::switchTo(const std::string& name, SceneBuild& build, std::str
 }
 
 void SceneManager::fail(const std::string& message) {
-    if (mOnError) mOnError(message);
-    else log::error("{}", message);
+    if (mOnError)
+        mOnError(message);
+    else
+        log::error("{}", message);
 }
 
 void SceneManager::processPending() {
@@ -105,4 +112,4 @@ void SceneManager::processPending() {
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -21,14 +21,14 @@ class GameObject;
 // One scene being built. step() does a slice of the work and reports progress (0..1);
 // it returns true when the scene's objects exist (staged, inactive) and `roots()` holds them.
 class SceneBuild {
-public:
+  public:
     virtual ~SceneBuild() = default;
     virtual bool step(World& world, float& progress, std::string& error) = 0;
     virtual std::vector<GameObject*> roots() const = 0;
 };
 
 class SceneLoader {
-public:
+  public:
     virtual ~SceneLoader() = default;
     // Starts building scene `name`; nullptr with an error when it cannot.
     virtual std::unique_ptr<SceneBuild> begin(World& world, const std::string& name, std::string& error) = 0;
@@ -43,7 +43,7 @@ struct AsyncLoad {
 };
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(World& world) : mWorld(world) {}
 
     void setLoader(SceneLoader* loader) { mLoader = loader; }
@@ -65,14 +65,18 @@ public:
     bool loadPending() const { return !mPending.empty() || mAsync != nullptr; }
 
     // Called with the message of a scene that failed to load. Default: log it.
-    void setLoadErrorHandler(std::function<void(const std::string&)> handler) { mOnError = std::move(handler); }
+    void setLoadErrorHandler(std::function<void(const std::string&)> handler) {
+        mOnError = std::move(handler);
+    }
     // Called after a scene has been switched to (its objects created and activated).
-    void setSceneLoadedHandler(std::function<void(const std::string&)> handler) { mOnLoaded = std::move(handler); }
+    void setSceneLoadedHandler(std::function<void(const std::string&)> handler) {
+        mOnLoaded = std::move(handler);
+    }
 
     // Runs pending and asynchronous loads; the world calls it at the end of each frame.
     void processPending();
 
-private:
+  private:
     bool switchTo(const std::string& name, SceneBuild& build, std::string& error);
     void fail(const std::string& message);
 
@@ -87,4 +91,4 @@ private:
     std::function<void(const std::string&)> mOnLoaded;
 };
 
-}  // namespace engine
+} // namespace engine

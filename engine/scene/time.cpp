@@ -22,4 +22,4 @@ bool Time::takeFixedStep() {
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -11,7 +11,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     // Seconds of game time since the last frame (the physics step inside a step).
     float deltaTime() const { return mInFixedStep ? mFixedDeltaTime : mDeltaTime; }
     float unscaledDeltaTime() const { return mUnscaledDeltaTime; }
@@ -37,7 +37,7 @@ public:
     bool takeFixedStep();
     void setInFixedStep(bool in) { mInFixedStep = in; }
 
-private:
+  private:
     float mDeltaTime = 0;
     float mUnscaledDeltaTime = 0;
     float mTimeScale = 1;
@@ -51,4 +51,4 @@ private:
     bool mInFixedStep = false;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -14,22 +14,23 @@ constexpr double kTimeEpsilon = 1e-6;
 std::vector<HandleId> componentHandles(const GameObject& o) {
     std::vector<HandleId> v;
     v.reserve(o.componentCount());
-    for (size_t i = 0; i < o.componentCount(); ++i) v.push_back(o.component(i)->handle());
+    for (size_t i = 0; i < o.componentCount(); ++i)
+        v.push_back(o.component(i)->handle());
     return v;
 }
 
 std::vector<HandleId> childHandles(const GameObject& o) {
     std::vector<HandleId> v;
     v.reserve(o.childCount());
-    for (size_t i = 0; i < o.childCount(); ++i) v.push_back(o.child(i)->handle());
+    for (size_t i = 0; i < o.childCount(); ++i)
+        v.push_back(o.child(i)->handle());
     return v;
 }
 
-template <typename T>
-T* resolveAs(HandleId id) {
+template <typename T> T* resolveAs(HandleId id) {
     return static_cast<T*>(handles::resolve(id));
 }
-}  // namespace
+} // namespace
 
 World::World() : mScenes(std::make_unique<SceneManager>(*this)), mAssets(std::make_unique<Assets>()) {
     mPrevious = gCurrent;
@@ -39,7 +40,8 @@ World::World() : mScenes(std::make_unique<SceneManager>(*this)), mAssets(std::ma
 World::~World() {
     // Tear down everything: scene, surviving objects, staged and template objects.
     for (auto* list : {&mSceneRoots, &mPersistentRoots, &mStagedRoots}) {
-        while (!list->empty()) destroy(list->back().get());
+        while (!list->empty())
+            destroy(list->back().get());
     }
     if (mTemplateRoot) {
         markDestroyed(mTemplateRoot.get());
@@ -49,7 +51,9 @@ World::~World() {
     if (gCurrent == this) gCurrent = mPrevious;
 }
 
-World* World::current() { return gCurrent; }
+World* World::current() {
+    return gCurrent;
+}
 
 // ---------------------------------------------------------------- activation
 
@@ -58,7 +62,7 @@ void World::activate(GameObject* o) {
     noteFindable();
     o->mActiveInHierarchy = true;
     for (HandleId id : componentHandles(*o)) {
-        if (!o->mActiveInHierarchy) return;  // a callback deactivated the object again
+        if (!o->mActiveInHierarchy) return; // a callback deactivated the object again
         if (auto* c = resolveAs<Component>(id)) activateComponent(c);
     }
     for (HandleId id : childHandles(*o)) {
@@ -158,8 +162,8 @@ void World::compact(std::vector<Component*>& list, bool& dirty, int32_t Componen
     dirty = false;
 }
 
-void World::runList(std::vector<Component*>& list, bool& dirty, int32_t Component::*index, void (Component::*hook)(),
-                    const char* hookName) {
+void World::runList(std::vector<Component*>& list, bool& dirty, int32_t Component::*index,
+                    void (Component::*hook)(), const char* hookName) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
@@ -203,9 +207,12 @@ std::vector<std::unique_ptr<GameObject>>& World::rootListOf(GameObject* o) {
 
 std::unique_ptr<GameObject> World::detach(GameObject* o) {
     std::vector<std::unique_ptr<GameObject>>* list = nullptr;
-    if (o->mParent) list = &o->mParent->mChildren;
-    else if (o == mTemplateRoot.get()) return std::move(mTemplateRoot);
-    else list = &rootListOf(o);
+    if (o->mParent)
+        list = &o->mParent->mChildren;
+    else if (o == mTemplateRoot.get())
+        return std::move(mTemplateRoot);
+    else
+        list = &rootListOf(o);
     for (auto it = list->begin(); it != list->end(); ++it)
         if (it->get() == o) {
             std::unique_ptr<GameObject> p = std::move(*it);
@@ -255,7 +262,8 @@ void World::commitStaged(std::vector<GameObject*> roots) {
                 break;
             }
     }
-    for (GameObject* r : committed) activateIfLive(r);
+    for (GameObject* r : committed)
+        activateIfLive(r);
 }
 
 void World::activateIfLive(GameObject* o) {
@@ -264,13 +272,16 @@ void World::activateIfLive(GameObject* o) {
 }
 
 void World::discardStaged() {
-    while (!mStagedRoots.empty()) destroy(mStagedRoots.back().get());
+    while (!mStagedRoots.empty())
+        destroy(mStagedRoots.back().get());
     flushDestroyed();
 }
 
 void World::unloadSceneObjects() {
-    for (WorldSystem* s : mSystems) s->beforeSceneUnload(*this);
-    while (!mSceneRoots.empty()) destroy(mSceneRoots.back().get());
+    for (WorldSystem* s : mSystems)
+        s->beforeSceneUnload(*this);
+    while (!mSceneRoots.empty())
+        destroy(mSceneRoots.back().get());
     flushDestroyed();
 }
 
@@ -284,7 +295,8 @@ GameObject* World::templateRoot() {
 
 void World::dontDestroyOnLoad(GameObject* o) {
     if (!o || o->mDestroyed) return;
-    while (o->mParent) o = o->mParent;
+    while (o->mParent)
+        o = o->mParent;
     for (auto it = mSceneRoots.begin(); it != mSceneRoots.end(); ++it)
         if (it->get() == o) {
             o->mPersistent = true;
@@ -320,11 +332,14 @@ GameObject* World::instantiate(GameObject& original, GameObject* parent) {
             // Copy every registered field from the source component (same type, same order).
             {
                 std::vector<std::pair<const reflect::FieldDesc*, void*>> dstFields, srcFields;
-                t->forEachField(p, [&](const reflect::FieldDesc& f, void* o) { dstFields.emplace_back(&f, o); });
-                t->forEachField(c->reflectAddress(), [&](const reflect::FieldDesc& f, void* o) { srcFields.emplace_back(&f, o); });
+                t->forEachField(p,
+                                [&](const reflect::FieldDesc& f, void* o) { dstFields.emplace_back(&f, o); });
+                t->forEachField(c->reflectAddress(),
+                                [&](const reflect::FieldDesc& f, void* o) { srcFields.emplace_back(&f, o); });
                 for (size_t i = 0; i < dstFields.size(); ++i) {
                     const reflect::FieldDesc* f = dstFields[i].first;
-                    if (f->type->copy) f->type->copy(f->address(dstFields[i].second), f->address(srcFields[i].second));
+                    if (f->type->copy)
+                        f->type->copy(f->address(dstFields[i].second), f->address(srcFields[i].second));
                 }
             }
             nc->mEnabled = c->mEnabled;
@@ -387,8 +402,10 @@ void World::markDestroyed(GameObject* o) {
     if (o->mDestroyed) return;
     deactivate(o);
     o->mDestroyed = true;
-    for (auto& c : o->mComponents) markDestroyed(c.get());
-    for (auto& ch : o->mChildren) markDestroyed(ch.get());
+    for (auto& c : o->mComponents)
+        markDestroyed(c.get());
+    for (auto& ch : o->mChildren)
+        markDestroyed(ch.get());
     o->releaseHandle();
 }
 
@@ -426,11 +443,13 @@ void World::flushDestroyed() {
         std::vector<std::unique_ptr<Component>> comps;
         comps.swap(mComponentGraveyard);
         auto callOnDestroy = [&](auto& self, GameObject& o) -> void {
-            for (auto& ch : o.mChildren) self(self, *ch);
+            for (auto& ch : o.mChildren)
+                self(self, *ch);
             for (auto& c : o.mComponents)
                 if (c->mCreated) guarded(c.get(), "onDestroy", [&] { c->onDestroy(); });
         };
-        for (auto& o : objects) callOnDestroy(callOnDestroy, *o);
+        for (auto& o : objects)
+            callOnDestroy(callOnDestroy, *o);
         for (auto& c : comps)
             if (c->mCreated) guarded(c.get(), "onDestroy", [&] { c->onDestroy(); });
         objects.clear();
@@ -468,9 +487,11 @@ void World::forEachObject(const std::function<void(GameObject&)>& fn, bool inclu
     auto walk = [&](auto& self, GameObject& o) -> void {
         if (o.mDestroyed || (!includeInactive && !o.mActiveInHierarchy)) return;
         fn(o);
-        for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+        for (size_t i = 0; i < o.childCount(); ++i)
+            self(self, *o.child(i));
     };
-    for (GameObject* r : rootObjects()) walk(walk, *r);
+    for (GameObject* r : rootObjects())
+        walk(walk, *r);
 }
 
 GameObject* World::findByPath(std::string_view path) const {
@@ -489,7 +510,8 @@ GameObject* World::findByPath(std::string_view path) const {
 
 GameObject* World::find(std::string_view nameOrPath) const {
     if (nameOrPath.find('/') != std::string_view::npos) {
-        GameObject* o = findByPath(nameOrPath[0] == '/' ? nameOrPath : std::string("/") + std::string(nameOrPath));
+        GameObject* o =
+            findByPath(nameOrPath[0] == '/' ? nameOrPath : std::string("/") + std::string(nameOrPath));
         return o && o->activeInHierarchy() ? o : nullptr;
     }
     GameObject* found = nullptr;
@@ -523,8 +545,12 @@ std::vector<GameObject*> World::findGameObjectsWithTag(std::string_view tag) con
 
 // ---------------------------------------------------------------- frame
 
-void World::addSystem(WorldSystem* s) { mSystems.push_back(s); }
-void World::removeSystem(WorldSystem* s) { std::erase(mSystems, s); }
+void World::addSystem(WorldSystem* s) {
+    mSystems.push_back(s);
+}
+void World::removeSystem(WorldSystem* s) {
+    std::erase(mSystems, s);
+}
 
 void World::step(float realDelta) {
     mTime.beginFrame(realDelta);
@@ -532,7 +558,8 @@ void World::step(float realDelta) {
         mTime.setInFixedStep(true);
         runPendingStarts();
         runList(mFixed, mFixedDirty, &Component::mFixedIndex, &Component::onFixedUpdate, "onFixedUpdate");
-        for (WorldSystem* s : std::vector<WorldSystem*>(mSystems)) s->fixedStep(*this, mTime.fixedDeltaTime());
+        for (WorldSystem* s : std::vector<WorldSystem*>(mSystems))
+            s->fixedStep(*this, mTime.fixedDeltaTime());
         mScheduler.tickFixed();
         mTime.setInFixedStep(false);
     }
@@ -542,7 +569,8 @@ void World::step(float realDelta) {
     tickInvokes();
     tickDelayedDestroys();
     runList(mLate, mLateDirty, &Component::mLateIndex, &Component::onLateUpdate, "onLateUpdate");
-    for (WorldSystem* s : std::vector<WorldSystem*>(mSystems)) s->lateUpdate(*this);
+    for (WorldSystem* s : std::vector<WorldSystem*>(mSystems))
+        s->lateUpdate(*this);
     flushDestroyed();
     mScenes->processPending();
 }
@@ -572,7 +600,8 @@ void World::scheduleInvoke(Component* owner, const reflect::MethodDesc* m, void*
 
 void World::cancelInvokes(const Component* owner, std::string_view method) {
     for (Invoke& inv : mInvokes)
-        if (inv.owner == owner->handle() && (method.empty() || inv.method->name == method)) inv.cancelled = true;
+        if (inv.owner == owner->handle() && (method.empty() || inv.method->name == method))
+            inv.cancelled = true;
 }
 
 bool World::isInvoking(const Component* owner, std::string_view method) const {
@@ -596,8 +625,10 @@ void World::tickInvokes() {
         const reflect::MethodDesc* m = inv.method;
         void* address = inv.address;
         reflect::Value arg = inv.arg;
-        if (inv.rate > 0) inv.due += inv.rate;
-        else inv.cancelled = true;
+        if (inv.rate > 0)
+            inv.due += inv.rate;
+        else
+            inv.cancelled = true;
         guarded(c, m->name.c_str(), [&] { m->invoke(address, arg); });
     }
     std::erase_if(mInvokes, [](const Invoke& inv) { return inv.cancelled; });
@@ -617,9 +648,11 @@ void World::tickDelayedDestroys() {
     for (const DelayedDestroy& d : due) {
         HandleOwner* h = handles::resolve(d.target);
         if (!h) continue;
-        if (auto* o = dynamic_cast<GameObject*>(h)) destroy(o);
-        else if (auto* c = dynamic_cast<Component*>(h)) destroy(c);
+        if (auto* o = dynamic_cast<GameObject*>(h))
+            destroy(o);
+        else if (auto* c = dynamic_cast<Component*>(h))
+            destroy(c);
     }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -36,7 +36,7 @@ class Assets;
 
 // An engine service driven by the frame loop (physics, audio, rendering glue).
 class WorldSystem {
-public:
+  public:
     virtual ~WorldSystem() = default;
     // Once per physics step, after the components' onFixedUpdate.
     virtual void fixedStep(World&, float /*dt*/) {}
@@ -47,7 +47,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -87,10 +87,8 @@ public:
     // every frame: the answer is remembered per type, a component found stands while it still
     // qualifies, and "none" stands until a component is added or enabled or an object
     // activates. Which one is returned when several qualify is not specified.
-    template <typename T>
-    T* findObjectOfType(bool includeInactive = false) const;
-    template <typename T>
-    std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+    template <typename T> T* findObjectOfType(bool includeInactive = false) const;
+    template <typename T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
     // Root objects of the active scene, then those that survive scene loads.
     std::vector<GameObject*> rootObjects() const;
     void forEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
@@ -115,18 +113,17 @@ public:
     void flushDestroyed();
     // The hidden, inactive holder of template objects (copied at run time, never shown).
     GameObject* templateRoot();
-    void scheduleInvoke(Component* owner, const reflect::MethodDesc* method, void* address, reflect::Value arg,
-                        float delay, float rate);
+    void scheduleInvoke(Component* owner, const reflect::MethodDesc* method, void* address,
+                        reflect::Value arg, float delay, float rate);
     void cancelInvokes(const Component* owner, std::string_view method = {});
     bool isInvoking(const Component* owner, std::string_view method) const;
     // Runs a hook of a component, logging (not propagating) any exception it throws.
-    template <typename F>
-    void guarded(Component* c, const char* hook, F&& fn);
+    template <typename F> void guarded(Component* c, const char* hook, F&& fn);
 
     // Pending destroys, for tests and diagnostics.
     size_t pendingDestroyCount() const { return mGraveyard.size(); }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
 
@@ -138,8 +135,8 @@ private:
     void addToLists(Component* c);
     void removeFromLists(Component* c);
     void runPendingStarts();
-    void runList(std::vector<Component*>& list, bool& dirty, int32_t Component::*index, void (Component::*hook)(),
-                 const char* hookName);
+    void runList(std::vector<Component*>& list, bool& dirty, int32_t Component::*index,
+                 void (Component::*hook)(), const char* hookName);
     void compact(std::vector<Component*>& list, bool& dirty, int32_t Component::*index);
     void markDestroyed(GameObject* o);
     void markDestroyed(Component* c);
@@ -169,7 +166,7 @@ private:
         reflect::Value arg;
         double due;
         float rate;
-        uint64_t scheduledFrame = 0;  // calls run from the next frame on
+        uint64_t scheduledFrame = 0; // calls run from the next frame on
         bool cancelled = false;
     };
     std::vector<Invoke> mInvokes;
@@ -194,8 +191,7 @@ private:
 
 // ---------------------------------------------------------------- templates
 
-template <typename F>
-void World::guarded(Component* c, const char* hook, F&& fn) {
+template <typename F> void World::guarded(Component* c, const char* hook, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
@@ -203,11 +199,11 @@ void World::guarded(Component* c, const char* hook, F&& fn) {
     }
 }
 
-template <typename T>
-T* World::findObjectOfType(bool includeInactive) const {
+template <typename T> T* World::findObjectOfType(bool includeInactive) const {
     FoundType& slot = mFound[includeInactive ? 1 : 0][std::type_index(typeid(T))];
     if (Component* c = slot.found.get()) {
-        if (!c->isReleased() && !c->gameObject().isDestroyed() && (includeInactive || c->isActiveAndEnabled()))
+        if (!c->isReleased() && !c->gameObject().isDestroyed() &&
+            (includeInactive || c->isActiveAndEnabled()))
             if (T* t = dynamic_cast<T*>(c)) return t;
     } else if (slot.revision == mFindableRevision) {
         return nullptr;
@@ -230,19 +226,19 @@ T* World::findObjectOfType(bool includeInactive) const {
     return found;
 }
 
-template <typename T>
-std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
+template <typename T> std::vector<T*> World::findObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     forEachObject(
         [&](GameObject& o) {
             for (size_t i = 0; i < o.componentCount(); ++i) {
                 Component* c = o.component(i);
                 if (c->isReleased()) continue;
-                if (T* t = dynamic_cast<T*>(c); t && (includeInactive || t->isActiveAndEnabled())) out.push_back(t);
+                if (T* t = dynamic_cast<T*>(c); t && (includeInactive || t->isActiveAndEnabled()))
+                    out.push_back(t);
             }
         },
         includeInactive);
     return out;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -15,7 +15,9 @@ audio::AudioDevice& device() {
     return *silent;
 }
 
-void setDevice(audio::AudioDevice* d) { gDevice = d; }
+void setDevice(audio::AudioDevice* d) {
+    gDevice = d;
+}
 
 void registerSoundTypes(Assets& assets, std::filesystem::path clipsDir) {
     registerAsset<SoundClip>("AudioClip").field<&SoundClip::name>("name");
@@ -48,7 +50,7 @@ void registerSoundTypes(Assets& assets, std::filesystem::path clipsDir) {
         return nullptr;
     });
 }
-}  // namespace sound
+} // namespace sound
 
 void AudioSource::ensureSource() {
     audio::AudioDevice& d = sound::device();
@@ -85,7 +87,9 @@ void AudioSource::pause() {
     if (sound::device().isValid(mSource)) sound::device().pause(mSource);
 }
 
-bool AudioSource::isPlaying() const { return sound::device().isValid(mSource) && sound::device().isPlaying(mSource); }
+bool AudioSource::isPlaying() const {
+    return sound::device().isValid(mSource) && sound::device().isPlaying(mSource);
+}
 
 void AudioSource::playOneShot(SoundClip* oneShot, float volumeScale) {
     if (!oneShot || !oneShot->clip) {
@@ -119,6 +123,8 @@ void AudioSource::onLateUpdate() {
     if (spatial) d.setPosition(mSource, transform().position());
 }
 
-void SoundSystem::lateUpdate(World& world) { sound::device().update(world.time().unscaledDeltaTime()); }
+void SoundSystem::lateUpdate(World& world) {
+    sound::device().update(world.time().unscaledDeltaTime());
+}
 
-}  // namespace engine
+} // namespace engine

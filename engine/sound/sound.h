@@ -23,13 +23,13 @@ struct SoundClip {
 };
 
 class AudioSource : public Component {
-public:
+  public:
     SoundClip* clip = nullptr;
-    float volume = 1;         // 0..1; changes take effect at once
+    float volume = 1; // 0..1; changes take effect at once
     bool loop = false;
-    bool playOnAwake = false;  // starts when enabled
-    bool music = false;        // on the music bus (the music switch), else effects
-    bool spatial = false;      // fades with distance from the listener
+    bool playOnAwake = false; // starts when enabled
+    bool music = false;       // on the music bus (the music switch), else effects
+    bool spatial = false;     // fades with distance from the listener
 
     // Starts the clip from the beginning (nothing without a clip).
     void play();
@@ -45,7 +45,7 @@ public:
     void onDisable() override;
     void onLateUpdate() override;
 
-private:
+  private:
     void ensureSource();
     audio::SourceId mSource;
     SoundClip* mAppliedClip = nullptr;
@@ -58,12 +58,12 @@ void setDevice(audio::AudioDevice* device);
 // Registers SoundClip and AudioSource, and resolves clip names to files in `clipsDir`
 // (<name>.wav, then .ogg).
 void registerSoundTypes(Assets& assets, std::filesystem::path clipsDir);
-}  // namespace sound
+} // namespace sound
 
 // Advances the device once per frame in real time.
 class SoundSystem : public WorldSystem {
-public:
+  public:
     void lateUpdate(World& world) override;
 };
 
-}  // namespace engine
+} // namespace engine

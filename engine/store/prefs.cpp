@@ -8,7 +8,7 @@ namespace {
 KeyValueStore* gInstalled = nullptr;
 uint64_t gGeneration = 1;
 
-}  // namespace
+} // namespace
 
 KeyValueStore& prefs() {
     if (gInstalled) return *gInstalled;
@@ -26,6 +26,8 @@ void setPrefs(KeyValueStore* store) {
     ++gGeneration;
 }
 
-uint64_t prefsGeneration() { return gGeneration; }
+uint64_t prefsGeneration() {
+    return gGeneration;
+}
 
-}  // namespace engine
+} // namespace engine

@@ -22,4 +22,4 @@ void setPrefs(KeyValueStore* store);
 // when it differs from the one it read them under (a new run, a test's fresh store).
 uint64_t prefsGeneration();
 
-}  // namespace engine
+} // namespace engine

@@ -13,8 +13,8 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <set>
@@ -24,9 +24,12 @@ namespace engine {
 
 const char* storeTypeName(StoreType type) {
     switch (type) {
-    case StoreType::Int: return "int";
-    case StoreType::Float: return "float";
-    case StoreType::String: return "string";
+    case StoreType::Int:
+        return "int";
+    case StoreType::Float:
+        return "float";
+    case StoreType::String:
+        return "string";
     }
     return "?";
 }
@@ -42,7 +45,7 @@ constexpr const char* kSchema =
 
 // A prepared statement that is reset and unbound when the scope that used it ends.
 class Use {
-public:
+  public:
     explicit Use(sqlite3_stmt* s) : mStmt(s) {}
     ~Use() {
         if (!mStmt) return;
@@ -53,7 +56,7 @@ public:
     Use& operator=(const Use&) = delete;
     sqlite3_stmt* operator*() const { return mStmt; }
 
-private:
+  private:
     sqlite3_stmt* mStmt;
 };
 
@@ -68,10 +71,14 @@ std::string columnText(sqlite3_stmt* s, int col) {
 }
 
 bool parseTypeName(std::string_view name, StoreType& out) {
-    if (name == "int") out = StoreType::Int;
-    else if (name == "float") out = StoreType::Float;
-    else if (name == "string") out = StoreType::String;
-    else return false;
+    if (name == "int")
+        out = StoreType::Int;
+    else if (name == "float")
+        out = StoreType::Float;
+    else if (name == "string")
+        out = StoreType::String;
+    else
+        return false;
     return true;
 }
 
@@ -91,7 +98,9 @@ std::string shown(std::string_view key) {
     return key.size() <= kMax ? std::string(key) : std::string(key.substr(0, kMax)) + "...";
 }
 
-int primaryCode(int code) { return code & 0xff; }
+int primaryCode(int code) {
+    return code & 0xff;
+}
 
 // What SQLite calls a damaged file. Only this sets a store aside.
 bool isCorruption(int code) {
@@ -113,8 +122,10 @@ bool isUnsaveable(int code) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_PROTOCOL:
-    case SQLITE_INTERRUPT: return true;
-    default: return false;
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -122,16 +133,22 @@ bool isUnsaveable(int code) {
 // parentheses are for the player; the details in them for whoever looks into it.
 std::string reasonFor(int code, const std::string& message, const std::filesystem::path& file) {
     switch (primaryCode(code)) {
-    case SQLITE_FULL: return "the disk is full (" + file.parent_path().string() + ")";
+    case SQLITE_FULL:
+        return "the disk is full (" + file.parent_path().string() + ")";
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return "the save folder is read-only or not yours to write (" + file.string() + ")";
+    case SQLITE_AUTH:
+        return "the save folder is read-only or not yours to write (" + file.string() + ")";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "another program is using the save (" + message + ")";
-    case SQLITE_NOMEM: return "out of memory";
-    case SQLITE_IOERR: return "a disk error (" + message + ", " + file.string() + ")";
-    default: return message;
+    case SQLITE_LOCKED:
+        return "another program is using the save (" + message + ")";
+    case SQLITE_NOMEM:
+        return "out of memory";
+    case SQLITE_IOERR:
+        return "a disk error (" + message + ", " + file.string() + ")";
+    default:
+        return message;
     }
 }
 
@@ -171,7 +188,7 @@ std::string utcStamp() {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Opening and setting aside -------------------------------------------------------
 
@@ -183,10 +200,11 @@ struct detail::StoreDb {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
     sqlite3_stmt* list = nullptr;
-    bool readOnly = false;  // opened read-only: every write is refused without trying
+    bool readOnly = false; // opened read-only: every write is refused without trying
 
     ~StoreDb() {
-        for (sqlite3_stmt* s : {get, put, has, remove, removeAll, list}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {get, put, has, remove, removeAll, list})
+            sqlite3_finalize(s);
         sqlite3_close_v2(db);
     }
 
@@ -227,9 +245,9 @@ struct Attempt {
 };
 
 enum class OpenMode {
-    ReadWrite,  // the normal case: creates the file, WAL, synchronous=FULL
-    ReadOnly,   // reads the file and its log; needs the shared-memory index to exist or be creatable
-    Immutable,  // reads the main file only (a read-only folder where no index can be made)
+    ReadWrite, // the normal case: creates the file, WAL, synchronous=FULL
+    ReadOnly,  // reads the file and its log; needs the shared-memory index to exist or be creatable
+    Immutable, // reads the main file only (a read-only folder where no index can be made)
     Memory,
 };
 
@@ -258,14 +276,19 @@ Attempt tryOpen(const std::string& file, OpenMode mode) {
     int flags = SQLITE_OPEN_EXRESCODE;
     switch (mode) {
     case OpenMode::ReadWrite:
-    case OpenMode::Memory: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::Memory:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
     case OpenMode::Immutable:
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         name = fileUri(file, "immutable=1");
         break;
     }
-    if (sqlite3_open_v2(name.c_str(), &impl->db, flags, nullptr) != SQLITE_OK) return fail("cannot open", SQLITE_CANTOPEN);
+    if (sqlite3_open_v2(name.c_str(), &impl->db, flags, nullptr) != SQLITE_OK)
+        return fail("cannot open", SQLITE_CANTOPEN);
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, kBusyTimeoutMs);
     impl->readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Immutable;
@@ -325,7 +348,7 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string& e
     return target;
 }
 
-}  // namespace
+} // namespace
 
 KeyValueStore::KeyValueStore(std::unique_ptr<detail::StoreDb> db, std::filesystem::path path)
     : mDb(std::move(db)), mPath(std::move(path)) {}
@@ -369,7 +392,7 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
             result.readOnlyReason = why;
             result.store.reset(new KeyValueStore(std::move(ro.impl), file));
             result.store->mUnsavedReason = why;
-            result.store->mToldUnsaved = true;  // the caller tells the player about readOnlyReason
+            result.store->mToldUnsaved = true; // the caller tells the player about readOnlyReason
             return result;
         }
     }
@@ -474,7 +497,7 @@ bool removeRow(detail::StoreDb& impl, std::string_view key, bool& existed) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool isUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -504,13 +527,16 @@ const KeyValueStore::Pending* KeyValueStore::pending(std::string_view key) const
     return it == mPending.end() ? nullptr : &it->second;
 }
 
-bool KeyValueStore::saving() const { return mDb->db && !mDb->readOnly && mPending.empty(); }
+bool KeyValueStore::saving() const {
+    return mDb->db && !mDb->readOnly && mPending.empty();
+}
 
 void KeyValueStore::noteUnsaved(const std::string& reason) {
     mUnsavedReason = reason;
     if (mToldUnsaved) return;
     mToldUnsaved = true;
-    log::warn("store: progress cannot be saved right now: {}; changes are kept and saved when it works again", reason);
+    log::warn("store: progress cannot be saved right now: {}; changes are kept and saved when it works again",
+              reason);
     if (mOnUnsaved) mOnUnsaved(reason);
 }
 
@@ -529,8 +555,8 @@ bool KeyValueStore::write(const std::string& key, Pending p) {
         log::error("store: cannot write '{}': {}", shown(key), mDb->message());
         return false;
     }
-    std::string reason = mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason
-                                                                  : reasonFor(code, mDb->message(), mPath);
+    std::string reason =
+        mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason : reasonFor(code, mDb->message(), mPath);
     log::debug("store: '{}' kept in memory until it can be saved: {}", shown(key), reason);
     mPending[key] = std::move(p);
     noteUnsaved(reason);
@@ -580,15 +606,17 @@ namespace {
 
 bool refuseText(std::string_view key, std::string_view value) {
     if (isUtf8(key) && isUtf8(value)) return false;
-    log::error("store: refused to write '{}': {} is not UTF-8 text", shown(key), isUtf8(key) ? "the value" : "the key");
+    log::error("store: refused to write '{}': {} is not UTF-8 text", shown(key),
+               isUtf8(key) ? "the value" : "the key");
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool KeyValueStore::setInt(std::string_view key, std::int32_t value) {
     if (refuseText(key, {})) return false;
-    return write(std::string(key), Pending{false, StoreEntry{std::string(key), StoreType::Int, value, 0, {}}});
+    return write(std::string(key),
+                 Pending{false, StoreEntry{std::string(key), StoreType::Int, value, 0, {}}});
 }
 
 bool KeyValueStore::setFloat(std::string_view key, float value) {
@@ -597,7 +625,8 @@ bool KeyValueStore::setFloat(std::string_view key, float value) {
         return false;
     }
     if (refuseText(key, {})) return false;
-    return write(std::string(key), Pending{false, StoreEntry{std::string(key), StoreType::Float, 0, value, {}}});
+    return write(std::string(key),
+                 Pending{false, StoreEntry{std::string(key), StoreType::Float, 0, value, {}}});
 }
 
 bool KeyValueStore::setString(std::string_view key, std::string_view value) {
@@ -622,7 +651,8 @@ float KeyValueStore::getFloat(std::string_view key, float defaultValue) const {
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view defaultValue) const {
     if (const Pending* p = pending(key))
-        return !p->erase && p->entry.type == StoreType::String ? p->entry.stringValue : std::string(defaultValue);
+        return !p->erase && p->entry.type == StoreType::String ? p->entry.stringValue
+                                                               : std::string(defaultValue);
     StoreEntry e;
     return readTyped(*mDb, key, StoreType::String, e) ? std::move(e.stringValue) : std::string(defaultValue);
 }
@@ -675,21 +705,27 @@ std::vector<StoreEntry> KeyValueStore::entries() const {
         while ((rc = sqlite3_step(*use)) == SQLITE_ROW) {
             StoreEntry e;
             e.key = columnText(*use, 0);
-            if (readValue(*use, 1, e)) out.push_back(std::move(e));
-            else log::debug("store: skipped malformed entry '{}'", shown(e.key));
+            if (readValue(*use, 1, e))
+                out.push_back(std::move(e));
+            else
+                log::debug("store: skipped malformed entry '{}'", shown(e.key));
         }
         if (rc != SQLITE_DONE) log::error("store: cannot list entries: {}", mDb->message());
     }
     if (mPending.empty()) return out;
     // Unsaved changes over what is on disk, still ordered by key.
     std::map<std::string, StoreEntry, std::less<>> merged;
-    for (StoreEntry& e : out) merged.emplace(e.key, std::move(e));
+    for (StoreEntry& e : out)
+        merged.emplace(e.key, std::move(e));
     for (const auto& [key, p] : mPending) {
-        if (p.erase) merged.erase(key);
-        else merged[key] = p.entry;
+        if (p.erase)
+            merged.erase(key);
+        else
+            merged[key] = p.entry;
     }
     out.clear();
-    for (auto& [key, e] : merged) out.push_back(std::move(e));
+    for (auto& [key, e] : merged)
+        out.push_back(std::move(e));
     return out;
 }
 
@@ -731,4 +767,4 @@ bool KeyValueStore::replaceAll(const std::vector<StoreEntry>& entries) {
     return false;
 }
 
-}  // namespace engine
+} // namespace engine

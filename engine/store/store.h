@@ -33,8 +33,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ namespace engine {
 class KeyValueStore;
 KeyValueStore& prefs();
 namespace detail {
-struct StoreDb;  // the SQLite connection and its statements (store.cpp)
+struct StoreDb; // the SQLite connection and its statements (store.cpp)
 }
 
 enum class StoreType { Int, Float, String };
@@ -61,9 +61,9 @@ bool isUtf8(std::string_view text);
 struct StoreEntry {
     std::string key;
     StoreType type = StoreType::Int;
-    std::int32_t intValue = 0;  // when type == Int
-    float floatValue = 0;       // when type == Float
-    std::string stringValue;    // when type == String
+    std::int32_t intValue = 0; // when type == Int
+    float floatValue = 0;      // when type == Float
+    std::string stringValue;   // when type == String
     bool operator==(const StoreEntry&) const = default;
 };
 
@@ -79,7 +79,7 @@ struct StoreOpenResult {
 };
 
 class KeyValueStore {
-public:
+  public:
     // File name of the database inside the data directory.
     static constexpr const char* kFileName = "store.db";
     // Stores up to this size get the integrity check at every open (a few ms per MB).
@@ -139,9 +139,11 @@ public:
     // retryUnsaved() when the last try is kRetrySeconds old (cheap to call every frame).
     bool retryUnsavedIfDue();
     // Called once per run, with the reason, the first time a write cannot be saved.
-    void onUnsaved(std::function<void(const std::string& reason)> handler) { mOnUnsaved = std::move(handler); }
+    void onUnsaved(std::function<void(const std::string& reason)> handler) {
+        mOnUnsaved = std::move(handler);
+    }
 
-private:
+  private:
     explicit KeyValueStore(std::unique_ptr<detail::StoreDb> db, std::filesystem::path path);
     // A change kept in memory until it can be written: a value, or a deletion.
     struct Pending {
@@ -164,7 +166,7 @@ private:
     std::map<std::string, Pending, std::less<>> mPending;
     std::string mUnsavedReason;
     bool mToldUnsaved = false;
-    double mLastRetry = -1e9;  // seconds on the steady clock
+    double mLastRetry = -1e9; // seconds on the steady clock
     std::function<void(const std::string&)> mOnUnsaved;
 };
 
@@ -201,4 +203,4 @@ int runStoreCommand(const std::vector<std::string>& args, const std::filesystem:
 int runStoreCommand(const std::vector<std::string>& args, KeyValueStore& store, std::ostream& out,
                     std::ostream& err);
 
-}  // namespace engine
+} // namespace engine

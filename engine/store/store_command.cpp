@@ -80,7 +80,9 @@ std::optional<float> parseFloat(const std::string& text) {
 Json entryToJson(const StoreEntry& e) {
     Json j = {{"key", e.key}, {"type", storeTypeName(e.type)}};
     switch (e.type) {
-    case StoreType::Int: j["value"] = e.intValue; break;
+    case StoreType::Int:
+        j["value"] = e.intValue;
+        break;
     // Through the shortest decimal form, so 0.1f is written as 0.1 rather than 0.100000001.
     case StoreType::Float: {
         std::string text = floatText(e.floatValue);
@@ -89,7 +91,9 @@ Json entryToJson(const StoreEntry& e) {
         j["value"] = d;
         break;
     }
-    case StoreType::String: j["value"] = e.stringValue; break;
+    case StoreType::String:
+        j["value"] = e.stringValue;
+        break;
     }
     return j;
 }
@@ -123,11 +127,12 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
     const std::string& t = type->get_ref<const std::string&>();
     if (t == "int") {
         e.type = StoreType::Int;
-        bool fits = (value->is_number_integer() && value->is_number_unsigned())
-                        ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
-                        : value->is_number_integer() &&
-                              value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                              value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        bool fits =
+            (value->is_number_integer() && value->is_number_unsigned())
+                ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
+                : value->is_number_integer() &&
+                      value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                      value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
         if (!fits) {
             error = "value " + value->dump() + " is not a 32-bit integer";
             return false;
@@ -213,12 +218,13 @@ bool readExport(const std::string& file, std::vector<StoreEntry>& out, std::stri
         if (!entryFromJson((*entries)[i], e, why)) {
             const Json& raw = (*entries)[i];
             bool named = raw.is_object() && raw.contains("key") && raw["key"].is_string();
-            error = "'" + file + "': entry " + std::to_string(i) + (named ? " (key " + jsonQuoted(e.key) + ")" : "") +
-                    " " + why;
+            error = "'" + file + "': entry " + std::to_string(i) +
+                    (named ? " (key " + jsonQuoted(e.key) + ")" : "") + " " + why;
             return false;
         }
         if (!keys.insert(e.key).second) {
-            error = "'" + file + "': entry " + std::to_string(i) + " (key " + jsonQuoted(e.key) + ") repeats a key";
+            error = "'" + file + "': entry " + std::to_string(i) + " (key " + jsonQuoted(e.key) +
+                    ") repeats a key";
             return false;
         }
         out.push_back(std::move(e));
@@ -231,7 +237,8 @@ bool writeExport(const KeyValueStore& store, const std::string& file, std::strin
     Json entries = Json::array();
     for (const StoreEntry& e : store.entries()) {
         if (!isUtf8(e.key) || (e.type == StoreType::String && !isUtf8(e.stringValue))) {
-            error = "the entry " + jsonQuoted(e.key) + " holds text that is not UTF-8; change or delete it first";
+            error =
+                "the entry " + jsonQuoted(e.key) + " holds text that is not UTF-8; change or delete it first";
             return false;
         }
         entries.push_back(entryToJson(e));
@@ -268,17 +275,24 @@ void printEntry(std::ostream& out, const StoreEntry& e) {
     out << storeTypeName(e.type) << '\t' << jsonQuoted(e.key) << '\t';
     const StoreValueFormat* f = formatOf(e.key);
     switch (e.type) {
-    case StoreType::Int: out << e.intValue; break;
-    case StoreType::Float: out << floatText(e.floatValue); break;
+    case StoreType::Int:
+        out << e.intValue;
+        break;
+    case StoreType::Float:
+        out << floatText(e.floatValue);
+        break;
     case StoreType::String:
-        if (f && f->summary) out << f->summary(e.stringValue);
-        else out << jsonQuoted(e.stringValue);
+        if (f && f->summary)
+            out << f->summary(e.stringValue);
+        else
+            out << jsonQuoted(e.stringValue);
         break;
     }
     out << '\n';
 }
 
-bool checkArity(const std::vector<std::string>& a, size_t words, const char* form, std::ostream& err, int& rc) {
+bool checkArity(const std::vector<std::string>& a, size_t words, const char* form, std::ostream& err,
+                int& rc) {
     if (a.size() == words) return true;
     rc = usage(err, std::string("store ") + a[0] + " takes " + form);
     return false;
@@ -290,7 +304,8 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
     int rc = kOk;
     if (cmd == "list") {
         if (!checkArity(a, 1, "no arguments", err, rc)) return rc;
-        for (const StoreEntry& e : store.entries()) printEntry(out, e);
+        for (const StoreEntry& e : store.entries())
+            printEntry(out, e);
         return kOk;
     }
     if (cmd == "get") {
@@ -301,8 +316,12 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
             return kFailed;
         }
         switch (e->type) {
-        case StoreType::Int: out << e->intValue; break;
-        case StoreType::Float: out << floatText(e->floatValue); break;
+        case StoreType::Int:
+            out << e->intValue;
+            break;
+        case StoreType::Float:
+            out << floatText(e->floatValue);
+            break;
         case StoreType::String: {
             const StoreValueFormat* f = formatOf(e->key);
             out << (f && f->pretty ? f->pretty(e->stringValue) : e->stringValue);
@@ -369,7 +388,8 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
         }
         if (!store.replaceAll(entries)) {
             err << "import failed, nothing changed: the store refused the write"
-                << (store.unsavedReason().empty() ? std::string() : " (" + store.unsavedReason() + ")") << '\n';
+                << (store.unsavedReason().empty() ? std::string() : " (" + store.unsavedReason() + ")")
+                << '\n';
             return kFailed;
         }
         return kOk;
@@ -383,9 +403,11 @@ std::vector<std::string> commandWords(const std::vector<std::string>& args) {
     return {args.begin() + std::ptrdiff_t(first), args.end()};
 }
 
-}  // namespace
+} // namespace
 
-void setStoreValueFormat(const std::string& key, StoreValueFormat format) { formats()[key] = std::move(format); }
+void setStoreValueFormat(const std::string& key, StoreValueFormat format) {
+    formats()[key] = std::move(format);
+}
 
 int runStoreCommand(const std::vector<std::string>& args, KeyValueStore& store, std::ostream& out,
                     std::ostream& err) {
@@ -408,4 +430,4 @@ int runStoreCommand(const std::vector<std::string>& args, const std::filesystem:
     return run(words, *opened.store, out, err);
 }
 
-}  // namespace engine
+} // namespace engine

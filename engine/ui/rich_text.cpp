@@ -72,7 +72,8 @@ std::vector<RichPlacement> layoutRichText(const std::vector<RichRun>& runs, floa
         float w = r.sprite.empty() ? measure(r.text) : lineHeight;
         // Trailing spaces may hang past the edge.
         std::string trimmed = r.text;
-        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        while (!trimmed.empty() && trimmed.back() == ' ')
+            trimmed.pop_back();
         float fit = r.sprite.empty() ? measure(trimmed) : w;
         if (x > 0 && x + fit > width) {
             x = 0;

@@ -105,7 +105,8 @@ void registerUiTypes() {
         .field<&Canvas::match>("match")
         .field<&Canvas::sortingOrder>("sortingOrder")
         .field<&Canvas::overrideSorting>("overrideSorting");
-    registerComponent<Graphic>("Graphic").field<&Graphic::color>("color").field<&Graphic::raycastTarget>("raycastTarget");
+    registerComponent<Graphic>("Graphic").field<&Graphic::color>("color").field<&Graphic::raycastTarget>(
+        "raycastTarget");
     registerComponent<Image>("Image")
         .base<Graphic>()
         .field<&Image::sprite>("sprite")
@@ -174,7 +175,8 @@ void UiSystem::layout() {
     // order among equals); a deferred subtree is laid out in its parent's rectangle.
     std::vector<Deferred> pending;
     for (auto& [order, o] : canvases)
-        pending.push_back({order, o, Rect{0, 0, mWidth, mHeight}, o->getComponent<Canvas>()->scaleFactor(mWidth, mHeight)});
+        pending.push_back(
+            {order, o, Rect{0, 0, mWidth, mHeight}, o->getComponent<Canvas>()->scaleFactor(mWidth, mHeight)});
     while (!pending.empty()) {
         auto next = std::min_element(pending.begin(), pending.end(),
                                      [](const Deferred& a, const Deferred& b) { return a.order < b.order; });
@@ -184,7 +186,8 @@ void UiSystem::layout() {
     }
 }
 
-void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<Deferred>& deferred, bool root) {
+void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<Deferred>& deferred,
+                          bool root) {
     if (!o.activeInHierarchy()) return;
     auto* canvas = o.getComponent<Canvas>();
     if (!root && canvas && canvas->overrideSorting && canvas->isActiveAndEnabled()) {
@@ -192,9 +195,12 @@ void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<D
         return;
     }
     Rect r = parent;
-    if (auto* rt = o.getComponent<RectTransform>(); rt && (!canvas || (canvas->overrideSorting && o.parent()))) {
-        float ax0 = parent.x + rt->anchorMin.x * parent.width, ax1 = parent.x + rt->anchorMax.x * parent.width;
-        float ay0 = parent.y + rt->anchorMin.y * parent.height, ay1 = parent.y + rt->anchorMax.y * parent.height;
+    if (auto* rt = o.getComponent<RectTransform>();
+        rt && (!canvas || (canvas->overrideSorting && o.parent()))) {
+        float ax0 = parent.x + rt->anchorMin.x * parent.width,
+              ax1 = parent.x + rt->anchorMax.x * parent.width;
+        float ay0 = parent.y + rt->anchorMin.y * parent.height,
+              ay1 = parent.y + rt->anchorMax.y * parent.height;
         float w = (ax1 - ax0) + rt->sizeDelta.x * scale;
         float h = (ay1 - ay0) + rt->sizeDelta.y * scale;
         float refX = ax0 + (ax1 - ax0) * rt->pivot.x + rt->anchoredPosition.x * scale;
@@ -204,7 +210,8 @@ void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<D
     // The object's own scale grows or shrinks its rectangle about the pivot (pop-in animations).
     Vec3 ls = o.transform().localScale();
     if (ls.x != 1 || ls.y != 1) {
-        Vec2 pivot = o.getComponent<RectTransform>() ? o.getComponent<RectTransform>()->pivot : Vec2{0.5f, 0.5f};
+        Vec2 pivot =
+            o.getComponent<RectTransform>() ? o.getComponent<RectTransform>()->pivot : Vec2{0.5f, 0.5f};
         float px = r.x + pivot.x * r.width, py = r.y + pivot.y * r.height;
         r.width *= ls.x;
         r.height *= ls.y;
@@ -214,7 +221,8 @@ void UiSystem::layoutTree(GameObject& o, Rect parent, float scale, std::vector<D
     }
     mIndex[o.handle()] = mNodes.size();
     mNodes.push_back({o.handle(), r, scale});
-    for (size_t i = 0; i < o.childCount(); ++i) layoutTree(*o.child(i), r, scale, deferred, false);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        layoutTree(*o.child(i), r, scale, deferred, false);
 }
 
 bool UiSystem::rectOf(const GameObject& o, Rect& out) const {
@@ -262,8 +270,7 @@ void UiSystem::handle(const input::PointerEvent& e) {
         for (size_t i = 0; i < owner->componentCount(); ++i) {
             Component* c = owner->component(i);
             if (c->isReleased()) continue;
-            if (auto* h = dynamic_cast<PointerHandler*>(c))
-                mWorld.guarded(c, "pointer", [&] { fn(*h, d); });
+            if (auto* h = dynamic_cast<PointerHandler*>(c)) mWorld.guarded(c, "pointer", [&] { fn(*h, d); });
         }
     };
     switch (e.phase) {
@@ -292,7 +299,8 @@ void UiSystem::handle(const input::PointerEvent& e) {
         if (e.phase == input::PointerPhase::Cancel || owner->isDestroyed()) return;
         GameObject* over = nullptr;
         handlerFor(hitTest(e.position), &over);
-        if (over == owner) send(owner, [](PointerHandler& h, const PointerEventData& d) { h.onPointerClick(d); });
+        if (over == owner)
+            send(owner, [](PointerHandler& h, const PointerEventData& d) { h.onPointerClick(d); });
         break;
     }
     }
@@ -319,10 +327,11 @@ bool UiSystem::tap(GameObject& object, std::string& error) {
     GameObject* hit = hitTest(centre);
     handlerFor(hit, &owner);
     if (owner != &object) {
-        error = fmt::format("a tap on {} lands on {}", object.path(), hit ? hit->path() : std::string("nothing"));
+        error =
+            fmt::format("a tap on {} lands on {}", object.path(), hit ? hit->path() : std::string("nothing"));
         return false;
     }
-    const int id = 1000;  // a pointer no real finger uses
+    const int id = 1000; // a pointer no real finger uses
     handle({input::PointerPhase::Down, id, centre, true});
     handle({input::PointerPhase::Up, id, centre, true});
     return true;
@@ -331,9 +340,9 @@ bool UiSystem::tap(GameObject& object, std::string& error) {
 // ---------------------------------------------------------------- text fitting
 
 struct TextFitter {
-    static bool fitsAt(const std::string& text, render::TextStyle style, Rect rect, render::TextShaper& shaper,
-                       const std::vector<std::string>& words) {
-        const float slack = 0.5f;  // pixel rounding
+    static bool fitsAt(const std::string& text, render::TextStyle style, Rect rect,
+                       render::TextShaper& shaper, const std::vector<std::string>& words) {
+        const float slack = 0.5f; // pixel rounding
         render::TextMetrics m = shaper.measure(text, style);
         if (m.height > rect.height + slack) return false;
         if (style.wrapWidth <= 0) return m.width <= rect.width + slack;
@@ -347,20 +356,25 @@ struct TextFitter {
 
     static FittedText fit(Text& t, Rect rect, float scale, render::TextShaper& shaper) {
         FittedText f;
-        const float px = std::min(t.padding.x * scale, rect.width / 2), py = std::min(t.padding.y * scale, rect.height / 2);
+        const float px = std::min(t.padding.x * scale, rect.width / 2),
+                    py = std::min(t.padding.y * scale, rect.height / 2);
         rect = Rect{rect.x + px, rect.y + py, rect.width - 2 * px, rect.height - 2 * py};
         f.area = rect;
         render::TextStyle& style = f.style;
         style.pixelSize = t.fontSize * scale;
         style.weight = t.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
         int a = int(t.alignment);
-        style.align = a % 3 == 0 ? render::TextAlign::Left : a % 3 == 1 ? render::TextAlign::Center : render::TextAlign::Right;
+        style.align = a % 3 == 0   ? render::TextAlign::Left
+                      : a % 3 == 1 ? render::TextAlign::Center
+                                   : render::TextAlign::Right;
         style.wrapWidth = t.wrap ? rect.width : 0;
-        f.valign = a / 3 == 0 ? render::VerticalAlign::Top : a / 3 == 1 ? render::VerticalAlign::Middle
-                                                                        : render::VerticalAlign::Bottom;
+        f.valign = a / 3 == 0   ? render::VerticalAlign::Top
+                   : a / 3 == 1 ? render::VerticalAlign::Middle
+                                : render::VerticalAlign::Bottom;
         if (!t.bestFit || t.text.empty()) return f;
-        std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|", int(std::lround(rect.width)), int(std::lround(rect.height)),
-                                      style.pixelSize, t.minFontSize * scale, int(t.bold), int(t.wrap), t.text);
+        std::string key =
+            fmt::format("{}|{}|{}|{}|{}|{}|{}|", int(std::lround(rect.width)), int(std::lround(rect.height)),
+                        style.pixelSize, t.minFontSize * scale, int(t.bold), int(t.wrap), t.text);
         if (key == t.mFitKey) {
             f.fits = t.mFitPixels > 0;
             style.pixelSize = std::abs(t.mFitPixels);
@@ -397,8 +411,10 @@ struct TextFitter {
             } else {
                 while (lo < hi) {
                     int mid = (lo + hi + 1) / 2;
-                    if (fitsAtSize(mid)) lo = mid;
-                    else hi = mid - 1;
+                    if (fitsAtSize(mid))
+                        lo = mid;
+                    else
+                        hi = mid - 1;
                 }
                 chosen = float(lo);
             }
@@ -416,7 +432,8 @@ FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shape
 
 // ---------------------------------------------------------------- drawing
 
-void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper, const SpriteLookup& sprites) {
+void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper,
+                    const SpriteLookup& sprites) {
     for (const Node& n : mNodes) {
         auto* o = static_cast<GameObject*>(handles::resolve(n.object));
         if (!o || !o->activeInHierarchy()) continue;
@@ -437,15 +454,17 @@ void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper
         if (auto* t = o->getComponent<Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) {
             FittedText fit = fitText(*t, n.rect, n.scale, shaper);
             render::RasterText raster = shaper.rasterize(t->text, fit.style);
-            out.push_back(render::makeTextItem(raster, fit.area, fit.style.align, fit.valign, t->color * tint));
+            out.push_back(
+                render::makeTextItem(raster, fit.area, fit.style.align, fit.valign, t->color * tint));
         }
         if (auto* rich = o->getComponent<RichText>(); rich && rich->isActiveAndEnabled())
             drawRichText(*rich, n.rect, n.scale, tint, out, shaper, sprites);
     }
 }
 
-void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
-                            render::TextShaper& shaper, const SpriteLookup& sprites) {
+void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint,
+                            std::vector<render::UiItem>& out, render::TextShaper& shaper,
+                            const SpriteLookup& sprites) {
     render::TextStyle style;
     style.pixelSize = rich.fontSize * scale;
     style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
@@ -488,4 +507,4 @@ void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint, s
     }
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -33,21 +33,21 @@ using render::FillOrigin;
 using render::Rect;
 
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition;      // canvas units from the anchor reference point
-    Vec2 sizeDelta{100, 100};   // canvas units added to the anchor box
+    Vec2 anchoredPosition;    // canvas units from the anchor reference point
+    Vec2 sizeDelta{100, 100}; // canvas units added to the anchor box
 
     // Stretches over the whole parent (anchors 0..1, no size delta).
     void stretch();
 };
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1280, 720};
-    float match = 0.5f;  // 0: match width, 1: match height
+    float match = 0.5f; // 0: match width, 1: match height
     int sortingOrder = 0;
     // On a canvas nested in another canvas's tree: draw this subtree (laid out in its parent's
     // rectangle as usual) by its own sortingOrder among the root canvases instead of in tree
@@ -59,18 +59,18 @@ public:
 };
 
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::white();
-    bool raycastTarget = true;  // receives touches (and blocks those below)
+    bool raycastTarget = true; // receives touches (and blocks those below)
 };
 
 class Image : public Graphic {
-public:
-    std::string sprite;  // name of a generated sprite; empty draws the colour alone
+  public:
+    std::string sprite; // name of a generated sprite; empty draws the colour alone
     FillMethod fillMethod = FillMethod::None;
     FillOrigin fillOrigin = FillOrigin::Left;
     bool fillClockwise = true;
-    float cornerRadius = 0;  // canvas units
+    float cornerRadius = 0; // canvas units
     // 0..1 of the image shown (by fillMethod). Set it through setFillAmount, which holds it
     // within 0..1 as an image fill is.
     float fillAmount = 1;
@@ -78,16 +78,22 @@ public:
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class Text : public Graphic {
-public:
+  public:
     Text() { raycastTarget = false; }
     std::string text;
-    float fontSize = 28;  // canvas units
+    float fontSize = 28; // canvas units
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;
@@ -95,32 +101,32 @@ public:
     // width without splitting a word when `wrap` is set, on one line otherwise. Translations
     // and changing numbers stay inside their box.
     bool bestFit = true;
-    float minFontSize = 12;  // canvas units
-    Vec2 padding;            // canvas units kept clear inside the rectangle, on each side
+    float minFontSize = 12; // canvas units
+    Vec2 padding;           // canvas units kept clear inside the rectangle, on each side
 
-private:
+  private:
     friend struct TextFitter;
-    std::string mFitKey;  // what the cached fit was computed for
+    std::string mFitKey; // what the cached fit was computed for
     float mFitPixels = 0;
 };
 
 // How a text is drawn inside `rect` (pixels) at canvas scale `scale`.
 struct FittedText {
-    Rect area;  // the rectangle less the padding: where the text is placed
+    Rect area; // the rectangle less the padding: where the text is placed
     render::TextStyle style;
     render::VerticalAlign valign = render::VerticalAlign::Middle;
-    bool fits = true;  // false when even the smallest allowed size overflows the rectangle
+    bool fits = true; // false when even the smallest allowed size overflows the rectangle
 };
 FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shaper);
 
 // What a component implements to receive pointer input on its object (or its children).
 struct PointerEventData {
     int pointerId = 0;
-    Vec2 position;  // pixels
-    Rect rect;      // the receiving object's rectangle, pixels
+    Vec2 position; // pixels
+    Rect rect;     // the receiving object's rectangle, pixels
 };
 class PointerHandler {
-public:
+  public:
     virtual ~PointerHandler() = default;
     virtual void onPointerDown(const PointerEventData&) {}
     virtual void onPointerUp(const PointerEventData&) {}
@@ -130,7 +136,7 @@ public:
 
 // Something the player presses: interactable flag and the pressed / disabled looks.
 class Selectable : public Component, public PointerHandler {
-public:
+  public:
     bool interactable = true;
     Color pressedTint{0.78f, 0.78f, 0.78f, 1};
     Color disabledTint{0.62f, 0.62f, 0.62f, 0.55f};
@@ -142,31 +148,31 @@ public:
     void onPointerUp(const PointerEventData&) override { mPressed = false; }
     void onDisable() override { mPressed = false; }
 
-protected:
+  protected:
     bool mPressed = false;
 };
 
 class Button : public Selectable {
-public:
+  public:
     AuthoredEvent onClick;
     void onPointerClick(const PointerEventData&) override;
 };
 
 // Held while a finger is on it (the on-screen driving controls).
 class HoldButton : public Selectable {
-public:
-    bool pressed = false;  // also set by code (a script may press the button)
+  public:
+    bool pressed = false; // also set by code (a script may press the button)
     void onPointerDown(const PointerEventData& e) override;
     void onPointerUp(const PointerEventData& e) override;
     void onDisable() override;
 };
 
 class Slider : public Selectable {
-public:
+  public:
     float minValue = 0, maxValue = 1;
     bool wholeNumbers = false;
-    Ref<Image> fill;             // shows the value as a horizontal fill
-    Ref<RectTransform> handle;   // moved along the slider
+    Ref<Image> fill;           // shows the value as a horizontal fill
+    Ref<RectTransform> handle; // moved along the slider
     AuthoredEvent onValueChanged;
 
     float value = 0;
@@ -178,7 +184,7 @@ public:
     void onPointerDown(const PointerEventData& e) override;
     void onDrag(const PointerEventData& e) override;
 
-private:
+  private:
     void fromPointer(Vec2 px);
     Rect mRect;
 };
@@ -190,7 +196,7 @@ void registerUiTypes();
 class RichText;
 
 class UiSystem {
-public:
+  public:
     explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }
     ~UiSystem() {
         if (sCurrent == this) sCurrent = nullptr;
@@ -222,7 +228,7 @@ public:
     using SpriteLookup = std::function<const render::Texture*(const std::string& name)>;
     void draw(std::vector<render::UiItem>& out, render::TextShaper& text, const SpriteLookup& sprites);
 
-private:
+  private:
     void drawRichText(RichText& rich, Rect box, float scale, Color tint, std::vector<render::UiItem>& out,
                       render::TextShaper& shaper, const SpriteLookup& sprites);
     struct Node {
@@ -241,11 +247,13 @@ private:
 
     World& mWorld;
     float mWidth = 1280, mHeight = 720;
-    std::vector<Node> mNodes;  // drawing order
+    std::vector<Node> mNodes; // drawing order
     std::map<HandleId, size_t, bool (*)(const HandleId&, const HandleId&)> mIndex{
-        [](const HandleId& a, const HandleId& b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }};
-    std::map<int, HandleId> mPressed;  // pointer id -> object whose handler got the down
+        [](const HandleId& a, const HandleId& b) {
+            return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+        }};
+    std::map<int, HandleId> mPressed; // pointer id -> object whose handler got the down
     static inline UiSystem* sCurrent = nullptr;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

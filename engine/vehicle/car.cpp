@@ -1,9 +1,9 @@
 // Car: btRaycastVehicle driven by our inputs, plus the assists that make it pleasant on a
 // narrow sky track (speed-sensitive steering, downforce, anti-roll, air control).
 #include <engine/core/log.h>
+#include <engine/math/heading.h>
 #include <engine/physics/bullet.h>
 #include <engine/vehicle/car.h>
-#include <engine/math/heading.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -26,7 +26,9 @@ constexpr float kMaxSuspensionLoad = 6.0f;
 // The drive force holds up to this fraction of top speed, then fades to zero at it.
 constexpr float kFullForceFraction = 0.6f;
 
-float clampf(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
+float clampf(float v, float lo, float hi) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f;
+}
 
 // Drive force factor at `speed` for a top speed (both m/s).
 float forceCurve(float speed, float top) {
@@ -34,7 +36,7 @@ float forceCurve(float speed, float top) {
     return clamp01((1.0f - speed / top) / (1.0f - kFullForceFraction));
 }
 
-}  // namespace
+} // namespace
 
 Vec3 CarTuning::wheelConnection(int wheel) const {
     float x = (wheel == 0 || wheel == 2) ? -trackWidth * 0.5f : trackWidth * 0.5f;
@@ -62,16 +64,17 @@ struct WheelRaycaster : btVehicleRaycaster {
         result.m_hitPointInWorld = physics::toBullet(hit->point);
         result.m_hitNormalInWorld = physics::toBullet(hit->normal);
         result.m_distFraction = hit->distance / length;
-        return this;  // any non-null marker: the vehicle drives against the fixed body
+        return this; // any non-null marker: the vehicle drives against the fixed body
     }
     PhysicsWorld& world;
     BodyId body;
 };
 
-}  // namespace
+} // namespace
 
 struct Car::Bullet {
-    Bullet(PhysicsWorld& w, BodyId b, btRigidBody* rb) : raycaster(w, b), vehicle(btRaycastVehicle::btVehicleTuning{}, rb, &raycaster) {
+    Bullet(PhysicsWorld& w, BodyId b, btRigidBody* rb)
+        : raycaster(w, b), vehicle(btRaycastVehicle::btVehicleTuning{}, rb, &raycaster) {
         vehicle.setCoordinateSystem(0, 1, 2);
     }
     WheelRaycaster raycaster;
@@ -82,7 +85,8 @@ struct Car::Bullet {
 // ---------------------------------------------------------------------------------------
 // Creation
 
-BodyId createCarBody(PhysicsWorld& world, const CarTuning& tuning, Vec3 position, Quat rotation, uint64_t userId) {
+BodyId createCarBody(PhysicsWorld& world, const CarTuning& tuning, Vec3 position, Quat rotation,
+                     uint64_t userId) {
     physics::BodyDef def;
     def.type = physics::BodyType::Dynamic;
     def.position = position;
@@ -93,7 +97,8 @@ BodyId createCarBody(PhysicsWorld& world, const CarTuning& tuning, Vec3 position
     def.friction = 0.4f;
     def.continuous = true;
     def.userId = userId;
-    def.colliders.push_back(physics::ColliderDef::solid(physics::ShapeDef::box(tuning.chassisHalfExtents), userId));
+    def.colliders.push_back(
+        physics::ColliderDef::solid(physics::ShapeDef::box(tuning.chassisHalfExtents), userId));
     return world.createBody(def);
 }
 
@@ -102,7 +107,8 @@ std::unique_ptr<Car> Car::create(PhysicsWorld& world, BodyId chassis, CarTuning 
         log::error("vehicle: car '{}' needs a live dynamic chassis body", tuning.name);
         return nullptr;
     }
-    for (const std::string& m : sanitizeTuning(tuning)) log::error("vehicle: car '{}': {}", tuning.name, m);
+    for (const std::string& m : sanitizeTuning(tuning))
+        log::error("vehicle: car '{}': {}", tuning.name, m);
     return std::unique_ptr<Car>(new Car(world, chassis, std::move(tuning)));
 }
 
@@ -117,7 +123,9 @@ Car::Car(PhysicsWorld& world, BodyId chassis, CarTuning tuning)
 
 Car::~Car() = default;
 
-bool Car::alive() const { return mWorld.isValid(mBody) && physics::bulletRigidBody(mWorld, mBody) != nullptr; }
+bool Car::alive() const {
+    return mWorld.isValid(mBody) && physics::bulletRigidBody(mWorld, mBody) != nullptr;
+}
 
 void Car::buildWheels() {
     btRaycastVehicle& v = mBullet->vehicle;
@@ -146,7 +154,8 @@ void Car::buildWheels() {
 }
 
 void Car::setTuning(CarTuning tuning) {
-    for (const std::string& m : sanitizeTuning(tuning)) log::error("vehicle: car '{}': {}", tuning.name, m);
+    for (const std::string& m : sanitizeTuning(tuning))
+        log::error("vehicle: car '{}': {}", tuning.name, m);
     mTuning = std::move(tuning);
     if (!alive()) return;
     mWorld.setMass(mBody, mTuning.mass);
@@ -163,15 +172,25 @@ void Car::setInput(const CarInput& in) {
     mInput.handbrake = in.handbrake;
     mInput.boost = in.boost;
 }
-void Car::setThrottle(float v) { mInput.throttle = clampf(v, 0, 1); }
-void Car::setBrake(float v) { mInput.brake = clampf(v, 0, 1); }
-void Car::setSteering(float v) { mInput.steering = clampf(v, -1, 1); }
-void Car::setNitro(float reserve) { mNitro = clampf(reserve, 0, 100); }
+void Car::setThrottle(float v) {
+    mInput.throttle = clampf(v, 0, 1);
+}
+void Car::setBrake(float v) {
+    mInput.brake = clampf(v, 0, 1);
+}
+void Car::setSteering(float v) {
+    mInput.steering = clampf(v, -1, 1);
+}
+void Car::setNitro(float reserve) {
+    mNitro = clampf(reserve, 0, 100);
+}
 void Car::setNitroConsumption(float perSecond) {
     if (std::isfinite(perSecond) && perSecond >= 0) mTuning.nitroConsumption = perSecond;
 }
 
-float Car::speedKmh() const { return mWorld.linearVelocity(mBody).length() * kKmh; }
+float Car::speedKmh() const {
+    return mWorld.linearVelocity(mBody).length() * kKmh;
+}
 float Car::forwardSpeedKmh() const {
     return dot(mWorld.linearVelocity(mBody), mWorld.rotation(mBody) * Vec3::forward()) * kKmh;
 }
@@ -182,7 +201,8 @@ bool Car::grounded(Wheel w) const {
 }
 int Car::groundedWheels() const {
     int n = 0;
-    for (int i = 0; i < kWheelCount; ++i) n += grounded(Wheel(i));
+    for (int i = 0; i < kWheelCount; ++i)
+        n += grounded(Wheel(i));
     return n;
 }
 
@@ -213,7 +233,8 @@ void Car::reset(float lift) {
     mWorld.setAngularVelocity(mBody, {});
     mSteerDeg = 0;
     mBullet->vehicle.resetSuspension();
-    for (int i = 0; i < kWheelCount; ++i) mBullet->vehicle.setSteeringValue(0, i);
+    for (int i = 0; i < kWheelCount; ++i)
+        mBullet->vehicle.setSteeringValue(0, i);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -237,7 +258,8 @@ void Car::fixedUpdate(float dt) {
     float speedFraction = clamp01(std::fabs(forwardSpeed) * kKmh / t.topSpeedKmh);
     float lock = lerp(t.maxSteerDeg, t.highSpeedSteerDeg, speedFraction);
     mSteerDeg = moveTowards(mSteerDeg, in.steering * lock, t.steerSpeedDeg * dt);
-    for (int i = 0; i < 2; ++i) mBullet->vehicle.setSteeringValue(mSteerDeg * kDegToRad, i);
+    for (int i = 0; i < 2; ++i)
+        mBullet->vehicle.setSteeringValue(mSteerDeg * kDegToRad, i);
 
     applyDrive(dt, forwardSpeed, in);
     // The vehicle casts its rays now and leaves suspension and tyre impulses on the chassis.
@@ -262,18 +284,19 @@ void Car::applyDrive(float dt, float forwardSpeed, const CarInput& in) {
     const CarTuning& t = mTuning;
     btRaycastVehicle& v = mBullet->vehicle;
     float top = (mBoosting ? std::max(t.boostTopSpeedKmh, t.topSpeedKmh) : t.topSpeedKmh) / kKmh;
-    float drive = 0;     // N along the nose, all driven wheels together
-    float brake = 0;     // N, all wheels together
+    float drive = 0; // N along the nose, all driven wheels together
+    float brake = 0; // N, all wheels together
     if (in.brake > 0 && forwardSpeed > kReverseThreshold) {
         brake = in.brake * t.brakeForce;
     } else if (in.brake > 0) {
         drive = -in.brake * t.maxDriveForce * 0.6f * forceCurve(-forwardSpeed, t.reverseSpeedKmh / kKmh);
     } else if (in.throttle > 0 && forwardSpeed < -kReverseThreshold) {
-        brake = in.throttle * t.brakeForce;  // rolling back: throttle brakes first
+        brake = in.throttle * t.brakeForce; // rolling back: throttle brakes first
     } else if (in.throttle > 0) {
         // Below top speed the engine also covers air drag, so the car really reaches it.
         float curve = forceCurve(forwardSpeed, top);
-        drive = in.throttle * (t.maxDriveForce * curve + (curve > 0 ? t.aeroDrag * forwardSpeed * forwardSpeed : 0));
+        drive = in.throttle *
+                (t.maxDriveForce * curve + (curve > 0 ? t.aeroDrag * forwardSpeed * forwardSpeed : 0));
     }
     // Rolling resistance as a light brake keeps a coasting car from rolling forever.
     float rolling = t.rollingResistance * t.mass * kGravity;
@@ -318,8 +341,9 @@ void Car::applyAssists(float dt, float forwardSpeed) {
             const btWheelInfo& l = v.getWheelInfo(axle * 2);
             const btWheelInfo& r = v.getWheelInfo(axle * 2 + 1);
             auto compression = [&](const btWheelInfo& w) {
-                return w.m_raycastInfo.m_isInContact ? t.suspensionRestLength - w.m_raycastInfo.m_suspensionLength
-                                                     : 0.0f;
+                return w.m_raycastInfo.m_isInContact
+                           ? t.suspensionRestLength - w.m_raycastInfo.m_suspensionLength
+                           : 0.0f;
             };
             float f = (compression(l) - compression(r)) * t.antiRoll;
             if (f == 0) continue;
@@ -338,11 +362,11 @@ void Car::applyAssists(float dt, float forwardSpeed) {
     local.x *= fade;
     local.z *= fade;
     w = rot * local;
-    Vec3 lean = cross(up, Vec3::up());  // axis toward level, length sin(lean angle)
+    Vec3 lean = cross(up, Vec3::up()); // axis toward level, length sin(lean angle)
     if (dot(up, Vec3::up()) > 0) w += lean * (t.airUpright * dt);
     float spin = w.length();
     if (spin > t.airMaxSpin) w = w * (t.airMaxSpin / spin);
     mWorld.setAngularVelocity(mBody, w);
 }
 
-}  // namespace engine::vehicle
+} // namespace engine::vehicle

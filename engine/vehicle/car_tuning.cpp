@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <string>
 #include <sstream>
+#include <string>
 
 namespace engine::vehicle {
 
@@ -71,12 +71,12 @@ const reflect::TypeDesc& tuningType() {
     return reflect::describe<CarTuning>();
 }
 
-}  // namespace
+} // namespace
 
 void registerCarTuningTypes() {
     static const bool registered = [] {
-        reflect::enumeration<Drive>("Drive", {{"rear", int(Drive::Rear)}, {"front", int(Drive::Front)},
-                                              {"all", int(Drive::All)}});
+        reflect::enumeration<Drive>(
+            "Drive", {{"rear", int(Drive::Rear)}, {"front", int(Drive::Front)}, {"all", int(Drive::All)}});
         auto r = reflect::record<CarTuning>("CarTuning")
                      .field<&CarTuning::name>("name")
                      .field<&CarTuning::drive>("drive")
@@ -120,9 +120,7 @@ void registerCarTuningTypes() {
     (void)registered;
 }
 
-namespace {
-
-}  // namespace
+namespace {} // namespace
 
 std::vector<std::string> sanitizeTuning(CarTuning& t) {
     std::vector<std::string> problems;
@@ -130,8 +128,8 @@ std::vector<std::string> sanitizeTuning(CarTuning& t) {
     for (const FloatField& f : kFloatFields) {
         float v = t.*f.member;
         if (std::isfinite(v) && v >= f.min && v <= f.max) continue;
-        problems.push_back(fmt::format("field \"{}\" = {} is outside {}..{}; using {}", f.name, v, f.min, f.max,
-                                       defaults.*f.member));
+        problems.push_back(fmt::format("field \"{}\" = {} is outside {}..{}; using {}", f.name, v, f.min,
+                                       f.max, defaults.*f.member));
         t.*f.member = defaults.*f.member;
     }
     if (!validExtents(t.chassisHalfExtents)) {
@@ -146,7 +144,8 @@ CarCatalogue parseCarTunings(std::string_view text, std::string_view source) {
     const reflect::TypeDesc& type = tuningType();
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("cars") || !doc["cars"].is_array()) {
-        out.errors.push_back(fmt::format("{}: expected an object with a \"cars\" array; using a default car", source));
+        out.errors.push_back(
+            fmt::format("{}: expected an object with a \"cars\" array; using a default car", source));
         out.cars.push_back(CarTuning{});
         return out;
     }
@@ -173,10 +172,13 @@ CarCatalogue parseCarTunings(std::string_view text, std::string_view source) {
             }
             CarTuning trial = t;
             std::string error;
-            if (reflect::fromJson(*field->type, field->address(&trial), it.value(), refs, error)) t = trial;
-            else out.errors.push_back(label + fmt::format(": field \"{}\": {}", it.key(), error));
+            if (reflect::fromJson(*field->type, field->address(&trial), it.value(), refs, error))
+                t = trial;
+            else
+                out.errors.push_back(label + fmt::format(": field \"{}\": {}", it.key(), error));
         }
-        for (const std::string& problem : sanitizeTuning(t)) out.errors.push_back(label + ": " + problem);
+        for (const std::string& problem : sanitizeTuning(t))
+            out.errors.push_back(label + ": " + problem);
         out.cars.push_back(t);
     }
     if (out.cars.empty()) {
@@ -195,7 +197,8 @@ CarCatalogue loadCarTunings(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     CarCatalogue c = parseCarTunings(text.str(), path);
-    for (const std::string& e : c.errors) log::error("vehicle: {}", e);
+    for (const std::string& e : c.errors)
+        log::error("vehicle: {}", e);
     return c;
 }
 
@@ -225,4 +228,4 @@ std::string formatCarTunings(const std::vector<CarTuning>& cars) {
     return doc.dump(2) + "\n";
 }
 
-}  // namespace engine::vehicle
+} // namespace engine::vehicle

@@ -32,28 +32,28 @@ namespace engine::vehicle {
 // Car
 
 class CarController : public Component {
-public:
+  public:
     // A model name of assets/data/cars.json ("Starter", ... in showroom order); empty or
     // unknown takes the first. Changing it at run time retunes the car.
     std::string model;
 
     // Inputs: written each frame by the input driver for the player's car, or by game code
     // (the nitro button writes throttleInput = 1). Read at every physics step.
-    float throttleInput = 0;  // 0..1
-    float brakeInput = 0;     // 0..1; reverses once stopped
-    float steerInput = 0;     // -1 (left) .. 1 (right)
+    float throttleInput = 0; // 0..1
+    float brakeInput = 0;    // 0..1; reverses once stopped
+    float steerInput = 0;    // -1 (left) .. 1 (right)
     bool handbrakeInput = false;
     // Boost strength 0..2: the input driver writes 2 while nitro is held; the car boosts
     // (with throttle) while it is above 0.5.
     float boostInput = 0;
 
     // Nitro, kept in sync with the car both ways: set them and the car takes the values.
-    float nitroReserve = 100;     // 0..100
-    float nitroConsumption = 25;  // reserve per second while boosting (from the model)
-    float nitroRegenTimer = 0;    // s since boost was last used; refills once above 3
+    float nitroReserve = 100;    // 0..100
+    float nitroConsumption = 25; // reserve per second while boosting (from the model)
+    float nitroRegenTimer = 0;   // s since boost was last used; refills once above 3
 
     float speedKmh() const;
-    float forwardSpeedKmh() const;  // negative when reversing
+    float forwardSpeedKmh() const; // negative when reversing
     bool grounded(Wheel wheel) const;
     int groundedWheels() const;
     bool boosting() const;
@@ -78,7 +78,7 @@ public:
     void afterPhysicsStep();
     void dropCar() { mCar.reset(); }
 
-private:
+  private:
     void loadModel();
     std::unique_ptr<Car> mCar;
     CarTuning mTuning;
@@ -93,11 +93,11 @@ private:
 // step. With moveObject set the wheel's object is moved to that pose (steered and spun),
 // so its mesh shows it; the wheel is taken from the object's tag when it is a wheel tag.
 class WheelContact : public Component {
-public:
+  public:
     Wheel wheel = Wheel::FrontLeft;
     bool isGrounded = false;
     bool moveObject = true;
-    Vec3 localPosition;  // relative to the object's parent
+    Vec3 localPosition; // relative to the object's parent
     Quat localRotation;
     void onCreate() override;
 };
@@ -106,7 +106,7 @@ public:
 // Scene manager
 
 class VehicleSceneManager : public Component {
-public:
+  public:
     Ref<CarController> playerVehicle;
     // The manager of the scene (on an active object), or null; creates none.
     static VehicleSceneManager* instance(World& world);
@@ -121,7 +121,7 @@ public:
 // per world, kept as an extension of its PhysicsSystem (engine/controls adds it). Without
 // one, the player's car is driven from the input state alone with the default settings.
 class DrivingControls : public PhysicsExtension {
-public:
+  public:
     // The pressed buttons; `nitroButtonShown` when an enabled nitro button is on screen.
     virtual void readTouch(World& world, TouchControls& touch, bool& nitroButtonShown) = 0;
     virtual const VehicleSettings& settings() = 0;
@@ -137,11 +137,11 @@ public:
 // does not (game code presses the button for the key when it allows boost).
 // The vehicle module runs one per world by itself; update() is for tests and tools.
 class CarInputDriver {
-public:
+  public:
     void update(World& world, const input::InputState& input, DrivingControls* controls = nullptr);
 
-private:
-    HandleId mTarget;  // the car written last; another car (or a re-enabled one) gets everything
+  private:
+    HandleId mTarget; // the car written last; another car (or a re-enabled one) gets everything
     CarInput mLast;
     float mLastBoost = 0;
 };
@@ -152,7 +152,7 @@ private:
 // A stand-in driver for test scenes: holds the throttle through the input state, steers
 // toward the line x = centreX, and logs speed and position every reportSeconds.
 class DemoDriver : public Component {
-public:
+  public:
     float centreX = 0;
     float reportSeconds = 1;
     void onStart() override;
@@ -160,7 +160,7 @@ public:
     void onDisable() override;
     void onTriggerEnter(Collider& other) override;
 
-private:
+  private:
     float mSinceReport = 0;
 };
 
@@ -171,4 +171,4 @@ private:
 // and TouchButton names.
 void registerVehicleTypes();
 
-}  // namespace engine::vehicle
+} // namespace engine::vehicle

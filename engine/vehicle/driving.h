@@ -23,16 +23,17 @@ inline constexpr int kTouchButtonCount = 5;
 
 // The on-screen driving buttons: a pressed flag each, set by the UI on press and release.
 class TouchControls {
-public:
+  public:
     void setPressed(TouchButton button, bool pressed) { mPressed[int(button)] = pressed; }
     void press(TouchButton button) { setPressed(button, true); }
     void release(TouchButton button) { setPressed(button, false); }
     bool isPressed(TouchButton button) const { return mPressed[int(button)]; }
     void releaseAll() {
-        for (bool& p : mPressed) p = false;
+        for (bool& p : mPressed)
+            p = false;
     }
 
-private:
+  private:
     bool mPressed[kTouchButtonCount] = {};
 };
 
@@ -45,7 +46,7 @@ inline constexpr std::string_view kRight = "right";
 inline constexpr std::string_view kNitro = "nitro";
 inline constexpr std::string_view kBack = "back";
 inline constexpr std::string_view kHandbrake = "handbrake";
-}  // namespace action
+} // namespace action
 
 // Values of the actions above from keyboard and gamepad, each 0..1.
 struct ActionValues {
@@ -55,7 +56,7 @@ struct ActionValues {
 
 struct VehicleSettings {
     InputMode inputMode = InputMode::TouchButtons;
-    float tiltSensitivity = 1.0f;  // 0..4; full lock at a tilt of 0.5 / sensitivity
+    float tiltSensitivity = 1.0f; // 0..4; full lock at a tilt of 0.5 / sensitivity
 };
 
 // Car input from every source at once. Keyboard and gamepad always steer; on top of
@@ -82,4 +83,4 @@ struct SettingsStore {
 VehicleSettings loadVehicleSettings(const SettingsStore& store);
 void saveVehicleSettings(const VehicleSettings& settings, const SettingsStore& store);
 
-}  // namespace engine::vehicle
+} // namespace engine::vehicle

@@ -5,8 +5,8 @@
 // driver · set-up.
 #include <engine/core/log.h>
 #include <engine/input/global.h>
-#include <engine/scene/assets.h>
 #include <engine/math/heading.h>
+#include <engine/scene/assets.h>
 #include <engine/scene/world_registry.h>
 #include <engine/vehicle/components.h>
 
@@ -31,11 +31,12 @@ WorldRegistry<VehicleSceneManager>& managers() {
 // Car stepping: one extension per physics system
 
 class VehicleStep : public PhysicsExtension {
-public:
+  public:
     explicit VehicleStep(World& world) : mWorld(world) {}
     // The cars drive bodies of the world that goes with the system: they go first.
     ~VehicleStep() override {
-        for (CarController* c : cars().of(mWorld)) c->dropCar();
+        for (CarController* c : cars().of(mWorld))
+            c->dropCar();
     }
 
     void beforeStep(PhysicsSystem& system, float dt) override {
@@ -52,7 +53,7 @@ public:
             if (!c->isReleased() && c->gameObject().activeInHierarchy()) c->afterPhysicsStep();
     }
 
-private:
+  private:
     World& mWorld;
     CarInputDriver mDriver;
     uint64_t mFrame = ~uint64_t(0);
@@ -69,7 +70,8 @@ const CarCatalogue& catalogue(const std::string& path) {
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
     CarCatalogue c = path.empty() ? CarCatalogue{{CarTuning{}}, {}} : loadCarTunings(path);
-    for (const std::string& e : c.errors) log::error("vehicle: {}", e);
+    for (const std::string& e : c.errors)
+        log::error("vehicle: {}", e);
     return loaded.emplace(path, std::move(c)).first->second;
 }
 
@@ -81,7 +83,7 @@ Wheel wheelFromTag(std::string_view tag, Wheel fallback) {
     return fallback;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Car controller
@@ -97,7 +99,9 @@ void CarController::onCreate() {
     ensureStepper(world());
 }
 
-void CarController::onEnable() { ensureStepper(world()); }
+void CarController::onEnable() {
+    ensureStepper(world());
+}
 
 void CarController::onDestroy() {
     cars().remove(this);
@@ -108,13 +112,15 @@ void CarController::loadModel() {
     std::string path;
     if (!world().assets().root().empty()) path = (world().assets().root() / "data" / "cars.json").string();
     const CarCatalogue& cat = catalogue(path);
-    const std::vector<CarTuning>& list = cat.cars;  // never empty
+    const std::vector<CarTuning>& list = cat.cars; // never empty
     const CarTuning* found = &list[0];
     if (!model.empty()) {
         auto it = std::find_if(list.begin(), list.end(), [&](const CarTuning& t) { return t.name == model; });
-        if (it != list.end()) found = &*it;
-        else log::error("vehicle: {} asks for car model '{}', which cars.json does not list; using '{}'",
-                        gameObject().path(), model, list[0].name);
+        if (it != list.end())
+            found = &*it;
+        else
+            log::error("vehicle: {} asks for car model '{}', which cars.json does not list; using '{}'",
+                       gameObject().path(), model, list[0].name);
     }
     mTuning = *found;
     mLoadedModel = model;
@@ -132,7 +138,8 @@ void CarController::physicsStep(PhysicsSystem& system, float dt) {
     if (!mModelLoaded || model != mLoadedModel) loadModel();
     auto* rb = getComponent<Rigidbody>();
     if (!rb) {
-        if (!mWarnedNoBody) log::error("vehicle: CarController on {} needs a Rigidbody on its object", gameObject().path());
+        if (!mWarnedNoBody)
+            log::error("vehicle: CarController on {} needs a Rigidbody on its object", gameObject().path());
         mWarnedNoBody = true;
         return;
     }
@@ -148,7 +155,8 @@ void CarController::physicsStep(PhysicsSystem& system, float dt) {
         mSyncedReserve = mCar->nitro();
         mSyncedTimer = mCar->nitroRegenTimer();
         mWheels.clear();
-        for (WheelContact* w : gameObject().getComponentsInChildren<WheelContact>(true)) mWheels.push_back(w->handle());
+        for (WheelContact* w : gameObject().getComponentsInChildren<WheelContact>(true))
+            mWheels.push_back(w->handle());
     }
     if (nitroReserve != mSyncedReserve) mCar->setNitro(nitroReserve);
     if (nitroRegenTimer != mSyncedTimer) mCar->setNitroRegenTimer(nitroRegenTimer);
@@ -187,10 +195,18 @@ float CarController::speedKmh() const {
     auto* rb = getComponent<Rigidbody>();
     return rb ? rb->velocity().length() * 3.6f : 0.0f;
 }
-float CarController::forwardSpeedKmh() const { return mCar ? mCar->forwardSpeedKmh() : 0.0f; }
-bool CarController::grounded(Wheel wheel) const { return mCar && mCar->grounded(wheel); }
-int CarController::groundedWheels() const { return mCar ? mCar->groundedWheels() : 0; }
-bool CarController::boosting() const { return mCar && mCar->boosting(); }
+float CarController::forwardSpeedKmh() const {
+    return mCar ? mCar->forwardSpeedKmh() : 0.0f;
+}
+bool CarController::grounded(Wheel wheel) const {
+    return mCar && mCar->grounded(wheel);
+}
+int CarController::groundedWheels() const {
+    return mCar ? mCar->groundedWheels() : 0;
+}
+bool CarController::boosting() const {
+    return mCar && mCar->boosting();
+}
 
 void CarController::resetVehicle() {
     PhysicsSystem* s = PhysicsSystem::of(world());
@@ -200,7 +216,9 @@ void CarController::resetVehicle() {
     transform().setPositionAndRotation(pw.position(mCar->body()), pw.rotation(mCar->body()));
 }
 
-CarController* CarController::first(World& world) { return cars().firstActive(world); }
+CarController* CarController::first(World& world) {
+    return cars().firstActive(world);
+}
 
 CarController* CarController::player(World& world) {
     VehicleSceneManager* m = VehicleSceneManager::instance(world);
@@ -216,14 +234,22 @@ CarController* CarController::player(World& world) {
 // ---------------------------------------------------------------------------------------
 // Wheels
 
-void WheelContact::onCreate() { wheel = wheelFromTag(tag(), wheel); }
+void WheelContact::onCreate() {
+    wheel = wheelFromTag(tag(), wheel);
+}
 
 // ---------------------------------------------------------------------------------------
 // Scene manager
 
-VehicleSceneManager* VehicleSceneManager::instance(World& world) { return managers().firstActive(world); }
-void VehicleSceneManager::onCreate() { managers().add(&world(), this); }
-void VehicleSceneManager::onDestroy() { managers().remove(this); }
+VehicleSceneManager* VehicleSceneManager::instance(World& world) {
+    return managers().firstActive(world);
+}
+void VehicleSceneManager::onCreate() {
+    managers().add(&world(), this);
+}
+void VehicleSceneManager::onDestroy() {
+    managers().remove(this);
+}
 
 // ---------------------------------------------------------------------------------------
 // Input driver
@@ -298,7 +324,8 @@ void DemoDriver::onDisable() {
 }
 
 void DemoDriver::onTriggerEnter(Collider& other) {
-    log::info("demo: {} entered {} at {:.1f} s", gameObject().name(), other.gameObject().name(), world().time().time());
+    log::info("demo: {} entered {} at {:.1f} s", gameObject().name(), other.gameObject().name(),
+              world().time().time());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -306,9 +333,10 @@ void DemoDriver::onTriggerEnter(Collider& other) {
 
 void registerVehicleTypes() {
     registerCarTuningTypes();
-    reflect::enumeration<Wheel>("Wheel", {{"FrontLeft", 0}, {"FrontRight", 1}, {"RearLeft", 2}, {"RearRight", 3}});
-    reflect::enumeration<TouchButton>("TouchButton",
-                                      {{"Accelerate", 0}, {"Brake", 1}, {"Left", 2}, {"Right", 3}, {"Nitro", 4}});
+    reflect::enumeration<Wheel>("Wheel",
+                                {{"FrontLeft", 0}, {"FrontRight", 1}, {"RearLeft", 2}, {"RearRight", 3}});
+    reflect::enumeration<TouchButton>(
+        "TouchButton", {{"Accelerate", 0}, {"Brake", 1}, {"Left", 2}, {"Right", 3}, {"Nitro", 4}});
     reflect::enumeration<InputMode>("InputMode", {{"TouchButtons", 0}, {"Tilt", 1}, {"SteeringWheel", 2}});
     registerComponent<CarController>("CarController")
         .field<&CarController::model>("model")
@@ -332,4 +360,4 @@ void registerVehicleTypes() {
         .field<&DemoDriver::reportSeconds>("reportSeconds");
 }
 
-}  // namespace engine::vehicle
+} // namespace engine::vehicle

@@ -6,17 +6,25 @@
 
 using engine::prefs;
 
-std::string Game_Controller::missionLevelsKey(int mission) { return "Mission" + std::to_string(mission) + "Levels"; }
+std::string Game_Controller::missionLevelsKey(int mission) {
+    return "Mission" + std::to_string(mission) + "Levels";
+}
 
-int Game_Controller::getAailableMissions() { return prefs().getInt("UnlockedMissions", 1); }
+int Game_Controller::getAailableMissions() {
+    return prefs().getInt("UnlockedMissions", 1);
+}
 
-int Game_Controller::getTotalMissions() { return totalMissions; }
+int Game_Controller::getTotalMissions() {
+    return totalMissions;
+}
 
 int Game_Controller::getAvailableLevels() {
     return std::min(prefs().getInt(missionLevelsKey(selected_Mission), 1), totalLevels);
 }
 
-int Game_Controller::getTotalLevels() { return totalLevels; }
+int Game_Controller::getTotalLevels() {
+    return totalLevels;
+}
 
 void Game_Controller::unlockNextMission() {
     int n = prefs().getInt("UnlockedMissions", 1) + 1;
@@ -24,7 +32,9 @@ void Game_Controller::unlockNextMission() {
     prefs().setInt("UnlockedMissions", n);
 }
 
-void Game_Controller::unlockMissionNO(int index) { prefs().setInt("UnlockedMissions", index); }
+void Game_Controller::unlockMissionNO(int index) {
+    prefs().setInt("UnlockedMissions", index);
+}
 
 void Game_Controller::unlockNextLevel() {
     const int L = selected_Level, M = selected_Mission, T = totalLevels;
@@ -35,7 +45,7 @@ void Game_Controller::unlockNextLevel() {
         unlockNextMission();
         return;
     }
-    if (L != getAvailableLevels()) return;  // replaying an older level unlocks nothing
+    if (L != getAvailableLevels()) return; // replaying an older level unlocks nothing
     if (L == T && mayOpenNextMission()) {
         unlockNextMission();
         return;

@@ -29,7 +29,7 @@ class orvel;
 class GamePlayCanvasPanel;
 
 class Game_Controller : public Singleton<Game_Controller> {
-public:
+  public:
     // ---- state
     int totalLevels = 10;
     int totalMissions = 0;

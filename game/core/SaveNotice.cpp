@@ -8,9 +8,9 @@ namespace {
 
 constexpr const char* kNoticeName = "-Save Notice";
 constexpr float kNoticeSeconds = 8;
-constexpr int kNoticeSortingOrder = 31000;  // above the game's canvases and any ad
+constexpr int kNoticeSortingOrder = 31000; // above the game's canvases and any ad
 
-}  // namespace
+} // namespace
 
 std::string shortSaveReason(const std::string& reason) {
     size_t cut = reason.find(" (");
@@ -34,7 +34,7 @@ void showSaveNotice(engine::World& world, const std::string& line) {
     auto* back = strip->addComponent<ui::Image>();
     back->color = Color(0.55f, 0.12f, 0.1f, 0.92f);
     back->cornerRadius = 12;
-    back->raycastTarget = false;  // the game stays playable underneath
+    back->raycastTarget = false; // the game stays playable underneath
 
     GameObject* label = world.createObject("Text", strip);
     auto* lrt = label->addComponent<ui::RectTransform>();

@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename T>
-bool inRange(const SaveList<T>& list, int i) {
+template <typename T> bool inRange(const SaveList<T>& list, int i) {
     return list && i >= 0 && size_t(i) < list->size();
 }
 
@@ -43,17 +42,18 @@ void backUpUnreadable(const std::string& key, const std::string& text) {
         backup = key + ".unreadable-" + std::to_string(n);
     }
     bool kept = engine::prefs().setString(backup, text);
-    engine::log::warn("SelectorData: the record under '{}' cannot be read ({} bytes); {} '{}', playing with the "
-                      "record in memory",
-                      key, text.size(), kept ? "its text is kept under" : "could not keep its text under", backup);
+    engine::log::warn(
+        "SelectorData: the record under '{}' cannot be read ({} bytes); {} '{}', playing with the "
+        "record in memory",
+        key, text.size(), kept ? "its text is kept under" : "could not keep its text under", backup);
 }
 
 // Pads `list` with `authored`'s entries up to its length; true when it changed.
-template <typename T>
-bool padFrom(SaveList<T>& list, const SaveList<T>& authored) {
+template <typename T> bool padFrom(SaveList<T>& list, const SaveList<T>& authored) {
     if (!authored || (list && list->size() >= authored->size())) return false;
     if (!list) list.emplace();
-    for (size_t i = list->size(); i < authored->size(); ++i) list->push_back((*authored)[i]);
+    for (size_t i = list->size(); i < authored->size(); ++i)
+        list->push_back((*authored)[i]);
     return true;
 }
 
@@ -64,7 +64,8 @@ bool padFrom(SaveList<T>& list, const SaveList<T>& authored) {
 std::vector<std::string> fitToAuthored(SelectorSave& s, const SelectorSave& authored) {
     std::vector<std::string> changed;
     auto pad = [&](auto& list, const auto& from, const char* name) {
-        if (padFrom(list, from)) changed.push_back(fmt::format("{} completed to {} entries", name, list->size()));
+        if (padFrom(list, from))
+            changed.push_back(fmt::format("{} completed to {} entries", name, list->size()));
     };
     pad(s.Pos_Save_Index, authored.Pos_Save_Index, "Pos_Save_Index");
     pad(s.Locked, authored.Locked, "Locked");
@@ -94,7 +95,8 @@ std::vector<std::string> fitToAuthored(SelectorSave& s, const SelectorSave& auth
         const int cars = int(authored.Locked->size());
         auto fallback = [&](int v) { return v >= 0 && v < cars ? v : 0; };
         if (s.itemSelectedIndex < 0 || s.itemSelectedIndex >= cars) {
-            changed.push_back(fmt::format("itemSelectedIndex {} is not one of the {} cars", s.itemSelectedIndex, cars));
+            changed.push_back(
+                fmt::format("itemSelectedIndex {} is not one of the {} cars", s.itemSelectedIndex, cars));
             s.itemSelectedIndex = fallback(authored.itemSelectedIndex);
         }
         if (s.FocusedItem < 0 || s.FocusedItem >= cars) {
@@ -114,12 +116,11 @@ std::optional<SelectorSave> readStored(const std::string& key) {
     return parsed;
 }
 
-template <typename T>
-void appendEntry(const SaveList<T>& from, SaveList<T>& to, int i) {
+template <typename T> void appendEntry(const SaveList<T>& from, SaveList<T>& to, int i) {
     if (inRange(from, i) && to) to->push_back((*from)[size_t(i)]);
 }
 
-}  // namespace
+} // namespace
 
 void SelectorData::SetData() {
     if (!useVault) return;
@@ -132,11 +133,12 @@ void SelectorData::LoadDataVault() {
     if (!stored) return;
     // Save holds the authored record here (or the one read earlier, which fits it).
     std::vector<std::string> changed = fitToAuthored(*stored, Save);
-    static std::string warnedFor;  // the same stored text is reported once
+    static std::string warnedFor; // the same stored text is reported once
     if (!changed.empty() && warnedFor != engine::prefs().getString(VaultKey)) {
         warnedFor = engine::prefs().getString(VaultKey);
         std::string list;
-        for (const std::string& c : changed) list += (list.empty() ? "" : "; ") + c;
+        for (const std::string& c : changed)
+            list += (list.empty() ? "" : "; ") + c;
         engine::log::warn("SelectorData: the stored record did not fit the game and was adjusted: {}", list);
     }
     Save = std::move(*stored);
@@ -146,10 +148,10 @@ void SelectorData::UpdateItems(SelectorShowroom* manager) {
     if (!manager || !manager->hasItemList()) return;
     size_t locks = Save.Locked ? Save.Locked->size() : 0;
     if (size_t(manager->itemCount()) != locks) {
-        engine::log::warn("{}",
-                          "Please, on the Selector Manager Press 'Save initial Data'\n"
-                          "You have add or remove items and the current Items ammount and the Items amount in the "
-                          "Data File are not the same");
+        engine::log::warn(
+            "{}", "Please, on the Selector Manager Press 'Save initial Data'\n"
+                  "You have add or remove items and the current Items ammount and the Items amount in the "
+                  "Data File are not the same");
         return;
     }
     pushIntoItems(Save, *manager);
@@ -299,7 +301,8 @@ void registerSaveRecordFormat(const std::string& key) {
         std::ostringstream out;
         doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
         std::string shown = out.str();
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        while (!shown.empty() && shown.back() == '\n')
+            shown.pop_back();
         return shown;
     };
     f.validate = [](const std::string& text, std::string& why) {

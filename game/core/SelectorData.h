@@ -15,7 +15,7 @@
 // each with a locked flag, an amount and optional appearance indices, and a focused item.
 // Indices passed in are always in 0 .. itemCount()-1.
 class SelectorShowroom {
-public:
+  public:
     virtual ~SelectorShowroom() = default;
 
     // False when the showroom has no item list at all (then itemCount() is not asked).
@@ -44,10 +44,10 @@ public:
 // Operations that take a showroom do nothing when it is null. A list shorter than the item
 // being handled leaves that entry alone (no entry is added or read out of range).
 class SelectorData {
-public:
-    bool useVault = true;                   // false: the record lives in memory only
-    std::string VaultKey = "SaveSelectorData";  // store key of the record's XML text
-    SelectorSave Save;                      // the authored record until LoadDataVault
+  public:
+    bool useVault = true;                      // false: the record lives in memory only
+    std::string VaultKey = "SaveSelectorData"; // store key of the record's XML text
+    SelectorSave Save;                         // the authored record until LoadDataVault
 
     virtual ~SelectorData() = default;
 

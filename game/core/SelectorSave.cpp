@@ -9,8 +9,7 @@
 namespace {
 
 // Calls v(name, field) for every field of the record, in serialised order.
-template <typename Save, typename Visitor>
-void forEachField(Save& s, Visitor&& v) {
+template <typename Save, typename Visitor> void forEachField(Save& s, Visitor&& v) {
     v("Coins", s.Coins);
     v("RestoreCoins", s.RestoreCoins);
     v("FocusedItem", s.FocusedItem);
@@ -44,11 +43,13 @@ void forEachField(Save& s, Visitor&& v) {
 constexpr int kFieldCount = 28;
 
 // Element name of a list entry, after the entry type.
-template <typename T>
-constexpr const char* entryName() {
-    if constexpr (std::is_same_v<T, int>) return "int";
-    else if constexpr (std::is_same_v<T, bool>) return "boolean";
-    else return "string";
+template <typename T> constexpr const char* entryName() {
+    if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, bool>)
+        return "boolean";
+    else
+        return "string";
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -58,8 +59,12 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
-void writeValue(pugi::xml_node e, int v) { e.text().set(v); }
-void writeValue(pugi::xml_node e, bool v) { e.text().set(v ? "true" : "false"); }
+void writeValue(pugi::xml_node e, int v) {
+    e.text().set(v);
+}
+void writeValue(pugi::xml_node e, bool v) {
+    e.text().set(v ? "true" : "false");
+}
 void writeValue(pugi::xml_node e, const std::string& v) {
     // An empty string stays an empty element (<string />).
     if (!v.empty()) e.append_child(pugi::node_pcdata).set_value(v.c_str());
@@ -67,7 +72,9 @@ void writeValue(pugi::xml_node e, const std::string& v) {
 
 // ---- Reading ------------------------------------------------------------------------
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text content of an element: its text and CDATA children joined (nested elements and
 // their text are not part of it).
@@ -80,8 +87,10 @@ std::string textOf(pugi::xml_node e) {
 
 std::string_view trimmed(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && isXmlSpace(s[b])) ++b;
-    while (e > b && isXmlSpace(s[e - 1])) --e;
+    while (b < e && isXmlSpace(s[b]))
+        ++b;
+    while (e > b && isXmlSpace(s[e - 1]))
+        --e;
     return std::string_view(s).substr(b, e - b);
 }
 
@@ -100,9 +109,12 @@ bool parseValue(pugi::xml_node e, int& out) {
 bool parseValue(pugi::xml_node e, bool& out) {
     std::string text = textOf(e);
     std::string_view t = trimmed(text);
-    if (t == "true" || t == "1") out = true;
-    else if (t == "false" || t == "0") out = false;
-    else return false;
+    if (t == "true" || t == "1")
+        out = true;
+    else if (t == "false" || t == "0")
+        out = false;
+    else
+        return false;
     return true;
 }
 
@@ -117,8 +129,7 @@ bool isNil(pugi::xml_node e) {
     return v == "true" || v == "1";
 }
 
-template <typename T>
-bool parseValue(pugi::xml_node e, SaveList<T>& out) {
+template <typename T> bool parseValue(pugi::xml_node e, SaveList<T>& out) {
     if (isNil(e)) {
         out.reset();
         return true;
@@ -138,9 +149,10 @@ using Json = nlohmann::json;
 
 bool jsonValue(const Json& j, int& out, std::string& why) {
     if (j.is_number_integer()) {
-        bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
-                                           : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                                                 j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        bool fits = j.is_number_unsigned()
+                        ? j.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                        : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                              j.get<std::int64_t>() <= std::numeric_limits<int>::max();
         if (fits) {
             out = int(j.get<std::int64_t>());
             return true;
@@ -168,8 +180,7 @@ bool jsonValue(const Json& j, std::string& out, std::string& why) {
     return false;
 }
 
-template <typename T>
-bool jsonValue(const Json& j, SaveList<T>& out, std::string& why) {
+template <typename T> bool jsonValue(const Json& j, SaveList<T>& out, std::string& why) {
     if (j.is_null()) {
         out.reset();
         return true;
@@ -190,17 +201,21 @@ bool jsonValue(const Json& j, SaveList<T>& out, std::string& why) {
     return true;
 }
 
-Json toJson(int v) { return v; }
-Json toJson(bool v) { return v; }
-template <typename T>
-Json toJson(const SaveList<T>& v) {
+Json toJson(int v) {
+    return v;
+}
+Json toJson(bool v) {
+    return v;
+}
+template <typename T> Json toJson(const SaveList<T>& v) {
     if (!v) return nullptr;
     Json a = Json::array();
-    for (const T& e : *v) a.push_back(e);
+    for (const T& e : *v)
+        a.push_back(e);
     return a;
 }
 
-}  // namespace
+} // namespace
 
 std::string selectorSaveToXml(const SelectorSave& save) {
     pugi::xml_document doc;
@@ -218,12 +233,14 @@ std::string selectorSaveToXml(const SelectorSave& save) {
             if (!field) return;
             pugi::xml_node list = root.append_child(name);
             const char* entry = entryName<typename F::value_type::value_type>();
-            for (const auto& v : *field) writeValue(list.append_child(entry), v);
+            for (const auto& v : *field)
+                writeValue(list.append_child(entry), v);
         }
     });
     StringWriter out;
     doc.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    while (!out.text.empty() && out.text.back() == '\n') out.text.pop_back();
+    while (!out.text.empty() && out.text.back() == '\n')
+        out.text.pop_back();
     return std::move(out.text);
 }
 
@@ -238,7 +255,7 @@ std::optional<SelectorSave> selectorSaveFromXml(std::string_view text) {
     pugi::xml_node root;
     for (pugi::xml_node n : doc.children()) {
         if (n.type() != pugi::node_element) continue;
-        if (root) return std::nullopt;  // a second top-level element
+        if (root) return std::nullopt; // a second top-level element
         root = n;
     }
     if (!root || std::string_view(root.name()) != "SelectorSave") return std::nullopt;

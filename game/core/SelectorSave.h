@@ -4,7 +4,8 @@
 // XML form, as the .NET-style object serialiser writes it:
 //
 //   <?xml version="1.0" encoding="utf-16"?>
-//   <SelectorSave xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema">
+//   <SelectorSave xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+//   xmlns:xsd="http://www.w3.org/2001/XMLSchema">
 //     <Coins>500</Coins>
 //     ...
 //     <Locked>
@@ -27,8 +28,7 @@
 #include <vector>
 
 // A list field: "no list at all" (nullopt, left out of the XML) differs from an empty list.
-template <typename T>
-using SaveList = std::optional<std::vector<T>>;
+template <typename T> using SaveList = std::optional<std::vector<T>>;
 
 // Every field takes part in the XML text, in this order. A record read from a text that
 // lacks a field keeps the empty value given here (0, false, no list); the authored values
@@ -36,31 +36,31 @@ using SaveList = std::optional<std::vector<T>>;
 struct SelectorSave {
     int Coins = 0;
     int RestoreCoins = 0;
-    int FocusedItem = 0;                // showroom index of the car in focus at the last update
-    SaveList<int> Pos_Save_Index;       // entry k: checkpoint index for level k+1; 0 = start point
-    SaveList<bool> Locked;              // per showroom item: true while the car is locked
+    int FocusedItem = 0;          // showroom index of the car in focus at the last update
+    SaveList<int> Pos_Save_Index; // entry k: checkpoint index for level k+1; 0 = start point
+    SaveList<bool> Locked;        // per showroom item: true while the car is locked
     SaveList<bool> RestoreLocked;
-    SaveList<int> ItemsAmount;          // per showroom item: how many the player holds
+    SaveList<int> ItemsAmount; // per showroom item: how many the player holds
     SaveList<int> RestoreItemsAmount;
-    SaveList<int> car1Color_Cost;       // per colour index: coin price, car 1 (showroom item 0)
+    SaveList<int> car1Color_Cost; // per colour index: coin price, car 1 (showroom item 0)
     SaveList<int> car2Color_Cost;
     SaveList<int> car3Color_Cost;
     SaveList<int> car4Color_Cost;
     SaveList<int> car5Color_Cost;
     SaveList<int> car6Color_Cost;
-    SaveList<bool> car1Color_Locked;    // per colour index: true while locked, car 1
+    SaveList<bool> car1Color_Locked; // per colour index: true while locked, car 1
     SaveList<bool> car2Color_Locked;
-    SaveList<bool> car3Colorr_Locked;   // double r, in the XML too
+    SaveList<bool> car3Colorr_Locked; // double r, in the XML too
     SaveList<bool> car4Color_Locked;
     SaveList<bool> car5Color_Locked;
     SaveList<bool> car6Color_Locked;
-    SaveList<int> selectedColor_Index;  // per car: colour index applied in the gameplay scene
-    int itemSelectedIndex = 0;          // showroom index of the car the player drives
+    SaveList<int> selectedColor_Index; // per car: colour index applied in the gameplay scene
+    int itemSelectedIndex = 0;         // showroom index of the car the player drives
     bool UseMaterialChanger = false;
-    SaveList<std::string> MaterialIndex;  // per item, only when UseMaterialChanger
+    SaveList<std::string> MaterialIndex; // per item, only when UseMaterialChanger
     SaveList<std::string> RestoreMaterialIndex;
     bool UseActiveMesh = false;
-    SaveList<std::string> ActiveMeshIndex;  // per item, only when UseActiveMesh
+    SaveList<std::string> ActiveMeshIndex; // per item, only when UseActiveMesh
     SaveList<std::string> RestoreActiveMeshIndex;
 
     bool operator==(const SelectorSave&) const = default;

@@ -14,17 +14,16 @@
 #include <functional>
 
 class SingletonManager {
-public:
+  public:
     // The host of lazily created single instances, created on first use.
     static engine::GameObject* gameobject();
 
-private:
+  private:
     static engine::Ref<engine::GameObject> _gameobject;
 };
 
-template <typename T>
-class Singleton : public engine::Component {
-public:
+template <typename T> class Singleton : public engine::Component {
+  public:
     static T* Instance() {
         if (!instance) SingletonManager::gameobject()->addComponent<T>();
         return instance.get();
@@ -42,10 +41,10 @@ public:
         if (action) action();
     }
 
-protected:
+  protected:
     // Every construction takes the slot: the newest T is the instance.
     Singleton() { instance = engine::Ref<T>::fromId(handle()); }
 
-private:
+  private:
     static inline engine::Ref<T> instance;
 };

@@ -11,7 +11,9 @@
 // game is paused (time scale 0) still acts.
 inline constexpr float kButtonPressDelay = 0.1f;
 
-inline engine::WaitAwaiter buttonPressWait() { return engine::realSeconds(kButtonPressDelay); }
+inline engine::WaitAwaiter buttonPressWait() {
+    return engine::realSeconds(kButtonPressDelay);
+}
 
 // The click sound of the scene's sound player (nothing when there is none or sound is off).
 inline void playButtonClick() {

@@ -51,7 +51,7 @@ void setButton(engine::GameObject* o, bool open) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int countAuthoredLevels(const std::string& assetsRoot, const std::string& scene) {
     const std::string file = assetsRoot + "/scenes/" + scene + ".json";
@@ -78,7 +78,7 @@ void Level_SelectionUI::onCreate() {
     current_level_Cliked = c;
     gc->selected_Level = c > 0 ? c : 1;
     const int arrow = prefs().getInt("LevelArrow", 0);
-    if (c != arrow || arrow < 1) changeSprite(c);  // otherwise the arrow animation highlights it
+    if (c != arrow || arrow < 1) changeSprite(c); // otherwise the arrow animation highlights it
     gc->ref_Level_SelectionUI = this;
 }
 
@@ -101,8 +101,10 @@ void Level_SelectionUI::onEnable() {
         setButton(l.ref_level.get(), open);
         if (l.ref_lockImg) l.ref_lockImg->setActive(!open);
         if (engine::ui::Image* img = buttonImage(int(i) + 1)) {
-            if (!open) img->sprite = kLockedSprite;
-            else if (img->sprite == kLockedSprite) img->sprite = NormalSprite;
+            if (!open)
+                img->sprite = kLockedSprite;
+            else if (img->sprite == kLockedSprite)
+                img->sprite = NormalSprite;
         }
     }
     for (size_t i = 0; i < arrowImgs.size(); ++i) {
@@ -189,7 +191,7 @@ void Level_SelectionUI::ButtonClicked(int levelNO) {
 
 engine::Routine Level_SelectionUI::levelRoutine(int levelNO) {
     co_await buttonPressWait();
-    if (levelNO < 1 || levelNO > mOpen) co_return;  // a locked level cannot be chosen
+    if (levelNO < 1 || levelNO > mOpen) co_return; // a locked level cannot be chosen
     // With no level chosen yet the highlight would stay on level 1 whatever was tapped.
     if (current_level_Cliked < 1) current_level_Cliked = levelNO;
     changeSprite(levelNO);
@@ -208,8 +210,10 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     if (modelcam) modelcam->setActive(false);
     // The car selection now belongs to the play flow.
     if (MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get()) menu->isplaypressed = true;
-    if (startLevelDirectly) startLevel();
-    else screens::show(5);
+    if (startLevelDirectly)
+        startLevel();
+    else
+        screens::show(5);
 }
 
 void Level_SelectionUI::startLevel() {
@@ -223,12 +227,13 @@ void Level_SelectionUI::startLevel() {
     if (LoadingScreen) {
         LoadingScreen->setActive(true);
         // The loading screen's own loader takes the player on from here.
-        if (auto* loader = LoadingScreen->getComponent<loadingScene>(); loader && !loader->next_Scene.empty()) return;
+        if (auto* loader = LoadingScreen->getComponent<loadingScene>(); loader && !loader->next_Scene.empty())
+            return;
     }
     startRoutine(loadLevel());
 }
 
 engine::Routine Level_SelectionUI::loadLevel() {
-    co_await engine::nextFrame();  // the loading screen is drawn before the level is built
+    co_await engine::nextFrame(); // the loading screen is drawn before the level is built
     world().scenes().loadScene(playScene);
 }

@@ -18,29 +18,29 @@
 class SelectorData;
 
 struct Levels_Meta {
-    engine::Ref<engine::GameObject> ref_level;    // the button: its picture and Button change
+    engine::Ref<engine::GameObject> ref_level; // the button: its picture and Button change
     engine::Ref<engine::GameObject> ref_lockImg;
-    std::vector<engine::Ref<engine::ui::Image>> ref_stars;  // three, earned ones lit
-    engine::Ref<engine::ui::Text> ref_best;                 // best time, empty when never won
+    std::vector<engine::Ref<engine::ui::Image>> ref_stars; // three, earned ones lit
+    engine::Ref<engine::ui::Text> ref_best;                // best time, empty when never won
 };
 
 class Level_SelectionUI : public engine::Component {
-public:
+  public:
     std::string NormalSprite = "level_button";
     std::string ClickedSprite = "level_button_clicked";
     std::string litStar = "star";
     std::string dimStar = "star_empty";
-    float dimStarAlpha = 1;  // stars not earned yet may also fade
+    float dimStarAlpha = 1; // stars not earned yet may also fade
     engine::Ref<engine::GameObject> LoadingScreen;
     engine::Ref<engine::GameObject> modelcam;
     std::vector<Levels_Meta> ref_total_levels;
-    std::vector<engine::Ref<engine::ui::Image>> arrowImgs;  // arrow i joins level i+1 to i+2
+    std::vector<engine::Ref<engine::ui::Image>> arrowImgs; // arrow i joins level i+1 to i+2
     // The look of each mission's map (day, night, storm), by mission; one shown at a time.
     std::vector<engine::Ref<engine::GameObject>> missionLooks;
     engine::Ref<engine::ui::Text> ref_mission_title;
     std::vector<std::string> missionTitles;
-    SelectorData* data = nullptr;  // saved when a level starts
-    engine::SoundClip* unlockSound = nullptr;  // when the arrow into a new level is full
+    SelectorData* data = nullptr;             // saved when a level starts
+    engine::SoundClip* unlockSound = nullptr; // when the arrow into a new level is full
     std::string playScene = "NewGame";
     // Until the car selection exists, "Next" starts the level with the saved car.
     bool startLevelDirectly = true;
@@ -67,7 +67,7 @@ public:
     // Levels the player may open: the unlock counter, at most the authored ones.
     int openLevels() const { return mOpen; }
 
-private:
+  private:
     engine::Routine levelRoutine(int levelNO);
     engine::Routine basicRoutine(std::string name);
     void startLevel();

@@ -9,10 +9,18 @@ namespace links {
 
 void load(const std::filesystem::path&) {}
 
-const std::string& rate() { return OutsideLinks::get("rateUs"); }
-const std::string& moreGames() { return OutsideLinks::get("moreApps"); }
-const std::string& privacy() { return OutsideLinks::get("privacyPolicy"); }
-const std::string& santa() { return OutsideLinks::get("dailyRewardPromotion"); }
+const std::string& rate() {
+    return OutsideLinks::get("rateUs");
+}
+const std::string& moreGames() {
+    return OutsideLinks::get("moreApps");
+}
+const std::string& privacy() {
+    return OutsideLinks::get("privacyPolicy");
+}
+const std::string& santa() {
+    return OutsideLinks::get("dailyRewardPromotion");
+}
 
 const std::string* crossPromotion(const std::string& name) {
     if (name == "MoreGame1") return &OutsideLinks::get("crossPromotion1");
@@ -20,6 +28,8 @@ const std::string* crossPromotion(const std::string& name) {
     return nullptr;
 }
 
-void open(const std::string& url) { engine::os::openUrl(url); }
+void open(const std::string& url) {
+    engine::os::openUrl(url);
+}
 
-}  // namespace links
+} // namespace links

@@ -20,4 +20,4 @@ const std::string* crossPromotion(const std::string& buttonName);
 // Opens a page in the browser.
 void open(const std::string& url);
 
-}  // namespace links
+} // namespace links

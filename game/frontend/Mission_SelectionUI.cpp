@@ -13,7 +13,8 @@
 // ---------------------------------------------------------------- Mission_SelectionUI
 
 void Mission_SelectionUI::onCreate() {
-    availableMissions = std::min(Game_Controller::Instance()->getAailableMissions(), int(ref_total_missions.size()));
+    availableMissions =
+        std::min(Game_Controller::Instance()->getAailableMissions(), int(ref_total_missions.size()));
 }
 
 void Mission_SelectionUI::onStart() {
@@ -56,7 +57,7 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
     Game_Controller* gc = Game_Controller::Instance();
     if (m.is_Available) {
         gc->selected_Mission = missionNO;
-        screens::reshow(2);  // the level map rebuilds for the new mission
+        screens::reshow(2); // the level map rebuilds for the new mission
         co_return;
     }
     Store_Inventroy* s = store();
@@ -95,7 +96,8 @@ void Mission_SelectionUI::Open_Store() {
 
 void change_Mission_Sprites::onStart() {
     btn_index = 0;
-    showPage(std::clamp(Game_Controller::Instance()->selected_Mission, 1, std::max(int(mission_Sprites.size()), 1)));
+    showPage(std::clamp(Game_Controller::Instance()->selected_Mission, 1,
+                        std::max(int(mission_Sprites.size()), 1)));
 }
 
 void change_Mission_Sprites::showPage(int mission) {

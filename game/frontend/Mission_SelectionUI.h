@@ -19,18 +19,18 @@ struct Missions_Meta {
     engine::Ref<engine::GameObject> ref_mission;
     engine::Ref<engine::GameObject> ref_lockImg;
     bool is_Available = false;
-    int price = 0;  // coins to open it
-    engine::Ref<engine::ui::Text> ref_price_text;  // shows the price while locked
+    int price = 0;                                // coins to open it
+    engine::Ref<engine::ui::Text> ref_price_text; // shows the price while locked
 };
 
 class Mission_SelectionUI : public engine::Component {
-public:
+  public:
     int availableMissions = 1;
     engine::Ref<engine::GameObject> ref_popUP;
     engine::Ref<engine::ui::Text> ref_heading;
     engine::Ref<engine::ui::Text> ref_msg;
     std::vector<Missions_Meta> ref_total_missions;
-    engine::Ref<Store_Inventroy> ref_store;  // empty: the game controller's store
+    engine::Ref<Store_Inventroy> ref_store; // empty: the game controller's store
 
     void onCreate() override;
     void onStart() override;
@@ -44,7 +44,7 @@ public:
     // Locks and lock pictures from "UnlockedMissions" (clamped to the listed missions).
     void refreshLocks();
 
-private:
+  private:
     engine::Routine buttonRoutine(int missionNO);
     void showPopup(const std::string& heading, const std::string& message);
     Store_Inventroy* store() const;
@@ -52,7 +52,7 @@ private:
 
 // One mission picture page at a time; the arrows wrap around.
 class change_Mission_Sprites : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::GameObject>> mission_Sprites;
     int btn_index = 0;
 

@@ -19,4 +19,4 @@ void playRewardJingle();
 // A short sound of the scene's sound player, when sound effects are on.
 void playSound(engine::SoundClip* clip);
 
-}  // namespace screens
+} // namespace screens

@@ -22,8 +22,12 @@ void Constants::onCreate() {
     world().dontDestroyOnLoad(&gameObject());
 }
 
-bool Constants::_Get_Sound_Status() { return prefs().getInt("SoundValue", 0) == 0; }
-bool Constants::_Get_Music_Status() { return prefs().getInt("MusicValue", 0) == 0; }
+bool Constants::_Get_Sound_Status() {
+    return prefs().getInt("SoundValue", 0) == 0;
+}
+bool Constants::_Get_Music_Status() {
+    return prefs().getInt("MusicValue", 0) == 0;
+}
 
 void Constants::_Set_Sound_Status(int value) {
     prefs().setInt("SoundValue", value > 0 ? 1 : value);
@@ -35,8 +39,10 @@ void Constants::_Set_Music_Status(int value) {
     prefs().setInt("MusicValue", value > 0 ? 1 : value);
     Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get();
     if (!s || !s->ref_AudioSourceBG) return;
-    if (prefs().getInt("MusicValue", 0) == 0) s->ref_AudioSourceBG->play();
-    else s->ref_AudioSourceBG->stop();
+    if (prefs().getInt("MusicValue", 0) == 0)
+        s->ref_AudioSourceBG->play();
+    else
+        s->ref_AudioSourceBG->stop();
 }
 
 // ---------------------------------------------------------------- Sound_Controller
@@ -50,13 +56,19 @@ void Sound_Controller::onCreate() {
     Game_Controller::Instance()->ref_soundController = this;
 }
 
-void Sound_Controller::onStart() { Play_backGroundMusic(); }
+void Sound_Controller::onStart() {
+    Play_backGroundMusic();
+}
 
 namespace {
-bool soundOn() { return Constants::_instance && Constants::_instance->_Get_Sound_Status(); }
-bool musicOn() { return Constants::_instance ? Constants::_instance->_Get_Music_Status()
-                                             : prefs().getInt("MusicValue", 0) == 0; }
-}  // namespace
+bool soundOn() {
+    return Constants::_instance && Constants::_instance->_Get_Sound_Status();
+}
+bool musicOn() {
+    return Constants::_instance ? Constants::_instance->_Get_Music_Status()
+                                : prefs().getInt("MusicValue", 0) == 0;
+}
+} // namespace
 
 void Sound_Controller::oneShot(engine::SoundClip* clip) {
     if (ref_audio && clip) ref_audio->playOneShot(clip, 1.0f);
@@ -78,7 +90,9 @@ void Sound_Controller::stop_Music() {
 }
 
 void Sound_Controller::onUpdate() {
-    if (!playlist || mMusicStopped || carMusic.empty() || !ref_AudioSourceBG || ref_AudioSourceBG->isPlaying()) return;
+    if (!playlist || mMusicStopped || carMusic.empty() || !ref_AudioSourceBG ||
+        ref_AudioSourceBG->isPlaying())
+        return;
     // The preference is read from the store: twice a second is soon enough between tracks.
     mSinceCheck += world().time().unscaledDeltaTime();
     if (mSinceCheck < 0.5f) return;
@@ -86,14 +100,20 @@ void Sound_Controller::onUpdate() {
     if (musicOn()) Change_Car_Music();
 }
 
-void Sound_Controller::PlayDailyRewardSound() { oneShot(dailyRewardSound); }
+void Sound_Controller::PlayDailyRewardSound() {
+    oneShot(dailyRewardSound);
+}
 
 void Sound_Controller::BarrelBlast() {
     if (soundOn()) oneShot(barrelsound);
 }
 
-void Sound_Controller::PlayPropsHitSound(engine::SoundClip* clip) { oneShot(clip); }
-void Sound_Controller::ref_play_one_shot(engine::SoundClip* clip) { oneShot(clip); }
+void Sound_Controller::PlayPropsHitSound(engine::SoundClip* clip) {
+    oneShot(clip);
+}
+void Sound_Controller::ref_play_one_shot(engine::SoundClip* clip) {
+    oneShot(clip);
+}
 
 void Sound_Controller::ref_play_one_shot_named(std::string clipName) {
     oneShot(world().assets().find<engine::SoundClip>(clipName));

@@ -10,7 +10,7 @@
 
 // The music and sound preferences; one instance survives scene loads.
 class Constants : public engine::Component {
-public:
+  public:
     static engine::Ref<Constants> _instance;
 
     void onCreate() override;
@@ -26,9 +26,9 @@ public:
 
 // One per scene; the newest live one is the game controller's ref_soundController.
 class Sound_Controller : public engine::Component {
-public:
-    engine::Ref<engine::AudioSource> ref_AudioSourceBG;  // music
-    engine::Ref<engine::AudioSource> ref_audio;          // short sounds, as overlapping one-shots
+  public:
+    engine::Ref<engine::AudioSource> ref_AudioSourceBG; // music
+    engine::Ref<engine::AudioSource> ref_audio;         // short sounds, as overlapping one-shots
     engine::SoundClip* ButtonSound = nullptr;
     engine::SoundClip* dailyRewardSound = nullptr;
     engine::SoundClip* barrelsound = nullptr;
@@ -54,8 +54,8 @@ public:
     void ref_play_one_shot_named(std::string clipName);
     void Change_Car_Music();
 
-private:
+  private:
     void oneShot(engine::SoundClip* clip);
-    bool mMusicStopped = false;  // stop_Music: no playlist until the music is started again
+    bool mMusicStopped = false; // stop_Music: no playlist until the music is started again
     float mSinceCheck = 0;
 };

@@ -5,10 +5,10 @@
 #include "frontend/Daily_Reward.h"
 #include "frontend/Language.h"
 #include "frontend/Level_SelectionUI.h"
-#include "frontend/Mission_SelectionUI.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
+#include "frontend/Mission_SelectionUI.h"
 #include "frontend/Setting_Screen.h"
 #include "frontend/Sound_Controller.h"
 #include "frontend/UIScreens.h"
@@ -75,7 +75,6 @@ void registerSelectionTypes() {
         .method<&Level_SelectionUI::ButtonClicked>("ButtonClicked")
         .method<&Level_SelectionUI::BasicButtonClick>("BasicButtonClick");
 }
-
 
 void registerScreens() {
     registerComponent<ActionHandler>("ActionHandler");
@@ -233,7 +232,7 @@ void registerBackground() {
         .method<&UI_helpingHand::show_helpingLoader>("show_helpingLoader");
 }
 
-}  // namespace
+} // namespace
 
 void register_frontend_types() {
     registerSelectionTypes();

@@ -35,7 +35,7 @@ void driveCar(SelectorData* data, int car) {
     data->SetData();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Car_Selection_Handler
@@ -43,8 +43,12 @@ void driveCar(SelectorData* data, int car) {
 engine::Ref<Car_Selection_Handler> Car_Selection_Handler::_instance;
 int Car_Selection_Handler::selected_Car = 0;
 
-void Car_Selection_Handler::Set_Car(int n) { engine::prefs().setInt("car" + std::to_string(n), 1); }
-int Car_Selection_Handler::Get_Car(int n) { return engine::prefs().getInt("car" + std::to_string(n), 0); }
+void Car_Selection_Handler::Set_Car(int n) {
+    engine::prefs().setInt("car" + std::to_string(n), 1);
+}
+int Car_Selection_Handler::Get_Car(int n) {
+    return engine::prefs().getInt("car" + std::to_string(n), 0);
+}
 
 void Car_Selection_Handler::onCreate() {
     if (!_instance) {
@@ -61,18 +65,22 @@ void Car_Selection_Handler::onEnable() {
     show(buy_Button, false);
     setText(car_Price_text, "");
     selected_Car = 0;
-    Set_Car(0);  // the first car is always owned
+    Set_Car(0); // the first car is always owned
     showCar();
 }
 
-void Car_Selection_Handler::onUpdate() { Game_Controller::Instance()->player_selected_Car = selected_Car; }
+void Car_Selection_Handler::onUpdate() {
+    Game_Controller::Instance()->player_selected_Car = selected_Car;
+}
 
 int Car_Selection_Handler::lastIndex() const {
     Total_Cars* cars = ref_Total_Cars.get();
     return cars ? std::max(0, int(cars->Player_Cars.size()) - 1) : 0;
 }
 
-void Car_Selection_Handler::Click_Button(std::string name) { startRoutine(press(std::move(name))); }
+void Car_Selection_Handler::Click_Button(std::string name) {
+    startRoutine(press(std::move(name)));
+}
 
 engine::Routine Car_Selection_Handler::press(std::string name) {
     playButtonClick();
@@ -125,7 +133,9 @@ void Car_Selection_Handler::is_Car_Purchase(int car_no) {
     bool onTheWay = garage::isPlayPressed();
     if (onTheWay) engine::log::debug("CAR NUMBER == {}", ownedValue);
     Total_Cars* cars = ref_Total_Cars.get();
-    int price = cars && car_no >= 0 && car_no < int(cars->Player_Cars.size()) ? cars->Player_Cars[size_t(car_no)].car_Price : 0;
+    int price = cars && car_no >= 0 && car_no < int(cars->Player_Cars.size())
+                    ? cars->Player_Cars[size_t(car_no)].car_Price
+                    : 0;
     if (owned) {
         show(buy_Button, false);
         if (onTheWay) show(nextscreen_Button, true);
@@ -148,7 +158,7 @@ void Car_Selection_Handler::buy_Car() {
     selected_Car = ref_active_Car_no;
     Set_Car(selected_Car);
     is_Car_Purchase(selected_Car);
-    store->Spend_Coins(price);  // the run's one save record: the store and this chooser share it
+    store->Spend_Coins(price); // the run's one save record: the store and this chooser share it
     driveCar(data, selected_Car);
 }
 
@@ -207,7 +217,9 @@ void car_selection_Handler::click_Car(int carno) {
     click_Car_Effect();
 }
 
-void car_selection_Handler::onUpdate() { applyButtons(temp_car_no); }
+void car_selection_Handler::onUpdate() {
+    applyButtons(temp_car_no);
+}
 
 void car_selection_Handler::next_button() {
     if (ref_car_Details.empty()) return;
@@ -320,7 +332,8 @@ void CamRotate::onUpdate() {
 
 engine::GameObject* CamRotate::burst(const engine::Ref<engine::GameObject>& templ, int point) {
     engine::GameObject* original = templ.get();
-    if (!original || point < 0 || point >= int(effect_Point.size()) || !effect_Point[size_t(point)]) return nullptr;
+    if (!original || point < 0 || point >= int(effect_Point.size()) || !effect_Point[size_t(point)])
+        return nullptr;
     engine::Transform& p = effect_Point[size_t(point)]->transform();
     engine::GameObject* copy = world().instantiate(*original, p.position(), p.rotation());
     copy->setActive(true);

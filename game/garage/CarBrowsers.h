@@ -27,12 +27,12 @@ struct car_Types {
 };
 
 class Total_Cars : public engine::Component {
-public:
+  public:
     std::vector<car_Types> Player_Cars;
 };
 
 class Car_Selection_Handler : public engine::Component {
-public:
+  public:
     static engine::Ref<Car_Selection_Handler> _instance;
     static int selected_Car;
 
@@ -46,7 +46,7 @@ public:
     engine::Ref<engine::ui::Text> car_Price_text;
     engine::Ref<Store_Inventroy> ref_store;
     engine::Ref<engine::GameObject> nextscreen_Button;
-    SelectorData* data = nullptr;  // the record whose itemSelectedIndex follows the choice
+    SelectorData* data = nullptr; // the record whose itemSelectedIndex follows the choice
 
     void Click_Button(std::string name);
     void Active_Car(int car_no);
@@ -59,7 +59,7 @@ public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     engine::Routine press(std::string name);
     void showCar();
     void choose(int n);
@@ -68,7 +68,7 @@ private:
 };
 
 struct car_Details {
-    std::string ref_car_name;  // also its ownership key
+    std::string ref_car_name; // also its ownership key
     int ref_car_id = 0;
     int ref_car_price = 0;
     std::string ref_car_sprite;
@@ -78,12 +78,12 @@ struct car_Details {
 };
 
 class car_selection_Handler : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> car_Name;
     engine::Ref<engine::ui::Image> Car_Image;
     int previous_Car = 0, current_Car = 0, temp_car_no = 0;
-    engine::Ref<engine::GameObject> Buy_Car, ramp, play_Btn, newlight, Buy_Popup, buy_success, buy_fail, Video_Btn,
-        Video_Dialouge, loadingScreen;
+    engine::Ref<engine::GameObject> Buy_Car, ramp, play_Btn, newlight, Buy_Popup, buy_success, buy_fail,
+        Video_Btn, Video_Dialouge, loadingScreen;
     engine::Ref<engine::ui::Text> car_price;
     std::vector<car_Details> ref_car_Details;
     engine::Ref<Store_Inventroy> ref_store;
@@ -100,7 +100,7 @@ public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     void applyButtons(int card);
     bool owned(int card) const;
     void showModel(int card, bool shown);
@@ -109,15 +109,15 @@ private:
 
 // Orbits the target and sets off three fireworks bursts; skipped by its button or after 10 s.
 class CamRotate : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> target;
     engine::Ref<engine::GameObject> EffectTemplate, medi_Effect, holly_Effect4;
-    std::vector<engine::Ref<engine::GameObject>> effect_Point;  // three points
+    std::vector<engine::Ref<engine::GameObject>> effect_Point; // three points
     engine::Ref<engine::GameObject> skip_btn, clone1, clone2, clone3;
-    float orbitSpeed = 10;  // metres per second sideways
-    engine::Vec3 startOffset{6, 3, 11};  // where the orbit starts, in the target's frame
+    float orbitSpeed = 10;              // metres per second sideways
+    engine::Vec3 startOffset{6, 3, 11}; // where the orbit starts, in the target's frame
     bool hideWhenDone = true;
-    engine::AuthoredEvent onSkipped;  // after the show ends (skipped or timed out)
+    engine::AuthoredEvent onSkipped; // after the show ends (skipped or timed out)
 
     void Skip_Fire_Work();
     bool skipped() const { return mSkipped; }
@@ -125,7 +125,7 @@ public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     engine::Routine fireworks();
     engine::Routine autoSkip();
     engine::GameObject* burst(const engine::Ref<engine::GameObject>& templ, int point);

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <typename T>
-T* at(std::vector<T>& v, int i) {
+template <typename T> T* at(std::vector<T>& v, int i) {
     return i >= 0 && i < int(v.size()) ? &v[size_t(i)] : nullptr;
 }
 
@@ -29,7 +28,7 @@ void show(const engine::Ref<engine::GameObject>& o, bool shown) {
     if (engine::GameObject* g = o.get()) g->setActive(shown);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<bool>* colorLocks(SelectorSave& s, int car) {
     SaveList<bool>* lists[] = {&s.car1Color_Locked, &s.car2Color_Locked, &s.car3Colorr_Locked,
@@ -48,20 +47,32 @@ std::vector<int>* colorCosts(SelectorSave& s, int car) {
 // ---------------------------------------------------------------------------------------
 // ColorSelection
 
-void ColorSelection::onCreate() { Game_Controller::Instance()->ref_ColorSelection = this; }
+void ColorSelection::onCreate() {
+    Game_Controller::Instance()->ref_ColorSelection = this;
+}
 
-int ColorSelection::focusedCar() const { return data ? data->Save.FocusedItem : 0; }
+int ColorSelection::focusedCar() const {
+    return data ? data->Save.FocusedItem : 0;
+}
 
-Color_Meta* ColorSelection::meta() { return at(ref_color, focusedCar()); }
+Color_Meta* ColorSelection::meta() {
+    return at(ref_color, focusedCar());
+}
 
-std::vector<bool>* ColorSelection::lockList() { return data ? colorLocks(data->Save, focusedCar()) : nullptr; }
-std::vector<int>* ColorSelection::priceList() { return data ? colorCosts(data->Save, focusedCar()) : nullptr; }
+std::vector<bool>* ColorSelection::lockList() {
+    return data ? colorLocks(data->Save, focusedCar()) : nullptr;
+}
+std::vector<int>* ColorSelection::priceList() {
+    return data ? colorCosts(data->Save, focusedCar()) : nullptr;
+}
 
 void ColorSelection::onEnable() {
-    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.add(this, &ColorSelection::UnlockColorByVideo);
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.add(this, &ColorSelection::UnlockColorByVideo);
     ShowColorFeature();
     if (data) {
-        if (int* chosen = data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
+        if (int* chosen =
+                data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
             button_Index = *chosen;
     }
     ChangeSprite();
@@ -79,13 +90,15 @@ void ColorSelection::setButtonsClickable(bool clickable) {
     for (auto& frame : m->selectedImg) {
         engine::ui::Image* img = frame.get();
         if (!img || img->gameObject().childCount() == 0) continue;
-        if (auto* b = img->gameObject().child(0)->getComponent<engine::ui::Button>()) b->interactable = clickable;
+        if (auto* b = img->gameObject().child(0)->getComponent<engine::ui::Button>())
+            b->interactable = clickable;
     }
 }
 
 void ColorSelection::ShowColorFeature() {
     int k = focusedCar();
-    for (int i = 0; i < int(colorSelections.size()); ++i) show(colorSelections[size_t(i)], i == k);
+    for (int i = 0; i < int(colorSelections.size()); ++i)
+        show(colorSelections[size_t(i)], i == k);
     setButtonsClickable(true);
     Color_Meta* m = meta();
     std::vector<bool>* locks = lockList();
@@ -106,9 +119,11 @@ void ColorSelection::ShowColorFeature() {
 
 void ColorSelection::LockAllColorButton() {
     int k = focusedCar();
-    for (int i = 0; i < int(colorSelections.size()); ++i) show(colorSelections[size_t(i)], i == k);
+    for (int i = 0; i < int(colorSelections.size()); ++i)
+        show(colorSelections[size_t(i)], i == k);
     if (Color_Meta* m = meta())
-        for (auto& l : m->lock_Imgs) show(l, true);
+        for (auto& l : m->lock_Imgs)
+            show(l, true);
     setButtonsClickable(false);
     show(purchaseBtn, false);
     show(videoBtn, false);
@@ -117,7 +132,8 @@ void ColorSelection::LockAllColorButton() {
 void ColorSelection::ChangeSprite() {
     Color_Meta* m = meta();
     if (!m) return;
-    for (auto& f : m->selectedImg) setFrame(f.get(), "");
+    for (auto& f : m->selectedImg)
+        setFrame(f.get(), "");
     if (auto* prev = at(m->selectedImg, button_Pre_Ind)) setFrame(prev->get(), "");
     if (auto* cur = at(m->selectedImg, button_Index)) setFrame(cur->get(), ClickedSprite);
 }
@@ -131,7 +147,8 @@ void ColorSelection::ResetCarColorIfNotPurchase() {
     if (k < 0 || k > 5 || !data) return;
     Color_Meta* m = meta();
     if (m)
-        for (auto& f : m->selectedImg) setFrame(f.get(), "");
+        for (auto& f : m->selectedImg)
+            setFrame(f.get(), "");
     int* chosen = data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, k) : nullptr;
     if (!chosen) return;
     if (m)
@@ -147,7 +164,8 @@ void ColorSelection::Button_Id(int btn_id) {
     std::vector<bool>* locks = lockList();
     if (!locks || button_Index < 0 || button_Index >= int(locks->size())) return;
     if (!(*locks)[size_t(button_Index)]) {
-        if (int* chosen = data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
+        if (int* chosen =
+                data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
             *chosen = button_Index;
         applyToCar(button_Index);
         show(purchaseBtn, false);
@@ -164,7 +182,9 @@ void ColorSelection::Button_Id(int btn_id) {
 void ColorSelection::unlocked(int scheme) {
     std::vector<bool>* locks = lockList();
     if (locks && scheme >= 0 && scheme < int(locks->size())) (*locks)[size_t(scheme)] = false;
-    if (int* chosen = data && data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
+    if (int* chosen = data && data->Save.selectedColor_Index
+                          ? at(*data->Save.selectedColor_Index, focusedCar())
+                          : nullptr)
         *chosen = scheme;
     if (Color_Meta* m = meta()) {
         if (auto* l = at(m->lock_Imgs, scheme)) show(*l, false);
@@ -196,7 +216,8 @@ void ColorSelection::UnlockColorByVideo() {
     int k = focusedCar();
     if (k < 0 || k > 5) return;
     unlocked(button_Index);
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayDailyRewardSound();
 }
 
 void ColorSelection::Close_Color_Panel() {
@@ -220,7 +241,8 @@ void Material_Change::onCreate() {
     if (index < 0 || index >= int(chosen.size())) return;
     int scheme = chosen[size_t(index)];
     if (scheme < 0 || scheme >= int(carMat.size())) return;
-    if (auto* r = gameObject().getComponent<engine::MeshRenderer>()) r->sharedMaterial = carMat[size_t(scheme)];
+    if (auto* r = gameObject().getComponent<engine::MeshRenderer>())
+        r->sharedMaterial = carMat[size_t(scheme)];
 }
 
 // ---------------------------------------------------------------------------------------

@@ -20,20 +20,21 @@ class SelectorManager;
 
 // The scheme buttons of one car.
 struct Color_Meta {
-    std::vector<engine::Ref<engine::GameObject>> lock_Imgs;    // lock badge per scheme
-    std::vector<engine::Ref<engine::GameObject>> priceTags;    // price tag per scheme
-    std::vector<engine::Ref<engine::ui::Image>> selectedImg;   // frame per scheme; its first child is the button
+    std::vector<engine::Ref<engine::GameObject>> lock_Imgs; // lock badge per scheme
+    std::vector<engine::Ref<engine::GameObject>> priceTags; // price tag per scheme
+    std::vector<engine::Ref<engine::ui::Image>>
+        selectedImg; // frame per scheme; its first child is the button
     bool operator==(const Color_Meta&) const = default;
 };
 
 class ColorSelection : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     engine::Ref<SelectorManager> manager;
     engine::Ref<engine::ui::Text> coinsTxt;
-    std::vector<engine::Ref<engine::GameObject>> colorSelections;  // one scheme-button group per car
+    std::vector<engine::Ref<engine::GameObject>> colorSelections; // one scheme-button group per car
     engine::Ref<engine::GameObject> PanelSelector, colorScreen, purchaseBtn, videoBtn;
-    std::string ClickedSprite = "swatch_frame";  // frame of the highlighted scheme
+    std::string ClickedSprite = "swatch_frame"; // frame of the highlighted scheme
     std::vector<Color_Meta> ref_color;
     int button_Index = 0;
     int button_Pre_Ind = 0;
@@ -56,7 +57,7 @@ public:
     std::vector<bool>* lockList();
     std::vector<int>* priceList();
 
-private:
+  private:
     int focusedCar() const;
     Color_Meta* meta();
     void setButtonsClickable(bool clickable);
@@ -66,23 +67,23 @@ private:
 
 // Paints the driven car with its chosen scheme when the gameplay scene starts.
 class Material_Change : public engine::Component {
-public:
-    std::vector<engine::Material*> carMat;  // the car's paint per scheme
-    int index = 0;                          // car number
-    SelectorData* data = nullptr;           // empty: the play controller's
+  public:
+    std::vector<engine::Material*> carMat; // the car's paint per scheme
+    int index = 0;                         // car number
+    SelectorData* data = nullptr;          // empty: the play controller's
 
     void onCreate() override;
 };
 
 class Color_Manager : public engine::Component {
-public:
+  public:
     engine::Ref<engine::MeshRenderer> ref_Body;
     int carnois = 0;
     int coloris = 0;
 
     void onEnable() override;
 
-private:
+  private:
     bool mDone = false;
 };
 

@@ -17,7 +17,9 @@ struct FrontEndHooks {
 
 FrontEndHooks& frontEnd();
 
-inline bool isPlayPressed() { return frontEnd().isPlayPressed && frontEnd().isPlayPressed(); }
+inline bool isPlayPressed() {
+    return frontEnd().isPlayPressed && frontEnd().isPlayPressed();
+}
 inline void backPressed() {
     if (frontEnd().backPressed) frontEnd().backPressed();
 }
@@ -28,4 +30,4 @@ inline void setScreen(int screen) {
     if (frontEnd().setScreen) frontEnd().setScreen(screen);
 }
 
-}  // namespace garage
+} // namespace garage

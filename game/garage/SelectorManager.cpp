@@ -18,7 +18,7 @@ FrontEndHooks& frontEnd() {
     static FrontEndHooks hooks;
     return hooks;
 }
-}  // namespace garage
+} // namespace garage
 
 // ---------------------------------------------------------------------------------------
 // SelectorManager
@@ -139,7 +139,9 @@ void SelectorManager::setEnableSelector(bool value) {
     startRoutine(animate(value));
 }
 
-void SelectorManager::ToggleSelector() { setEnableSelector(!enableSelector); }
+void SelectorManager::ToggleSelector() {
+    setEnableSelector(!enableSelector);
+}
 
 engine::Routine SelectorManager::animate(bool opening) {
     isAnimating = true;
@@ -195,7 +197,9 @@ void SelectorManager::RestoreToDefaultData() {
     if (Data) Data->RestoreData(this);
 }
 
-int SelectorManager::itemCount() const { return controller ? controller->count() : 0; }
+int SelectorManager::itemCount() const {
+    return controller ? controller->count() : 0;
+}
 
 bool SelectorManager::isItemLocked(int item) const {
     CarouselItem* i = controller ? controller->item(item) : nullptr;
@@ -243,7 +247,9 @@ void SelectorManager::setActiveMeshIndex(int item, const std::string& index) {
     if (CarouselItem* i = controller ? controller->item(item) : nullptr) i->setMeshIndexText(index);
 }
 
-int SelectorManager::focusedIndex() const { return controller ? controller->focusedItemIndex : 0; }
+int SelectorManager::focusedIndex() const {
+    return controller ? controller->focusedItemIndex : 0;
+}
 
 void SelectorManager::setFocusedIndex(int item) {
     if (controller) controller->setFocusedIndexSilently(item);
@@ -263,7 +269,9 @@ void SelectorUI::onCreate() {
     }
 }
 
-void SelectorUI::onEnable() { garage::showModelCam(false); }
+void SelectorUI::onEnable() {
+    garage::showModelCam(false);
+}
 
 void SelectorUI::RefreshFocused() {
     SelectorManager* m = manager.get();
@@ -292,9 +300,11 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
         }
         amount = std::to_string(item->amount);
         if (item->amount < 1) description = NoAmount;
-        if (showCarSpec && focused >= 0 && focused < int(carSpecs.size())) showCarSpec->sprite = carSpecs[size_t(focused)];
+        if (showCarSpec && focused >= 0 && focused < int(carSpecs.size()))
+            showCarSpec->sprite = carSpecs[size_t(focused)];
         auto fill = [focused](const engine::Ref<engine::ui::Image>& bar, const std::vector<float>& values) {
-            if (bar && focused >= 0 && focused < int(values.size())) bar->setFillAmount(values[size_t(focused)]);
+            if (bar && focused >= 0 && focused < int(values.size()))
+                bar->setFillAmount(values[size_t(focused)]);
         };
         fill(speedBar, speedValues);
         fill(accelerationBar, accelerationValues);

@@ -19,21 +19,21 @@
 class SelectorUI;
 
 class SelectorManager : public engine::Component, public SelectorShowroom {
-public:
+  public:
     engine::Ref<engine::GameObject> OriginalItemSelected;
     engine::Ref<engine::CarouselItem> ItemSelected;
     bool InstantiateItems = true;
     bool RemoveLast = false;
     engine::Ref<engine::GameObject> lastSpawnedItem;
     engine::Ref<engine::CarouselItem> lastItemAdded;
-    engine::Ref<engine::GameObject> SpawnPoint;  // where clones are placed
+    engine::Ref<engine::GameObject> SpawnPoint; // where clones are placed
     engine::AuthoredEvent OnSelected, OnOpen, OnClosed;
     engine::Ref<engine::ItemCarousel> controller;
     engine::Ref<SelectorUI> ui;
     SelectorData* Data = nullptr;
-    engine::Ref<engine::GameObject> Target;  // moved by the open and close animations
-    engine::Vec3 EnterOffset{0, 0, 0};         // where Target starts an opening animation, from its pose
-    engine::Vec3 ExitOffset{0, -3, 0};         // where Target ends a closing animation
+    engine::Ref<engine::GameObject> Target; // moved by the open and close animations
+    engine::Vec3 EnterOffset{0, 0, 0};      // where Target starts an opening animation, from its pose
+    engine::Vec3 ExitOffset{0, -3, 0};      // where Target ends a closing animation
     float AnimationSeconds = 0.35f;
     bool enableSelector = true;
     bool isAnimating = false;
@@ -74,7 +74,7 @@ public:
     int focusedIndex() const override;
     void setFocusedIndex(int item) override;
 
-private:
+  private:
     engine::Routine animate(bool opening);
     void findParts();
     engine::Vec3 mLastTarget;
@@ -82,16 +82,17 @@ private:
 };
 
 class SelectorUI : public engine::Component {
-public:
+  public:
     engine::Ref<SelectorManager> manager;
-    std::vector<std::string> carSpecs;  // per car: the picture of its figures (speed, handling...)
-    engine::Ref<engine::GameObject> playBtn, purchaseBtn, selectBtn, colorBtn, SelectorPanel, colorScreen, HighLight,
-        tickImg, pricebox;
-    engine::Ref<engine::ui::Text> TextSelectedName, TextItemData, TextTotalCoins, TextItemValue, TextItemAmount;
+    std::vector<std::string> carSpecs; // per car: the picture of its figures (speed, handling...)
+    engine::Ref<engine::GameObject> playBtn, purchaseBtn, selectBtn, colorBtn, SelectorPanel, colorScreen,
+        HighLight, tickImg, pricebox;
+    engine::Ref<engine::ui::Text> TextSelectedName, TextItemData, TextTotalCoins, TextItemValue,
+        TextItemAmount;
     engine::Ref<engine::ui::Image> showCarSpec;
     // Rating bars (0..1 fills) for the focused car: top speed, acceleration, handling.
     engine::Ref<engine::ui::Image> speedBar, accelerationBar, handlingBar;
-    std::vector<float> speedValues, accelerationValues, handlingValues;  // per car, 0..1
+    std::vector<float> speedValues, accelerationValues, handlingValues; // per car, 0..1
     engine::Ref<engine::CarouselItem> ItemSelected;
     std::string ItemOwned = "Already Owned";
     std::string ItemLocked = "Locked";
@@ -118,6 +119,6 @@ public:
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     void setText(const engine::Ref<engine::ui::Text>& t, const std::string& s);
 };

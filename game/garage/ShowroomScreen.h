@@ -6,7 +6,7 @@
 #include <engine/scene/object.h>
 
 class ShowroomScreen : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> stage;
 
     void onEnable() override;

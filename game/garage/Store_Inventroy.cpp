@@ -15,19 +15,29 @@ engine::Ref<Store_Inventroy> Store_Inventroy::_instance;
 
 namespace {
 
-void addToKey(const std::string& key, int amount) { prefs().setInt(key, addCoins(prefs().getInt(key, 0), amount)); }
+void addToKey(const std::string& key, int amount) {
+    prefs().setInt(key, addCoins(prefs().getInt(key, 0), amount));
+}
 
-}  // namespace
+} // namespace
 
 void Store_Inventroy::onEnable() {
     _instance = this;
     Game_Controller::Instance()->ref_Store_Inventory = this;
 }
 
-int Store_Inventroy::Get_Total_Gold() { return prefs().getInt("Gold", 0); }
-int Store_Inventroy::Get_Total_Gems() { return prefs().getInt("Gems", 0); }
-int Store_Inventroy::Get_Armor() { return prefs().getInt("Armor", 0); }
-int Store_Inventroy::Get_Madikit() { return prefs().getInt("Madikit", 0); }
+int Store_Inventroy::Get_Total_Gold() {
+    return prefs().getInt("Gold", 0);
+}
+int Store_Inventroy::Get_Total_Gems() {
+    return prefs().getInt("Gems", 0);
+}
+int Store_Inventroy::Get_Armor() {
+    return prefs().getInt("Armor", 0);
+}
+int Store_Inventroy::Get_Madikit() {
+    return prefs().getInt("Madikit", 0);
+}
 
 void Store_Inventroy::Set_Total_Gold(int GoldValue) {
     const int v = std::max(GoldValue, 0);
@@ -44,11 +54,17 @@ void Store_Inventroy::Consume_Total_Gold(int GoldValue) {
     UpdateUI();
 }
 
-bool Store_Inventroy::Is_Gold_Enough(int price) { return price <= Get_Total_Gold(); }
+bool Store_Inventroy::Is_Gold_Enough(int price) {
+    return price <= Get_Total_Gold();
+}
 
-int Store_Inventroy::Get_Coins() { return data ? data->Save.Coins : 0; }
+int Store_Inventroy::Get_Coins() {
+    return data ? data->Save.Coins : 0;
+}
 
-bool Store_Inventroy::Is_Coins_Enough(int price) { return data && price <= data->Save.Coins; }
+bool Store_Inventroy::Is_Coins_Enough(int price) {
+    return data && price <= data->Save.Coins;
+}
 
 bool Store_Inventroy::Spend_Coins(int price) {
     const int p = std::max(price, 0);
@@ -82,7 +98,7 @@ bool Store_Inventroy::Consume_Madikit() {
 }
 
 void Store_Inventroy::Set_Inventory(std::string key, int quantity) {
-    if (key.empty()) return;  // no item is named by the empty key
+    if (key.empty()) return; // no item is named by the empty key
     addToKey(key, quantity);
     UpdateUI();
 }
@@ -91,11 +107,17 @@ void Store_Inventroy::unlockWeapon(std::string unlockedWeaponString) {
     if (!unlockedWeaponString.empty()) prefs().setInt(unlockedWeaponString, 1);
 }
 
-void Store_Inventroy::Set_WeaponsList(int c_Index) { prefs().setInt(weaponKey(c_Index), 1); }
+void Store_Inventroy::Set_WeaponsList(int c_Index) {
+    prefs().setInt(weaponKey(c_Index), 1);
+}
 
-int Store_Inventroy::Get_Weapon_Status(int i) { return prefs().getInt(weaponKey(i), 0); }
+int Store_Inventroy::Get_Weapon_Status(int i) {
+    return prefs().getInt(weaponKey(i), 0);
+}
 
-bool Store_Inventroy::Is_Weapons_Already_Purchased(int c_Index) { return Get_Weapon_Status(c_Index) != 0; }
+bool Store_Inventroy::Is_Weapons_Already_Purchased(int c_Index) {
+    return Get_Weapon_Status(c_Index) != 0;
+}
 
 void Store_Inventroy::UpdateUI() {
     screens::balanceChanged();

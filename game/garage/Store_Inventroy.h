@@ -20,10 +20,10 @@
 class SelectorData;
 
 class Store_Inventroy : public engine::Component {
-public:
-    static engine::Ref<Store_Inventroy> _instance;  // the newest enabled one
+  public:
+    static engine::Ref<Store_Inventroy> _instance; // the newest enabled one
 
-    SelectorData* data = nullptr;  // the save record whose Coins Set_Total_Gold raises
+    SelectorData* data = nullptr; // the save record whose Coins Set_Total_Gold raises
     engine::Ref<engine::ui::Text> ref_Armor_Text;
     engine::Ref<engine::ui::Text> ref_Madikit_Text;
     int Parent_Index = 0;

@@ -18,11 +18,13 @@ Store_Inventroy* storeOr(const engine::Ref<Store_Inventroy>& ref) {
 void setActive(const engine::Ref<engine::GameObject>& o, bool active) {
     if (o) o->setActive(active);
 }
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- Store_ScreenUI
 
-void Store_ScreenUI::onCreate() { setActive(videoBtn, false); }
+void Store_ScreenUI::onCreate() {
+    setActive(videoBtn, false);
+}
 
 void Store_ScreenUI::onEnable() {
     setActive(LoadingScreen, false);
@@ -33,8 +35,10 @@ void Store_ScreenUI::onEnable() {
     currentpannel = 1;
     previouspannel = 0;
     // The store always opens on its second tab.
-    for (size_t i = 0; i < std::max(ref_Btns.size(), ref_Pannles.size()); ++i) showTab(int(i), int(i) == currentpannel);
-    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.add(this, &Store_ScreenUI::Reward_Free_Coins);
+    for (size_t i = 0; i < std::max(ref_Btns.size(), ref_Pannles.size()); ++i)
+        showTab(int(i), int(i) == currentpannel);
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.add(this, &Store_ScreenUI::Reward_Free_Coins);
 }
 
 void Store_ScreenUI::onDisable() {
@@ -45,7 +49,7 @@ void Store_ScreenUI::onDisable() {
 
 void Store_ScreenUI::showTab(int index, bool shown) {
     if (index >= 0 && size_t(index) < ref_Btns.size() && ref_Btns[size_t(index)])
-        ref_Btns[size_t(index)]->interactable = !shown;  // the open tab is not clickable
+        ref_Btns[size_t(index)]->interactable = !shown; // the open tab is not clickable
     if (index >= 0 && size_t(index) < ref_Pannles.size()) setActive(ref_Pannles[size_t(index)], shown);
 }
 
@@ -92,11 +96,13 @@ void Store_Selection_Handler::onCreate() {
 }
 
 void Store_Selection_Handler::onEnable() {
-    showMedikit(current_medikit);  // the panel never opens blank
+    showMedikit(current_medikit); // the panel never opens blank
     showOwned();
 }
 
-Store_Inventroy* Store_Selection_Handler::store() const { return storeOr(ref_store_Setting); }
+Store_Inventroy* Store_Selection_Handler::store() const {
+    return storeOr(ref_store_Setting);
+}
 
 void Store_Selection_Handler::click_Medikit(int medikitno) {
     playButtonClick();
@@ -112,7 +118,8 @@ void Store_Selection_Handler::showMedikit(int medikitno) {
     if (object_price) object_price->text = std::to_string(kit.ref_medikit_price);
     previous_medikit = current_medikit;
     if (size_t(previous_medikit) < ref_Medikit_Details.size())
-        if (auto& card = ref_Medikit_Details[size_t(previous_medikit)].ref_medikit_image) card->color = engine::Color::white();
+        if (auto& card = ref_Medikit_Details[size_t(previous_medikit)].ref_medikit_image)
+            card->color = engine::Color::white();
     current_medikit = medikitno;
     if (kit.ref_medikit_image) kit.ref_medikit_image->color = engine::Color::hex(0x9AA3AE);
 }
@@ -146,7 +153,8 @@ void Store_Selection_Handler::showOwned() {
     Store_Inventroy* s = store();
     if (!ref_owned_text || !s) return;
     const std::string n = std::to_string(s->Get_Madikit());
-    ref_owned_text->text = strings::has("store.owned") ? strings::format("store.owned", {n}) : "You have " + n;
+    ref_owned_text->text =
+        strings::has("store.owned") ? strings::format("store.owned", {n}) : "You have " + n;
 }
 
 // ---------------------------------------------------------------- Weapons_Screen
@@ -161,7 +169,8 @@ engine::Routine Weapons_Screen::offerRoutine(int gunClick) {
     if (gunClick < 0 || size_t(gunClick) >= ref_Weapons_Meta.size()) co_return;
     // No balance is looked at and nothing is bought: every weapon offer answers this way.
     if (DialougeHeadingText) DialougeHeadingText->text = strings::localize("Not Enough Cash");
-    if (DialougeDescriptionText) DialougeDescriptionText->text = strings::localize("You Dont Have Enough Cash To Buy!");
+    if (DialougeDescriptionText)
+        DialougeDescriptionText->text = strings::localize("You Dont Have Enough Cash To Buy!");
     setActive(IsPurchaseSuccesDialouge, true);
 }
 
@@ -170,11 +179,17 @@ void Weapons_Screen::BasicButtonClicked(int) {
     startRoutine(waitRoutine());
 }
 
-engine::Routine Weapons_Screen::waitRoutine() { co_await buttonPressWait(); }
+engine::Routine Weapons_Screen::waitRoutine() {
+    co_await buttonPressWait();
+}
 
-void Weapons_Screen::Set_Weapons(int id) { engine::prefs().setInt("WeaponsId", id); }
+void Weapons_Screen::Set_Weapons(int id) {
+    engine::prefs().setInt("WeaponsId", id);
+}
 
-int Weapons_Screen::Get_Weapons() { return engine::prefs().getInt("WeaponsId", 0); }
+int Weapons_Screen::Get_Weapons() {
+    return engine::prefs().getInt("WeaponsId", 0);
+}
 
 void Weapons_Screen::Close_Dialouge() {
     playButtonClick();
@@ -185,7 +200,8 @@ void Weapons_Screen::Close_Dialouge() {
 
 void Change_Weapons_Button::onCreate() {
     btn_index = 0;
-    for (size_t i = 0; i < weapons_Buttons.size(); ++i) setActive(weapons_Buttons[i], i == 0);
+    for (size_t i = 0; i < weapons_Buttons.size(); ++i)
+        setActive(weapons_Buttons[i], i == 0);
 }
 
 void Change_Weapons_Button::Next_button() {

@@ -13,9 +13,9 @@
 class Store_Inventroy;
 
 class Store_ScreenUI : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::ui::Button>> ref_Btns;    // tab buttons
-    std::vector<engine::Ref<engine::GameObject>> ref_Pannles;  // tab panels, same order
+    std::vector<engine::Ref<engine::GameObject>> ref_Pannles; // tab panels, same order
     engine::Ref<engine::GameObject> Video_Dialouge;
     engine::Ref<engine::GameObject> videoBtn;
     engine::Ref<engine::GameObject> Continue_Btn;
@@ -26,7 +26,7 @@ public:
     int previouspannel = 0;
     // The free-coins offer: coins granted (to both balances) after a video that paid out.
     int videoCoins = 500;
-    engine::Ref<Store_Inventroy> ref_store;  // empty: the game controller's store
+    engine::Ref<Store_Inventroy> ref_store; // empty: the game controller's store
 
     void onCreate() override;
     void onEnable() override;
@@ -39,7 +39,7 @@ public:
     // Paid once per video asked for by this screen (other screens' videos grant nothing here).
     void Reward_Free_Coins();
 
-private:
+  private:
     engine::Routine tabRoutine(int index);
     void showTab(int index, bool shown);
     bool mAwaitingVideo = false;
@@ -56,15 +56,15 @@ struct weapons_Details {
 struct Medikit_Details {
     std::string ref_medikit_name;
     int ref_medikit_id = 0;
-    int ref_medikit_price = 0;    // coins
-    int ref_medikit_amount = 1;   // kits per purchase
+    int ref_medikit_price = 0;  // coins
+    int ref_medikit_amount = 1; // kits per purchase
     std::string ref_medikit_sprite;
-    engine::Ref<engine::ui::Image> ref_medikit_image;  // the offer's card
+    engine::Ref<engine::ui::Image> ref_medikit_image; // the offer's card
 };
 
 // The repair-kit offers: choosing one shows its name, picture and price; Buy pays coins.
 class Store_Selection_Handler : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> Object_name;
     engine::Ref<engine::ui::Image> Object_Image;
     engine::Ref<engine::GameObject> Buy_Objects;
@@ -81,7 +81,7 @@ public:
     engine::Ref<engine::GameObject> ref_buy_Popup;
     engine::Ref<engine::GameObject> ref_fail_buy_Popup;
     engine::Ref<engine::GameObject> ref_comp_buy_Popup;
-    engine::Ref<engine::ui::Text> ref_owned_text;  // "You have N"
+    engine::Ref<engine::ui::Text> ref_owned_text; // "You have N"
 
     void onCreate() override;
     void onEnable() override;
@@ -90,7 +90,7 @@ public:
     void Buy_Medikit();
     void Close_Popups();
 
-private:
+  private:
     Store_Inventroy* store() const;
     void showMedikit(int medikitno);
     void showOwned();
@@ -105,7 +105,7 @@ struct Weapons_Meta {
 
 // Weapon offers: every offer answers "Not Enough Cash" (the game sells no weapons).
 class Weapons_Screen : public engine::Component {
-public:
+  public:
     std::vector<Weapons_Meta> ref_Weapons_Meta;
     engine::Ref<engine::GameObject> IsPurchaseSuccesDialouge;
     engine::Ref<engine::ui::Text> DialougeHeadingText;
@@ -117,14 +117,14 @@ public:
     int Get_Weapons();
     void Close_Dialouge();
 
-private:
+  private:
     engine::Routine offerRoutine(int gunClick);
     engine::Routine waitRoutine();
 };
 
 // One weapon button at a time; the arrows wrap around.
 class Change_Weapons_Button : public engine::Component {
-public:
+  public:
     std::vector<engine::Ref<engine::GameObject>> weapons_Buttons;
     int btn_index = 0;
 

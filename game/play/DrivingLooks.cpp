@@ -14,7 +14,7 @@ engine::vehicle::CarController* playerCar(engine::World& world) {
     return car && car->gameObject().activeInHierarchy() ? car : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- shadow
 
@@ -77,9 +77,11 @@ void BoostEffects::onLateUpdate() {
     // At the rear of the chassis, low, pointing backwards; flickering in length.
     const engine::Vec3 half = car->tuning().chassisHalfExtents;
     const engine::Transform& t = car->transform();
-    const engine::Vec3 exhaust = t.position() + t.rotation() * engine::Vec3{half.x * 0.45f, -half.y * 0.4f, -half.z - 0.05f};
+    const engine::Vec3 exhaust =
+        t.position() + t.rotation() * engine::Vec3{half.x * 0.45f, -half.y * 0.4f, -half.z - 0.05f};
     flame->transform().setPositionAndRotation(exhaust, t.rotation() * engine::Quat::euler(90, 0, 0));
-    const float flicker = 0.8f + 0.35f * std::sin(world().time().time() * 53.0f) * std::sin(world().time().time() * 17.0f);
+    const float flicker =
+        0.8f + 0.35f * std::sin(world().time().time() * 53.0f) * std::sin(world().time().time() * 17.0f);
     flame->transform().setLocalScale({1, flicker, 1});
 }
 

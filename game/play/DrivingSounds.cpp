@@ -11,11 +11,13 @@ namespace {
 void setLooping(engine::AudioSource* source, bool on, float volume) {
     if (!source) return;
     source->volume = volume;
-    if (on && !source->isPlaying()) source->play();
-    else if (!on && source->isPlaying()) source->stop();
+    if (on && !source->isPlaying())
+        source->play();
+    else if (!on && source->isPlaying())
+        source->stop();
 }
 
-}  // namespace
+} // namespace
 
 void DrivingSounds::onUpdate() {
     auto* car = engine::vehicle::CarController::player(world());
@@ -31,7 +33,8 @@ void DrivingSounds::onUpdate() {
     // Follows the car, so that its spatial sources sound from where the car is.
     transform().setPosition(car->transform().position());
     const float x = engine::clamp01(car->speedKmh() / topSpeedKmh);
-    if (auto* hum = car->gameObject().getComponent<engine::AudioSource>()) hum->volume = engineVolume * (1 - 0.6f * x);
+    if (auto* hum = car->gameObject().getComponent<engine::AudioSource>())
+        hum->volume = engineVolume * (1 - 0.6f * x);
     setLooping(engineHigh.get(), running && x > 0.02f, engineVolume * 1.1f * x);
     setLooping(nitro.get(), running && car->boosting(), 0.8f);
 
@@ -55,7 +58,8 @@ void DrivingSounds::onFixedUpdate() {
     const engine::Vec3 v = rb->velocity(), p = car->transform().position();
     const float step = world().time().fixedDeltaTime();
     // A teleport (reset, revive, a scripted flight's hand-back) is not an impact.
-    const bool jumped = mHaveLast && (p - mLastPosition).length() > std::max(2.0f, mLastVelocity.length() * step * 3);
+    const bool jumped =
+        mHaveLast && (p - mLastPosition).length() > std::max(2.0f, mLastVelocity.length() * step * 3);
     if (mHaveLast && !jumped && mCrashWait <= 0 && crashClip && effects) {
         // Velocity lost beyond what braking or gravity can do in one step.
         const float impact = (v - mLastVelocity).length();

@@ -7,24 +7,24 @@
 #include <engine/sound/sound.h>
 
 class DrivingSounds : public engine::Component {
-public:
-    engine::Ref<engine::AudioSource> engineHigh;  // loops the engine at speed
-    engine::Ref<engine::AudioSource> nitro;       // loops while boosting
-    engine::Ref<engine::AudioSource> effects;     // one-shots: screech, crash
+  public:
+    engine::Ref<engine::AudioSource> engineHigh; // loops the engine at speed
+    engine::Ref<engine::AudioSource> nitro;      // loops while boosting
+    engine::Ref<engine::AudioSource> effects;    // one-shots: screech, crash
     engine::SoundClip* screechClip = nullptr;
     engine::SoundClip* crashClip = nullptr;
-    float topSpeedKmh = 150;     // the engine sounds fully "high" from here
-    float engineVolume = 0.35f;  // of the hum at rest; the car's own source
-    float skidSlip = 4.5f;       // m/s sideways at which the tyres screech
-    float crashImpact = 9;       // m/s lost (or reversed) within one step that sounds as a crash
+    float topSpeedKmh = 150;    // the engine sounds fully "high" from here
+    float engineVolume = 0.35f; // of the hum at rest; the car's own source
+    float skidSlip = 4.5f;      // m/s sideways at which the tyres screech
+    float crashImpact = 9;      // m/s lost (or reversed) within one step that sounds as a crash
 
     void onUpdate() override;
     void onFixedUpdate() override;
 
-private:
+  private:
     engine::Vec3 mLastVelocity;
     engine::Vec3 mLastPosition;
     bool mHaveLast = false;
-    float mScreechWait = 0;  // seconds before the next screech may start
+    float mScreechWait = 0; // seconds before the next screech may start
     float mCrashWait = 0;
 };

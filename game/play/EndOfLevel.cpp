@@ -5,19 +5,21 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
+#include "frontend/Links.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
-#include "frontend/Links.h"
 
+#include <engine/camera/components.h>
 #include <engine/core/random.h>
 #include <engine/physics/components.h>
-#include <engine/camera/components.h>
 #include <engine/vehicle/components.h>
 
 namespace {
 
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
 
 void stopBackgroundMusic() {
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->stop_Music();
@@ -28,7 +30,7 @@ void showCoins(engine::Ref<engine::ui::Text>& text) {
     if (text && so && so->data) text->text = std::to_string(so->data->Save.Coins);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- finish line
 
@@ -46,8 +48,10 @@ void LevelCompleteTrigger::onTriggerEnter(engine::Collider& other) {
     auto* car = rb ? rb->gameObject().getComponent<engine::vehicle::CarController>() : nullptr;
     if (car && rb) {
         float speed = car->speedKmh();
-        if (speed > 10) rb->drag = 3;
-        else if (speed >= 5) rb->drag = 2;
+        if (speed > 10)
+            rb->drag = 3;
+        else if (speed >= 5)
+            rb->drag = 2;
     }
     if (so && so->kivButtonControls) so->kivButtonControls->setActive(false);
     playWinningParticle.invoke();
@@ -62,7 +66,8 @@ engine::Routine LevelCompleteTrigger::finish() {
 // ---------------------------------------------------------------- completion panel
 
 static void playJingle(engine::SoundClip* clip) {
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(clip);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->ref_play_one_shot(clip);
 }
 
 void MissionComplete::onCreate() {
@@ -71,7 +76,9 @@ void MissionComplete::onCreate() {
     playJingle(winSound);
 }
 
-void MissionComplete::onStart() { startRoutine(payReward()); }
+void MissionComplete::onStart() {
+    startRoutine(payReward());
+}
 
 engine::Routine MissionComplete::payReward() {
     co_await engine::seconds(1.5f);
@@ -91,7 +98,7 @@ engine::Routine MissionComplete::payReward() {
     if (so && so->data) {
         so->data->Save.Coins = addCoins(so->data->Save.Coins, levelReward);
         so->data->SetData();
-        so->refreshCoins();  // the HUD behind the panel shows the new balance too
+        so->refreshCoins(); // the HUD behind the panel shows the new balance too
     }
     showCoins(mainCoins);
     if (buttons) buttons->setActive(true);
@@ -151,11 +158,15 @@ void RevivePanel::CloseRevivalPanel() {
     gameObject().setActive(false);
 }
 
-void LevelFailedPanel::onEnable() { world().time().setTimeScale(0); }
+void LevelFailedPanel::onEnable() {
+    world().time().setTimeScale(0);
+}
 
 void BaseUI::ButtonClicked(std::string name) {
     playButtonClick();
     startRoutine(buttonRoutine(std::move(name)));
 }
 
-engine::Routine BaseUI::buttonRoutine(std::string) { co_await buttonPressWait(); }
+engine::Routine BaseUI::buttonRoutine(std::string) {
+    co_await buttonPressWait();
+}

@@ -10,31 +10,31 @@
 #include <string>
 
 class LevelCompleteTrigger : public engine::Component {
-public:
+  public:
     engine::AuthoredEvent playWinningParticle;
     void onTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine finish();
 };
 
 class MissionComplete : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> reward;
     engine::Ref<engine::ui::Text> mainCoins;
     int levelReward = 0;
     engine::Ref<engine::GameObject> buttons;
-    engine::SoundClip* winSound = nullptr;  // the jingle as the panel opens
+    engine::SoundClip* winSound = nullptr; // the jingle as the panel opens
 
     void onCreate() override;
     void onStart() override;
 
-private:
+  private:
     engine::Routine payReward();
 };
 
 class GameCompletePanel : public engine::Component {
-public:
+  public:
     int reward = 0;
     void onEnable() override;
     void onStart() override;
@@ -44,18 +44,18 @@ public:
 };
 
 class MissionFail : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> mainCoins;
-    engine::SoundClip* failSound = nullptr;  // the jingle as the panel opens
+    engine::SoundClip* failSound = nullptr; // the jingle as the panel opens
     void onCreate() override;
     void ButtonInput(std::string input);
 
-private:
+  private:
     engine::Routine buttonRoutine(std::string input);
 };
 
 class RevivePanel : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> coins;
     class SelectorData* data = nullptr;
     int reviveCost = 300;
@@ -68,16 +68,16 @@ public:
 };
 
 class LevelFailedPanel : public engine::Component {
-public:
+  public:
     void onEnable() override;
 };
 
 // Base of simple panels whose buttons only play the click sound.
 class BaseUI : public engine::Component {
-public:
+  public:
     void ButtonClicked(std::string name);
 
-private:
+  private:
     engine::Routine buttonRoutine(std::string name);
 };
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
 
 void show(std::vector<engine::Ref<engine::GameObject>>& list, size_t i, bool on) {
     if (i < list.size() && list[i]) list[i]->setActive(on);
@@ -29,8 +31,10 @@ void countdownSound(int n) {
 // Hides or shows what the objects draw, leaving their behaviours running (the nitro button
 // still counts a pickup while hidden).
 void drawn(engine::GameObject& o, bool on) {
-    for (auto* g : o.getComponents<engine::ui::Graphic>()) g->setEnabled(on);
-    for (size_t i = 0; i < o.childCount(); ++i) drawn(*o.child(i), on);
+    for (auto* g : o.getComponents<engine::ui::Graphic>())
+        g->setEnabled(on);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        drawn(*o.child(i), on);
 }
 
 void showAll(std::vector<engine::Ref<engine::GameObject>>& list, bool on) {
@@ -38,7 +42,7 @@ void showAll(std::vector<engine::Ref<engine::GameObject>>& list, bool on) {
         if (o) drawn(*o, on);
 }
 
-}  // namespace
+} // namespace
 
 void IntroCountDown::onCreate() {
     if (Scene_Organiser* so = organiser())

@@ -10,14 +10,14 @@
 #include <vector>
 
 struct IntroMaterial {
-    std::vector<engine::Ref<engine::GameObject>> bigCounting;    // steps 0..3
-    std::vector<engine::Ref<engine::GameObject>> smallCounting;  // steps 0..3
-    std::vector<engine::Ref<engine::GameObject>> cameras;        // steps 0..2
+    std::vector<engine::Ref<engine::GameObject>> bigCounting;   // steps 0..3
+    std::vector<engine::Ref<engine::GameObject>> smallCounting; // steps 0..3
+    std::vector<engine::Ref<engine::GameObject>> cameras;       // steps 0..2
     std::vector<engine::Ref<engine::GameObject>> IntroMeta;
 };
 
 class IntroCountDown : public engine::Component {
-public:
+  public:
     IntroMaterial re_IntroMaterial;
     // HUD pieces kept out of the letterboxed fly-over: shown when the car camera returns,
     // and (controlObjects, like the nitro button) with the driving controls.
@@ -27,18 +27,18 @@ public:
     void onCreate() override;
     void PlayBarrierAnimation();
 
-private:
+  private:
     engine::Routine sequence();
 };
 
 class TrutorialTrigger : public engine::Component {
-public:
-    float tutorialTime = 2;  // seconds of real time the hint stays up
+  public:
+    float tutorialTime = 2; // seconds of real time the hint stays up
     // What the hint says (written into the hint image's "Hint" text when set).
     std::string hint;
 
     void onTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine showHint();
 };

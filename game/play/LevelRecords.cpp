@@ -19,15 +19,21 @@ using engine::prefs;
 
 namespace records {
 
-std::string bestTimeKey(int mission, int level) { return fmt::format("Best_M{}_L{}", mission, level); }
-std::string starsKey(int mission, int level) { return fmt::format("Stars_M{}_L{}", mission, level); }
+std::string bestTimeKey(int mission, int level) {
+    return fmt::format("Best_M{}_L{}", mission, level);
+}
+std::string starsKey(int mission, int level) {
+    return fmt::format("Stars_M{}_L{}", mission, level);
+}
 
 float bestTime(int mission, int level) {
     float t = prefs().getFloat(bestTimeKey(mission, level), 0.0f);
     return std::isfinite(t) && t > 0 ? t : 0.0f;
 }
 
-int stars(int mission, int level) { return std::clamp(prefs().getInt(starsKey(mission, level), 0), 0, 3); }
+int stars(int mission, int level) {
+    return std::clamp(prefs().getInt(starsKey(mission, level), 0), 0, 3);
+}
 
 int starsFor(float left, float countdown, const std::vector<float>& thresholds) {
     if (!(countdown > 0) || !std::isfinite(left)) return 1;
@@ -58,11 +64,11 @@ std::string formatTime(float seconds) {
     return fmt::format("{}:{:02}.{}", tenths / 600, (tenths / 10) % 60, tenths % 10);
 }
 
-}  // namespace records
+} // namespace records
 
 namespace {
 struct Finish {
-    engine::Ref<Scene_Organiser> level;  // the run of the level it belongs to
+    engine::Ref<Scene_Organiser> level; // the run of the level it belongs to
     float seconds = 0, left = 0, countdown = 0;
     std::vector<float> thresholds;
 };
@@ -70,13 +76,13 @@ std::optional<Finish>& finish() {
     static std::optional<Finish> f;
     return f;
 }
-}  // namespace
+} // namespace
 
 void Level_Records::markFinish() {
     Game_Controller* gc = Game_Controller::Instance();
     Scene_Organiser* so = gc->ref_Scene_Organiser.get();
     Level_Meta* meta = so ? so->ref_selected_level_Meta.get() : nullptr;
-    if (!meta || (finish() && finish()->level == so)) return;  // the first crossing counts
+    if (!meta || (finish() && finish()->level == so)) return; // the first crossing counts
     Finish f;
     f.level = so;
     if (Timer* t = gc->ref_Timer.get()) {
@@ -90,22 +96,26 @@ void Level_Records::markFinish() {
     finish() = f;
 }
 
-void Level_Records::clearFinish() { finish().reset(); }
+void Level_Records::clearFinish() {
+    finish().reset();
+}
 
 void Level_Records::onEnable() {
     Game_Controller* gc = Game_Controller::Instance();
     Scene_Organiser* so = gc->ref_Scene_Organiser.get();
     if (!so || !so->is_game_completed) return;
-    if (!finish() || finish()->level != so) markFinish();  // a win without a finish line: the time now
+    if (!finish() || finish()->level != so) markFinish(); // a win without a finish line: the time now
     if (!finish() || finish()->level != so) return;
     const Finish f = *finish();
     clearFinish();
-    shown = records::recordWin(gc->selected_Mission, gc->selected_Level, f.seconds, f.left, f.countdown, f.thresholds);
-    engine::log::info("mission {} level {}: {} in {:.1f} s, {} star(s){}", gc->selected_Mission, gc->selected_Level,
-                      "won", f.seconds, shown.stars, shown.newBest ? ", new best" : "");
+    shown = records::recordWin(gc->selected_Mission, gc->selected_Level, f.seconds, f.left, f.countdown,
+                               f.thresholds);
+    engine::log::info("mission {} level {}: {} in {:.1f} s, {} star(s){}", gc->selected_Mission,
+                      gc->selected_Level, "won", f.seconds, shown.stars, shown.newBest ? ", new best" : "");
     for (size_t i = 0; i < starImages.size(); ++i)
         if (starImages[i]) starImages[i]->sprite = int(i) < shown.stars ? litStar : dimStar;
     if (newBest) newBest->setActive(shown.newBest);
     const std::string best = records::formatTime(shown.best);
-    if (bestText) bestText->text = strings::has("game.best") ? strings::format("game.best", {best}) : "BEST " + best;
+    if (bestText)
+        bestText->text = strings::has("game.best") ? strings::format("game.best", {best}) : "BEST " + best;
 }

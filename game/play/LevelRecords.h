@@ -26,9 +26,9 @@ int stars(int mission, int level);
 int starsFor(float left, float countdown, const std::vector<float>& thresholds);
 
 struct Result {
-    int stars = 0;         // earned this time
-    bool newBest = false;  // faster than any earlier win (the first win included)
-    float best = 0;        // the best time after this win
+    int stars = 0;        // earned this time
+    bool newBest = false; // faster than any earlier win (the first win included)
+    float best = 0;       // the best time after this win
 };
 // Stores a win: the best time when beaten, the stars when more. A time that is not a
 // positive finite number is not stored as a best.
@@ -38,18 +38,18 @@ Result recordWin(int mission, int level, float seconds, float left, float countd
 // "1:07.4"
 std::string formatTime(float seconds);
 
-}  // namespace records
+} // namespace records
 
 // On the completion panel: when a level is won, stores its result and shows the stars,
 // the best time and "NEW BEST". The finish line marks the moment (markFinish) so the
 // time excludes the pause before the panel.
 class Level_Records : public engine::Component {
-public:
-    std::vector<engine::Ref<engine::ui::Image>> starImages;  // three, left to right
+  public:
+    std::vector<engine::Ref<engine::ui::Image>> starImages; // three, left to right
     std::string litStar = "star_full";
     std::string dimStar = "star_empty";
-    engine::Ref<engine::GameObject> newBest;  // shown when the best time was beaten
-    engine::Ref<engine::ui::Text> bestText;   // "BEST 1:07.4"
+    engine::Ref<engine::GameObject> newBest; // shown when the best time was beaten
+    engine::Ref<engine::ui::Text> bestText;  // "BEST 1:07.4"
 
     void onEnable() override;
     // Called as the player's car crosses the finish: remembers the stopwatch and the
@@ -57,5 +57,5 @@ public:
     static void markFinish();
     static void clearFinish();
 
-    records::Result shown;  // what the panel shows (for tests and scripts)
+    records::Result shown; // what the panel shows (for tests and scripts)
 };

@@ -14,7 +14,9 @@ void Level_Meta::onStart() {
     invoke("enableTimer", 3.0f);
 }
 
-void Level_Meta::enableTimer() { canStartTimer = true; }
+void Level_Meta::enableTimer() {
+    canStartTimer = true;
+}
 
 void Level_Meta::counter_me() {
     if (Drive_Time) Drive_Time->setEnabled(false);
@@ -59,14 +61,18 @@ void Level_Organiser::onCreate() {
     if (firstCam) firstCam->setActive(false);
 }
 
-void Level_Organiser::onStart() { Game_Controller::Instance()->ref_Level_Organiser = this; }
+void Level_Organiser::onStart() {
+    Game_Controller::Instance()->ref_Level_Organiser = this;
+}
 
 Level_Meta* Level_Organiser::currentMeta() const {
     if (current_level < 1 || size_t(current_level) > ref_level_Metas.size()) return nullptr;
     return ref_level_Metas[size_t(current_level - 1)].get();
 }
 
-void Level_Organiser::SkipCuttScene() { invoke("WaitAssign", 0.5f); }
+void Level_Organiser::SkipCuttScene() {
+    invoke("WaitAssign", 0.5f);
+}
 
 void Level_Organiser::WaitAssign() {
     if (cutScene_Canvas) cutScene_Canvas->setActive(false);

@@ -21,19 +21,19 @@ struct Passenger_Info {
 
 struct Level_Info {
     int level_No = 0;
-    std::vector<engine::Ref<engine::GameObject>> ref_player_Starting_POS;  // by checkpoint index
-    std::vector<engine::Ref<engine::GameObject>> posSaverObject;           // checkpoint triggers
-    float ref_basic_Time = 0;                                              // seconds left
+    std::vector<engine::Ref<engine::GameObject>> ref_player_Starting_POS; // by checkpoint index
+    std::vector<engine::Ref<engine::GameObject>> posSaverObject;          // checkpoint triggers
+    float ref_basic_Time = 0;                                             // seconds left
     std::vector<Passenger_Info> ref_Total_Passengers;
 };
 
 class Mission_Organiser : public engine::Component {
-public:
-    std::vector<engine::Ref<Level_Organiser>> ref_Organiser;  // only entry 0 is used
+  public:
+    std::vector<engine::Ref<Level_Organiser>> ref_Organiser; // only entry 0 is used
 };
 
 class Level_Meta : public engine::Component {
-public:
+  public:
     engine::Ref<engine::ui::Text> Drive_Time;
     engine::SkyMaterial* skybox = nullptr;
     engine::Ref<engine::GameObject> RoadCamera;
@@ -43,7 +43,7 @@ public:
     bool canStartTimer = false;
     // Shares of the countdown left at the finish that earn a second and a third star.
     std::vector<float> starThresholds{0.2f, 0.4f};
-    float countdownTotal = 0;  // the countdown as the level started (seconds)
+    float countdownTotal = 0; // the countdown as the level started (seconds)
 
     void onStart() override;
     void onUpdate() override;
@@ -52,11 +52,11 @@ public:
 };
 
 class Level_Organiser : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     engine::Ref<engine::GameObject> cutScene_Canvas;
     engine::Ref<engine::GameObject> firstCam;
-    std::vector<engine::Ref<Level_Meta>> ref_level_Metas;  // entry k is level k + 1
+    std::vector<engine::Ref<Level_Meta>> ref_level_Metas; // entry k is level k + 1
     int current_level = 1;
 
     void onCreate() override;
@@ -70,6 +70,6 @@ public:
 
 // On the animated object of the intro cut-scene: its end calls StartPlaying.
 class AccessAnimationEventFunction : public engine::Component {
-public:
+  public:
     void StartPlaying();
 };

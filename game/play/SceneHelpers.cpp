@@ -3,7 +3,9 @@
 #include "core/Game_Controller.h"
 #include "play/Scene_Organiser.h"
 
-void AutoHide::onEnable() { mShown = 0; }
+void AutoHide::onEnable() {
+    mShown = 0;
+}
 
 void AutoHide::onUpdate() {
     mShown += world().time().deltaTime();

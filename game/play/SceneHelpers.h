@@ -6,18 +6,18 @@
 
 // Hides its object a few seconds (game time) after it is shown.
 class AutoHide : public engine::Component {
-public:
+  public:
     float seconds = 3;
     void onEnable() override;
     void onUpdate() override;
 
-private:
+  private:
     float mShown = 0;
 };
 
 // An intro camera shot: sits at `offset` in the player car's frame and looks at the car.
 class IntroCameraShot : public engine::Component {
-public:
+  public:
     engine::Vec3 offset{0, 3, -8};
     void onLateUpdate() override;
 };

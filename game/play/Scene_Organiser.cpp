@@ -7,10 +7,10 @@
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
-#include <engine/core/log.h>
-#include <engine/scene/scene_manager.h>
 #include <engine/camera/components.h>
 #include <engine/controls/controls.h>
+#include <engine/core/log.h>
+#include <engine/scene/scene_manager.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -29,11 +29,13 @@ void Scene_Organiser::onCreate() {
 }
 
 void Scene_Organiser::onEnable() {
-    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.add(this, &Scene_Organiser::AddReward1);
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.add(this, &Scene_Organiser::AddReward1);
 }
 
 void Scene_Organiser::onDisable() {
-    if (AdsPlugin* ads = AdsPlugin::_instance.get()) ads->onCompleteRewardedVideo.remove(this, &Scene_Organiser::AddReward1);
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.remove(this, &Scene_Organiser::AddReward1);
 }
 
 void Scene_Organiser::onStart() {
@@ -63,7 +65,8 @@ bool Scene_Organiser::levelRefused = false;
 
 bool Scene_Organiser::hasLevel() const {
     const int L = Game_Controller::Instance()->selected_Level;
-    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
+    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() ||
+        !ref_mission_organiser->ref_Organiser[0])
         return false;
     const Level_Organiser* lo = ref_mission_organiser->ref_Organiser[0].get();
     return L >= 1 && size_t(L) <= lo->ref_level_Metas.size() && lo->ref_level_Metas[size_t(L - 1)];
@@ -71,7 +74,8 @@ bool Scene_Organiser::hasLevel() const {
 
 int Scene_Organiser::savedCheckpoint() const {
     const int L = Game_Controller::Instance()->selected_Level;
-    if (!data || !data->Save.Pos_Save_Index || L < 1 || size_t(L) > data->Save.Pos_Save_Index->size()) return -1;
+    if (!data || !data->Save.Pos_Save_Index || L < 1 || size_t(L) > data->Save.Pos_Save_Index->size())
+        return -1;
     return (*data->Save.Pos_Save_Index)[size_t(L - 1)];
 }
 
@@ -85,9 +89,10 @@ void Scene_Organiser::fitSavedChoices(const Level_Info& info) {
     if (data && data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= data->Save.Pos_Save_Index->size()) {
         int& k = (*data->Save.Pos_Save_Index)[size_t(L - 1)];
         if (k < 0 || size_t(k) >= info.ref_player_Starting_POS.size()) {
-            engine::log::warn("Scene_Organiser: level {} has no checkpoint {} ({} start points); restarting from its "
-                              "start",
-                              L, k, info.ref_player_Starting_POS.size());
+            engine::log::warn(
+                "Scene_Organiser: level {} has no checkpoint {} ({} start points); restarting from its "
+                "start",
+                L, k, info.ref_player_Starting_POS.size());
             k = 0;
             changed = true;
         }
@@ -107,7 +112,8 @@ bool Scene_Organiser::Basic_Settings() {
     Game_Controller* gc = Game_Controller::Instance();
     const int L = gc->selected_Level;
     // Every missing piece stops the set-up where it is, without a message.
-    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() || !ref_mission_organiser->ref_Organiser[0])
+    if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() ||
+        !ref_mission_organiser->ref_Organiser[0])
         return false;
     Level_Organiser* lo = ref_mission_organiser->ref_Organiser[0].get();
     if (L < 1 || size_t(L) > lo->ref_level_Metas.size() || !lo->ref_level_Metas[size_t(L - 1)]) return false;
@@ -118,9 +124,11 @@ bool Scene_Organiser::Basic_Settings() {
     const int k = savedCheckpoint();
     if (k < 0) return false;
     const int car = gc->active_Car_no;
-    if (car < 0 || size_t(car) >= ref_selected_player.size() || !ref_selected_player[size_t(car)]) return false;
+    if (car < 0 || size_t(car) >= ref_selected_player.size() || !ref_selected_player[size_t(car)])
+        return false;
     selectedVehicle = ref_selected_player[size_t(car)];
-    if (size_t(k) >= info.ref_player_Starting_POS.size() || !info.ref_player_Starting_POS[size_t(k)]) return false;
+    if (size_t(k) >= info.ref_player_Starting_POS.size() || !info.ref_player_Starting_POS[size_t(k)])
+        return false;
     engine::Transform& start = info.ref_player_Starting_POS[size_t(k)]->transform();
     selectedVehicle->transform().setPositionAndRotation(start.position(), start.rotation());
     return true;
@@ -253,7 +261,8 @@ void Scene_Organiser::AddReward1() {
     data->Save.Coins = addCoins(data->Save.Coins, 500);
     data->SetData();
     refreshCoins();
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayDailyRewardSound();
 }
 
 void Scene_Organiser::add_time(float ti) {

@@ -19,11 +19,11 @@ class Level_Meta;
 struct Level_Info;
 
 class Scene_Organiser : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     engine::Ref<Mission_Organiser> ref_mission_organiser;
     engine::Ref<Level_Meta> ref_selected_level_Meta;
-    std::vector<engine::Ref<engine::GameObject>> ref_selected_player;  // car objects by car index
+    std::vector<engine::Ref<engine::GameObject>> ref_selected_player; // car objects by car index
     engine::Ref<engine::GameObject> selectedVehicle;
     engine::Ref<engine::GameObject> activePlayer;
     int total_Passengers = 0;
@@ -84,12 +84,12 @@ public:
     // Shows the save record's coins on the HUD and the pause panel.
     void refreshCoins();
 
-    engine::Ref<engine::GameObject> revivePanel;  // offered on a fall once the extra chance is spent
+    engine::Ref<engine::GameObject> revivePanel; // offered on a fall once the extra chance is spent
 
-private:
+  private:
     bool Basic_Settings();
-    bool hasLevel() const;  // the scene holds a set-up for the selected level
-    int savedCheckpoint() const;  // -1 when the record has no entry for the level
+    bool hasLevel() const;       // the scene holds a set-up for the selected level
+    int savedCheckpoint() const; // -1 when the record has no entry for the level
     // Puts a saved checkpoint or car the scene does not have back to the start / car 0.
     void fitSavedChoices(const Level_Info& info);
     void showCoins(engine::Ref<engine::ui::Text>& text);

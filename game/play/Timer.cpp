@@ -15,8 +15,10 @@ void Timer::onUpdate() {
 }
 
 namespace {
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-}  // namespace
+std::string twoDigits(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+} // namespace
 
 void Timer::checkedTime() {
     timer2 = timer;
@@ -29,12 +31,18 @@ void Timer::checkedTime() {
     totalSecond = std::stoi(secondsText);
     totalMinutes = std::stoi(minuteText);
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    if (so && so->is_game_failed) startRoutine(ShowTime());
-    else startRoutine(ShowWinTime());
+    if (so && so->is_game_failed)
+        startRoutine(ShowTime());
+    else
+        startRoutine(ShowWinTime());
 }
 
-engine::Routine Timer::ShowTime() { return count(false); }
-engine::Routine Timer::ShowWinTime() { return count(true); }
+engine::Routine Timer::ShowTime() {
+    return count(false);
+}
+engine::Routine Timer::ShowWinTime() {
+    return count(true);
+}
 
 engine::Routine Timer::count(bool winSide) {
     engine::Ref<engine::ui::Text> minutesOut = winSide ? minutes_txt1 : minutes_txt;

@@ -9,13 +9,13 @@
 #include <string>
 
 class Timer : public engine::Component {
-public:
+  public:
     float timer = 0;
     float timer2 = 0;
     float minutes = 0;
     float seconds = 0;
-    engine::Ref<engine::ui::Text> second_txt, minutes_txt;    // failure-side result
-    engine::Ref<engine::ui::Text> second_txt1, minutes_txt1;  // win-side result
+    engine::Ref<engine::ui::Text> second_txt, minutes_txt;   // failure-side result
+    engine::Ref<engine::ui::Text> second_txt1, minutes_txt1; // win-side result
     engine::SoundClip* countingSound = nullptr;
     std::string minuteText, secondsText;
     int totalMinutes = 0, totalSecond = 0;
@@ -34,6 +34,6 @@ public:
     void Counting_Sound();
     void Stop_Sound();
 
-private:
+  private:
     engine::Routine count(bool winSide);
 };

@@ -14,7 +14,9 @@ using engine::prefs;
 
 namespace {
 
-void clickSound() { playButtonClick(); }
+void clickSound() {
+    playButtonClick();
+}
 
 void stopBackgroundMusic() {
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
@@ -25,11 +27,13 @@ const engine::Color kHealthGreen = engine::Color::hex(0x3ccf4e);
 const engine::Color kHealthYellow = engine::Color::hex(0xf5d431);
 const engine::Color kHealthRed = engine::Color::hex(0xe5412d);
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- UIController
 
-void UIController::onCreate() { stopBackgroundMusic(); }
+void UIController::onCreate() {
+    stopBackgroundMusic();
+}
 
 void UIController::onStart() {
     prefs().setInt("resetstate", 0);
@@ -41,12 +45,15 @@ void UIController::onStart() {
 
 void UIController::onUpdate() {
     oxygen_Value -= world().time().deltaTime();
-    if (oxygen_Value <= 0) GameFailed();
-    else if (Remaining_Time) Remaining_Time->text = std::to_string(int(std::trunc(oxygen_Value)));
+    if (oxygen_Value <= 0)
+        GameFailed();
+    else if (Remaining_Time)
+        Remaining_Time->text = std::to_string(int(std::trunc(oxygen_Value)));
 
     if (engine::input::global().held(engine::input::Action::Back)) {
         clickSound();
-        bool pauseShowing = !ref_gameStatusPanel.empty() && ref_gameStatusPanel[0] && ref_gameStatusPanel[0]->activeSelf();
+        bool pauseShowing =
+            !ref_gameStatusPanel.empty() && ref_gameStatusPanel[0] && ref_gameStatusPanel[0]->activeSelf();
         // Back does nothing once the level is won or lost, or while another panel holds the game.
         Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
         bool decided = so && (so->levelEnded() || so->panelHoldsGame());
@@ -58,13 +65,14 @@ void UIController::onUpdate() {
 }
 
 void UIController::showPanel(size_t index, bool show) {
-    if (index < ref_gameStatusPanel.size() && ref_gameStatusPanel[index]) ref_gameStatusPanel[index]->setActive(show);
+    if (index < ref_gameStatusPanel.size() && ref_gameStatusPanel[index])
+        ref_gameStatusPanel[index]->setActive(show);
 }
 
 void UIController::GameCompleted() {
     if (ref_gameStatus == GameStatus::Complete) return;
     invoke("GameComplete", 7.0f);
-    invoke("GameCompleteVoiceOver", 2.0f);  // this HUD has no such method: nothing happens
+    invoke("GameCompleteVoiceOver", 2.0f); // this HUD has no such method: nothing happens
     ref_gameStatus = GameStatus::Complete;
 }
 
@@ -74,9 +82,15 @@ void UIController::GameFailed() {
     ref_gameStatus = GameStatus::Complete;
 }
 
-void UIController::GameComplete() { showPanel(1, true); }
-void UIController::GameFail() { showPanel(2, true); }
-void UIController::ResetTime() { world().time().setTimeScale(1); }
+void UIController::GameComplete() {
+    showPanel(1, true);
+}
+void UIController::GameFail() {
+    showPanel(2, true);
+}
+void UIController::ResetTime() {
+    world().time().setTimeScale(1);
+}
 
 void UIController::ButtonClicked(std::string name) {
     clickSound();
@@ -120,8 +134,10 @@ void UIController::damage_HealthBAR(float damge) {
     ref_HealthBar->setFillAmount(ref_HealthBar->fillAmount - damge / 100.0f);
     if (ref_damgaeFader) ref_damgaeFader->setActive(true);
     float fill = ref_HealthBar->fillAmount;
-    if (fill > 0.4f && fill < 0.7f) ref_HealthBar->color = kHealthYellow;
-    else if (fill < 0.4f) ref_HealthBar->color = kHealthRed;
+    if (fill > 0.4f && fill < 0.7f)
+        ref_HealthBar->color = kHealthYellow;
+    else if (fill < 0.4f)
+        ref_HealthBar->color = kHealthRed;
     if (fill <= 0) GameFailed();
 }
 
@@ -144,10 +160,18 @@ void UIController::consume_Health() {
     update_Health();
 }
 
-void UIController::AddingTimeEffect() { oxygen_Value += 15; }
-void UIController::firePressed() { canFire = true; }
-void UIController::fireReleased() { canFire = false; }
-void UIController::FireG() { lastShotTime = world().time().time(); }
+void UIController::AddingTimeEffect() {
+    oxygen_Value += 15;
+}
+void UIController::firePressed() {
+    canFire = true;
+}
+void UIController::fireReleased() {
+    canFire = false;
+}
+void UIController::FireG() {
+    lastShotTime = world().time().time();
+}
 
 void UIController::weaponChange() {
     if (ref_crossHair) ref_crossHair->setEnabled(true);
@@ -173,10 +197,16 @@ void UIController::jump() {
     invoke("reset_jumpTime", 1.0f);
 }
 
-void UIController::jump_back() { can_Jump = false; }
-void UIController::reset_jumpTime() { can_Click = true; }
+void UIController::jump_back() {
+    can_Jump = false;
+}
+void UIController::reset_jumpTime() {
+    can_Click = true;
+}
 
-void UIController::restrat() { world().scenes().loadScene(world().scenes().activeSceneIndex()); }
+void UIController::restrat() {
+    world().scenes().loadScene(world().scenes().activeSceneIndex());
+}
 
 void UIController::set_UIStatus(bool status) {
     for (auto& o : ref_basicUI)
@@ -190,9 +220,15 @@ void UIController::disableObjectsForGameFail_VIDEO() {
 
 // ---------------------------------------------------------------- GamePlayCanvasPanel
 
-void GamePlayCanvasPanel::onCreate() { stopBackgroundMusic(); }
-void GamePlayCanvasPanel::onStart() { Game_Controller::Instance()->ref_GamePlayCanvas = this; }
-void GamePlayCanvasPanel::GameFailed() { invoke("GameFail", 0.24f); }
+void GamePlayCanvasPanel::onCreate() {
+    stopBackgroundMusic();
+}
+void GamePlayCanvasPanel::onStart() {
+    Game_Controller::Instance()->ref_GamePlayCanvas = this;
+}
+void GamePlayCanvasPanel::GameFailed() {
+    invoke("GameFail", 0.24f);
+}
 
 void GamePlayCanvasPanel::GameComplete() {
     if (ref_gameStatusPanel.size() > 1 && ref_gameStatusPanel[1]) ref_gameStatusPanel[1]->setActive(true);
@@ -202,8 +238,12 @@ void GamePlayCanvasPanel::GameFail() {
     if (ref_gameStatusPanel.size() > 2 && ref_gameStatusPanel[2]) ref_gameStatusPanel[2]->setActive(true);
 }
 
-void GamePlayCanvasPanel::ResetTime() { world().time().setTimeScale(1); }
-void GamePlayCanvasPanel::GameCompleted() { invoke("GameCompleteVoiceOver", 2.0f); }
+void GamePlayCanvasPanel::ResetTime() {
+    world().time().setTimeScale(1);
+}
+void GamePlayCanvasPanel::GameCompleted() {
+    invoke("GameCompleteVoiceOver", 2.0f);
+}
 
 void GamePlayCanvasPanel::ButtonClicked(std::string name) {
     clickSound();

@@ -12,14 +12,14 @@
 enum class GameStatus { None = 0, Running = 1, Complete = 2 };
 
 class UIController : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> ChangeModeButton;
     float oxygen_Value = 1e9f;
     engine::Ref<engine::ui::Text> Remaining_Time;
     engine::Ref<engine::ui::Image> ref_crossHair;
     engine::Ref<engine::GameObject> ref_skip;
     engine::Ref<engine::GameObject> ref_LoadingScreen;
-    std::vector<engine::Ref<engine::GameObject>> ref_gameStatusPanel;  // 0 pause, 1 complete, 2 fail
+    std::vector<engine::Ref<engine::GameObject>> ref_gameStatusPanel; // 0 pause, 1 complete, 2 fail
     std::vector<engine::Ref<engine::GameObject>> ref_objs_To_Hide;
     bool can_Jump = false;
     engine::Ref<engine::GameObject> ref_painObj;
@@ -63,13 +63,13 @@ public:
 
     double lastShotTime = 0;
 
-private:
+  private:
     engine::Routine buttonRoutine(std::string name);
     void showPanel(size_t index, bool show);
 };
 
 class GamePlayCanvasPanel : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> ref_LoadingScreen;
     std::vector<engine::Ref<engine::GameObject>> ref_gameStatusPanel;
 
@@ -83,12 +83,12 @@ public:
     void ButtonClicked(std::string name);
     void GameCompleteVoiceOver() {}
 
-private:
+  private:
     engine::Routine buttonRoutine(std::string name);
 };
 
 class Player_Handler : public engine::Component {
-public:
+  public:
     bool is_passenger_in = false;
     bool is_passenger_out = false;
     bool is_car_busy = false;

@@ -13,13 +13,17 @@
 #include <engine/vehicle/components.h>
 
 namespace {
-constexpr float kStuckSpeed = 3.0f;  // m/s: faster than this with no wheel down is a flight
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
-}  // namespace
+constexpr float kStuckSpeed = 3.0f; // m/s: faster than this with no wheel down is a flight
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
+} // namespace
 
 // ---------------------------------------------------------------- checkpoint
 
-void PositionSaver::onUpdate() { timer += world().time().deltaTime(); }
+void PositionSaver::onUpdate() {
+    timer += world().time().deltaTime();
+}
 
 void PositionSaver::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player") || timer < timeSinceLastHit) return;
@@ -36,7 +40,8 @@ void PositionSaver::Save_Current_SpawnPoint() {
 }
 
 engine::Routine PositionSaver::message() {
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayDailyRewardSound();
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayDailyRewardSound();
     co_await engine::seconds(0.5f);
     if (posSaver_Message) posSaver_Message->setActive(true);
     co_await engine::seconds(1);
@@ -98,7 +103,8 @@ engine::Routine wheelcollidercheck::awaitRevive(engine::Ref<engine::Rigidbody> b
     Level_Meta* meta = so->ref_selected_level_Meta.get();
     const int L = Game_Controller::Instance()->selected_Level;
     int k = 0;
-    if (so->data && so->data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= so->data->Save.Pos_Save_Index->size())
+    if (so->data && so->data->Save.Pos_Save_Index && L >= 1 &&
+        size_t(L) <= so->data->Save.Pos_Save_Index->size())
         k = (*so->data->Save.Pos_Save_Index)[size_t(L - 1)];
     if (meta && k >= 0 && size_t(k) < meta->ref_level_Info.ref_player_Starting_POS.size())
         if (auto& start = meta->ref_level_Info.ref_player_Starting_POS[size_t(k)]) {
@@ -115,7 +121,8 @@ void Reset_Button::onStart() {
     if (Scene_Organiser* so = organiser()) player = so->selectedVehicle;
     img = gameObject().getComponent<engine::ui::Image>();
     btn = gameObject().getComponent<engine::ui::Button>();
-    auto wheel = [&](const char* tag, engine::Ref<engine::GameObject>& obj, engine::Ref<engine::vehicle::WheelContact>& wc) {
+    auto wheel = [&](const char* tag, engine::Ref<engine::GameObject>& obj,
+                     engine::Ref<engine::vehicle::WheelContact>& wc) {
         obj = world().findWithTag(tag);
         wc = obj ? obj->getComponent<engine::vehicle::WheelContact>() : nullptr;
     };
@@ -174,7 +181,8 @@ void Reset_Button::onUpdate() {
 }
 
 void Reset_Button::reset_Car() {
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->ref_play_one_shot(tapSound);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->ref_play_one_shot(tapSound);
     if (player)
         if (auto* car = player->getComponent<engine::vehicle::CarController>()) car->resetVehicle();
     // A car stood back up is out of any stunt loop it was in.

@@ -16,7 +16,7 @@ class Rigidbody;
 }
 
 class PositionSaver : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     int positionNum = 0;
     engine::Ref<engine::GameObject> posSaver_Message;
@@ -27,39 +27,41 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
     void Save_Current_SpawnPoint();
 
-private:
+  private:
     engine::Routine message();
 };
 
 class wheelcollidercheck : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> player;
 
     void onTriggerEnter(engine::Collider& other) override;
 
-private:
+  private:
     engine::Routine reload(engine::Ref<engine::Rigidbody> body);
     engine::Routine awaitRevive(engine::Ref<engine::Rigidbody> body);
 };
 
 class Reset_Button : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> player;
     engine::Ref<engine::ui::Image> img;
     engine::Ref<engine::ui::Button> btn;
     engine::Ref<engine::GameObject> fl_Tyre, fr_Tyre, rl_Tyre, rr_Tyre;
-    engine::Ref<engine::vehicle::WheelContact> FL_wheelCollider, FR_wheelCollider, RL_wheelCollider, RR_wheelCollider;
+    engine::Ref<engine::vehicle::WheelContact> FL_wheelCollider, FR_wheelCollider, RL_wheelCollider,
+        RR_wheelCollider;
     float timer = 0, timer2 = 0, timer3 = 0, timer4 = 0, timer5 = 0;
     float btnTime = 4;
     bool hideBtn = false;
-    engine::SoundClip* tapSound = nullptr;  // confirms the press
+    engine::SoundClip* tapSound = nullptr; // confirms the press
 
     void onStart() override;
     void onUpdate() override;
     void reset_Car();
 
-private:
+  private:
     void showButton(bool imgOn, bool btnOn);
-    bool pairOff(engine::Ref<engine::vehicle::WheelContact>& a, engine::Ref<engine::vehicle::WheelContact>& b) const;
+    bool pairOff(engine::Ref<engine::vehicle::WheelContact>& a,
+                 engine::Ref<engine::vehicle::WheelContact>& b) const;
     void tick(float& t, bool off, float dt);
 };

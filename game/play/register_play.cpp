@@ -36,7 +36,8 @@ void register_play_types() {
         .field<&Level_Info::posSaverObject>("posSaverObject")
         .field<&Level_Info::ref_basic_Time>("ref_basic_Time")
         .field<&Level_Info::ref_Total_Passengers>("ref_Total_Passengers");
-    registerComponent<Mission_Organiser>("Mission_Organiser").field<&Mission_Organiser::ref_Organiser>("ref_Organiser");
+    registerComponent<Mission_Organiser>("Mission_Organiser")
+        .field<&Mission_Organiser::ref_Organiser>("ref_Organiser");
     registerComponent<Level_Meta>("Level_Meta")
         .field<&Level_Meta::Drive_Time>("Drive_Time")
         .field<&Level_Meta::skybox>("skybox")

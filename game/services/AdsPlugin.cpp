@@ -108,8 +108,9 @@ void AdsPlugin::initiliazePlugin(bool userConsent) {
 void AdsPlugin::LoadAllAds() {
     LoadInterstitialAd(MediationSettings::cpInterstial);
     LoadInterstitialAd(MediationSettings::videoInterstial);
-    for (const std::string* id : {&MediationSettings::rectangleAdUnitId, &MediationSettings::adaptiveBannerAdUnit,
-                                  &MediationSettings::simpleBannerAdUnitId, &MediationSettings::smartBannerAdUnitId})
+    for (const std::string* id :
+         {&MediationSettings::rectangleAdUnitId, &MediationSettings::adaptiveBannerAdUnit,
+          &MediationSettings::simpleBannerAdUnitId, &MediationSettings::smartBannerAdUnitId})
         hideBannerAd(*id);
     requestBannerAd(MediationSettings::smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
     LoadRewardedAd(MediationSettings::rewardedAdUnitId);

@@ -30,9 +30,9 @@ class AdsPlugin : public engine::Component {
 
     // Run when a rewarded video that paid out is closed.
     engine::Event<> onCompleteRewardedVideo;
-    bool _IsRewardedComplete = false; // the current rewarded video paid out
-    std::string _tempInterId;         // the interstitial last shown
-    std::string _tempRewardedId;      // the rewarded video last shown
+    bool _IsRewardedComplete = false;        // the current rewarded video paid out
+    std::string _tempInterId;                // the interstitial last shown
+    std::string _tempRewardedId;             // the rewarded video last shown
     bool lastRequestNonPersonalised = false; // the last request asked for "npa" = "1"
     // Read by scripts and screens: the video interstitial and the rewarded video are loaded
     // (refreshed every frame).

@@ -47,7 +47,7 @@ class ExampleClass : public engine::Component {
   public:
     engine::Ref<engine::ui::Image> img;
     engine::Ref<engine::GameObject> target;
-    std::string url; // empty: the link setting "promotionPicture"
+    std::string url;           // empty: the link setting "promotionPicture"
     bool downloadDone = false; // the download finished, shown or not
 
     void onStart() override;

@@ -132,8 +132,10 @@ void QuillaListener::LevelComplete_Panel_Opened() {
 // The level that was won, whichever button closed the panel: the next-level button has
 // already moved selected_Level on by then, the home button has not.
 void QuillaListener::LevelComplete_Panel_Closed() {
-    if (wonLevel >= 0) report("Level_" + std::to_string(wonLevel) + "_Complete_Panel_Close");
-    else reportLevel("Level_", "_Complete_Panel_Close");
+    if (wonLevel >= 0)
+        report("Level_" + std::to_string(wonLevel) + "_Complete_Panel_Close");
+    else
+        reportLevel("Level_", "_Complete_Panel_Close");
 }
 void QuillaListener::LevelFailed_Panel_Opened() {
     reportLevel("Level_", "_Failed");

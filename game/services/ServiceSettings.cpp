@@ -140,14 +140,22 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::s
             return true;
         };
         bool ok = true;
-        if (key == "fillRate") ok = number(n.fillRate, 0, 1);
-        else if (key == "loadSeconds") ok = number(n.loadSeconds, 0, 60);
-        else if (key == "interstitialSeconds") ok = number(n.interstitialSeconds, 0.1f, 120);
-        else if (key == "interstitialCloseAfterSeconds") ok = number(n.interstitialCloseAfterSeconds, 0, 120);
-        else if (key == "rewardedSeconds") ok = number(n.rewardedSeconds, 0.1f, 120);
-        else if (key == "rewardedLingerSeconds") ok = number(n.rewardedLingerSeconds, 0, 60);
-        else if (key == "failLoads") ok = flag(n.failLoads);
-        else if (key == "bannersVisibleOnLoad") ok = flag(n.bannersVisibleOnLoad);
+        if (key == "fillRate")
+            ok = number(n.fillRate, 0, 1);
+        else if (key == "loadSeconds")
+            ok = number(n.loadSeconds, 0, 60);
+        else if (key == "interstitialSeconds")
+            ok = number(n.interstitialSeconds, 0.1f, 120);
+        else if (key == "interstitialCloseAfterSeconds")
+            ok = number(n.interstitialCloseAfterSeconds, 0, 120);
+        else if (key == "rewardedSeconds")
+            ok = number(n.rewardedSeconds, 0.1f, 120);
+        else if (key == "rewardedLingerSeconds")
+            ok = number(n.rewardedLingerSeconds, 0, 60);
+        else if (key == "failLoads")
+            ok = flag(n.failLoads);
+        else if (key == "bannersVisibleOnLoad")
+            ok = flag(n.bannersVisibleOnLoad);
         else if (key == "houseAds") {
             if (!v.is_array()) {
                 e = k + ": expected a list of {title, tagline, sprite}";
@@ -156,8 +164,9 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::s
             n.houseAds.clear();
             for (const Json& a : v) {
                 engine::ads::HouseAd ad;
-                if (!a.is_object() || !a.contains("title") || !a["title"].is_string() || !a.contains("sprite") ||
-                    !a["sprite"].is_string() || (a.contains("tagline") && !a["tagline"].is_string())) {
+                if (!a.is_object() || !a.contains("title") || !a["title"].is_string() ||
+                    !a.contains("sprite") || !a["sprite"].is_string() ||
+                    (a.contains("tagline") && !a["tagline"].is_string())) {
                     e = k + ": expected a list of {title, tagline, sprite}";
                     return false;
                 }

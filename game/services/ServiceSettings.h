@@ -1,7 +1,7 @@
 // Reading the services' settings: assets/data/ads_settings.json (the ad identifiers of
 // MediationSettings and the simulated network's behaviour) and assets/data/links.json (the
-// addresses of OutsideLinks, the one source of every outside link). Keys are the field names; every key is optional, and a key
-// that is missing keeps the default in code.
+// addresses of OutsideLinks, the one source of every outside link). Keys are the field names; every key is
+// optional, and a key that is missing keeps the default in code.
 //
 //   {"rewardedAdUnitId": "7306112290451873/1000000201", "bannerPosition": "Top",
 //    "bannerSize": "SmartBanner", "network": {"fillRate": 1, "houseAds": [...]}}

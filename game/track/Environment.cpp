@@ -20,7 +20,7 @@ bool keyWentDown(engine::input::Key key, bool& wasDown) {
     wasDown = down;
     return went;
 }
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- Change_environment
 
@@ -61,8 +61,10 @@ void Change_environment::onLateUpdate() {
 
 void DayAndNightHandler::onStart() {
     if (!nightMissions.empty())
-        engine::prefs().setInt("DayNight", listed(nightMissions, Game_Controller::Instance()->selected_Mission) ? 1 : 0);
-    apply(engine::prefs().getInt("DayNight", 0) != 0 || listed(nightLevels, Game_Controller::Instance()->selected_Level));
+        engine::prefs().setInt("DayNight",
+                               listed(nightMissions, Game_Controller::Instance()->selected_Mission) ? 1 : 0);
+    apply(engine::prefs().getInt("DayNight", 0) != 0 ||
+          listed(nightLevels, Game_Controller::Instance()->selected_Level));
 }
 
 void DayAndNightHandler::apply(bool night) {

@@ -15,14 +15,14 @@
 
 // Decides at the level's first frame whether it rains.
 class Change_environment : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> ref_rain;   // the rain effect
-    engine::Ref<engine::AudioSource> ref_audio;  // the rain sound
-    engine::Ref<engine::GameObject> sun;         // authored beside the rain; nothing reads it
-    std::vector<int> rainMissions;               // missions in which it always rains
-    bool randomRain = true;                      // other missions: rain on an even draw of 0..9
-    std::vector<int> rainLevels;                 // levels in which it always rains, in any mission
-    engine::SkyMaterial* rainSky = nullptr;      // replaces the level's sky while it rains
+    engine::Ref<engine::AudioSource> ref_audio; // the rain sound
+    engine::Ref<engine::GameObject> sun;        // authored beside the rain; nothing reads it
+    std::vector<int> rainMissions;              // missions in which it always rains
+    bool randomRain = true;                     // other missions: rain on an even draw of 0..9
+    std::vector<int> rainLevels;                // levels in which it always rains, in any mission
+    engine::SkyMaterial* rainSky = nullptr;     // replaces the level's sky while it rains
 
     void onStart() override;
     // The R key turns the rain on and off.
@@ -35,14 +35,14 @@ public:
     // The decision for `mission`, drawing from the game's random stream when it is open.
     bool shouldRain(int mission);
 
-private:
+  private:
     bool mRaining = false;
     bool mKeyDown = false;
-    engine::SkyMaterial* mDrySky = nullptr;  // the sky before the rain, back when it stops
+    engine::SkyMaterial* mDrySky = nullptr; // the sky before the rain, back when it stops
 };
 
 struct Bulding_Textures {
-    std::string day_Texture;    // texture names; empty is colour only
+    std::string day_Texture; // texture names; empty is colour only
     std::string night_Texture;
     // When set, the colours below are applied too (a colour-only material has no texture
     // to swap).
@@ -62,17 +62,17 @@ struct Bulding_Materials {
 // materials are shared, so every object using them changes (and stays changed until the
 // next level dresses them again).
 class DayAndNightHandler : public engine::Component {
-public:
+  public:
     std::vector<Bulding_Materials> ref_bulding_materials;
     // Missions played at night; when listed, the handler stores "DayNight" for the mission
     // being played before it reads the key.
     std::vector<int> nightMissions;
-    std::vector<int> nightLevels;  // levels played at night in any mission
-    engine::SkyMaterial* nightSky = nullptr;  // replaces the level's sky at night
+    std::vector<int> nightLevels;            // levels played at night in any mission
+    engine::SkyMaterial* nightSky = nullptr; // replaces the level's sky at night
     engine::Ref<engine::Light> ref_sun;
     engine::Color nightSunColor = engine::Color::hex(0x8fa6d8);
     float nightSunIntensity = 0.35f;
-    std::vector<engine::Ref<engine::GameObject>> nightOnly;  // shown only at night (lamps)
+    std::vector<engine::Ref<engine::GameObject>> nightOnly; // shown only at night (lamps)
 
     void onStart() override;
     // The N key switches between day and night.
@@ -82,7 +82,7 @@ public:
     bool isNight() const { return mNight; }
     void apply(bool night);
 
-private:
+  private:
     bool mNight = false;
     bool mKeyDown = false;
     engine::SkyMaterial* mDaySky = nullptr;

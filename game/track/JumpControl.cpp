@@ -4,9 +4,9 @@
 #include "core/SelectorData.h"
 #include "play/Scene_Organiser.h"
 
+#include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/physics/components.h>
-#include <engine/camera/components.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -14,8 +14,10 @@
 using engine::Vec3;
 
 namespace {
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
-}  // namespace
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
+} // namespace
 
 // ---------------------------------------------------------------- flight
 
@@ -26,16 +28,15 @@ void ParabolaController::onCreate() {
         auto collect = [&](auto& self, engine::GameObject& o) -> void {
             for (size_t i = 0; i < o.childCount(); ++i) {
                 engine::GameObject* c = o.child(i);
-                if (!c->activeSelf()) continue;  // inactive markers (and what is under them) are skipped
+                if (!c->activeSelf()) continue; // inactive markers (and what is under them) are skipped
                 mPoints.push_back(c);
                 self(self, *c);
             }
         };
         collect(collect, *ParabolaRoot);
     }
-    std::stable_sort(mPoints.begin(), mPoints.end(), [](const auto& a, const auto& b) {
-        return cultureLess(a->name(), b->name());
-    });
+    std::stable_sort(mPoints.begin(), mPoints.end(),
+                     [](const auto& a, const auto& b) { return cultureLess(a->name(), b->name()); });
     std::string error;
     if (!ParabolaFly::build(mPoints.size(), parabolaFly, error)) {
         engine::log::error("{}", error);
@@ -47,7 +48,8 @@ void ParabolaController::onCreate() {
 
 void ParabolaController::refresh() {
     std::vector<Vec3> positions;
-    for (auto& p : mPoints) positions.push_back(p ? p->transform().position() : Vec3());
+    for (auto& p : mPoints)
+        positions.push_back(p ? p->transform().position() : Vec3());
     parabolaFly.RefreshTransforms(positions, Speed);
 }
 
@@ -56,14 +58,16 @@ void ParabolaController::FollowParabola() {
     refresh();
     animationTime = 0;
     if (Player) {
-        Player->transform().setPosition(mPoints.empty() || !mPoints.front() ? Vec3()
-                                                                             : mPoints.front()->transform().position());
+        Player->transform().setPosition(
+            mPoints.empty() || !mPoints.front() ? Vec3() : mPoints.front()->transform().position());
         mLastPosition = Player->transform().position();
     }
     Animation = true;
 }
 
-void ParabolaController::StopFollow() { animationTime = std::numeric_limits<float>::max(); }
+void ParabolaController::StopFollow() {
+    animationTime = std::numeric_limits<float>::max();
+}
 
 void ParabolaController::onUpdate() {
     if (!Animation) return;
@@ -79,7 +83,8 @@ void ParabolaController::onUpdate() {
         Player->transform().setPosition(p);
         // The body follows the path with the path's own velocity, so that it carries on
         // along the arc (rather than dropping with what gravity gathered) when handed back.
-        if (auto* rb = Player->getComponent<engine::Rigidbody>(); rb && dt > 0) rb->setVelocity((p - mLastPosition) / dt);
+        if (auto* rb = Player->getComponent<engine::Rigidbody>(); rb && dt > 0)
+            rb->setVelocity((p - mLastPosition) / dt);
         mLastPosition = p;
     } else if (parabolaFly.completeDuration < animationTime && Player) {
         Animation = false;
@@ -93,14 +98,17 @@ void ParabolaController::onUpdate() {
 
 void JumpControl::onCreate() {
     canfollow = false;
-    if (auto* anchor = world().findObjectOfType<engine::camera::FixedCameraAnchor>(true)) FC = &anchor->gameObject();
+    if (auto* anchor = world().findObjectOfType<engine::camera::FixedCameraAnchor>(true))
+        FC = &anchor->gameObject();
 }
 
 void JumpControl::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
     t = 0;
     canfollow = true;
-    if (JumpView && FC) FC->transform().setPositionAndRotation(JumpView->transform().position(), JumpView->transform().rotation());
+    if (JumpView && FC)
+        FC->transform().setPositionAndRotation(JumpView->transform().position(),
+                                               JumpView->transform().rotation());
     if (Scene_Organiser* so = organiser()) so->JumpAction(true);
 }
 

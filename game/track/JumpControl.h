@@ -14,7 +14,7 @@
 class SelectorData;
 
 class ParabolaController : public engine::Component {
-public:
+  public:
     float Speed = 1;
     engine::AnimationCurve speedCurve = engine::AnimationCurve::linear();
     engine::Ref<engine::GameObject> Player;
@@ -35,7 +35,7 @@ public:
     const std::vector<engine::Ref<engine::GameObject>>& getPoints() const { return mPoints; }
     bool valid() const { return mValid; }
 
-private:
+  private:
     void refresh();
     std::vector<engine::Ref<engine::GameObject>> mPoints;
     bool mValid = false;
@@ -43,7 +43,7 @@ private:
 };
 
 class JumpControl : public engine::Component {
-public:
+  public:
     engine::Ref<engine::GameObject> JumpStartpos;
     engine::Ref<ParabolaController> Parabola;
     engine::Ref<engine::GameObject> LandingPos;
@@ -62,7 +62,7 @@ public:
 };
 
 class ParabolaJump_Enabler : public engine::Component {
-public:
+  public:
     SelectorData* data = nullptr;
     engine::Ref<engine::GameObject> firstParabolaTriggers;
     engine::Ref<engine::GameObject> kiv_FixedCamObject;

@@ -16,7 +16,8 @@
 //   {"turn": 90, "radius": 45}                       a flat bend
 //   {"ramp": {"length": 16, "height": 4}, "arcs": [{"distance": 60, "apex": 10, "rise": 0}, ...],
 //    "speed": 26, "landing": 30, "loop": true}       a jump: scripted flight over the gap; with
-//                                                    "loop" a stunt loop (slow motion, a ring, the stunt camera)
+//                                                    "loop" a stunt loop (slow motion, a ring, the stunt
+//                                                    camera)
 //   {"gap": 10}                                      empty space (the cursor moves on)
 // Items, placed at the cursor (optionally "at" metres into the next piece, "offset" sideways):
 //   {"checkpoint": true}  {"nitro": true}  {"hint": "text", "seconds": 2.5}  {"finish": true}
@@ -57,4 +58,4 @@ bool build(const Json& description, Json& node, std::string& error);
 // assets folder it reads from.
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
 
-}  // namespace level
+} // namespace level

@@ -15,9 +15,11 @@ std::string shownValue(const Json& value) {
 
 namespace {
 
-std::string rangeText(Range r) { return fmt::format("{:g} to {:g}", r.lo, r.hi); }
+std::string rangeText(Range r) {
+    return fmt::format("{:g} to {:g}", r.lo, r.hi);
+}
 
-}  // namespace
+} // namespace
 
 bool FieldReader::fail(const std::string& what) {
     mError = mWhere + ": " + what;
@@ -61,8 +63,9 @@ bool FieldReader::integer(std::string_view key, Range range, int& out) {
     if (!v) return fail(fmt::format("missing \"{}\" (a whole number from {})", key, rangeText(range)));
     double d = 0;
     if (!checkNumber(key, *v, range, d)) return false;
-    if (d != std::floor(d)) return fail(fmt::format("\"{}\" must be a whole number, not {}", key, shownValue(*v)));
-    out = int(d);  // in range, so it fits
+    if (d != std::floor(d))
+        return fail(fmt::format("\"{}\" must be a whole number, not {}", key, shownValue(*v)));
+    out = int(d); // in range, so it fits
     return true;
 }
 
@@ -96,4 +99,4 @@ bool FieldReader::vec3(std::string_view key, Range range, float (&out)[3]) {
     return true;
 }
 
-}  // namespace level
+} // namespace level

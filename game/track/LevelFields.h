@@ -29,7 +29,7 @@ struct Range {
 std::string shownValue(const Json& value);
 
 class FieldReader {
-public:
+  public:
     // `object` must outlive the reader; `where` names it in errors ("track[3]", "start").
     FieldReader(const Json& object, std::string where) : mObject(object), mWhere(std::move(where)) {}
 
@@ -51,7 +51,7 @@ public:
     // Sets error() to "<where>: <what>" and returns false, for checks of the caller's own.
     bool fail(const std::string& what);
 
-private:
+  private:
     const Json* find(std::string_view key) const;
     bool checkNumber(std::string_view key, const Json& v, Range range, double& out);
 
@@ -60,4 +60,4 @@ private:
     std::string mError;
 };
 
-}  // namespace level
+} // namespace level

@@ -4,28 +4,31 @@
 #include "frontend/Sound_Controller.h"
 #include "play/Scene_Organiser.h"
 
+#include <engine/controls/controls.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
-#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 engine::Event<> NOSPickup::NosPick;
 
 namespace {
-Scene_Organiser* organiser() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
+Scene_Organiser* organiser() {
+    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+}
 
 engine::vehicle::CarController* playerVehicle(engine::World& world) {
     auto* m = engine::vehicle::VehicleSceneManager::instance(world);
     return m ? m->playerVehicle.get() : nullptr;
 }
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- pickup
 
 void NOSPickup::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("Player") || !justOneTime) return;
     justOneTime = false;
-    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->PlayPropsHitSound(pickUpSound);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->PlayPropsHitSound(pickUpSound);
     Scene_Organiser* so = organiser();
     if (so) so->nosCounter += 1;
     if (!NosPick.empty()) NosPick.raise();
@@ -35,7 +38,9 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
 
 // ---------------------------------------------------------------- nitro button
 
-void NOSHandler::onEnable() { NOSPickup::NosPick.add(this, &NOSHandler::MakeActionOnNOSPickUp); }
+void NOSHandler::onEnable() {
+    NOSPickup::NosPick.add(this, &NOSHandler::MakeActionOnNOSPickUp);
+}
 
 void NOSHandler::onDisable() {
     NOSPickup::NosPick.remove(this, &NOSHandler::MakeActionOnNOSPickUp);
@@ -122,7 +127,8 @@ void NOSHandler::SetUp_NOS() {
 void CarNosHealth::onStart() {
     Scene_Organiser* so = organiser();
     const int c = Game_Controller::Instance()->active_Car_no;
-    if (so && c >= 0 && size_t(c) < so->ref_selected_player.size()) player = so->ref_selected_player[size_t(c)];
+    if (so && c >= 0 && size_t(c) < so->ref_selected_player.size())
+        player = so->ref_selected_player[size_t(c)];
     if (player) v3 = player->getComponent<engine::vehicle::CarController>();
     nosImg = gameObject().getComponent<engine::ui::Image>();
     if (v3 && v3->nitroConsumption > 0) {
@@ -147,7 +153,8 @@ void CarNosHealth::onFixedUpdate() {
     const float dt = world().time().deltaTime();
     if (isPressed) {
         // The input driver reports a held boost as 2 (released 0), so the test reads it directly.
-        if (v3->boostInput > 1.5f && v3->nitroReserve > 5 && v3->throttleInput >= 0.8f && reduceNosAmount > 0) {
+        if (v3->boostInput > 1.5f && v3->nitroReserve > 5 && v3->throttleInput >= 0.8f &&
+            reduceNosAmount > 0) {
             nosImg->setFillAmount(nosImg->fillAmount - dt / reduceNosAmount);
             if (nosWaveImg) nosWaveImg->setActive(true);
         }

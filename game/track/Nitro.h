@@ -10,13 +10,13 @@ struct SoundClip;
 }
 namespace engine::vehicle {
 class CarController;
-}  // namespace engine::vehicle
+} // namespace engine::vehicle
 namespace engine::controls {
 class TouchDriveButton;
-}  // namespace engine::controls
+} // namespace engine::controls
 
 class NOSPickup : public engine::Component {
-public:
+  public:
     bool justOneTime = true;
     engine::SoundClip* pickUpSound = nullptr;
     static engine::Event<> NosPick;
@@ -25,7 +25,7 @@ public:
 };
 
 class NOSHandler : public engine::Component, public engine::ui::PointerHandler {
-public:
+  public:
     engine::Ref<engine::controls::TouchDriveButton> uiController;
     engine::Ref<engine::GameObject> speedEffect;
     engine::Ref<engine::ui::Image> NosFill;
@@ -47,13 +47,13 @@ public:
     void onPointerDown(const engine::ui::PointerEventData&) override { OnPointerDown(); }
     void onPointerUp(const engine::ui::PointerEventData&) override { OnPointerUp(); }
 
-private:
+  private:
     void showCounter();
-    bool mKeyDown = false;  // the nitro key is holding this button
+    bool mKeyDown = false; // the nitro key is holding this button
 };
 
 class CarNosHealth : public engine::Component, public engine::ui::PointerHandler {
-public:
+  public:
     engine::Ref<engine::vehicle::CarController> v3;
     engine::Ref<engine::GameObject> player;
     engine::Ref<engine::ui::Image> nosImg;

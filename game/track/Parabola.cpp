@@ -23,7 +23,9 @@ Parabola2D::Parabola2D(float x1, float y1, float x2, float y2, float x3, float y
 }
 
 namespace {
-float horizontal(Vec3 p, Vec3 q) { return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z)); }
+float horizontal(Vec3 p, Vec3 q) {
+    return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z));
+}
 
 // The unit vector; the zero vector for a zero, tiny or undefined (NaN) vector.
 Vec3 unitOrZero(Vec3 v) {
@@ -31,7 +33,7 @@ Vec3 unitOrZero(Vec3 v) {
     if (!(l > 1e-6f) || !std::isfinite(l)) return {};
     return v / l;
 }
-}  // namespace
+} // namespace
 
 Parabola3D::Parabola3D(Vec3 a, Vec3 b, Vec3 c) : A(a), B(b), C(c) {
     tooClose = horizontal(A, B) < 0.1f && horizontal(B, C) < 0.1f;
@@ -41,7 +43,7 @@ Parabola3D::Parabola3D(Vec3 a, Vec3 b, Vec3 c) : A(a), B(b), C(c) {
         Vec3 F = A + d * dot(B - A, d);
         parabola2D = Parabola2D(0, 0, (A - F).length(), (B - F).length(), (A - C).length(), 0);
         float fb = (F - B).length();
-        h = (B - F) / fb * parabola2D.E.y;  // NaN when B lies on A-C: treated as no offset
+        h = (B - F) / fb * parabola2D.E.y; // NaN when B lies on A-C: treated as no offset
     } else {
         float s1 = A.y <= B.y ? 1.0f : -1.0f;
         float s2 = A.y <= C.y ? 1.0f : -1.0f;

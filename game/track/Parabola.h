@@ -10,10 +10,10 @@
 
 // y = a x^2 + b x + c through three plane points.
 class Parabola2D {
-public:
+  public:
     float a = 0, b = 0, c = 0;
-    engine::Vec2 E;     // vertex
-    float Length = 0;  // straight distance from the first to the third defining point
+    engine::Vec2 E;   // vertex
+    float Length = 0; // straight distance from the first to the third defining point
 
     Parabola2D() = default;
     Parabola2D(float x1, float y1, float x2, float y2, float x3, float y3);
@@ -22,12 +22,12 @@ public:
 
 // One arc in world space.
 class Parabola3D {
-public:
-    float Length = 0;  // |A - B| + |B - C|: chords, not the true curve length
+  public:
+    float Length = 0; // |A - B| + |B - C|: chords, not the true curve length
     engine::Vec3 A, B, C;
     Parabola2D parabola2D;
-    engine::Vec3 h;         // offset direction, scaled by the profile's vertex height
-    bool tooClose = false;  // A, B and C nearly stacked vertically
+    engine::Vec3 h;        // offset direction, scaled by the profile's vertex height
+    bool tooClose = false; // A, B and C nearly stacked vertically
 
     Parabola3D() = default;
     Parabola3D(engine::Vec3 A, engine::Vec3 B, engine::Vec3 C);
@@ -37,7 +37,7 @@ public:
 
 // A chain of arcs: 2n + 1 points make n arcs, consecutive arcs sharing their joining point.
 class ParabolaFly {
-public:
+  public:
     std::vector<engine::Vec3> Points;
     std::vector<Parabola3D> parabolas;
     std::vector<float> partDuration;

@@ -7,12 +7,12 @@
 #include <engine/scene/world.h>
 
 class Ramp_Rotation : public engine::Component {
-public:
+  public:
     void onUpdate() override;
 };
 
 class Circle_Obstacle : public engine::Component {
-public:
+  public:
     float speed = 1;
     engine::Ref<engine::GameObject> circle_1, circle_2;
     void onUpdate() override;
@@ -21,35 +21,35 @@ public:
 enum class OBJECT_TYPE { SpaceShip = 0, Tyre = 1, Parachute = 2 };
 
 class SpaceShip_revolve : public engine::Component {
-public:
+  public:
     OBJECT_TYPE oBJECT_TYPE = OBJECT_TYPE::SpaceShip;
     float speed = 1;
     void onUpdate() override;
 };
 
 class Test_Axe : public engine::Component {
-public:
+  public:
     engine::Vec3 curPos;
     void onStart() override;
     void onUpdate() override;
 };
 
 class Runner : public engine::Component {
-public:
-    float speed = 0.01f;       // units per 1/60 s
-    float acceleration = 1;    // per second
+  public:
+    float speed = 0.01f;    // units per 1/60 s
+    float acceleration = 1; // per second
     void onUpdate() override;
 };
 
 class ArrowMove : public engine::Component {
-public:
+  public:
     float scrollSpeed = -0.5f;
     engine::Ref<engine::MeshRenderer> rend;
     void onUpdate() override;
 };
 
 class Offset_Handler : public engine::Component {
-public:
+  public:
     float scrollSpeed = 0.5f;
     engine::Ref<engine::MeshRenderer> rend;
     void onStart() override;
@@ -57,7 +57,7 @@ public:
 };
 
 class Texture_Tilling : public engine::Component {
-public:
+  public:
     engine::Ref<engine::MeshRenderer> rend;
     void onStart() override;
     void onUpdate() override;

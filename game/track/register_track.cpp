@@ -5,20 +5,20 @@
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 
+#include "track/Damage.h"
 #include "track/Environment.h"
+#include "track/Hazards.h"
 #include "track/JumpControl.h"
 #include "track/LevelBuilder.h"
 #include "track/Nitro.h"
-#include "track/Damage.h"
-#include "track/Hazards.h"
 #include "track/Orvel.h"
 #include "track/Passengers.h"
 #include "track/Props.h"
 
+#include <engine/controls/controls.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
 #include <engine/sound/sound.h>
-#include <engine/controls/controls.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;
@@ -56,7 +56,7 @@ void registerEnvironmentTypes() {
         .field<&DayAndNightHandler::nightSunIntensity>("nightSunIntensity")
         .field<&DayAndNightHandler::nightOnly>("nightOnly");
 }
-}  // namespace
+} // namespace
 
 void register_track_types() {
     registerEnvironmentTypes();
@@ -117,13 +117,17 @@ void register_track_types() {
         .field<&Circle_Obstacle::speed>("speed")
         .field<&Circle_Obstacle::circle_1>("circle_1")
         .field<&Circle_Obstacle::circle_2>("circle_2");
-    engine::reflect::enumeration<OBJECT_TYPE>("OBJECT_TYPE", {{"SpaceShip", 0}, {"Tyre", 1}, {"Parachute", 2}});
+    engine::reflect::enumeration<OBJECT_TYPE>("OBJECT_TYPE",
+                                              {{"SpaceShip", 0}, {"Tyre", 1}, {"Parachute", 2}});
     registerComponent<SpaceShip_revolve>("SpaceShip_revolve")
         .field<&SpaceShip_revolve::oBJECT_TYPE>("oBJECT_TYPE")
         .field<&SpaceShip_revolve::speed>("speed");
     registerComponent<Test_Axe>("Test_Axe").field<&Test_Axe::curPos>("curPos");
-    registerComponent<Runner>("Runner").field<&Runner::speed>("speed").field<&Runner::acceleration>("acceleration");
-    registerComponent<ArrowMove>("ArrowMove").field<&ArrowMove::scrollSpeed>("scrollSpeed").field<&ArrowMove::rend>("rend");
+    registerComponent<Runner>("Runner").field<&Runner::speed>("speed").field<&Runner::acceleration>(
+        "acceleration");
+    registerComponent<ArrowMove>("ArrowMove")
+        .field<&ArrowMove::scrollSpeed>("scrollSpeed")
+        .field<&ArrowMove::rend>("rend");
     registerComponent<Offset_Handler>("Offset_Handler")
         .field<&Offset_Handler::scrollSpeed>("scrollSpeed")
         .field<&Offset_Handler::rend>("rend");

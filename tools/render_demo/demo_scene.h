@@ -10,14 +10,14 @@
 namespace demo {
 
 struct DemoInput {
-    float orbit = 0;       // camera swing, -1..1
-    float advance = 0;     // camera travel along the track, metres
-    bool paused = false;   // the button's state (toggled by taps)
-    int view = 0;          // 0 chase camera, 1 high above the track, 2 close to the cars
+    float orbit = 0;     // camera swing, -1..1
+    float advance = 0;   // camera travel along the track, metres
+    bool paused = false; // the button's state (toggled by taps)
+    int view = 0;        // 0 chase camera, 1 high above the track, 2 close to the cars
 };
 
 class DemoScene {
-public:
+  public:
     DemoScene();
     // Fills `frame` for time `t` (seconds) in a target of width x height pixels.
     void fill(engine::render::Frame& frame, float t, const DemoInput& in, engine::render::TextShaper& text,
@@ -25,7 +25,7 @@ public:
     // The play button's rectangle in the last filled frame (for taps).
     engine::render::Rect buttonRect() const { return mButton; }
 
-private:
+  private:
     using MeshPtr = std::shared_ptr<engine::render::Mesh>;
     using MatPtr = std::shared_ptr<engine::render::Material>;
     struct Static {
@@ -55,4 +55,4 @@ private:
     engine::render::Rect mButton;
 };
 
-}  // namespace demo
+} // namespace demo

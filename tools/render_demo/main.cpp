@@ -21,13 +21,14 @@ using namespace engine;
 namespace {
 
 int usage(const std::string& problem) {
-    std::fprintf(stderr, "render_demo: %s\nusage: render_demo [--window WxH] [--fullscreen] [--no-vsync] [--msaa N]"
-                         " [--offscreen] [--frames N] [--screenshot FILE] [--view chase|high|cars]\n",
+    std::fprintf(stderr,
+                 "render_demo: %s\nusage: render_demo [--window WxH] [--fullscreen] [--no-vsync] [--msaa N]"
+                 " [--offscreen] [--frames N] [--screenshot FILE] [--view chase|high|cars]\n",
                  problem.c_str());
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc), rest;
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         } else if (rest[i] == "--frames" && i + 1 < rest.size()) {
             const std::string& v = rest[++i];
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), frames);
-            if (ec != std::errc{} || end != v.data() + v.size() || frames < 1) return usage("--frames expects a count of 1 or more");
+            if (ec != std::errc{} || end != v.data() + v.size() || frames < 1)
+                return usage("--frames expects a count of 1 or more");
         } else if (rest[i] == "--view" && i + 1 < rest.size()) {
             const std::string& v = rest[++i];
             state.view = v == "chase" ? 0 : v == "high" ? 1 : v == "cars" ? 2 : -1;
@@ -82,8 +84,8 @@ int main(int argc, char** argv) {
         if (frames > 0 && frameCount >= frames) {
             if (!screenshot.empty() && !window->saveScreenshot(screenshot)) return 1;
             const render::RenderStats& s = window->renderer().stats();
-            log::info("render_demo: {} frames, {} items ({} drawn), {} draw calls, {} triangles", frameCount, s.items,
-                      s.itemsDrawn, s.drawCalls, s.triangles);
+            log::info("render_demo: {} frames, {} items ({} drawn), {} draw calls, {} triangles", frameCount,
+                      s.items, s.itemsDrawn, s.drawCalls, s.triangles);
             window->present();
             break;
         }

@@ -7,8 +7,8 @@
 // Writes the W x H pixels at X, Y of FILE, enlarged SCALE times, to OUT (for looking closely).
 #include <engine/render/render.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -23,11 +23,12 @@ int crop(char** argv) {
     if (w <= 0 || h <= 0) return 2;
     auto out = engine::render::Image::filled(w * scale, h * scale, engine::Color::black());
     for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.setPixel(x, y, img->pixel(x0 + x / scale, y0 + y / scale));
+        for (int x = 0; x < out.width; ++x)
+            out.setPixel(x, y, img->pixel(x0 + x / scale, y0 + y / scale));
     return engine::render::writePng(argv[8], out) ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 9 && std::string(argv[1]) == "--crop") return crop(argv);

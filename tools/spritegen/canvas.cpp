@@ -11,16 +11,25 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // ---- Colours -------------------------------------------------------------------------
 
-Color rgb(std::uint32_t hex) { return rgba(hex, 1.0f); }
+Color rgb(std::uint32_t hex) {
+    return rgba(hex, 1.0f);
+}
 Color rgba(std::uint32_t hex, float alpha) {
-    return {float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f, float(hex & 0xff) / 255.0f, alpha};
+    return {float((hex >> 16) & 0xff) / 255.0f, float((hex >> 8) & 0xff) / 255.0f, float(hex & 0xff) / 255.0f,
+            alpha};
 }
 Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
-Color lighten(Color c, float amount) { return mix(c, {1, 1, 1, c.a}, amount); }
-Color darken(Color c, float amount) { return mix(c, {0, 0, 0, c.a}, amount); }
+Color withAlpha(Color c, float a) {
+    return {c.r, c.g, c.b, a};
+}
+Color lighten(Color c, float amount) {
+    return mix(c, {1, 1, 1, c.a}, amount);
+}
+Color darken(Color c, float amount) {
+    return mix(c, {0, 0, 0, c.a}, amount);
+}
 
 // ---- Shapes --------------------------------------------------------------------------
 
@@ -31,7 +40,7 @@ float segmentDistance(V2 p, V2 a, V2 b) {
     float h = len > 0 ? std::clamp(dot(pa, ba) / len, 0.0f, 1.0f) : 0.0f;
     return (pa - ba * h).length();
 }
-}  // namespace
+} // namespace
 
 namespace sdf {
 
@@ -76,7 +85,7 @@ Sdf polygon(std::vector<V2> v) {
             V2 w = p - v[i];
             V2 b = w - e * std::clamp(dot(w, e) / dot(e, e), 0.0f, 1.0f);
             d = std::min(d, dot(b, b));
-            bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+            bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
             if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
         }
         return s * std::sqrt(d);
@@ -88,7 +97,8 @@ Sdf stroke(std::vector<V2> v, float radius) {
     return [pts, radius](V2 p) {
         const std::vector<V2>& v = *pts;
         float d = 1e9f;
-        for (std::size_t i = 1; i < v.size(); ++i) d = std::min(d, segmentDistance(p, v[i - 1], v[i]));
+        for (std::size_t i = 1; i < v.size(); ++i)
+            d = std::min(d, segmentDistance(p, v[i - 1], v[i]));
         if (v.size() == 1) d = (p - v[0]).length();
         return d - radius;
     };
@@ -124,7 +134,8 @@ Sdf unite(std::vector<Sdf> parts) {
     auto all = std::make_shared<std::vector<Sdf>>(std::move(parts));
     return [all](V2 p) {
         float d = 1e9f;
-        for (const Sdf& s : *all) d = std::min(d, s(p));
+        for (const Sdf& s : *all)
+            d = std::min(d, s(p));
         return d;
     };
 }
@@ -158,13 +169,14 @@ Sdf rotate(Sdf a, V2 pivot, float radians) {
     };
 }
 
-}  // namespace sdf
+} // namespace sdf
 
 Paint solid(Color c) {
     return [c](V2) { return c; };
 }
 Paint vertical(Color top, Color bottom, float y0, float y1) {
-    return [=](V2 p) { return mix(top, bottom, std::clamp((p.y - y0) / std::max(y1 - y0, 1e-3f), 0.0f, 1.0f)); };
+    return
+        [=](V2 p) { return mix(top, bottom, std::clamp((p.y - y0) / std::max(y1 - y0, 1e-3f), 0.0f, 1.0f)); };
 }
 Paint radial(Color inner, Color outer, V2 centre, float radius) {
     return [=](V2 p) { return mix(inner, outer, std::clamp((p - centre).length() / radius, 0.0f, 1.0f)); };
@@ -187,12 +199,11 @@ float smoothstep(float e0, float e1, float x) {
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
 }
-}  // namespace
+} // namespace
 
 // Pixels are visited in tiles: one distance at a tile's centre tells whether the shape can
 // reach it at all (distances here never overstate, so a far tile is truly empty).
-template <typename F>
-void forEachNear(int w, int h, const Sdf& shape, V2 shift, float reach, F&& f) {
+template <typename F> void forEachNear(int w, int h, const Sdf& shape, V2 shift, float reach, F&& f) {
     constexpr int kTile = 8;
     const float halfDiagonal = kTile * 0.7072f;
     for (int ty = 0; ty < h; ty += kTile)
@@ -201,7 +212,8 @@ void forEachNear(int w, int h, const Sdf& shape, V2 shift, float reach, F&& f) {
             V2 centre{float(tx + x1) * 0.5f - shift.x, float(ty + y1) * 0.5f - shift.y};
             if (shape(centre) > halfDiagonal + reach) continue;
             for (int y = ty; y < y1; ++y)
-                for (int x = tx; x < x1; ++x) f(x, y, V2{float(x) + 0.5f - shift.x, float(y) + 0.5f - shift.y});
+                for (int x = tx; x < x1; ++x)
+                    f(x, y, V2{float(x) + 0.5f - shift.x, float(y) + 0.5f - shift.y});
         }
 }
 
@@ -228,7 +240,7 @@ void Canvas::draw(const Canvas& o, float ox, float oy, float scale) {
     int x0 = std::max(0, int(std::floor(ox))), y0 = std::max(0, int(std::floor(oy)));
     int x1 = std::min(mW, int(std::ceil(ox + float(o.mW) * scale)));
     int y1 = std::min(mH, int(std::ceil(oy + float(o.mH) * scale)));
-    constexpr int kSub = 4;  // samples per axis: a box filter when shrinking
+    constexpr int kSub = 4; // samples per axis: a box filter when shrinking
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             Color sum;
@@ -269,8 +281,8 @@ std::vector<std::uint8_t> Canvas::rgba8() const {
 namespace {
 
 struct Glyph {
-    float width;                           // in em
-    std::vector<std::vector<V2>> strokes;  // polylines in em, y down, cap height 0..1
+    float width;                          // in em
+    std::vector<std::vector<V2>> strokes; // polylines in em, y down, cap height 0..1
 };
 
 // Points of an elliptical arc; angles in degrees, counter-clockwise on screen.
@@ -296,26 +308,38 @@ const std::map<char, Glyph>& glyphs() {
         {'L', {0.52f, {{{0, 0}, {0, 1}, {0.52f, 1}}}}},
         {'N', {0.64f, {{{0, 1}, {0, 0}, {0.64f, 1}, {0.64f, 0}}}}},
         {'O', {0.84f, {arcPoints({0.42f, 0.5f}, {0.42f, 0.5f}, 0, 360)}}},
-        {'R', {0.6f, {then(arcPoints({0.3f, 0.26f}, {0.28f, 0.26f}, 90, -90, {{0, 1}, {0, 0}, {0.3f, 0}}), {{0, 0.52f}}),
-                      {{0.28f, 0.52f}, {0.6f, 1}}}}},
+        {'R',
+         {0.6f,
+          {then(arcPoints({0.3f, 0.26f}, {0.28f, 0.26f}, 90, -90, {{0, 1}, {0, 0}, {0.3f, 0}}), {{0, 0.52f}}),
+           {{0.28f, 0.52f}, {0.6f, 1}}}}},
         {'0', {0.64f, {arcPoints({0.32f, 0.5f}, {0.32f, 0.5f}, 0, 360)}}},
         {'1', {0.26f, {{{0, 0.2f}, {0.26f, 0}, {0.26f, 1}}}}},
         {'2', {0.62f, {then(arcPoints({0.3f, 0.3f}, {0.3f, 0.3f}, 160, -35), {{0, 1}, {0.62f, 1}})}}},
-        {'3', {0.6f, {arcPoints({0.28f, 0.25f}, {0.27f, 0.25f}, 150, -90), arcPoints({0.28f, 0.75f}, {0.32f, 0.25f}, 90, -150)}}},
+        {'3',
+         {0.6f,
+          {arcPoints({0.28f, 0.25f}, {0.27f, 0.25f}, 150, -90),
+           arcPoints({0.28f, 0.75f}, {0.32f, 0.25f}, 90, -150)}}},
         {'4', {0.64f, {{{0.46f, 1}, {0.46f, 0}, {0, 0.68f}, {0.64f, 0.68f}}}}},
-        {'5', {0.6f, {arcPoints({0.3f, 0.68f}, {0.3f, 0.32f}, 140, -150, {{0.56f, 0}, {0.06f, 0}, {0.02f, 0.46f}})}}},
+        {'5',
+         {0.6f,
+          {arcPoints({0.3f, 0.68f}, {0.3f, 0.32f}, 140, -150, {{0.56f, 0}, {0.06f, 0}, {0.02f, 0.46f}})}}},
         {'6', {0.62f, {arcPoints({0.31f, 0.68f}, {0.31f, 0.32f}, 0, 360), {{0.52f, 0}, {0.08f, 0.5f}}}}},
         {'7', {0.6f, {{{0, 0}, {0.6f, 0}, {0.18f, 1}}}}},
-        {'8', {0.6f, {arcPoints({0.3f, 0.25f}, {0.25f, 0.25f}, 0, 360), arcPoints({0.3f, 0.74f}, {0.3f, 0.26f}, 0, 360)}}},
+        {'8',
+         {0.6f,
+          {arcPoints({0.3f, 0.25f}, {0.25f, 0.25f}, 0, 360),
+           arcPoints({0.3f, 0.74f}, {0.3f, 0.26f}, 0, 360)}}},
         {'9', {0.62f, {arcPoints({0.31f, 0.32f}, {0.31f, 0.32f}, 0, 360), {{0.54f, 0.5f}, {0.1f, 1}}}}},
         {' ', {0.4f, {}}},
     };
     return kGlyphs;
 }
 
-float gapFor(float em, float stroke) { return 2 * stroke + 0.12f * em; }
+float gapFor(float em, float stroke) {
+    return 2 * stroke + 0.12f * em;
+}
 
-}  // namespace
+} // namespace
 
 float textWidth(const std::string& s, float em, float stroke) {
     float w = 0;
@@ -359,10 +383,11 @@ Sdf text(const std::string& s, V2 origin, float em, float stroke) {
             float dx = std::max({l.lo.x - p.x, 0.0f, p.x - l.hi.x});
             float dy = std::max({l.lo.y - p.y, 0.0f, p.y - l.hi.y});
             if (dx * dx + dy * dy >= best * best) continue;
-            for (std::size_t i = 1; i < l.points.size(); ++i) best = std::min(best, segmentDistance(p, l.points[i - 1], l.points[i]));
+            for (std::size_t i = 1; i < l.points.size(); ++i)
+                best = std::min(best, segmentDistance(p, l.points[i - 1], l.points[i]));
         }
         return best - stroke;
     };
 }
 
-}  // namespace spritegen
+} // namespace spritegen

@@ -24,7 +24,9 @@ struct V2 {
     V2 operator*(float s) const { return {x * s, y * s}; }
     float length() const { return std::sqrt(x * x + y * y); }
 };
-inline float dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
+inline float dot(V2 a, V2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 // Straight (not premultiplied) colour, 0..1.
 struct Color {
@@ -34,15 +36,15 @@ Color rgb(std::uint32_t hex);
 Color rgba(std::uint32_t hex, float alpha);
 Color mix(Color a, Color b, float t);
 Color withAlpha(Color c, float a);
-Color lighten(Color c, float amount);  // towards white
-Color darken(Color c, float amount);   // towards black
+Color lighten(Color c, float amount); // towards white
+Color darken(Color c, float amount);  // towards black
 
 using Sdf = std::function<float(V2)>;
 using Paint = std::function<Color(V2)>;
 
 namespace sdf {
 Sdf circle(V2 centre, float radius);
-Sdf ellipse(V2 centre, V2 radii);  // approximate distance, exact on the outline
+Sdf ellipse(V2 centre, V2 radii); // approximate distance, exact on the outline
 // A rectangle of the given half size with rounded corners.
 Sdf box(V2 centre, V2 half, float radius = 0);
 Sdf capsule(V2 a, V2 b, float radius);
@@ -58,14 +60,14 @@ Sdf arc(V2 centre, float radius, float halfWidth, float a0, float a1);
 
 Sdf unite(Sdf a, Sdf b);
 Sdf unite(std::vector<Sdf> parts);
-Sdf subtract(Sdf a, Sdf b);  // a without b
+Sdf subtract(Sdf a, Sdf b); // a without b
 Sdf intersect(Sdf a, Sdf b);
-Sdf blend(Sdf a, Sdf b, float k);  // a union with a rounded seam k pixels wide
-Sdf offset(Sdf a, float by);    // grows (by > 0) or shrinks the shape
-Sdf annulus(Sdf a, float halfWidth);  // the outline of a, as a band
+Sdf blend(Sdf a, Sdf b, float k);    // a union with a rounded seam k pixels wide
+Sdf offset(Sdf a, float by);         // grows (by > 0) or shrinks the shape
+Sdf annulus(Sdf a, float halfWidth); // the outline of a, as a band
 Sdf translate(Sdf a, V2 by);
 Sdf rotate(Sdf a, V2 pivot, float radians);
-}  // namespace sdf
+} // namespace sdf
 
 Paint solid(Color c);
 // Linear gradient from `top` at y0 to `bottom` at y1 (held beyond).
@@ -73,7 +75,7 @@ Paint vertical(Color top, Color bottom, float y0, float y1);
 Paint radial(Color inner, Color outer, V2 centre, float radius);
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
     int width() const { return mW; }
     int height() const { return mH; }
@@ -92,9 +94,9 @@ public:
     // The alpha of a pixel, 0..1.
     float alpha(int x, int y) const { return mPx[std::size_t(y) * std::size_t(mW) + std::size_t(x)].a; }
 
-private:
+  private:
     int mW, mH;
-    std::vector<Color> mPx;  // premultiplied
+    std::vector<Color> mPx; // premultiplied
 };
 
 // ---- Lettering -------------------------------------------------------------------------
@@ -106,4 +108,4 @@ Sdf text(const std::string& s, V2 origin, float em, float stroke);
 // The width in pixels of text(s, ..., em, stroke), from the first stroke's edge to the last.
 float textWidth(const std::string& s, float em, float stroke);
 
-}  // namespace spritegen
+} // namespace spritegen

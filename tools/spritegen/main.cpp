@@ -23,7 +23,7 @@ bool writePng(const std::filesystem::path& path, const spritegen::Canvas& c) {
     return stbi_write_png(path.string().c_str(), c.width(), c.height(), 4, px.data(), c.width() * 4) != 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "spritegen: cannot create '%s': %s\n", dir.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "spritegen: cannot create '%s': %s\n", dir.string().c_str(),
+                     ec.message().c_str());
         return 1;
     }
 
@@ -63,16 +64,20 @@ int main(int argc, char** argv) {
     };
     std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
 
     nlohmann::ordered_json list = nlohmann::ordered_json::object();
     for (const spritegen::SpriteSpec& s : specs) {
-        nlohmann::ordered_json entry = {{"file", s.name + ".png"}, {"width", s.width}, {"height", s.height}, {"group", s.group}};
+        nlohmann::ordered_json entry = {
+            {"file", s.name + ".png"}, {"width", s.width}, {"height", s.height}, {"group", s.group}};
         if (s.border.any()) entry["border"] = {s.border.left, s.border.top, s.border.right, s.border.bottom};
         list[s.name] = entry;
     }
-    nlohmann::ordered_json manifest = {{"borderOrder", "left, top, right, bottom (pixels)"}, {"sprites", list}};
+    nlohmann::ordered_json manifest = {{"borderOrder", "left, top, right, bottom (pixels)"},
+                                       {"sprites", list}};
     std::string text = manifest.dump(2) + "\n";
     std::ofstream out(dir / "sprites.json", std::ios::trunc);
     out << text;

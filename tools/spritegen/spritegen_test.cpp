@@ -16,7 +16,8 @@ namespace {
 double totalAlpha(const Canvas& c) {
     double sum = 0;
     for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x) sum += c.alpha(x, y);
+        for (int x = 0; x < c.width(); ++x)
+            sum += c.alpha(x, y);
     return sum;
 }
 
@@ -27,13 +28,18 @@ TEST(Canvas, ShapesCoverTheirAreaWithSoftEdges) {
     EXPECT_FLOAT_EQ(c.alpha(32, 32), 1.0f);
     EXPECT_FLOAT_EQ(c.alpha(2, 2), 0.0f);
     int partial = 0;
-    for (int x = 0; x < 64; ++x) partial += (c.alpha(x, 32) > 0.02f && c.alpha(x, 32) < 0.98f) ? 1 : 0;
-    EXPECT_GE(partial, 2);  // anti-aliased on both sides
+    for (int x = 0; x < 64; ++x)
+        partial += (c.alpha(x, 32) > 0.02f && c.alpha(x, 32) < 0.98f) ? 1 : 0;
+    EXPECT_GE(partial, 2); // anti-aliased on both sides
     std::vector<std::uint8_t> px = c.rgba8();
-    EXPECT_EQ(px[(32 * 64 + 32) * 4 + 0], 255);  // straight alpha out: full red at the centre
+    EXPECT_EQ(px[(32 * 64 + 32) * 4 + 0], 255); // straight alpha out: full red at the centre
     EXPECT_EQ(px[(32 * 64 + 32) * 4 + 1], 0);
 
-    struct Case { const char* what; Sdf shape; double area; };
+    struct Case {
+        const char* what;
+        Sdf shape;
+        double area;
+    };
     std::vector<Case> cases = {
         {"box", sdf::box({32, 32}, {20, 10}), 800},
         {"rounded box", sdf::box({32, 32}, {20, 10}, 10), 800 - (4 - std::numbers::pi) * 100},
@@ -52,9 +58,9 @@ TEST(Canvas, ArcCoversOnlyItsAngles) {
     Canvas c(64, 64);
     // The upper half of a ring (0 to 180 degrees, counter-clockwise from the right).
     c.fill(sdf::arc({32, 32}, 20, 3, 0, std::numbers::pi_v<float>), rgb(0xFFFFFF));
-    EXPECT_GT(c.alpha(32, 12), 0.9f);   // top
-    EXPECT_LT(c.alpha(32, 52), 0.01f);  // bottom stays empty
-    EXPECT_GT(c.alpha(52, 32), 0.4f);   // the round caps reach the ends
+    EXPECT_GT(c.alpha(32, 12), 0.9f);  // top
+    EXPECT_LT(c.alpha(32, 52), 0.01f); // bottom stays empty
+    EXPECT_GT(c.alpha(52, 32), 0.4f);  // the round caps reach the ends
 }
 
 TEST(Lettering, TextIsAsWideAsMeasuredAndEveryGlyphDraws) {
@@ -92,12 +98,39 @@ TEST(Sprites, CatalogueIsConsistent) {
         EXPECT_LT(s.border.left + s.border.right, s.width) << s.name;
         EXPECT_LT(s.border.top + s.border.bottom, s.height) << s.name;
     }
-    for (const char* needed : {"button_green_normal", "button_green_pressed", "button_green_disabled", "panel", "coin", "gem",
-                               "lock", "star", "nitro_button", "gauge_ring", "pedal_gas", "pedal_brake", "steer_left",
-                               "steer_right", "btn_pause", "btn_settings", "btn_sound_off", "btn_music_on", "btn_reset_car",
-                               "countdown_3", "countdown_2", "countdown_1", "countdown_go", "level_button",
-                               "level_button_clicked", "level_path_arrow", "day_card", "car_silhouette", "logo", "icon_video",
-                               "gift", "icon_check", "icon_close"})
+    for (const char* needed : {"button_green_normal",
+                               "button_green_pressed",
+                               "button_green_disabled",
+                               "panel",
+                               "coin",
+                               "gem",
+                               "lock",
+                               "star",
+                               "nitro_button",
+                               "gauge_ring",
+                               "pedal_gas",
+                               "pedal_brake",
+                               "steer_left",
+                               "steer_right",
+                               "btn_pause",
+                               "btn_settings",
+                               "btn_sound_off",
+                               "btn_music_on",
+                               "btn_reset_car",
+                               "countdown_3",
+                               "countdown_2",
+                               "countdown_1",
+                               "countdown_go",
+                               "level_button",
+                               "level_button_clicked",
+                               "level_path_arrow",
+                               "day_card",
+                               "car_silhouette",
+                               "logo",
+                               "icon_video",
+                               "gift",
+                               "icon_check",
+                               "icon_close"})
         EXPECT_TRUE(names.count(needed)) << needed;
 }
 
@@ -135,4 +168,4 @@ TEST(Sprites, BuiltFilesDecodeAtTheirSizesAndFitTheirCanvas) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@ namespace spritegen {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-float deg(float d) { return d * kPi / 180.0f; }
+float deg(float d) {
+    return d * kPi / 180.0f;
+}
 
 // ---- Palette -------------------------------------------------------------------------
 
@@ -35,15 +37,18 @@ const std::map<std::string, Theme>& themes() {
     return kThemes;
 }
 
-Theme theme(const std::string& name) { return themes().at(name); }
+Theme theme(const std::string& name) {
+    return themes().at(name);
+}
 
 // The colour washed out towards grey: the disabled look of a themed control.
 Theme faded(const Theme& t) {
     Color grey = rgb(0xB4BCC8);
-    return {mix(t.light, lighten(grey, 0.3f), 0.7f), mix(t.base, grey, 0.75f), mix(t.lip, darken(grey, 0.3f), 0.75f)};
+    return {mix(t.light, lighten(grey, 0.3f), 0.7f), mix(t.base, grey, 0.75f),
+            mix(t.lip, darken(grey, 0.3f), 0.75f)};
 }
 
-const Color kInk = rgb(0x1E2A44);       // outlines and dark text
+const Color kInk = rgb(0x1E2A44); // outlines and dark text
 const Color kShadow = rgba(0x0B1426, 0.32f);
 const Color kWhite = rgb(0xFFFFFF);
 
@@ -65,7 +70,8 @@ void raisedBox(Canvas& c, V2 centre, V2 half, float radius, const Theme& t, floa
                                sdf::box(face - V2{0, half.y * 0.5f}, {half.x, half.y * 0.5f}, 0));
     c.fill(gloss, vertical(rgba(0xFFFFFF, 0.38f), rgba(0xFFFFFF, 0.06f), face.y - half.y, face.y));
     // A thin bright rim along the top edge.
-    c.fill(sdf::intersect(sdf::annulus(sdf::offset(faceShape, -1.5f), 1.0f), sdf::box(face - V2{0, half.y}, {half.x, half.y * 0.5f}, 0)),
+    c.fill(sdf::intersect(sdf::annulus(sdf::offset(faceShape, -1.5f), 1.0f),
+                          sdf::box(face - V2{0, half.y}, {half.x, half.y * 0.5f}, 0)),
            rgba(0xFFFFFF, 0.35f));
 }
 
@@ -92,7 +98,9 @@ Sdf pauseShape(Frame f) {
     return sdf::unite(sdf::box(f(-0.34f, 0), {0.17f * f.s, 0.6f * f.s}, 0.08f * f.s),
                       sdf::box(f(0.34f, 0), {0.17f * f.s, 0.6f * f.s}, 0.08f * f.s));
 }
-Sdf playShape(Frame f) { return sdf::offset(sdf::polygon({f(-0.32f, -0.52f), f(0.6f, 0), f(-0.32f, 0.52f)}), 0.1f * f.s); }
+Sdf playShape(Frame f) {
+    return sdf::offset(sdf::polygon({f(-0.32f, -0.52f), f(0.6f, 0), f(-0.32f, 0.52f)}), 0.1f * f.s);
+}
 Sdf homeShape(Frame f) {
     Sdf roof = sdf::offset(sdf::polygon({f(0, -0.72f), f(0.76f, 0.0f), f(-0.76f, 0.0f)}), 0.07f * f.s);
     Sdf body = sdf::box(f(0, 0.32f), {0.52f * f.s, 0.4f * f.s}, 0.08f * f.s);
@@ -104,16 +112,20 @@ Sdf circularArrow(Frame f, float r, float w) {
     float a0 = deg(50), a1 = deg(340);
     Sdf ring = sdf::arc(f.c, r * f.s, w * f.s, a0, a1);
     V2 p = {f.c.x + r * f.s * std::cos(a0), f.c.y - r * f.s * std::sin(a0)};
-    V2 along = {std::sin(a0), std::cos(a0)};   // clockwise tangent on screen
-    V2 out = {std::cos(a0), -std::sin(a0)};    // away from the centre
+    V2 along = {std::sin(a0), std::cos(a0)}; // clockwise tangent on screen
+    V2 out = {std::cos(a0), -std::sin(a0)};  // away from the centre
     float head = (w * 2.4f) * f.s;
     Sdf tip = sdf::offset(sdf::polygon({p + along * (head * 1.1f), p + out * head - along * (head * 0.2f),
                                         p - out * head - along * (head * 0.2f)}),
                           0.03f * f.s);
     return sdf::unite(ring, tip);
 }
-Sdf restartShape(Frame f) { return circularArrow(f, 0.55f, 0.13f); }
-Sdf nextShape(Frame f) { return sdf::stroke({f(-0.22f, -0.56f), f(0.32f, 0), f(-0.22f, 0.56f)}, 0.16f * f.s); }
+Sdf restartShape(Frame f) {
+    return circularArrow(f, 0.55f, 0.13f);
+}
+Sdf nextShape(Frame f) {
+    return sdf::stroke({f(-0.22f, -0.56f), f(0.32f, 0), f(-0.22f, 0.56f)}, 0.16f * f.s);
+}
 Sdf backShape(Frame f) {
     return sdf::unite(sdf::capsule(f(-0.55f, 0), f(0.6f, 0), 0.14f * f.s),
                       sdf::stroke({f(-0.08f, -0.5f), f(-0.6f, 0), f(-0.08f, 0.5f)}, 0.14f * f.s));
@@ -121,12 +133,13 @@ Sdf backShape(Frame f) {
 Sdf gearShape(Frame f) {
     std::vector<Sdf> parts = {sdf::circle(f.c, 0.52f * f.s)};
     for (int k = 0; k < 8; ++k)
-        parts.push_back(sdf::rotate(sdf::box(f(0, -0.66f), {0.14f * f.s, 0.17f * f.s}, 0.05f * f.s), f.c, deg(45.0f * float(k))));
+        parts.push_back(sdf::rotate(sdf::box(f(0, -0.66f), {0.14f * f.s, 0.17f * f.s}, 0.05f * f.s), f.c,
+                                    deg(45.0f * float(k))));
     return sdf::subtract(sdf::unite(std::move(parts)), sdf::circle(f.c, 0.21f * f.s));
 }
 Sdf speakerShape(Frame f) {
-    return sdf::offset(sdf::polygon({f(-0.66f, -0.2f), f(-0.36f, -0.2f), f(-0.02f, -0.52f), f(-0.02f, 0.52f), f(-0.36f, 0.2f),
-                                     f(-0.66f, 0.2f)}),
+    return sdf::offset(sdf::polygon({f(-0.66f, -0.2f), f(-0.36f, -0.2f), f(-0.02f, -0.52f), f(-0.02f, 0.52f),
+                                     f(-0.36f, 0.2f), f(-0.66f, 0.2f)}),
                        0.06f * f.s);
 }
 Sdf soundOnShape(Frame f) {
@@ -138,44 +151,60 @@ Sdf soundOffShape(Frame f) {
                        sdf::capsule(f(0.22f, 0.26f), f(0.7f, -0.26f), 0.1f * f.s)});
 }
 Sdf noteShape(Frame f) {
-    Sdf head1 = sdf::rotate(sdf::ellipse(f(-0.36f, 0.46f), {0.24f * f.s, 0.18f * f.s}), f(-0.36f, 0.46f), deg(20));
-    Sdf head2 = sdf::rotate(sdf::ellipse(f(0.42f, 0.3f), {0.24f * f.s, 0.18f * f.s}), f(0.42f, 0.3f), deg(20));
+    Sdf head1 =
+        sdf::rotate(sdf::ellipse(f(-0.36f, 0.46f), {0.24f * f.s, 0.18f * f.s}), f(-0.36f, 0.46f), deg(20));
+    Sdf head2 =
+        sdf::rotate(sdf::ellipse(f(0.42f, 0.3f), {0.24f * f.s, 0.18f * f.s}), f(0.42f, 0.3f), deg(20));
     Sdf stem1 = sdf::capsule(f(-0.15f, 0.4f), f(-0.15f, -0.5f), 0.07f * f.s);
     Sdf stem2 = sdf::capsule(f(0.63f, 0.24f), f(0.63f, -0.66f), 0.07f * f.s);
-    Sdf beam = sdf::offset(sdf::polygon({f(-0.15f, -0.5f), f(0.63f, -0.74f), f(0.63f, -0.5f), f(-0.15f, -0.26f)}), 0.04f * f.s);
+    Sdf beam = sdf::offset(
+        sdf::polygon({f(-0.15f, -0.5f), f(0.63f, -0.74f), f(0.63f, -0.5f), f(-0.15f, -0.26f)}), 0.04f * f.s);
     return sdf::unite({head1, head2, stem1, stem2, beam});
 }
-Sdf musicOnShape(Frame f) { return noteShape(Frame{f.c - V2{0.06f * f.s, 0}, f.s}); }
+Sdf musicOnShape(Frame f) {
+    return noteShape(Frame{f.c - V2{0.06f * f.s, 0}, f.s});
+}
 Sdf musicOffShape(Frame f) {
     Sdf slash = sdf::capsule(f(-0.72f, -0.72f), f(0.72f, 0.72f), 0.09f * f.s);
     Sdf gap = sdf::capsule(f(-0.8f, -0.8f), f(0.8f, 0.8f), 0.2f * f.s);
     return sdf::unite(sdf::subtract(musicOnShape(f), gap), slash);
 }
-Sdf checkShape(Frame f) { return sdf::stroke({f(-0.55f, 0.02f), f(-0.15f, 0.42f), f(0.58f, -0.42f)}, 0.15f * f.s); }
+Sdf checkShape(Frame f) {
+    return sdf::stroke({f(-0.55f, 0.02f), f(-0.15f, 0.42f), f(0.58f, -0.42f)}, 0.15f * f.s);
+}
 Sdf closeShape(Frame f) {
     return sdf::unite(sdf::capsule(f(-0.45f, -0.45f), f(0.45f, 0.45f), 0.14f * f.s),
                       sdf::capsule(f(-0.45f, 0.45f), f(0.45f, -0.45f), 0.14f * f.s));
 }
 Sdf plusShape(Frame f) {
-    return sdf::unite(sdf::capsule(f(-0.5f, 0), f(0.5f, 0), 0.15f * f.s), sdf::capsule(f(0, -0.5f), f(0, 0.5f), 0.15f * f.s));
+    return sdf::unite(sdf::capsule(f(-0.5f, 0), f(0.5f, 0), 0.15f * f.s),
+                      sdf::capsule(f(0, -0.5f), f(0, 0.5f), 0.15f * f.s));
 }
 Sdf videoShape(Frame f) {
     Sdf body = sdf::box(f(-0.16f, 0), {0.5f * f.s, 0.4f * f.s}, 0.12f * f.s);
-    Sdf lens = sdf::offset(sdf::polygon({f(0.36f, -0.12f), f(0.78f, -0.4f), f(0.78f, 0.4f), f(0.36f, 0.12f)}), 0.04f * f.s);
+    Sdf lens = sdf::offset(sdf::polygon({f(0.36f, -0.12f), f(0.78f, -0.4f), f(0.78f, 0.4f), f(0.36f, 0.12f)}),
+                           0.04f * f.s);
     Sdf play = sdf::offset(sdf::polygon({f(-0.3f, -0.2f), f(0.06f, 0), f(-0.3f, 0.2f)}), 0.03f * f.s);
     return sdf::subtract(sdf::unite(body, lens), play);
 }
 Sdf smallCar(Frame f) {
     Sdf body = sdf::box(f(0, 0.06f), {0.34f * f.s, 0.11f * f.s}, 0.06f * f.s);
-    Sdf cabin = sdf::offset(sdf::polygon({f(-0.2f, -0.04f), f(-0.1f, -0.2f), f(0.12f, -0.2f), f(0.22f, -0.04f)}), 0.03f * f.s);
-    Sdf wheels = sdf::unite(sdf::circle(f(-0.19f, 0.18f), 0.08f * f.s), sdf::circle(f(0.19f, 0.18f), 0.08f * f.s));
+    Sdf cabin = sdf::offset(
+        sdf::polygon({f(-0.2f, -0.04f), f(-0.1f, -0.2f), f(0.12f, -0.2f), f(0.22f, -0.04f)}), 0.03f * f.s);
+    Sdf wheels =
+        sdf::unite(sdf::circle(f(-0.19f, 0.18f), 0.08f * f.s), sdf::circle(f(0.19f, 0.18f), 0.08f * f.s));
     return sdf::unite({body, cabin, wheels});
 }
-Sdf resetCarShape(Frame f) { return sdf::unite(circularArrow(f, 0.66f, 0.1f), smallCar(f)); }
+Sdf resetCarShape(Frame f) {
+    return sdf::unite(circularArrow(f, 0.66f, 0.1f), smallCar(f));
+}
 Sdf cartShape(Frame f) {
-    Sdf handle = sdf::stroke({f(-0.8f, -0.55f), f(-0.55f, -0.55f), f(-0.32f, 0.25f), f(0.5f, 0.25f)}, 0.08f * f.s);
-    Sdf basket = sdf::offset(sdf::polygon({f(-0.48f, -0.35f), f(0.72f, -0.35f), f(0.56f, 0.08f), f(-0.36f, 0.08f)}), 0.05f * f.s);
-    Sdf wheels = sdf::unite(sdf::circle(f(-0.26f, 0.55f), 0.13f * f.s), sdf::circle(f(0.42f, 0.55f), 0.13f * f.s));
+    Sdf handle =
+        sdf::stroke({f(-0.8f, -0.55f), f(-0.55f, -0.55f), f(-0.32f, 0.25f), f(0.5f, 0.25f)}, 0.08f * f.s);
+    Sdf basket = sdf::offset(
+        sdf::polygon({f(-0.48f, -0.35f), f(0.72f, -0.35f), f(0.56f, 0.08f), f(-0.36f, 0.08f)}), 0.05f * f.s);
+    Sdf wheels =
+        sdf::unite(sdf::circle(f(-0.26f, 0.55f), 0.13f * f.s), sdf::circle(f(0.42f, 0.55f), 0.13f * f.s));
     return sdf::unite({handle, basket, wheels});
 }
 Sdf flameShape(Frame f) {
@@ -188,16 +217,19 @@ Sdf flameShape(Frame f) {
 struct GlyphEntry {
     const char* name;
     Sdf (*shape)(Frame);
-    const char* button;  // theme of its ready-made round button
+    const char* button; // theme of its ready-made round button
 };
 const std::vector<GlyphEntry>& glyphList() {
     static const std::vector<GlyphEntry> kGlyphs = {
-        {"pause", pauseShape, "blue"},         {"play", playShape, "green"},         {"home", homeShape, "blue"},
-        {"restart", restartShape, "orange"},   {"next", nextShape, "green"},         {"back", backShape, "blue"},
-        {"settings", gearShape, "purple"},     {"sound_on", soundOnShape, "blue"},   {"sound_off", soundOffShape, "red"},
-        {"music_on", musicOnShape, "blue"},    {"music_off", musicOffShape, "red"},  {"reset_car", resetCarShape, "orange"},
-        {"check", checkShape, "green"},        {"close", closeShape, "red"},         {"video", videoShape, "purple"},
-        {"cart", cartShape, "orange"},         {"plus", plusShape, "green"},
+        {"pause", pauseShape, "blue"},       {"play", playShape, "green"},
+        {"home", homeShape, "blue"},         {"restart", restartShape, "orange"},
+        {"next", nextShape, "green"},        {"back", backShape, "blue"},
+        {"settings", gearShape, "purple"},   {"sound_on", soundOnShape, "blue"},
+        {"sound_off", soundOffShape, "red"}, {"music_on", musicOnShape, "blue"},
+        {"music_off", musicOffShape, "red"}, {"reset_car", resetCarShape, "orange"},
+        {"check", checkShape, "green"},      {"close", closeShape, "red"},
+        {"video", videoShape, "purple"},     {"cart", cartShape, "orange"},
+        {"plus", plusShape, "green"},
     };
     return kGlyphs;
 }
@@ -207,7 +239,8 @@ const std::vector<GlyphEntry>& glyphList() {
 void drawCoin(Canvas& c, V2 centre, float r) {
     c.shadow(sdf::circle(centre, r), {0, r * 0.08f}, r * 0.08f, kShadow);
     c.fill(sdf::circle(centre, r), vertical(rgb(0xF7B500), rgb(0xC27800), centre.y - r, centre.y + r));
-    c.fill(sdf::circle(centre - V2{0, r * 0.04f}, r * 0.82f), vertical(rgb(0xFFEA80), rgb(0xFFC21A), centre.y - r, centre.y + r));
+    c.fill(sdf::circle(centre - V2{0, r * 0.04f}, r * 0.82f),
+           vertical(rgb(0xFFEA80), rgb(0xFFC21A), centre.y - r, centre.y + r));
     c.fill(sdf::annulus(sdf::circle(centre, r * 0.66f), r * 0.035f), rgba(0xD99500, 0.7f));
     Sdf emblem = sdf::offset(sdf::star(centre + V2{0, r * 0.02f}, r * 0.4f, r * 0.18f), r * 0.03f);
     c.fill(sdf::translate(emblem, {0, r * 0.04f}), rgba(0xFFF6C8, 0.9f));
@@ -216,11 +249,13 @@ void drawCoin(Canvas& c, V2 centre, float r) {
 }
 
 void drawGem(Canvas& c, Frame f) {
-    std::vector<V2> outline = {f(-0.45f, -0.55f), f(0.45f, -0.55f), f(0.82f, -0.12f), f(0, 0.76f), f(-0.82f, -0.12f)};
+    std::vector<V2> outline = {f(-0.45f, -0.55f), f(0.45f, -0.55f), f(0.82f, -0.12f), f(0, 0.76f),
+                               f(-0.82f, -0.12f)};
     Sdf gem = sdf::polygon(outline);
     c.shadow(gem, {0, f.s * 0.08f}, f.s * 0.08f, kShadow);
     c.fill(gem, rgb(0x137AB3));
-    c.fill(sdf::polygon({f(-0.45f, -0.55f), f(0.45f, -0.55f), f(0.25f, -0.12f), f(-0.25f, -0.12f)}), rgb(0xA8ECFF));
+    c.fill(sdf::polygon({f(-0.45f, -0.55f), f(0.45f, -0.55f), f(0.25f, -0.12f), f(-0.25f, -0.12f)}),
+           rgb(0xA8ECFF));
     c.fill(sdf::polygon({f(-0.45f, -0.55f), f(-0.25f, -0.12f), f(-0.82f, -0.12f)}), rgb(0x6FD8FF));
     c.fill(sdf::polygon({f(0.45f, -0.55f), f(0.82f, -0.12f), f(0.25f, -0.12f)}), rgb(0x4FC3F0));
     c.fill(sdf::polygon({f(-0.82f, -0.12f), f(-0.25f, -0.12f), f(0, 0.76f)}), rgb(0x2FA8E0));
@@ -231,7 +266,8 @@ void drawGem(Canvas& c, Frame f) {
 }
 
 void drawLock(Canvas& c, Frame f) {
-    Sdf shackle = sdf::unite({sdf::arc(f(0, -0.28f), 0.36f * f.s, 0.11f * f.s, 0, kPi), sdf::capsule(f(-0.36f, -0.28f), f(-0.36f, 0.0f), 0.11f * f.s),
+    Sdf shackle = sdf::unite({sdf::arc(f(0, -0.28f), 0.36f * f.s, 0.11f * f.s, 0, kPi),
+                              sdf::capsule(f(-0.36f, -0.28f), f(-0.36f, 0.0f), 0.11f * f.s),
                               sdf::capsule(f(0.36f, -0.28f), f(0.36f, 0.0f), 0.11f * f.s)});
     Sdf body = sdf::box(f(0, 0.32f), {0.6f * f.s, 0.44f * f.s}, 0.14f * f.s);
     c.shadow(sdf::unite(shackle, body), {0, f.s * 0.07f}, f.s * 0.07f, kShadow);
@@ -239,8 +275,13 @@ void drawLock(Canvas& c, Frame f) {
     c.fill(shackle, vertical(rgb(0xEEF2F7), rgb(0x98A6BC), f.s * -0.2f + f.c.y - f.s * 0.5f, f.c.y));
     c.fill(sdf::translate(body, {0, f.s * 0.07f}), rgb(0xC27800));
     c.fill(body, vertical(rgb(0xFFD35C), rgb(0xF5A000), f.c.y - f.s * 0.1f, f.c.y + f.s * 0.76f));
-    c.fill(sdf::intersect(sdf::offset(body, -f.s * 0.06f), sdf::box(f(0, 0.05f), {0.6f * f.s, 0.17f * f.s}, 0)), rgba(0xFFFFFF, 0.25f));
-    Sdf hole = sdf::unite(sdf::circle(f(0, 0.24f), 0.12f * f.s), sdf::offset(sdf::polygon({f(-0.05f, 0.26f), f(0.05f, 0.26f), f(0.08f, 0.52f), f(-0.08f, 0.52f)}), 0.02f * f.s));
+    c.fill(
+        sdf::intersect(sdf::offset(body, -f.s * 0.06f), sdf::box(f(0, 0.05f), {0.6f * f.s, 0.17f * f.s}, 0)),
+        rgba(0xFFFFFF, 0.25f));
+    Sdf hole = sdf::unite(
+        sdf::circle(f(0, 0.24f), 0.12f * f.s),
+        sdf::offset(sdf::polygon({f(-0.05f, 0.26f), f(0.05f, 0.26f), f(0.08f, 0.52f), f(-0.08f, 0.52f)}),
+                    0.02f * f.s));
     c.fill(hole, rgb(0x7A4A00));
 }
 
@@ -250,14 +291,17 @@ void drawStar(Canvas& c, V2 centre, float r, bool filled) {
     if (!filled) {
         c.fill(shape, rgba(0x2B3A5C, 0.75f));
         c.fill(sdf::annulus(shape, r * 0.04f), rgba(0x10182B, 0.8f));
-        c.fill(sdf::offset(sdf::star(centre + V2{0, r * 0.05f}, r * 0.5f, r * 0.24f), r * 0.05f), rgba(0x10182B, 0.35f));
+        c.fill(sdf::offset(sdf::star(centre + V2{0, r * 0.05f}, r * 0.5f, r * 0.24f), r * 0.05f),
+               rgba(0x10182B, 0.35f));
         return;
     }
     c.fill(sdf::offset(shape, r * 0.05f), rgb(0xD97A00));
     c.fill(shape, vertical(rgb(0xFFEE70), rgb(0xFFAE00), centre.y - r, centre.y + r * 0.8f));
     Sdf inner = sdf::offset(sdf::star(centre + V2{0, r * 0.04f}, r * 0.52f, r * 0.25f), r * 0.05f);
     c.fill(inner, rgba(0xFFFFFF, 0.28f));
-    c.fill(sdf::intersect(sdf::offset(shape, -r * 0.08f), sdf::box(centre - V2{0, r * 0.55f}, {r, r * 0.35f}, 0)), rgba(0xFFFFFF, 0.22f));
+    c.fill(sdf::intersect(sdf::offset(shape, -r * 0.08f),
+                          sdf::box(centre - V2{0, r * 0.55f}, {r, r * 0.35f}, 0)),
+           rgba(0xFFFFFF, 0.22f));
 }
 
 // A repair kit: a white case with a handle and a red cross.
@@ -276,14 +320,18 @@ void drawMedikit(Canvas& c, Frame f) {
 void drawGift(Canvas& c, Frame f) {
     Sdf body = sdf::box(f(0, 0.3f), {0.6f * f.s, 0.44f * f.s}, 0.08f * f.s);
     Sdf lid = sdf::box(f(0, -0.22f), {0.72f * f.s, 0.16f * f.s}, 0.08f * f.s);
-    Sdf bow = sdf::unite({sdf::rotate(sdf::ellipse(f(-0.26f, -0.52f), {0.26f * f.s, 0.15f * f.s}), f(-0.26f, -0.52f), deg(-25)),
-                          sdf::rotate(sdf::ellipse(f(0.26f, -0.52f), {0.26f * f.s, 0.15f * f.s}), f(0.26f, -0.52f), deg(25))});
+    Sdf bow = sdf::unite(
+        {sdf::rotate(sdf::ellipse(f(-0.26f, -0.52f), {0.26f * f.s, 0.15f * f.s}), f(-0.26f, -0.52f),
+                     deg(-25)),
+         sdf::rotate(sdf::ellipse(f(0.26f, -0.52f), {0.26f * f.s, 0.15f * f.s}), f(0.26f, -0.52f), deg(25))});
     c.shadow(sdf::unite({body, lid, bow}), {0, f.s * 0.07f}, f.s * 0.07f, kShadow);
     c.fill(body, vertical(rgb(0xFF6B72), rgb(0xD9304A), f.c.y - 0.14f * f.s, f.c.y + 0.74f * f.s));
-    c.fill(sdf::box(f(0, -0.04f), {0.6f * f.s, 0.04f * f.s}, 0), rgba(0x8C1A2E, 0.35f));  // the lid's shadow on the box
+    c.fill(sdf::box(f(0, -0.04f), {0.6f * f.s, 0.04f * f.s}, 0),
+           rgba(0x8C1A2E, 0.35f)); // the lid's shadow on the box
     c.fill(lid, vertical(rgb(0xFF8D92), rgb(0xF04A5E), f.c.y - 0.38f * f.s, f.c.y - 0.06f * f.s));
     Color ribbon = rgb(0xFFD23F);
-    c.fill(sdf::box(f(0, 0.2f), {0.12f * f.s, 0.56f * f.s}, 0), vertical(rgb(0xFFE27A), rgb(0xF2B600), f.c.y - 0.4f * f.s, f.c.y + 0.8f * f.s));
+    c.fill(sdf::box(f(0, 0.2f), {0.12f * f.s, 0.56f * f.s}, 0),
+           vertical(rgb(0xFFE27A), rgb(0xF2B600), f.c.y - 0.4f * f.s, f.c.y + 0.8f * f.s));
     c.fill(sdf::annulus(bow, 0.05f * f.s), rgb(0xE0A800));
     c.fill(bow, ribbon);
     c.fill(sdf::offset(bow, -0.09f * f.s), rgb(0xF2B600));
@@ -302,7 +350,8 @@ void drawNitro(Canvas& c) {
     c.shadow(outer, {0, 3}, 4, rgba(0x0B1426, 0.35f));
     c.fill(outer, vertical(rgb(0xFFE066), rgb(0xFF5A1F), f.c.y - f.s * 0.8f, f.c.y + f.s * 0.7f));
     Frame inner{f.c + V2{0, f.s * 0.3f}, f.s * 0.55f};
-    c.fill(flameShape(inner), vertical(rgb(0xFFFFFF), rgb(0xFFE066), inner.c.y - inner.s, inner.c.y + inner.s * 0.7f));
+    c.fill(flameShape(inner),
+           vertical(rgb(0xFFFFFF), rgb(0xFFE066), inner.c.y - inner.s, inner.c.y + inner.s * 0.7f));
 }
 
 void drawGaugeRing(Canvas& c, bool fill) {
@@ -322,7 +371,8 @@ void drawGaugeRing(Canvas& c, bool fill) {
         float a = deg(15.0f * float(k));
         float len = k % 2 == 0 ? 0.055f : 0.03f;
         V2 dir{std::cos(a), std::sin(a)};
-        c.fill(sdf::capsule(centre + dir * (r + half + w * 0.02f), centre + dir * (r + half + w * (0.02f + len)), 2.0f),
+        c.fill(sdf::capsule(centre + dir * (r + half + w * 0.02f),
+                            centre + dir * (r + half + w * (0.02f + len)), 2.0f),
                rgba(0xFFFFFF, 0.7f));
     }
 }
@@ -341,11 +391,14 @@ void drawPedal(Canvas& c, const Theme& accent) {
     int ridges = std::max(3, int(half.y * 2 / 26));
     for (int i = 0; i < ridges; ++i) {
         float y = centre.y - half.y + 22 + (half.y * 2 - 44) * float(i) / float(ridges - 1);
-        c.fill(sdf::capsule({centre.x - half.x + 22, y + 2}, {centre.x + half.x - 22, y + 2}, 4), rgba(0x1E2533, 0.8f));
-        c.fill(sdf::capsule({centre.x - half.x + 22, y}, {centre.x + half.x - 22, y}, 4), rgba(0x9AA8C0, 0.95f));
+        c.fill(sdf::capsule({centre.x - half.x + 22, y + 2}, {centre.x + half.x - 22, y + 2}, 4),
+               rgba(0x1E2533, 0.8f));
+        c.fill(sdf::capsule({centre.x - half.x + 22, y}, {centre.x + half.x - 22, y}, 4),
+               rgba(0x9AA8C0, 0.95f));
     }
     c.fill(sdf::annulus(outer, 2.5f), accent.base);
-    c.fill(sdf::intersect(sdf::offset(outer, -3), sdf::box(centre - V2{0, half.y}, {half.x, 10}, 0)), rgba(0xFFFFFF, 0.15f));
+    c.fill(sdf::intersect(sdf::offset(outer, -3), sdf::box(centre - V2{0, half.y}, {half.x, 10}, 0)),
+           rgba(0xFFFFFF, 0.15f));
 }
 
 void drawSteer(Canvas& c, bool left) {
@@ -357,7 +410,8 @@ void drawSteer(Canvas& c, bool left) {
     c.fill(sdf::annulus(sdf::circle(centre, r - 2.5f), 2.5f), rgba(0xFFFFFF, 0.75f));
     Frame f{centre, r * 0.62f};
     float d = left ? -1.0f : 1.0f;
-    Sdf arrow = sdf::offset(sdf::polygon({f(0.62f * d, 0), f(-0.42f * d, -0.66f), f(-0.42f * d, 0.66f)}), 0.1f * f.s);
+    Sdf arrow =
+        sdf::offset(sdf::polygon({f(0.62f * d, 0), f(-0.42f * d, -0.66f), f(-0.42f * d, 0.66f)}), 0.1f * f.s);
     glyph(c, arrow, w);
 }
 
@@ -372,12 +426,15 @@ void drawPathArrow(Canvas& c, int direction) {
         return {a, b};
     };
     std::vector<Sdf> parts;
-    for (int i = 0; i < 4; ++i) parts.push_back(sdf::circle(at(14.0f + 20.0f * float(i), mid), 5.5f));
+    for (int i = 0; i < 4; ++i)
+        parts.push_back(sdf::circle(at(14.0f + 20.0f * float(i), mid), 5.5f));
     parts.push_back(sdf::offset(sdf::polygon({at(96, mid - 14), at(118, mid), at(96, mid + 14)}), 3));
     glyph(c, sdf::unite(std::move(parts)), across * 2);
 }
 
-void drawLevelArrow(Canvas& c) { drawPathArrow(c, 0); }
+void drawLevelArrow(Canvas& c) {
+    drawPathArrow(c, 0);
+}
 
 // ---- Cards, panels and bars ---------------------------------------------------------
 
@@ -401,29 +458,35 @@ void drawHeader(Canvas& c) {
     // Ribbon tails behind the band.
     for (float side : {-1.0f, 1.0f}) {
         float x = w / 2 + side * (w / 2 - 44);
-        Sdf tail = sdf::polygon({{x - 28, h * 0.35f}, {x + 28, h * 0.35f}, {x + 28 + side * 8, h * 0.8f}, {x, h * 0.66f}, {x - 28 + side * 8, h * 0.8f}});
+        Sdf tail = sdf::polygon({{x - 28, h * 0.35f},
+                                 {x + 28, h * 0.35f},
+                                 {x + 28 + side * 8, h * 0.8f},
+                                 {x, h * 0.66f},
+                                 {x - 28 + side * 8, h * 0.8f}});
         c.fill(tail, darken(t.lip, 0.1f));
     }
     raisedBox(c, {w / 2, h / 2 - 6}, {w / 2 - 40, h / 2 - 22}, 24, t, 7, false);
 }
 
-void drawBar(Canvas& c, int kind) {  // 0 track, 1 white fill, 2 green fill
+void drawBar(Canvas& c, int kind) { // 0 track, 1 white fill, 2 green fill
     float w = float(c.width()), h = float(c.height());
     float r = h / 2 - 6;
     Sdf shape = sdf::capsule({r + 6, h / 2}, {w - r - 6, h / 2}, r);
     if (kind == 0) {
         c.fill(shape, rgba(0x10182B, 0.55f));
-        c.fill(sdf::intersect(sdf::annulus(shape, 2), sdf::box({w / 2, h / 2 - r}, {w, r * 0.7f}, 0)), rgba(0x000000, 0.25f));
+        c.fill(sdf::intersect(sdf::annulus(shape, 2), sdf::box({w / 2, h / 2 - r}, {w, r * 0.7f}, 0)),
+               rgba(0x000000, 0.25f));
         c.fill(sdf::annulus(sdf::offset(shape, 1.5f), 1.5f), rgba(0xFFFFFF, 0.35f));
         return;
     }
     Color top = kind == 1 ? rgb(0xFFFFFF) : rgb(0x9BF27E);
     Color bottom = kind == 1 ? rgb(0xD6DDE8) : rgb(0x2FB350);
     c.fill(shape, vertical(top, bottom, h / 2 - r, h / 2 + r));
-    c.fill(sdf::intersect(sdf::offset(shape, -3), sdf::box({w / 2, h / 2 - r * 0.55f}, {w, r * 0.35f}, 0)), rgba(0xFFFFFF, 0.4f));
+    c.fill(sdf::intersect(sdf::offset(shape, -3), sdf::box({w / 2, h / 2 - r * 0.55f}, {w, r * 0.35f}, 0)),
+           rgba(0xFFFFFF, 0.4f));
 }
 
-void drawDayCard(Canvas& c, int state) {  // 0 waiting, 1 today, 2 claimed
+void drawDayCard(Canvas& c, int state) { // 0 waiting, 1 today, 2 claimed
     float w = float(c.width()), h = float(c.height());
     V2 centre{w / 2, h / 2 - 4};
     V2 half{w / 2 - 14, h / 2 - 16};
@@ -434,7 +497,8 @@ void drawDayCard(Canvas& c, int state) {  // 0 waiting, 1 today, 2 claimed
     Theme t = state == 1 ? theme("orange") : theme("blue");
     Sdf band = sdf::intersect(card, sdf::box({centre.x, centre.y - half.y}, {half.x, h * 0.17f}, 0));
     c.fill(band, vertical(t.light, t.base, centre.y - half.y, centre.y - half.y + h * 0.17f));
-    c.fill(sdf::intersect(card, sdf::box({centre.x, centre.y - half.y + h * 0.17f}, {half.x, 1.5f}, 0)), withAlpha(t.lip, 0.8f));
+    c.fill(sdf::intersect(card, sdf::box({centre.x, centre.y - half.y + h * 0.17f}, {half.x, 1.5f}, 0)),
+           withAlpha(t.lip, 0.8f));
     c.fill(sdf::annulus(card, 1.5f), rgba(0xB8C4D6, 1.0f));
     if (state == 1) c.fill(sdf::annulus(sdf::offset(card, 2), 3.5f), rgb(0xFFC83D));
     if (state == 2) {
@@ -449,17 +513,20 @@ void drawDayCard(Canvas& c, int state) {  // 0 waiting, 1 today, 2 claimed
 void drawCarSilhouette(Canvas& c) {
     float sx = float(c.width()) / 320.0f, sy = float(c.height()) / 160.0f;
     auto P = [&](float x, float y) { return V2{x * sx, y * sy}; };
-    Sdf body = sdf::offset(sdf::polygon({P(20, 110), P(18, 88), P(30, 78), P(72, 70), P(114, 46), P(150, 38), P(198, 40), P(236, 62),
-                                         P(284, 71), P(300, 84), P(302, 106), P(290, 114), P(30, 114)}),
-                           4 * sx);
-    Sdf window = sdf::subtract(sdf::offset(sdf::polygon({P(124, 52), P(152, 45), P(194, 47), P(220, 64), P(128, 66)}), 2 * sx),
-                               sdf::box(P(174, 56), {4 * sx, 16 * sy}, 0));
+    Sdf body = sdf::offset(
+        sdf::polygon({P(20, 110), P(18, 88), P(30, 78), P(72, 70), P(114, 46), P(150, 38), P(198, 40),
+                      P(236, 62), P(284, 71), P(300, 84), P(302, 106), P(290, 114), P(30, 114)}),
+        4 * sx);
+    Sdf window = sdf::subtract(
+        sdf::offset(sdf::polygon({P(124, 52), P(152, 45), P(194, 47), P(220, 64), P(128, 66)}), 2 * sx),
+        sdf::box(P(174, 56), {4 * sx, 16 * sy}, 0));
     Sdf arches = sdf::unite(sdf::circle(P(76, 114), 30 * sx), sdf::circle(P(248, 114), 30 * sx));
     Sdf wheel = [=](V2 p) {
         float d = 1e9f;
         for (V2 w : {P(76, 114), P(248, 114)})
             d = std::min(d, std::max((p - w).length() - 24 * sx, -((p - w).length() - 11 * sx)));
-        for (V2 w : {P(76, 114), P(248, 114)}) d = std::min(d, (p - w).length() - 6 * sx);
+        for (V2 w : {P(76, 114), P(248, 114)})
+            d = std::min(d, (p - w).length() - 6 * sx);
         return d;
     };
     Sdf car = sdf::unite(sdf::subtract(sdf::subtract(body, window), arches), wheel);
@@ -476,16 +543,21 @@ void drawCarCard(Canvas& c, bool selected) {
     c.shadow(card, {0, 6}, 7, kShadow);
     c.fill(card, vertical(rgb(0x3A6FD8), rgb(0x1D2F6B), centre.y - half.y, centre.y + half.y));
     // A soft spotlight where the car stands.
-    c.fill(card, radial(rgba(0x9AD4FF, 0.4f), rgba(0x9AD4FF, 0.0f), {centre.x, centre.y + half.y * 0.3f}, half.x * 1.1f));
-    c.fill(sdf::intersect(sdf::offset(card, -4), sdf::box({centre.x, centre.y - half.y * 0.75f}, {half.x, half.y * 0.25f}, 0)),
-           vertical(rgba(0xFFFFFF, 0.22f), rgba(0xFFFFFF, 0.0f), centre.y - half.y, centre.y - half.y * 0.5f));
-    c.fill(sdf::annulus(sdf::offset(card, -1.5f), selected ? 4.0f : 1.5f), selected ? rgb(0xFFC83D) : rgba(0xFFFFFF, 0.35f));
+    c.fill(card, radial(rgba(0x9AD4FF, 0.4f), rgba(0x9AD4FF, 0.0f), {centre.x, centre.y + half.y * 0.3f},
+                        half.x * 1.1f));
+    c.fill(
+        sdf::intersect(sdf::offset(card, -4),
+                       sdf::box({centre.x, centre.y - half.y * 0.75f}, {half.x, half.y * 0.25f}, 0)),
+        vertical(rgba(0xFFFFFF, 0.22f), rgba(0xFFFFFF, 0.0f), centre.y - half.y, centre.y - half.y * 0.5f));
+    c.fill(sdf::annulus(sdf::offset(card, -1.5f), selected ? 4.0f : 1.5f),
+           selected ? rgb(0xFFC83D) : rgba(0xFFFFFF, 0.35f));
 }
 
 // ---- Lettering -------------------------------------------------------------------------
 
 // Big game lettering: shadow, a thick dark outline, a gradient face and a gloss band.
-void drawTitle(Canvas& c, const std::string& s, float em, float stroke, float outline, Color top, Color bottom, V2 centre) {
+void drawTitle(Canvas& c, const std::string& s, float em, float stroke, float outline, Color top,
+               Color bottom, V2 centre) {
     float width = textWidth(s, em, stroke);
     V2 origin{centre.x - width / 2, centre.y - em / 2};
     Sdf letters = text(s, origin, em, stroke);
@@ -493,7 +565,8 @@ void drawTitle(Canvas& c, const std::string& s, float em, float stroke, float ou
     c.shadow(rim, {0, em * 0.06f}, em * 0.05f, rgba(0x0B1426, 0.45f));
     c.fill(rim, kInk);
     c.fill(letters, vertical(top, bottom, origin.y - stroke, origin.y + em + stroke));
-    Sdf gloss = sdf::intersect(sdf::offset(letters, -stroke * 0.3f), sdf::box({centre.x, origin.y}, {width, em * 0.3f}, 0));
+    Sdf gloss = sdf::intersect(sdf::offset(letters, -stroke * 0.3f),
+                               sdf::box({centre.x, origin.y}, {width, em * 0.3f}, 0));
     c.fill(gloss, rgba(0xFFFFFF, 0.3f));
 }
 
@@ -502,9 +575,10 @@ void drawCountdown(Canvas& c, const std::string& s) {
     bool go = s == "GO";
     // As big as fits: the outline and shadow need a margin inside the canvas.
     float em = h * 0.62f;
-    while (em > 8 && textWidth(s, em, em * 0.137f) + 2 * em * 0.073f + 16 > w) em *= 0.97f;
-    drawTitle(c, s, em, em * 0.137f, em * 0.073f, go ? rgb(0xC8FF7A) : rgb(0xFFF38A), go ? rgb(0x22B845) : rgb(0xFFA200),
-              {w / 2, h / 2 - h * 0.03f});
+    while (em > 8 && textWidth(s, em, em * 0.137f) + 2 * em * 0.073f + 16 > w)
+        em *= 0.97f;
+    drawTitle(c, s, em, em * 0.137f, em * 0.073f, go ? rgb(0xC8FF7A) : rgb(0xFFF38A),
+              go ? rgb(0x22B845) : rgb(0xFFA200), {w / 2, h / 2 - h * 0.03f});
 }
 
 void drawLogo(Canvas& c, const Theme& t) {
@@ -514,10 +588,15 @@ void drawLogo(Canvas& c, const Theme& t) {
     for (float side : {-1.0f, 1.0f}) {
         float x = centre.x + side * (w * 0.43f);
         float y0 = centre.y - h * 0.12f, y1 = centre.y + h * 0.3f;
-        Sdf tail = sdf::polygon({{x - side * 40, y0}, {x + side * 60, y0}, {x + side * 36, (y0 + y1) / 2}, {x + side * 60, y1}, {x - side * 40, y1}});
+        Sdf tail = sdf::polygon({{x - side * 40, y0},
+                                 {x + side * 60, y0},
+                                 {x + side * 36, (y0 + y1) / 2},
+                                 {x + side * 60, y1},
+                                 {x - side * 40, y1}});
         c.shadow(tail, {0, 5}, 6, kShadow);
         c.fill(tail, vertical(t.base, t.lip, y0, y1));
-        c.fill(sdf::polygon({{x - side * 40, y1}, {x - side * 8, y1 + 14}, {x - side * 8, y1}}), darken(t.lip, 0.3f));
+        c.fill(sdf::polygon({{x - side * 40, y1}, {x - side * 8, y1 + 14}, {x - side * 8, y1}}),
+               darken(t.lip, 0.3f));
     }
     raisedBox(c, centre + V2{0, 6}, {w * 0.43f, h * 0.26f}, 36, t, 10, false);
     // A dotted flight path swooping over the letters.
@@ -526,7 +605,8 @@ void drawLogo(Canvas& c, const Theme& t) {
         V2 p{centre.x - w * 0.36f + u * w * 0.72f, centre.y - h * 0.36f - std::sin(u * kPi) * h * 0.08f};
         c.fill(sdf::circle(p, 4.0f + 2.0f * std::sin(u * kPi)), rgba(0xFFFFFF, 0.85f));
     }
-    drawTitle(c, "AEROLANE", h * 0.31f, h * 0.046f, h * 0.028f, rgb(0xFFFFFF), rgb(0xFFE27A), centre + V2{0, 4});
+    drawTitle(c, "AEROLANE", h * 0.31f, h * 0.046f, h * 0.028f, rgb(0xFFFFFF), rgb(0xFFE27A),
+              centre + V2{0, 4});
     for (V2 p : {V2{centre.x - w * 0.4f, centre.y - h * 0.3f}, V2{centre.x + w * 0.41f, centre.y - h * 0.27f},
                  V2{centre.x + w * 0.37f, centre.y + h * 0.3f}}) {
         c.fill(sdf::offset(sdf::star(p, h * 0.075f, h * 0.015f, 4), 1.0f), rgba(0xFFFFFF, 0.95f));
@@ -569,9 +649,11 @@ void drawHouseAd(Canvas& c, int motif, Color skyTop, Color skyBottom) {
     c.fill(card, vertical(skyTop, skyBottom, 0, h));
     for (int i = 0; i < 7; ++i) {
         float x = w * (0.08f + 0.14f * float(i)), y = h * (0.78f + 0.06f * std::sin(float(i) * 1.7f));
-        c.fill(sdf::intersect(card, sdf::circle({x, y}, h * (0.12f + 0.03f * float(i % 3)))), rgba(0xFFFFFF, 0.85f));
+        c.fill(sdf::intersect(card, sdf::circle({x, y}, h * (0.12f + 0.03f * float(i % 3)))),
+               rgba(0xFFFFFF, 0.85f));
     }
-    Sdf ramp = sdf::intersect(card, sdf::polygon({{w * 0.05f, h * 0.74f}, {w * 0.42f, h * 0.74f}, {w * 0.42f, h * 0.6f}}));
+    Sdf ramp = sdf::intersect(
+        card, sdf::polygon({{w * 0.05f, h * 0.74f}, {w * 0.42f, h * 0.74f}, {w * 0.42f, h * 0.6f}}));
     c.fill(ramp, rgb(0x2B2D42));
     Canvas car(320, 160);
     drawCarSilhouette(car);
@@ -600,7 +682,8 @@ void drawHouseAd(Canvas& c, int motif, Color skyTop, Color skyBottom) {
 
 std::vector<SpriteSpec> build() {
     std::vector<SpriteSpec> list;
-    auto add = [&](std::string name, int w, int h, Border b, std::string group, std::function<void(Canvas&)> draw) {
+    auto add = [&](std::string name, int w, int h, Border b, std::string group,
+                   std::function<void(Canvas&)> draw) {
         list.push_back({std::move(name), w, h, b, std::move(group), std::move(draw)});
     };
 
@@ -612,7 +695,9 @@ std::vector<SpriteSpec> build() {
             Theme look = s == 2 ? faded(t) : t;
             bool pressed = s == 1;
             add(std::string("button_") + colour + "_" + states[s], 256, 112, {40, 36, 40, 48}, "button",
-                [look, pressed](Canvas& c) { raisedBox(c, {128, 50}, {118, 44}, 30, look, 8, pressed); });
+                [look, pressed](Canvas& c) {
+                    raisedBox(c, {128, 50}, {118, 44}, 30, look, 8, pressed);
+                });
         }
     }
     // Round bases for icon buttons.
@@ -620,12 +705,16 @@ std::vector<SpriteSpec> build() {
         Theme t = theme(colour);
         for (bool pressed : {false, true})
             add(std::string("button_round_") + colour + (pressed ? "_pressed" : ""), 128, 128, {}, "button",
-                [t, pressed](Canvas& c) { raisedCircle(c, {64, 58}, 54, t, 7, pressed); });
+                [t, pressed](Canvas& c) {
+                    raisedCircle(c, {64, 58}, 54, t, 7, pressed);
+                });
     }
     // Icons: bare white glyphs to put on any button, and ready-made round buttons.
     for (const GlyphEntry& g : glyphList()) {
         Sdf (*shape)(Frame) = g.shape;
-        add(std::string("icon_") + g.name, 128, 128, {}, "icon", [shape](Canvas& c) { glyph(c, shape(Frame{{64, 64}, 50}), 128); });
+        add(std::string("icon_") + g.name, 128, 128, {}, "icon", [shape](Canvas& c) {
+            glyph(c, shape(Frame{{64, 64}, 50}), 128);
+        });
         Theme t = theme(g.button);
         add(std::string("btn_") + g.name, 128, 128, {}, "icon", [shape, t](Canvas& c) {
             raisedCircle(c, {64, 58}, 54, t, 7, false);
@@ -653,8 +742,12 @@ std::vector<SpriteSpec> build() {
     add("countdown_1", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "1"); });
     add("countdown_go", 384, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "GO"); });
     // Level selection.
-    add("level_button", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false); });
-    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) { raisedBox(c, {80, 74}, {66, 64}, 28, theme("green"), 8, false); });
+    add("level_button", 160, 160, {}, "level", [](Canvas& c) {
+        raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false);
+    });
+    add("level_button_clicked", 160, 160, {}, "level", [](Canvas& c) {
+        raisedBox(c, {80, 74}, {66, 64}, 28, theme("green"), 8, false);
+    });
     // The garage's chosen-paint highlight: a gold square that fills its rectangle almost to the
     // corners, so the swatch laid on it keeps clear of its rounded edge.
     add("swatch_frame", 128, 128, {}, "garage", [](Canvas& c) {
@@ -687,8 +780,13 @@ std::vector<SpriteSpec> build() {
     // Title.
     add("logo", 1024, 320, {}, "title", [](Canvas& c) { drawLogo(c, theme("blue")); });
     // Title pictures, one look per language (by title-picture index).
-    const Theme titleThemes[] = {theme("blue"), theme("red"), theme("orange"), theme("purple"), theme("green"),
-                                 {rgb(0x9DA8FF), rgb(0x4F5BFF), rgb(0x2F39B8)}, {rgb(0x7EF0E0), rgb(0x14B8A6), rgb(0x0E7F73)}};
+    const Theme titleThemes[] = {theme("blue"),
+                                 theme("red"),
+                                 theme("orange"),
+                                 theme("purple"),
+                                 theme("green"),
+                                 {rgb(0x9DA8FF), rgb(0x4F5BFF), rgb(0x2F39B8)},
+                                 {rgb(0x7EF0E0), rgb(0x14B8A6), rgb(0x0E7F73)}};
     for (int i = 0; i < 7; ++i) {
         Theme t = titleThemes[i];
         add("title_" + std::to_string(i), 1024, 320, {}, "title", [t](Canvas& c) { drawLogo(c, t); });
@@ -698,19 +796,16 @@ std::vector<SpriteSpec> build() {
     add("toggle_off", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, false); });
     add("focus_ring", 128, 128, {44, 44, 44, 44}, "panel", drawFocusRing);
     // House ads of the simulated ad network and the cross-promotion pictures.
-    add("house_cloud_rally", 768, 384, {}, "promo", [](Canvas& c) {
-        drawHouseAd(c, 0, rgb(0x4FA3FF), rgb(0xCFE9FF));
-    });
-    add("house_sky_parking", 768, 384, {}, "promo", [](Canvas& c) {
-        drawHouseAd(c, 1, rgb(0xFF9A5C), rgb(0xFFE3B3));
-    });
-    add("house_winter_drop", 768, 384, {}, "promo", [](Canvas& c) {
-        drawHouseAd(c, 2, rgb(0x5B6CD8), rgb(0xE7ECFF));
-    });
+    add("house_cloud_rally", 768, 384, {}, "promo",
+        [](Canvas& c) { drawHouseAd(c, 0, rgb(0x4FA3FF), rgb(0xCFE9FF)); });
+    add("house_sky_parking", 768, 384, {}, "promo",
+        [](Canvas& c) { drawHouseAd(c, 1, rgb(0xFF9A5C), rgb(0xFFE3B3)); });
+    add("house_winter_drop", 768, 384, {}, "promo",
+        [](Canvas& c) { drawHouseAd(c, 2, rgb(0x5B6CD8), rgb(0xE7ECFF)); });
     return list;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<SpriteSpec>& sprites() {
     static const std::vector<SpriteSpec> kSprites = build();
@@ -727,17 +822,19 @@ Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canv
     int columns = 10;
     int rows = int((specs.size() + std::size_t(columns) - 1) / std::size_t(columns));
     Canvas sheet(columns * cell, rows * cell);
-    sheet.fill([](V2) { return -1.0f; }, [](V2 p) {
-        bool dark = (int(p.x) / 16 + int(p.y) / 16) % 2 == 0;
-        return dark ? rgb(0x8896AB) : rgb(0xA9B5C6);
-    });
+    sheet.fill([](V2) { return -1.0f; },
+               [](V2 p) {
+                   bool dark = (int(p.x) / 16 + int(p.y) / 16) % 2 == 0;
+                   return dark ? rgb(0x8896AB) : rgb(0xA9B5C6);
+               });
     for (std::size_t i = 0; i < specs.size() && i < pictures.size(); ++i) {
         float x = float(int(i) % columns * cell), y = float(int(i) / columns * cell);
         const Canvas& p = pictures[i];
         float scale = std::min(1.0f, float(cell - 8) / float(std::max(p.width(), p.height())));
-        sheet.draw(p, x + (float(cell) - float(p.width()) * scale) / 2, y + (float(cell) - float(p.height()) * scale) / 2, scale);
+        sheet.draw(p, x + (float(cell) - float(p.width()) * scale) / 2,
+                   y + (float(cell) - float(p.height()) * scale) / 2, scale);
     }
     return sheet;
 }
 
-}  // namespace spritegen
+} // namespace spritegen

@@ -15,11 +15,11 @@ struct Border {
 };
 
 struct SpriteSpec {
-    std::string name;  // the key in sprites.json; the file is <name>.png
+    std::string name; // the key in sprites.json; the file is <name>.png
     int width = 0;
     int height = 0;
     Border border;
-    std::string group;  // for the contact sheet and the manifest: "button", "icon", ...
+    std::string group; // for the contact sheet and the manifest: "button", "icon", ...
     std::function<void(Canvas&)> draw;
 };
 
@@ -29,6 +29,7 @@ const std::vector<SpriteSpec>& sprites();
 Canvas render(const SpriteSpec& sprite);
 
 // All sprites on one sheet over a checkerboard, labelled by position, for a quick look.
-Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canvas>& pictures, int cell = 160);
+Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canvas>& pictures,
+                    int cell = 160);
 
-}  // namespace spritegen
+} // namespace spritegen

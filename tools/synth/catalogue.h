@@ -12,10 +12,10 @@ namespace synth {
 // clip is found by its name alone as well as through clips.json.
 struct ClipSpec {
     std::string name;
-    bool loop = false;  // made to repeat seamlessly
+    bool loop = false; // made to repeat seamlessly
     Sound (*render)() = nullptr;
-    std::vector<std::string> aliases;  // further names for the same sound (the countdown's 0..3)
-    std::string use;                   // what the game plays it for
+    std::vector<std::string> aliases; // further names for the same sound (the countdown's 0..3)
+    std::string use;                  // what the game plays it for
 };
 
 const std::vector<ClipSpec>& catalogue();
@@ -47,4 +47,4 @@ Sound musicDriveA();
 Sound musicDriveB();
 Sound musicShowroom();
 
-}  // namespace synth
+} // namespace synth

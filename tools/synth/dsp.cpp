@@ -18,21 +18,27 @@ double blep(double t, double dt) {
     }
     return 0.0;
 }
-}  // namespace
+} // namespace
 
 float Osc::next(double freq, double pw) {
     double dt = std::clamp(freq / kRate, 0.0, 0.5);
     double p = mPhase;
     double out = 0;
     switch (mWave) {
-    case Wave::Sine: out = std::sin(kTwoPi * p); break;
-    case Wave::Saw: out = 2.0 * p - 1.0 - blep(p, dt); break;
+    case Wave::Sine:
+        out = std::sin(kTwoPi * p);
+        break;
+    case Wave::Saw:
+        out = 2.0 * p - 1.0 - blep(p, dt);
+        break;
     // Centred: a narrow pulse would otherwise carry an offset of 2 * pw - 1.
     case Wave::Square:
         out = (p < pw ? 1.0 : -1.0) + blep(p, dt) - blep(std::fmod(p + 1.0 - pw, 1.0), dt) - (2.0 * pw - 1.0);
         break;
     // Its harmonics fall off as 1/n^2: aliasing stays far below hearing without correction.
-    case Wave::Triangle: out = 4.0 * std::fabs(p - 0.5) - 1.0; break;
+    case Wave::Triangle:
+        out = 4.0 * std::fabs(p - 0.5) - 1.0;
+        break;
     }
     mPhase += dt;
     if (mPhase >= 1.0) mPhase -= 1.0;
@@ -100,7 +106,7 @@ void echo(Sound& s, double time, float feedback, float mix, double damp, bool pi
 
 namespace {
 class Comb {
-public:
+  public:
     explicit Comb(std::size_t n) : mBuf(n, 0.0f) {}
     float process(float x, float feedback, float damp) {
         float y = mBuf[mIdx];
@@ -110,14 +116,14 @@ public:
         return y;
     }
 
-private:
+  private:
     std::vector<float> mBuf;
     std::size_t mIdx = 0;
     float mStore = 0;
 };
 
 class Allpass {
-public:
+  public:
     explicit Allpass(std::size_t n) : mBuf(n, 0.0f) {}
     float process(float x) {
         float b = mBuf[mIdx];
@@ -126,11 +132,11 @@ public:
         return b - x;
     }
 
-private:
+  private:
     std::vector<float> mBuf;
     std::size_t mIdx = 0;
 };
-}  // namespace
+} // namespace
 
 void reverb(Sound& s, float size, float damping, float mix, float dry) {
     if (!s.stereo()) s.right = s.left;
@@ -174,7 +180,8 @@ void foldLoop(Signal& x, std::size_t loopFrames) {
         x.resize(loopFrames, 0.0f);
         return;
     }
-    for (std::size_t i = loopFrames; i < x.size(); ++i) x[i % loopFrames] += x[i];
+    for (std::size_t i = loopFrames; i < x.size(); ++i)
+        x[i % loopFrames] += x[i];
     x.resize(loopFrames);
 }
 
@@ -200,15 +207,18 @@ void crossfadeLoop(Sound& s, std::size_t loopFrames, std::size_t fade) {
 
 float peak(const Sound& s) {
     float p = 0;
-    for (float v : s.left) p = std::max(p, std::fabs(v));
-    for (float v : s.right) p = std::max(p, std::fabs(v));
+    for (float v : s.left)
+        p = std::max(p, std::fabs(v));
+    for (float v : s.right)
+        p = std::max(p, std::fabs(v));
     return p;
 }
 
 float rms(const Signal& x) {
     if (x.empty()) return 0;
     double sum = 0;
-    for (float v : x) sum += double(v) * v;
+    for (float v : x)
+        sum += double(v) * v;
     return float(std::sqrt(sum / double(x.size())));
 }
 
@@ -216,17 +226,21 @@ void removeOffset(Sound& s) {
     auto centre = [](Signal& x) {
         if (x.empty()) return;
         double sum = 0;
-        for (float v : x) sum += v;
+        for (float v : x)
+            sum += v;
         float mean = float(sum / double(x.size()));
-        for (float& v : x) v -= mean;
+        for (float& v : x)
+            v -= mean;
     };
     centre(s.left);
     centre(s.right);
 }
 
 void gain(Sound& s, float g) {
-    for (float& v : s.left) v *= g;
-    for (float& v : s.right) v *= g;
+    for (float& v : s.left)
+        v *= g;
+    for (float& v : s.right)
+        v *= g;
 }
 
 void normalize(Sound& s, float target) {
@@ -244,8 +258,10 @@ void fadeEdges(Sound& s, double inSeconds, double outSeconds) {
     auto apply = [&](Signal& x) {
         std::size_t in = std::min(toFrames(inSeconds), x.size());
         std::size_t out = std::min(toFrames(outSeconds), x.size());
-        for (std::size_t i = 0; i < in; ++i) x[i] *= float(i) / float(in);
-        for (std::size_t i = 0; i < out; ++i) x[x.size() - 1 - i] *= float(i) / float(out);
+        for (std::size_t i = 0; i < in; ++i)
+            x[i] *= float(i) / float(in);
+        for (std::size_t i = 0; i < out; ++i)
+            x[x.size() - 1 - i] *= float(i) / float(out);
     };
     apply(s.left);
     if (s.stereo()) apply(s.right);
@@ -256,7 +272,9 @@ engine::audio::Pcm toPcm(const Sound& s) {
     pcm.sampleRate = kRate;
     pcm.channels = s.stereo() ? 2 : 1;
     pcm.samples.reserve(s.frames() * std::size_t(pcm.channels));
-    auto quantise = [](float v) { return std::int16_t(std::clamp(std::lround(v * 32767.0f), -32767l, 32767l)); };
+    auto quantise = [](float v) {
+        return std::int16_t(std::clamp(std::lround(v * 32767.0f), -32767l, 32767l));
+    };
     for (std::size_t i = 0; i < s.frames(); ++i) {
         pcm.samples.push_back(quantise(s.left[i]));
         if (s.stereo()) pcm.samples.push_back(quantise(i < s.right.size() ? s.right[i] : 0.0f));
@@ -266,12 +284,14 @@ engine::audio::Pcm toPcm(const Sound& s) {
 
 void mixInto(Signal& dst, const Signal& src, std::size_t at, float g) {
     if (dst.size() < at + src.size()) dst.resize(at + src.size(), 0.0f);
-    for (std::size_t i = 0; i < src.size(); ++i) dst[at + i] += g * src[i];
+    for (std::size_t i = 0; i < src.size(); ++i)
+        dst[at + i] += g * src[i];
 }
 
 void mixWrapped(Signal& dst, const Signal& src, std::size_t at, float g) {
     if (dst.empty()) return;
-    for (std::size_t i = 0; i < src.size(); ++i) dst[(at + i) % dst.size()] += g * src[i];
+    for (std::size_t i = 0; i < src.size(); ++i)
+        dst[(at + i) % dst.size()] += g * src[i];
 }
 
-}  // namespace synth
+} // namespace synth

@@ -26,12 +26,16 @@ struct Sound {
 };
 
 // Frequency in Hz of a MIDI note number (69 = A4 = 440 Hz).
-inline double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
-inline std::size_t toFrames(double seconds) { return std::size_t(std::llround(std::max(seconds, 0.0) * kRate)); }
+inline double noteHz(double midi) {
+    return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
+inline std::size_t toFrames(double seconds) {
+    return std::size_t(std::llround(std::max(seconds, 0.0) * kRate));
+}
 
 // xorshift64*: cheap, seedable, identical on every machine.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed = 0x9e3779b97f4a7c15ull) : mState(seed ? seed : 1) {}
     std::uint64_t next() {
         mState ^= mState >> 12;
@@ -39,10 +43,10 @@ public:
         mState ^= mState >> 27;
         return mState * 0x2545f4914f6cdd1dull;
     }
-    float uniform() { return float(next() >> 40) / float(1 << 24); }  // 0..1
-    float bipolar() { return uniform() * 2.0f - 1.0f; }                // -1..1
+    float uniform() { return float(next() >> 40) / float(1 << 24); } // 0..1
+    float bipolar() { return uniform() * 2.0f - 1.0f; }              // -1..1
 
-private:
+  private:
     std::uint64_t mState;
 };
 
@@ -52,12 +56,12 @@ enum class Wave { Sine, Triangle, Saw, Square };
 
 // A band-limited oscillator (polyBLEP edges on saw and square), phase 0..1.
 class Osc {
-public:
+  public:
     explicit Osc(Wave wave = Wave::Sine, double phase = 0) : mWave(wave), mPhase(phase) {}
     // One sample at freq Hz; pw is the square's duty cycle.
     float next(double freq, double pw = 0.5);
 
-private:
+  private:
     Wave mWave;
     double mPhase;
 };
@@ -73,14 +77,16 @@ struct Adsr {
 };
 
 // exp(-t / tau), the usual percussive decay.
-inline float decayExp(double t, double tau) { return float(std::exp(-t / tau)); }
+inline float decayExp(double t, double tau) {
+    return float(std::exp(-t / tau));
+}
 
 // ---- Filters -------------------------------------------------------------------------
 
 // State-variable filter (topology-preserving): low, band and high outputs at once.
 // cutoff in Hz (clamped below Nyquist), q about 0.5 (soft) .. 10 (ringing).
 class Svf {
-public:
+  public:
     struct Out {
         float low, band, high;
     };
@@ -90,19 +96,19 @@ public:
     float band(float x) { return process(x).band; }
     float high(float x) { return process(x).high; }
 
-private:
+  private:
     double mG = 0, mK = 1, mA1 = 0, mA2 = 0, mA3 = 0;
     double mIc1 = 0, mIc2 = 0;
 };
 
 // One-pole low-pass for smoothing and gentle tone shaping.
 class OnePole {
-public:
+  public:
     void set(double cutoff) { mA = 1.0 - std::exp(-kTwoPi * cutoff / kRate); }
     float low(float x) { return mY += float(mA * (x - mY)); }
     float high(float x) { return x - low(x); }
 
-private:
+  private:
     double mA = 1;
     float mY = 0;
 };
@@ -154,8 +160,7 @@ void mixWrapped(Signal& dst, const Signal& src, std::size_t at, float g = 1.0f);
 // sample(i) is asked for i = 0 .. 2 * loopFrames - 1 and must draw its inputs from
 // i % loopFrames (noise tables, modulations with whole cycles per loop). The first pass
 // only settles the state, the second is kept, so the end flows into the start.
-template <typename F>
-Signal renderPeriodic(std::size_t loopFrames, F&& sample) {
+template <typename F> Signal renderPeriodic(std::size_t loopFrames, F&& sample) {
     Signal out(loopFrames, 0.0f);
     for (std::size_t i = 0; i < 2 * loopFrames; ++i) {
         float v = sample(i);
@@ -164,4 +169,4 @@ Signal renderPeriodic(std::size_t loopFrames, F&& sample) {
     return out;
 }
 
-}  // namespace synth
+} // namespace synth

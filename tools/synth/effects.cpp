@@ -9,15 +9,17 @@ namespace synth {
 
 namespace {
 
-template <typename F>
-Sound mono(double seconds, F&& f) {
+template <typename F> Sound mono(double seconds, F&& f) {
     Sound s;
     s.left.resize(toFrames(seconds));
-    for (std::size_t i = 0; i < s.left.size(); ++i) s.left[i] = f(i, double(i) / kRate);
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+        s.left[i] = f(i, double(i) / kRate);
     return s;
 }
 
-double sine(double hz, double t) { return std::sin(kTwoPi * hz * t); }
+double sine(double hz, double t) {
+    return std::sin(kTwoPi * hz * t);
+}
 
 // Places notes of an instrument on a timeline in seconds.
 struct Timeline {
@@ -42,7 +44,8 @@ Sound modal(std::vector<Mode> modes, double knockCutoff, double knockTau, double
     knock.set(knockCutoff, 0.9);
     return mono(length, [&](std::size_t, double t) {
         double x = 0;
-        for (const Mode& m : modes) x += m.level * sine(m.hz, t) * std::exp(-t / m.tau);
+        for (const Mode& m : modes)
+            x += m.level * sine(m.hz, t) * std::exp(-t / m.tau);
         x += 0.8 * knock.low(rng.bipolar()) * std::exp(-t / knockTau);
         return float(x * std::min(1.0, t / 0.0005));
     });
@@ -55,7 +58,7 @@ Sound finish(Sound s, float peakLevel, double fadeIn = 0.001, double fadeOut = 0
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Interface -----------------------------------------------------------------------
 
@@ -64,23 +67,25 @@ Sound click() {
     Svf hp;
     hp.set(4000, 0.7);
     double phase = 0;
-    return finish(mono(0.06, [&](std::size_t, double t) {
-                      phase += (1500 + 700 * std::exp(-t / 0.01)) / kRate;
-                      double tone = std::sin(kTwoPi * phase) * std::exp(-t / 0.009);
-                      double tick = hp.high(rng.bipolar()) * std::exp(-t / 0.0015);
-                      return float(0.8 * tone + 0.5 * tick);
-                  }),
+    return finish(mono(0.06,
+                       [&](std::size_t, double t) {
+                           phase += (1500 + 700 * std::exp(-t / 0.01)) / kRate;
+                           double tone = std::sin(kTwoPi * phase) * std::exp(-t / 0.009);
+                           double tick = hp.high(rng.bipolar()) * std::exp(-t / 0.0015);
+                           return float(0.8 * tone + 0.5 * tick);
+                       }),
                   0.6f, 0.0005, 0.01);
 }
 
 Sound buttonTap() {
     double phase = 0;
-    return finish(mono(0.12, [&](std::size_t, double t) {
-                      // A rising "pop" with a soft second harmonic.
-                      phase += (420 + 520 * (1 - std::exp(-t / 0.018))) / kRate;
-                      double x = std::sin(kTwoPi * phase) + 0.2 * std::sin(2 * kTwoPi * phase);
-                      return float(x * std::min(1.0, t / 0.002) * std::exp(-t / 0.03));
-                  }),
+    return finish(mono(0.12,
+                       [&](std::size_t, double t) {
+                           // A rising "pop" with a soft second harmonic.
+                           phase += (420 + 520 * (1 - std::exp(-t / 0.018))) / kRate;
+                           double x = std::sin(kTwoPi * phase) + 0.2 * std::sin(2 * kTwoPi * phase);
+                           return float(x * std::min(1.0, t / 0.002) * std::exp(-t / 0.03));
+                       }),
                   0.6f, 0.0005, 0.02);
 }
 
@@ -92,7 +97,8 @@ Sound rewardJingle() {
         tl.add(bell, at, parseNote(notes[i]), 0.3, 0.9f, i + 1);
         tl.add(chip, at, parseNote(notes[i]), 0.05, 0.6f);
     }
-    for (const char* n : {"c6", "e6", "g6", "c7"}) tl.add(bell, 0.36, parseNote(n), 0.6, 0.6f);
+    for (const char* n : {"c6", "e6", "g6", "c7"})
+        tl.add(bell, 0.36, parseNote(n), 0.6, 0.6f);
     // Glitter: quick random high pings after the run.
     Rng rng(5);
     for (int i = 0; i < 14; ++i) {
@@ -112,7 +118,8 @@ Sound coinCountLoop() {
     for (int i = 0; i < 4; ++i) {
         double midi = (i % 2 == 0) ? parseNote("b6") : parseNote("e7");
         Signal ting = bell(midi, 0.02, 0.8f, std::uint64_t(i + 1));
-        for (std::size_t k = 0; k < ting.size(); ++k) ting[k] *= float(std::exp(-double(k) / kRate / 0.06));
+        for (std::size_t k = 0; k < ting.size(); ++k)
+            ting[k] *= float(std::exp(-double(k) / kRate / 0.06));
         mixWrapped(out, ting, toFrames(0.125 * i));
     }
     Sound s{out, {}};
@@ -127,10 +134,11 @@ Sound countdownBeep() {
     lp.set(2500, 0.7);
     Adsr env{0.004, 0.05, 0.85, 0.08};
     double f = noteHz(parseNote("a5"));
-    return finish(mono(0.34, [&](std::size_t, double t) {
-                      double x = 0.7 * sine(f, t) + 0.3 * lp.low(sq.next(f, 0.3));
-                      return float(x * env.at(t, 0.24));
-                  }),
+    return finish(mono(0.34,
+                       [&](std::size_t, double t) {
+                           double x = 0.7 * sine(f, t) + 0.3 * lp.low(sq.next(f, 0.3));
+                           return float(x * env.at(t, 0.24));
+                       }),
                   0.7f);
 }
 
@@ -142,7 +150,8 @@ Sound countdownGo() {
     double f = noteHz(parseNote("a6"));
     Sound s = mono(0.95, [&](std::size_t, double t) {
         double vib = 1.0 + 0.004 * std::sin(kTwoPi * 6 * t) * std::min(1.0, t / 0.2);
-        double x = 0.6 * sine(f * vib, t) + 0.3 * lp.low(sq.next(f * vib, 0.3)) + 0.15 * lp.low(sq5.next(f * 1.5 * vib, 0.3));
+        double x = 0.6 * sine(f * vib, t) + 0.3 * lp.low(sq.next(f * vib, 0.3)) +
+                   0.15 * lp.low(sq5.next(f * 1.5 * vib, 0.3));
         return float(x * env.at(t, 0.55));
     });
     reverb(s, 0.5f, 0.5f, 0.35f);
@@ -172,7 +181,8 @@ Sound nitroPickup() {
     Timeline tl;
     tl.out = whoosh.left;
     const std::array<const char*, 4> notes = {"c5", "g5", "c6", "e6"};
-    for (std::size_t i = 0; i < notes.size(); ++i) tl.add(chip, 0.04 * double(i), parseNote(notes[i]), 0.05, 0.9f);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        tl.add(chip, 0.04 * double(i), parseNote(notes[i]), 0.05, 0.9f);
     tl.add(bell, 0.18, parseNote("g6"), 0.2, 0.8f);
     tl.add(bell, 0.18, parseNote("c7"), 0.2, 0.5f);
     Sound s = tl.sound(0.9);
@@ -186,14 +196,16 @@ Sound nitroLoop() {
     std::size_t loop = toFrames(2.0);
     Rng rng(31);
     Signal noise(loop);
-    for (float& v : noise) v = rng.bipolar();
+    for (float& v : noise)
+        v = rng.bipolar();
     Svf bp, roar, hiss;
     hiss.set(6000, 0.7);
     roar.set(220, 0.8);
     Signal out = renderPeriodic(loop, [&](std::size_t i) {
         std::size_t k = i % loop;
         double t = double(k) / kRate;
-        if (i % 16 == 0) bp.set(1400 + 500 * std::sin(kTwoPi * 1.0 * t) + 250 * std::sin(kTwoPi * 3.0 * t + 1.0), 1.6);
+        if (i % 16 == 0)
+            bp.set(1400 + 500 * std::sin(kTwoPi * 1.0 * t) + 250 * std::sin(kTwoPi * 3.0 * t + 1.0), 1.6);
         float n = noise[k];
         return 0.9f * bp.band(n) + 0.25f * hiss.high(n) + 1.4f * roar.low(noise[(k * 7 + 13) % loop]);
     });
@@ -209,7 +221,8 @@ Sound engineLoopAt(double hz, double cutoff) {
     std::size_t loop = toFrames(1.0);
     Rng rng(41);
     Signal noise(loop);
-    for (float& v : noise) v = rng.bipolar();
+    for (float& v : noise)
+        v = rng.bipolar();
     Osc saw(Wave::Saw), half(Wave::Square), sub(Wave::Sine);
     Svf lp, mech;
     lp.set(cutoff, 1.3);
@@ -226,8 +239,12 @@ Sound engineLoopAt(double hz, double cutoff) {
     return s;
 }
 
-Sound engineLoop() { return engineLoopAt(60, 700); }
-Sound engineLoopHigh() { return engineLoopAt(132, 1500); }
+Sound engineLoop() {
+    return engineLoopAt(60, 700);
+}
+Sound engineLoopHigh() {
+    return engineLoopAt(132, 1500);
+}
 
 Sound tyreScreech() {
     Rng rng(51);
@@ -237,15 +254,16 @@ Sound tyreScreech() {
     OnePole wobble;
     wobble.set(12);
     Adsr env{0.05, 0.2, 0.8, 0.35};
-    return finish(mono(1.4, [&](std::size_t i, double t) {
-                      double jitter = wobble.low(rng.bipolar() * 8.0f);
-                      double f = 1050 + 60 * std::sin(kTwoPi * 7 * t) + 90 * jitter - 60 * t;
-                      if (i % 16 == 0) squeal.set(f * 1.2, 6.0);
-                      double tone = squeal.band(saw.next(f));
-                      double noise = hiss.band(rng.bipolar());
-                      double tremolo = 0.8 + 0.2 * std::sin(kTwoPi * 13 * t);
-                      return float((1.2 * tone + 0.4 * noise) * tremolo * env.at(t, 1.0));
-                  }),
+    return finish(mono(1.4,
+                       [&](std::size_t i, double t) {
+                           double jitter = wobble.low(rng.bipolar() * 8.0f);
+                           double f = 1050 + 60 * std::sin(kTwoPi * 7 * t) + 90 * jitter - 60 * t;
+                           if (i % 16 == 0) squeal.set(f * 1.2, 6.0);
+                           double tone = squeal.band(saw.next(f));
+                           double noise = hiss.band(rng.bipolar());
+                           double tremolo = 0.8 + 0.2 * std::sin(kTwoPi * 13 * t);
+                           return float((1.2 * tone + 0.4 * noise) * tremolo * env.at(t, 1.0));
+                       }),
                   0.7f, 0.005, 0.05);
 }
 
@@ -259,7 +277,8 @@ Sound crash() {
         phase += (35 + 30 * std::exp(-t / 0.05)) / kRate;
         double thump = std::sin(kTwoPi * phase) * std::exp(-t / 0.2);
         double noise = body.low(rng.bipolar()) * std::exp(-t / 0.08) * 1.5;
-        double clank = 0.35 * (sine(523, t) + 0.8 * sine(1187, t) + 0.6 * sine(1711, t) + 0.4 * sine(2570, t)) *
+        double clank = 0.35 *
+                       (sine(523, t) + 0.8 * sine(1187, t) + 0.6 * sine(1711, t) + 0.4 * sine(2570, t)) *
                        std::exp(-t / 0.15);
         double shards = 0.25 * glass.high(rng.bipolar()) * std::exp(-t / 0.2);
         return float(std::tanh(1.5 * (thump + noise + clank + shards)));
@@ -294,14 +313,19 @@ Sound barrelBlast() {
 }
 
 Sound propHitWood() {
-    return finish(modal({{180, 0.09, 1.0}, {410, 0.05, 0.6}, {730, 0.03, 0.4}, {1150, 0.02, 0.3}}, 900, 0.01, 0.45, 81), 0.8f);
+    return finish(
+        modal({{180, 0.09, 1.0}, {410, 0.05, 0.6}, {730, 0.03, 0.4}, {1150, 0.02, 0.3}}, 900, 0.01, 0.45, 81),
+        0.8f);
 }
 Sound propHitMetal() {
-    return finish(modal({{320, 0.45, 0.7}, {857, 0.35, 0.6}, {1563, 0.25, 0.45}, {2411, 0.18, 0.3}, {3307, 0.12, 0.2}}, 3000,
-                        0.004, 0.9, 82),
-                  0.75f);
+    return finish(
+        modal({{320, 0.45, 0.7}, {857, 0.35, 0.6}, {1563, 0.25, 0.45}, {2411, 0.18, 0.3}, {3307, 0.12, 0.2}},
+              3000, 0.004, 0.9, 82),
+        0.75f);
 }
-Sound propHitCrate() { return finish(modal({{120, 0.06, 1.0}, {265, 0.04, 0.5}, {610, 0.025, 0.3}}, 500, 0.05, 0.4, 83), 0.85f); }
+Sound propHitCrate() {
+    return finish(modal({{120, 0.06, 1.0}, {265, 0.04, 0.5}, {610, 0.025, 0.3}}, 500, 0.05, 0.4, 83), 0.85f);
+}
 
 Sound rainLoop() {
     // Steady hiss, a soft low bed and hundreds of droplets; noise tables and droplet times
@@ -311,7 +335,8 @@ Sound rainLoop() {
     Sound s{Signal(loop), Signal(loop)};
     for (int side = 0; side < 2; ++side) {
         Signal noise(loop);
-        for (float& v : noise) v = rng.bipolar();
+        for (float& v : noise)
+            v = rng.bipolar();
         Svf lp, hp, bed;
         lp.set(5000, 0.6);
         hp.set(400, 0.6);
@@ -350,7 +375,8 @@ Sound levelComplete() {
     }
     auto chordAt = [&](double at, std::initializer_list<const char*> notes, double held, float vel) {
         std::uint64_t seed = 10;
-        for (const char* n : notes) tl.add(brass, at, parseNote(n), held, vel, seed++);
+        for (const char* n : notes)
+            tl.add(brass, at, parseNote(n), held, vel, seed++);
         tl.add(bass, at, parseNote(*notes.begin()) - 24, held, 0.9f);
         tl.add(kick, at, 0, 0, 0.8f);
     };
@@ -359,7 +385,8 @@ Sound levelComplete() {
     chordAt(beat * 3.0, {"g4", "b4", "d5", "g5"}, beat * 0.4, 0.85f);
     chordAt(beat * 3.5, {"c5", "e5", "g5", "c6"}, beat * 2.8, 1.0f);
     tl.add(cymbal, beat * 3.5, 0, 0, 0.9f);
-    for (const char* n : {"c7", "e7", "g7"}) tl.add(bell, beat * 3.5, parseNote(n), 1.0, 0.4f);
+    for (const char* n : {"c7", "e7", "g7"})
+        tl.add(bell, beat * 3.5, parseNote(n), 1.0, 0.4f);
     Sound s = tl.sound(4.0);
     reverb(s, 0.75f, 0.4f, 0.5f);
     return finish(s, 0.85f, 0.001, 0.4);
@@ -392,9 +419,11 @@ Sound levelFailed() {
 
 Sound splashSting() {
     Timeline tl;
-    for (const char* n : {"c4", "g4", "e5", "b5"}) tl.add(pad, 0.0, parseNote(n), 0.8, 0.6f);
+    for (const char* n : {"c4", "g4", "e5", "b5"})
+        tl.add(pad, 0.0, parseNote(n), 0.8, 0.6f);
     const std::array<const char*, 4> run = {"g5", "c6", "e6", "b6"};
-    for (std::size_t i = 0; i < run.size(); ++i) tl.add(bell, 0.25 + 0.09 * double(i), parseNote(run[i]), 0.5, 0.6f, i);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        tl.add(bell, 0.25 + 0.09 * double(i), parseNote(run[i]), 0.5, 0.6f, i);
     Sound s = tl.sound(2.2);
     echo(s, 0.18, 0.3f, 0.3f, 5000);
     reverb(s, 0.8f, 0.4f, 0.6f);
@@ -443,4 +472,4 @@ const ClipSpec* findClip(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace synth
+} // namespace synth

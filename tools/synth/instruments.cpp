@@ -6,19 +6,25 @@
 namespace synth {
 namespace {
 
-template <typename F>
-Signal render(double seconds, F&& f) {
+template <typename F> Signal render(double seconds, F&& f) {
     Signal out(toFrames(seconds));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = f(i, double(i) / kRate);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = f(i, double(i) / kRate);
     return out;
 }
 
-double cents(double c) { return std::pow(2.0, c / 1200.0); }
-double sine(double hz, double t) { return std::sin(kTwoPi * hz * t); }
+double cents(double c) {
+    return std::pow(2.0, c / 1200.0);
+}
+double sine(double hz, double t) {
+    return std::sin(kTwoPi * hz * t);
+}
 // Filters are retuned every kRetune samples: tan() per sample buys nothing audible.
 constexpr std::size_t kRetune = 16;
 
-Rng seeded(std::uint64_t seed, std::uint64_t salt) { return Rng(seed * 0x9e3779b97f4a7c15ull + salt * 0x632be59bd9b4e019ull + 1); }
+Rng seeded(std::uint64_t seed, std::uint64_t salt) {
+    return Rng(seed * 0x9e3779b97f4a7c15ull + salt * 0x632be59bd9b4e019ull + 1);
+}
 
 // Six detuned square waves, the classic recipe for a cymbal's inharmonic shimmer.
 struct Metal {
@@ -27,12 +33,13 @@ struct Metal {
     float next(double scale) {
         static constexpr std::array<double, 6> kHz = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
         float sum = 0;
-        for (std::size_t k = 0; k < osc.size(); ++k) sum += osc[k].next(kHz[k] * scale);
+        for (std::size_t k = 0; k < osc.size(); ++k)
+            sum += osc[k].next(kHz[k] * scale);
         return sum / 6.0f;
     }
 };
 
-}  // namespace
+} // namespace
 
 // ---- Tonal ---------------------------------------------------------------------------
 
@@ -47,7 +54,8 @@ Signal pad(double midi, double held, float vel, std::uint64_t seed) {
     double fa = f * cents(-9), fc = f * cents(8);
     return render(env.length(held), [&](std::size_t i, double t) {
         float e = env.at(t, held);
-        if (i % kRetune == 0) lp.set(900 + 1500 * e + 300 * std::sin(kTwoPi * (lfoRate * t + lfoPhase)) + f, 0.7);
+        if (i % kRetune == 0)
+            lp.set(900 + 1500 * e + 300 * std::sin(kTwoPi * (lfoRate * t + lfoPhase)) + f, 0.7);
         float x = (a.next(fa) + b.next(f) + c.next(fc)) / 3.0f + 0.3f * sub.next(f * 0.5);
         return lp.low(x) * e * vel * 0.5f;
     });
@@ -75,7 +83,8 @@ Signal lead(double midi, double held, float vel, std::uint64_t seed) {
     Svf lp;
     const double down = cents(-7), up = cents(7);
     return render(env.length(held), [&](std::size_t i, double t) {
-        double vib = std::pow(2.0, 0.2 / 12.0 * std::clamp((t - 0.2) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.5 * t));
+        double vib =
+            std::pow(2.0, 0.2 / 12.0 * std::clamp((t - 0.2) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.5 * t));
         if (i % kRetune == 0) lp.set(2200 + f + 2500 * std::exp(-t / 0.2), 1.1);
         double g = f * vib;
         float x = 0.4f * a.next(g * down) + 0.4f * b.next(g * up) + 0.25f * c.next(g * 0.5);
@@ -92,9 +101,11 @@ Signal flute(double midi, double held, float vel, std::uint64_t seed) {
     breath.set(f * 2.0, 4.0);
     lp.set(3500, 0.7);
     return render(env.length(held), [&](std::size_t, double t) {
-        double vib = std::pow(2.0, 0.15 / 12.0 * std::clamp((t - 0.25) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.0 * t));
+        double vib =
+            std::pow(2.0, 0.15 / 12.0 * std::clamp((t - 0.25) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.0 * t));
         float e = env.at(t, held);
-        float x = tri.next(f * vib) + 0.15f * over.next(2.0 * f * vib) + 0.5f * breath.band(rng.bipolar()) * e;
+        float x =
+            tri.next(f * vib) + 0.15f * over.next(2.0 * f * vib) + 0.5f * breath.band(rng.bipolar()) * e;
         return lp.low(x) * e * vel * 0.55f;
     });
 }
@@ -118,14 +129,15 @@ Signal subBass(double midi, double held, float vel, std::uint64_t) {
     double phase = 0;
     return render(env.length(held), [&](std::size_t, double t) {
         phase += f * (1.0 + 0.03 * std::exp(-t / 0.015)) / kRate;
-        double x = std::sin(kTwoPi * phase) + 0.18 * std::sin(2 * kTwoPi * phase) + 0.06 * std::sin(3 * kTwoPi * phase);
+        double x = std::sin(kTwoPi * phase) + 0.18 * std::sin(2 * kTwoPi * phase) +
+                   0.06 * std::sin(3 * kTwoPi * phase);
         return float(x * env.at(t, held) * std::exp(-t / 1.2) * vel * 0.7);
     });
 }
 
 Signal epiano(double midi, double held, float vel, std::uint64_t) {
     double f = noteHz(midi);
-    double tau = 1.2 + 0.9 * std::clamp((72.0 - midi) / 24.0, 0.0, 1.0);  // low notes ring longer
+    double tau = 1.2 + 0.9 * std::clamp((72.0 - midi) / 24.0, 0.0, 1.0); // low notes ring longer
     double release = 0.25;
     return render(std::min(held, 4.0) + release, [&](std::size_t, double t) {
         double index = (1.6 * vel + 0.2) * std::exp(-t / 0.45) + 0.12;
@@ -161,7 +173,8 @@ Signal brass(double midi, double held, float vel, std::uint64_t seed) {
     return render(env.length(held), [&](std::size_t i, double t) {
         double swell = std::min(1.0, t / 0.1);
         if (i % kRetune == 0) lp.set(400 + f + 3200 * swell * (0.75 + 0.25 * std::exp(-t / 0.4)) * vel, 0.9);
-        double vib = std::pow(2.0, 0.1 / 12.0 * std::clamp((t - 0.3) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.0 * t));
+        double vib =
+            std::pow(2.0, 0.1 / 12.0 * std::clamp((t - 0.3) / 0.3, 0.0, 1.0) * std::sin(kTwoPi * 5.0 * t));
         double g = f * (1.0 - 0.015 * std::exp(-t / 0.04)) * vib;
         float x = (a.next(g * down) + b.next(g) + c.next(g * up)) / 3.0f + 0.2f * d.next(g);
         return lp.low(x) * env.at(t, held) * vel * 0.4f;
@@ -174,7 +187,9 @@ Signal chip(double midi, double held, float vel, std::uint64_t) {
     Osc sq(Wave::Square);
     Svf lp;
     lp.set(6000, 0.7);
-    return render(env.length(held), [&](std::size_t, double t) { return lp.low(sq.next(f, 0.25)) * env.at(t, held) * vel * 0.3f; });
+    return render(env.length(held), [&](std::size_t, double t) {
+        return lp.low(sq.next(f, 0.25)) * env.at(t, held) * vel * 0.3f;
+    });
 }
 
 // ---- Drums ---------------------------------------------------------------------------
@@ -237,10 +252,14 @@ Signal hat(float vel, std::uint64_t seed, double tau, double length, float level
         return float(x * std::exp(-t / tau) * fade * vel * level);
     });
 }
-}  // namespace
+} // namespace
 
-Signal closedHat(double, double, float vel, std::uint64_t seed) { return hat(vel, seed, 0.03, 0.15, 0.5f); }
-Signal openHat(double, double, float vel, std::uint64_t seed) { return hat(vel, seed, 0.22, 0.7, 0.4f); }
+Signal closedHat(double, double, float vel, std::uint64_t seed) {
+    return hat(vel, seed, 0.03, 0.15, 0.5f);
+}
+Signal openHat(double, double, float vel, std::uint64_t seed) {
+    return hat(vel, seed, 0.22, 0.7, 0.4f);
+}
 
 Signal shaker(double, double, float vel, std::uint64_t seed) {
     Rng rng = seeded(seed, 14);
@@ -272,9 +291,10 @@ Signal cymbal(double, double, float vel, std::uint64_t seed) {
     constexpr double kLength = 3.0;
     return render(kLength, [&](std::size_t, double t) {
         float x = bp.band(low.next(1.0) + high.next(1.47)) + 0.6f * hp.high(rng.bipolar());
-        double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.9) * std::clamp((kLength - t) / 0.05, 0.0, 1.0);
+        double env =
+            std::min(1.0, t / 0.002) * std::exp(-t / 0.9) * std::clamp((kLength - t) / 0.05, 0.0, 1.0);
         return float(x * env * vel * 0.35);
     });
 }
 
-}  // namespace synth
+} // namespace synth

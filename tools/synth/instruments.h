@@ -31,4 +31,4 @@ Signal shaker(double midi, double held, float vel, std::uint64_t seed);
 Signal rim(double midi, double held, float vel, std::uint64_t seed);
 Signal cymbal(double midi, double held, float vel, std::uint64_t seed);
 
-}  // namespace synth
+} // namespace synth

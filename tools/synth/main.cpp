@@ -27,7 +27,7 @@ bool writeFile(const std::filesystem::path& path, const void* data, std::size_t 
     return bool(out);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -63,19 +63,23 @@ int main(int argc, char** argv) {
 
     // Longest first (the music), so the threads finish together.
     std::vector<std::size_t> order(jobs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return jobs[a]->name.starts_with("music") && !jobs[b]->name.starts_with("music");
     });
     std::vector<engine::audio::Pcm> results(jobs.size());
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (std::size_t k; (k = next++) < order.size();) results[order[k]] = synth::toPcm(jobs[order[k]]->render());
+        for (std::size_t k; (k = next++) < order.size();)
+            results[order[k]] = synth::toPcm(jobs[order[k]]->render());
     };
     std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
 
     nlohmann::ordered_json clips = nlohmann::ordered_json::object();
     bool ok = true;

@@ -10,7 +10,7 @@ namespace synth {
 // ---- Text to notes -------------------------------------------------------------------
 
 int parseNote(const std::string& name) {
-    static const int kPitch[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+    static const int kPitch[7] = {9, 11, 0, 2, 4, 5, 7}; // a b c d e f g
     if (name.size() < 2) return -1;
     char letter = char(std::tolower(static_cast<unsigned char>(name[0])));
     if (letter < 'a' || letter > 'g') return -1;
@@ -66,11 +66,16 @@ std::vector<Note> melody(const std::string& text, double stepBeats, float vel, d
 namespace {
 float velocityOf(char c) {
     switch (c) {
-    case 'X': return 1.0f;
-    case 'x': return 0.85f;
-    case 'o': return 0.55f;
-    case 'g': return 0.3f;
-    default: return 0.0f;
+    case 'X':
+        return 1.0f;
+    case 'x':
+        return 0.85f;
+    case 'o':
+        return 0.55f;
+    case 'g':
+        return 0.3f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -86,7 +91,7 @@ double swung(double beat, double swing) {
     double frac = beat - std::floor(beat);
     return std::fabs(frac - 0.5) < 1e-9 ? beat + swing : beat;
 }
-}  // namespace
+} // namespace
 
 std::vector<Note> rhythm(const std::string& pattern, double stepBeats, double beats, double swing) {
     std::vector<Note> notes;
@@ -102,8 +107,8 @@ std::vector<Note> rhythm(const std::string& pattern, double stepBeats, double be
 
 std::vector<Chord> progression(const std::string& text) {
     static const std::map<std::string, std::vector<int>> kQuality = {
-        {"", {0, 4, 7}},         {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}}, {"m7", {0, 3, 7, 10}},
-        {"maj7", {0, 4, 7, 11}}, {"sus4", {0, 5, 7}},      {"add9", {0, 4, 7, 14}},
+        {"", {0, 4, 7}},         {"m", {0, 3, 7}},    {"7", {0, 4, 7, 10}},    {"m7", {0, 3, 7, 10}},
+        {"maj7", {0, 4, 7, 11}}, {"sus4", {0, 5, 7}}, {"add9", {0, 4, 7, 14}},
     };
     std::vector<Chord> chords;
     std::istringstream in(text);
@@ -127,7 +132,7 @@ std::vector<int> voicing(const Chord& chord, int centre) {
     std::vector<int> notes;
     for (int interval : chord.intervals) {
         int pc = (chord.root + interval) % 12;
-        int midi = centre - 7 + ((pc - (centre - 7)) % 12 + 12) % 12;  // in [centre-7, centre+5)
+        int midi = centre - 7 + ((pc - (centre - 7)) % 12 + 12) % 12; // in [centre-7, centre+5)
         notes.push_back(midi);
     }
     std::sort(notes.begin(), notes.end());
@@ -144,13 +149,16 @@ const Chord* chordAt(const std::vector<Chord>& chords, double beat) {
         if (b >= c.beat - 1e-9 && b < c.beat + c.beats - 1e-9) return &c;
     return &chords.back();
 }
-double lengthOf(const std::vector<Chord>& chords) { return chords.empty() ? 0 : chords.back().beat + chords.back().beats; }
-}  // namespace
+double lengthOf(const std::vector<Chord>& chords) {
+    return chords.empty() ? 0 : chords.back().beat + chords.back().beats;
+}
+} // namespace
 
 std::vector<Note> sustainChords(const std::vector<Chord>& chords, int centre, float vel) {
     std::vector<Note> notes;
     for (const Chord& c : chords)
-        for (int midi : voicing(c, centre)) notes.push_back({c.beat, c.beats, double(midi), vel});
+        for (int midi : voicing(c, centre))
+            notes.push_back({c.beat, c.beats, double(midi), vel});
     return notes;
 }
 
@@ -159,7 +167,8 @@ std::vector<Note> strikeChords(const std::vector<Chord>& chords, int centre, con
     std::vector<Note> notes;
     for (const Note& hit : rhythm(pattern, stepBeats, lengthOf(chords), swing)) {
         const Chord* c = chordAt(chords, hit.beat);
-        for (int midi : voicing(*c, centre)) notes.push_back({hit.beat, hold * stepBeats, double(midi), hit.vel});
+        for (int midi : voicing(*c, centre))
+            notes.push_back({hit.beat, hold * stepBeats, double(midi), hit.vel});
     }
     return notes;
 }
@@ -205,16 +214,30 @@ std::vector<Note> bassLine(const std::vector<Chord>& chords, int rootMidi, const
         };
         int midi = -1;
         switch (s) {
-        case 'r': midi = root; break;
-        case 't': midi = tone(1, 4); break;
-        case 'f': midi = tone(2, 7); break;
-        case 's': midi = tone(3, 10); break;
-        case 'o': midi = root + 12; break;
-        case 'a': midi = rootOf(*chordAt(chords, c.beat + c.beats)) - 1; break;
+        case 'r':
+            midi = root;
+            break;
+        case 't':
+            midi = tone(1, 4);
+            break;
+        case 'f':
+            midi = tone(2, 7);
+            break;
+        case 's':
+            midi = tone(3, 10);
+            break;
+        case 'o':
+            midi = root + 12;
+            break;
+        case 'a':
+            midi = rootOf(*chordAt(chords, c.beat + c.beats)) - 1;
+            break;
         case '-':
             if (holding) notes.back().length += stepBeats;
             continue;
-        default: holding = false; continue;
+        default:
+            holding = false;
+            continue;
         }
         notes.push_back({swung(beat, swing), stepBeats, double(midi), vel});
         holding = true;
@@ -271,7 +294,8 @@ Sound renderSong(const Song& song) {
     for (Signal* ch : {&dry.left, &dry.right}) {
         OnePole air;
         air.set(2500);
-        for (float& v : *ch) v += song.air * air.high(v);
+        for (float& v : *ch)
+            v += song.air * air.high(v);
     }
     foldLoop(dry, loopFrames);
     removeOffset(dry);
@@ -281,4 +305,4 @@ Sound renderSong(const Song& song) {
     return dry;
 }
 
-}  // namespace synth
+} // namespace synth

@@ -21,21 +21,21 @@ struct Part {
     Instrument instrument = nullptr;
     std::vector<Note> notes;
     float level = 1.0f;
-    float pan = 0.0f;     // -1 left .. 1 right
-    float reverb = 0.2f;  // send levels
+    float pan = 0.0f;    // -1 left .. 1 right
+    float reverb = 0.2f; // send levels
     float echo = 0.0f;
-    float duck = 0.0f;    // how far the part dips on every beat (0 none .. 1 silent), a pumping feel
+    float duck = 0.0f; // how far the part dips on every beat (0 none .. 1 silent), a pumping feel
 };
 
 struct Song {
     double bpm = 120;
-    int bars = 8;  // of four beats
+    int bars = 8; // of four beats
     std::vector<Part> parts;
     double echoBeats = 0.75;
     float echoFeedback = 0.35f;
     float reverbSize = 0.75f;
-    float loudness = 0.17f;  // RMS of the result before the limiter
-    float air = 0.8f;        // extra level of everything above about 2.5 kHz
+    float loudness = 0.17f; // RMS of the result before the limiter
+    float air = 0.8f;       // extra level of everything above about 2.5 kHz
 };
 
 // The song as a stereo loop of exactly bars * 4 beats: what rings past the end is heard at
@@ -58,8 +58,8 @@ std::vector<Note> rhythm(const std::string& pattern, double stepBeats, double be
 
 // A chord progression such as "Am:2 F:2 C7:1" (name:bars; major, m, 7, m7, maj7, sus4).
 struct Chord {
-    int root = 0;                 // pitch class, C = 0
-    std::vector<int> intervals;  // semitones above the root
+    int root = 0;               // pitch class, C = 0
+    std::vector<int> intervals; // semitones above the root
     double beat = 0;
     double beats = 4;
 };
@@ -81,4 +81,4 @@ std::vector<Note> arpeggio(const std::vector<Chord>& chords, int centre, const s
 std::vector<Note> bassLine(const std::vector<Chord>& chords, int rootMidi, const std::string& pattern,
                            double stepBeats, float vel, double swing = 0);
 
-}  // namespace synth
+} // namespace synth

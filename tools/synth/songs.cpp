@@ -10,7 +10,7 @@ Part part(Instrument instrument, std::vector<Note> notes, float level, float pan
           float echo = 0, float duck = 0) {
     return Part{instrument, std::move(notes), level, pan, reverb, echo, duck};
 }
-}  // namespace
+} // namespace
 
 // Bright and relaxed, C major, for the menus.
 Sound musicMenu() {
@@ -55,7 +55,8 @@ Sound musicDriveA() {
         "g5 - b5 - d6 - e6 d6 | b5 - g5 - d6 - - - | e6 - d6 - b5 - g#5 - | b5 - - - e5 - . .";
     song.parts = {
         part(pad, sustainChords(chords, 60, 0.5f), 0.45f, 0, 0.35f, 0, 0.55f),
-        part(pluck, arpeggio(chords, 69, {0, 1, 2, 1, 3, 2, 1, 2}, 0.25, 0.5f), 0.4f, -0.3f, 0.2f, 0.4f, 0.3f),
+        part(pluck, arpeggio(chords, 69, {0, 1, 2, 1, 3, 2, 1, 2}, 0.25, 0.5f), 0.4f, -0.3f, 0.2f, 0.4f,
+             0.3f),
         part(bass, bassLine(chords, 45, "r r o r r r o r", 0.5, 0.85f), 0.55f, 0, 0.03f, 0, 0.6f),
         part(lead, melody(tune, 0.5, 0.85f), 0.5f, 0.1f, 0.3f, 0.3f),
         part(kick, rhythm("x...x...x...x...", 0.25, beats), 0.75f),
@@ -127,4 +128,4 @@ Sound musicShowroom() {
     return renderSong(song);
 }
 
-}  // namespace synth
+} // namespace synth

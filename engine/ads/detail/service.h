@@ -38,8 +38,6 @@ struct AdState {
     Ref<GameObject> strip;         // a banner's overlay root
 };
 
-
-
 enum class EventType {
     Loaded,
     FailedToLoad,

@@ -13,19 +13,27 @@ namespace engine {
 
 namespace physics::detail {
 
-inline uint64_t userOf(HandleId h) { return (uint64_t(h.index) << 32) | h.generation; }
-inline HandleId handleOf(uint64_t user) { return {uint32_t(user >> 32), uint32_t(user & 0xFFFFFFFFu)}; }
+inline uint64_t userOf(HandleId h) {
+    return (uint64_t(h.index) << 32) | h.generation;
+}
+inline HandleId handleOf(uint64_t user) {
+    return {uint32_t(user >> 32), uint32_t(user & 0xFFFFFFFFu)};
+}
 
 inline bool handleLess(HandleId a, HandleId b) {
     return a.index != b.index ? a.index < b.index : a.generation < b.generation;
 }
 
-inline Collider* resolveCollider(HandleId h) { return dynamic_cast<Collider*>(handles::resolve(h)); }
-inline GameObject* resolveObject(HandleId h) { return dynamic_cast<GameObject*>(handles::resolve(h)); }
+inline Collider* resolveCollider(HandleId h) {
+    return dynamic_cast<Collider*>(handles::resolve(h));
+}
+inline GameObject* resolveObject(HandleId h) {
+    return dynamic_cast<GameObject*>(handles::resolve(h));
+}
 
 enum TriggerKind { kEnter, kStay, kExit };
 
-}  // namespace physics::detail
+} // namespace physics::detail
 
 struct PhysicsSystem::Impl {
     using BodyId = physics::BodyId;
@@ -42,7 +50,7 @@ struct PhysicsSystem::Impl {
     using PairSet = std::unordered_set<PairKey, PairHash>;
     struct PendingExit {
         HandleId survivor;
-        Collider* removed;  // readable until its memory goes (colliderDestroyed drops the entry)
+        Collider* removed; // readable until its memory goes (colliderDestroyed drops the entry)
     };
 
     Impl(PhysicsSystem& s, World& w, const physics::WorldDef& def)
@@ -72,9 +80,9 @@ struct PhysicsSystem::Impl {
     std::vector<Rigidbody*> bodies;
     std::vector<HandleId> dirtyColliders;
     std::vector<HandleId> newBodies;
-    PairSet triggerPairs;    // (trigger collider, other collider)
-    PairSet collisionPairs;  // (lower handle, higher)
-    PairSet ignores;         // (lower handle, higher)
+    PairSet triggerPairs;   // (trigger collider, other collider)
+    PairSet collisionPairs; // (lower handle, higher)
+    PairSet ignores;        // (lower handle, higher)
     std::vector<PendingExit> pendingExits;
     // Removed colliders that pending exits name, with their count; a collider leaves it when
     // its memory goes, so a pointer found here is readable.
@@ -84,7 +92,9 @@ struct PhysicsSystem::Impl {
     uint64_t unloadEpoch = 0;
     std::unordered_set<const Collider*> warnedMeshes;
 
-    static PairKey ordered(HandleId a, HandleId b) { return physics::detail::handleLess(a, b) ? PairKey{a, b} : PairKey{b, a}; }
+    static PairKey ordered(HandleId a, HandleId b) {
+        return physics::detail::handleLess(a, b) ? PairKey{a, b} : PairKey{b, a};
+    }
 
     // --- structure
     void createBody(Rigidbody* rb);
@@ -115,8 +125,7 @@ struct PhysicsSystem::Impl {
     void sendTrigger(int kind, HandleId selfId, Collider* other, HandleId otherId);
     void sendCollision(HandleId selfId, HandleId otherId, const physics::CollisionEvent& e, bool selfIsA);
     void receivers(Collider* self, HandleId out[2], int& count);
-    template <class Alive, class Call>
-    void eachReceiver(Collider* self, Alive&& alive, Call&& call);
+    template <class Alive, class Call> void eachReceiver(Collider* self, Alive&& alive, Call&& call);
 
     // Colliders built on a rigid body, for the write-back.
     std::vector<Collider*> moving;
@@ -137,5 +146,4 @@ struct PhysicsSystem::Impl {
     }
 };
 
-
-}  // namespace engine
+} // namespace engine

@@ -25,10 +25,10 @@ namespace detail {
 
 enum ObjectFlags : int {
     kFlagTrigger = 1 << 0,
-    kFlagDynamic = 1 << 1,    // the owning body is dynamic
-    kFlagKinematic = 1 << 2,  // the owning body is kinematic
-    kFlagIgnores = 1 << 3,    // some collider of this object has ignore pairs
-    kFlagNoSolid = 1 << 4,    // a moving body without solid colliders: collides with nothing
+    kFlagDynamic = 1 << 1,   // the owning body is dynamic
+    kFlagKinematic = 1 << 2, // the owning body is kinematic
+    kFlagIgnores = 1 << 3,   // some collider of this object has ignore pairs
+    kFlagNoSolid = 1 << 4,   // a moving body without solid colliders: collides with nothing
 };
 
 // Contacts closer than this count as touching for collision pairs (Bullet keeps manifold
@@ -73,35 +73,35 @@ struct BodySlot {
     // Static bodies: the pose of the origin. Moving bodies read it from `rb`.
     btTransform pose = btTransform::getIdentity();
     btVector3 com{0, 0, 0};
-    std::vector<ColliderId> colliders;  // creation order
+    std::vector<ColliderId> colliders; // creation order
     // Moving bodies only.
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;
-    std::vector<uint32_t> solids;  // compound child order
+    std::vector<uint32_t> solids; // compound child order
     bool usesCompound = false;
     uint32_t solidIgnoreCount = 0;
-    int movingIndex = -1;  // position in Impl::moving
+    int movingIndex = -1; // position in Impl::moving
     btVector3 preStepLinear{0, 0, 0}, preStepAngular{0, 0, 0};
 };
 
 // A pair of colliders touching at the end of a step. key = (low index << 32) | high index.
 struct PairRecord {
     uint64_t key = 0;
-    bool trigger = false;  // one side is a trigger
+    bool trigger = false; // one side is a trigger
     // Filled for the step the pair appears; `a` is the lower collider index.
     const btPersistentManifold* manifold = nullptr;
     int point = -1;
-    bool swapped = false;  // manifold body0 holds the higher index
+    bool swapped = false; // manifold body0 holds the higher index
     float distance = 0;
 };
 
 class OverlapFilter : public btOverlapFilterCallback {
-public:
+  public:
     explicit OverlapFilter(PhysicsWorld::Impl& impl) : mImpl(impl) {}
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 
-private:
+  private:
     PhysicsWorld::Impl& mImpl;
 };
 
@@ -109,7 +109,7 @@ inline uint64_t pairKey(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
 
-}  // namespace detail
+} // namespace detail
 
 struct PhysicsWorld::Impl {
     Impl();
@@ -127,12 +127,12 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeBodies;
     std::vector<detail::ColliderSlot> colliders;
     std::vector<uint32_t> freeColliders;
-    std::vector<uint32_t> moving;  // slots of enabled kinematic and dynamic bodies
+    std::vector<uint32_t> moving; // slots of enabled kinematic and dynamic bodies
     size_t liveBodies = 0;
     std::unordered_set<uint64_t> ignoredPairs;
 
     // Contact tracking.
-    std::vector<detail::PairRecord> previousPairs;  // sorted by key
+    std::vector<detail::PairRecord> previousPairs; // sorted by key
     std::vector<detail::PairRecord> currentPairs;
     TriggerEvents triggerEvents, pendingTriggerExits;
     CollisionEvents collisionEvents, pendingCollisionEnds;
@@ -155,14 +155,14 @@ struct PhysicsWorld::Impl {
     void addObject(btCollisionObject* object, const detail::BodySlot& b);
     void removeObject(btCollisionObject* object);
     void createColliderObject(uint32_t bodySlot, uint32_t colliderSlot);
-    void attachBody(uint32_t bodySlot);  // put every object of an enabled body in the world
-    void detachBody(uint32_t bodySlot);  // take them out
-    void rebuildShape(uint32_t bodySlot);  // moving bodies: shape, mass, inertia
+    void attachBody(uint32_t bodySlot);   // put every object of an enabled body in the world
+    void detachBody(uint32_t bodySlot);   // take them out
+    void rebuildShape(uint32_t bodySlot); // moving bodies: shape, mass, inertia
     void applyMass(detail::BodySlot& b);
     void syncAttached(const detail::BodySlot& b);
-    void refreshObjects(uint32_t bodySlot);  // flags and broadphase pairs after a filter change
+    void refreshObjects(uint32_t bodySlot); // flags and broadphase pairs after a filter change
     void recountIgnores(uint32_t bodySlot);
-    void dropIgnores(uint32_t colliderSlot);  // forget every ignore pair of the collider
+    void dropIgnores(uint32_t colliderSlot); // forget every ignore pair of the collider
     void addMoving(uint32_t bodySlot);
     void removeMoving(uint32_t bodySlot);
     // Ends every tracked pair touching the collider, queueing exit / end events.
@@ -174,4 +174,4 @@ struct PhysicsWorld::Impl {
     void publishEvents();
 };
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -26,7 +26,7 @@ constexpr const char* kDynamicResolutionKey = "DynamicResolution";
 constexpr double kSettingsPeriod = 1.0;
 
 class DesktopPlatform : public Platform {
-public:
+  public:
     explicit DesktopPlatform(std::function<ui::UiSystem*()> ui) : mUiSource(std::move(ui)) {}
 
     bool open(Application& app, std::string& error) override {
@@ -35,7 +35,8 @@ public:
         opts.width = app.options().windowWidth;
         opts.height = app.options().windowHeight;
         const AppOptions& o = app.options();
-        opts.fullscreen = o.fullscreen || (!o.windowed && o.screenshot.empty() && prefs().getInt(kFullscreenKey) == 1);
+        opts.fullscreen =
+            o.fullscreen || (!o.windowed && o.screenshot.empty() && prefs().getInt(kFullscreenKey) == 1);
         mWindow = platform::Window::create(opts, &error);
         if (!mWindow) return false;
         mFullscreen = mWindow->isFullscreen();
@@ -46,7 +47,7 @@ public:
         mRender = std::make_unique<RenderSystem>(app.world(), mUi, mWindow->textShaper(),
                                                  app.generatedDir() / "sprites", app.assetsDir() / "textures",
                                                  app.generatedDir() / "textures");
-        return true;  // the window logs its size, driver and renderer itself
+        return true; // the window logs its size, driver and renderer itself
     }
 
     bool processEvents(Application&) override {
@@ -58,7 +59,8 @@ public:
         }
         if (mUi) {
             mUi->setScreenSize(float(mWindow->width()), float(mWindow->height()));
-            for (const input::PointerEvent& e : input.pointerEvents()) mUi->handle(e);
+            for (const input::PointerEvent& e : input.pointerEvents())
+                mUi->handle(e);
         }
         return !events.quit && !mWindow->quitRequested();
     }
@@ -76,7 +78,8 @@ public:
         mWindow->present();
         if (!mFirstShown) {
             mFirstShown = true;
-            log::info("first frame drawn {:.0f} ms after the process started", millisecondsSinceProcessStart());
+            log::info("first frame drawn {:.0f} ms after the process started",
+                      millisecondsSinceProcessStart());
         }
         if (screenshot.empty()) return true;
         if (!shot) {
@@ -98,7 +101,7 @@ public:
         mWindow.reset();
     }
 
-private:
+  private:
     // Feeds the time since the last frame to the dynamic resolution and hands its scale to
     // the renderer. Screenshots are drawn at the floor's scale with dynamic resolution off
     // and at full scale otherwise, so that they do not depend on the machine's speed.
@@ -115,7 +118,8 @@ private:
         mLastFrame = now;
         float scale = mDynamic.scale();
         if (screenshot) scale = mDynamic.enabled() ? 1.0f : mDynamic.floor();
-        if (scale != mWindow->renderer().sceneScale()) log::debug("scene drawn at {:.0f} %", double(scale) * 100.0);
+        if (scale != mWindow->renderer().sceneScale())
+            log::debug("scene drawn at {:.0f} %", double(scale) * 100.0);
         mWindow->renderer().setSceneScale(scale);
     }
 
@@ -130,10 +134,10 @@ private:
     double mSettingsRead = -1, mLastFrame = -1;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Platform> createDesktopPlatform(std::function<ui::UiSystem*()> ui) {
     return std::make_unique<DesktopPlatform>(std::move(ui));
 }
 
-}  // namespace engine
+} // namespace engine

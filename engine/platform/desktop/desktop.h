@@ -17,4 +17,4 @@ class UiSystem;
 // window's pointer input and is drawn over the scene.
 std::unique_ptr<Platform> createDesktopPlatform(std::function<ui::UiSystem*()> ui);
 
-}  // namespace engine
+} // namespace engine

@@ -26,9 +26,11 @@ void uploadStream(GLenum target, GLuint buffer, size_t& capacity, const void* da
 
 namespace {
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
+}
 
-}  // namespace
+} // namespace
 
 void packColor(uint8_t out[4], Color c) {
     out[0] = toByte(c.r), out[1] = toByte(c.g), out[2] = toByte(c.b), out[3] = toByte(c.a);
@@ -40,7 +42,8 @@ GlRenderer::Impl::~Impl() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
+    for (auto& [id, t] : textures)
+        glDeleteTextures(1, &t.tex);
     glDeleteVertexArrays(1, &emptyVao);
     for (StreamBuffer* ring : {batchRing, particleRing, uiRing, skyRing})
         for (int i = 0; i < kStreamRing; ++i) {
@@ -68,7 +71,6 @@ void meshAttributes() {
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), (void*)offsetof(GpuVertex, c));
 }
 
-
 bool GlRenderer::Impl::init(std::string* error) {
     if (epoxy_gl_version() < 33) {
         if (error) *error = "OpenGL 3.3 is not available";
@@ -84,9 +86,10 @@ bool GlRenderer::Impl::init(std::string* error) {
     uiProgram = linkProgram(kUiVs, header + kUiFs, error);
     uiTexturedProgram = linkProgram(kUiVs, header + "#define TEXTURED 1\n" + kUiFs, error);
     uiPlainProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n" + kUiFs, error);
-    uiPlainTexturedProgram = linkProgram(kUiVs, header + "#define PLAIN 1\n#define TEXTURED 1\n" + kUiFs, error);
-    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !skyGradientProgram || !particleProgram || !uiProgram ||
-        !uiTexturedProgram || !uiPlainProgram || !uiPlainTexturedProgram)
+    uiPlainTexturedProgram =
+        linkProgram(kUiVs, header + "#define PLAIN 1\n#define TEXTURED 1\n" + kUiFs, error);
+    if (!meshPlain.id || !meshTextured.id || !skyProgram || !skyBlitProgram || !skyGradientProgram ||
+        !particleProgram || !uiProgram || !uiTexturedProgram || !uiPlainProgram || !uiPlainTexturedProgram)
         return false;
     if (const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         std::string r = name;
@@ -98,7 +101,6 @@ bool GlRenderer::Impl::init(std::string* error) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
 
     glGenVertexArrays(1, &emptyVao);
-
 
     for (int i = 0; i < kStreamRing; ++i) {
         StreamBuffer& b = batchRing[i];
@@ -116,11 +118,14 @@ bool GlRenderer::Impl::init(std::string* error) {
         glBindVertexArray(p.vao);
         glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, p));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                              (void*)offsetof(ParticleVertex, p));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                              (void*)offsetof(ParticleVertex, uv));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, c));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex),
+                              (void*)offsetof(ParticleVertex, c));
 
         StreamBuffer& k = skyRing[i];
         glGenVertexArrays(1, &k.vao);
@@ -132,7 +137,8 @@ bool GlRenderer::Impl::init(std::string* error) {
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, p));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex), (void*)offsetof(SkyVertex, c));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SkyVertex),
+                              (void*)offsetof(SkyVertex, c));
 
         StreamBuffer& u = uiRing[i];
         glGenVertexArrays(1, &u.vao);
@@ -144,7 +150,8 @@ bool GlRenderer::Impl::init(std::string* error) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, c));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                              (void*)offsetof(UiVertex, c));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, local));
         glEnableVertexAttribArray(4);
@@ -152,7 +159,8 @@ bool GlRenderer::Impl::init(std::string* error) {
     }
     glBindVertexArray(0);
 
-    whiteTex = makeTexture(Image::filled(1, 1, Color::white()), {TextureFilter::Nearest, TextureWrap::Repeat, false});
+    whiteTex = makeTexture(Image::filled(1, 1, Color::white()),
+                           {TextureFilter::Nearest, TextureWrap::Repeat, false});
     discTex = makeTexture(makeSoftDiscImage(64), {TextureFilter::Linear, TextureWrap::Clamp, true});
 
     GLenum err = glGetError();
@@ -169,7 +177,8 @@ GLuint GlRenderer::Impl::makeTexture(const Image& img, const TextureOptions& o) 
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.pixels.data());
     bool mips = o.mipmaps && img.width > 1 && img.height > 1;
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     GLint mag = o.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
@@ -216,7 +225,8 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(GpuVertex)), g.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(GpuVertex)), g.vertices.data(),
+                 GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indices.size() * sizeof(uint32_t)), g.indices.data(),
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
@@ -234,8 +244,8 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     if (!texture || texture->image().empty()) return whiteTex;
     if (texture->width() > maxTextureSize || texture->height() > maxTextureSize) {
         if (oversized.insert(texture->id()).second)
-            log::error("renderer: texture '{}' is {}x{}, past this GPU's limit of {}; drawn without it", texture->name(),
-                       texture->width(), texture->height(), maxTextureSize);
+            log::error("renderer: texture '{}' is {}x{}, past this GPU's limit of {}; drawn without it",
+                       texture->name(), texture->width(), texture->height(), maxTextureSize);
         return whiteTex;
     }
     auto [it, inserted] = textures.try_emplace(texture->id());
@@ -276,4 +286,4 @@ void GlRenderer::Impl::collectGarbage() {
     }
 }
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

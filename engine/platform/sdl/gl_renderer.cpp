@@ -44,15 +44,23 @@ void GlRenderer::setTargetSize(int width, int height) {
     mImpl->height = std::max(height, 1);
 }
 
-int GlRenderer::width() const { return mImpl->width; }
-int GlRenderer::height() const { return mImpl->height; }
-const RenderStats& GlRenderer::stats() const { return mImpl->stats; }
+int GlRenderer::width() const {
+    return mImpl->width;
+}
+int GlRenderer::height() const {
+    return mImpl->height;
+}
+const RenderStats& GlRenderer::stats() const {
+    return mImpl->stats;
+}
 
 void GlRenderer::setSceneScale(float scale) {
     mImpl->sceneScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
-float GlRenderer::sceneScale() const { return mImpl->sceneScale; }
+float GlRenderer::sceneScale() const {
+    return mImpl->sceneScale;
+}
 
 void GlRenderer::render(const Frame& frame) {
     Impl& s = *mImpl;
@@ -73,7 +81,8 @@ void GlRenderer::render(const Frame& frame) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         s.beginScene();
-        for (const Camera& cam : frame.cameras) s.renderCamera(frame, cam);
+        for (const Camera& cam : frame.cameras)
+            s.renderCamera(frame, cam);
         glDisable(GL_SCISSOR_TEST);
         s.endScene();
     }
@@ -93,9 +102,9 @@ std::optional<Image> GlRenderer::readPixels() {
     size_t row = size_t(s.width) * 4;
     for (int y = 0; y < s.height; ++y)
         std::memcpy(&img.pixels[size_t(y) * row], &raw[size_t(s.height - 1 - y) * row], row);
-    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+    for (size_t i = 3; i < img.pixels.size(); i += 4)
+        img.pixels[i] = 255;
     return img;
 }
 
-}  // namespace engine::platform::detail
-
+} // namespace engine::platform::detail

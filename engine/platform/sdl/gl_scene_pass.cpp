@@ -19,7 +19,8 @@ namespace {
 void normalMatrix(const Mat4& m, float out[9]) {
     Mat4 it = m.inverse().transposed();
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) out[c * 3 + r] = it.at(r, c);
+        for (int r = 0; r < 3; ++r)
+            out[c * 3 + r] = it.at(r, c);
 }
 
 struct Plane {
@@ -63,9 +64,10 @@ uint64_t stateKey(GLuint tex, const Material& m) {
     return (uint64_t(tex) << 8) | (m.unlit ? 1u : 0u) | (m.doubleSided ? 2u : 0u) | (m.fog ? 4u : 0u);
 }
 
-}  // namespace
+} // namespace
 
-void GlRenderer::Impl::setCameraUniforms(MeshProgram& p, const Mat4& vp, const Camera& cam, const Environment& env) {
+void GlRenderer::Impl::setCameraUniforms(MeshProgram& p, const Mat4& vp, const Camera& cam,
+                                         const Environment& env) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, vp.m);
     Vec3 sun = env.sunDirection.normalized();
@@ -110,7 +112,8 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     frustumPlanes(vp, planes);
     float fogRange = std::max(env.fogEnd - env.fogStart, 1e-3f);
     // A sphere of radius r at view depth z covers about r * this / z pixels (radius).
-    float pixelsPerMetreAtUnitDepth = float(vh) * 0.5f / std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
+    float pixelsPerMetreAtUnitDepth =
+        float(vh) * 0.5f / std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
 
     // Sort what this camera sees into batched, single and transparent lists.
     batched.clear();
@@ -128,7 +131,8 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         if (env.fog && m.fog && distance(c, cam.position) - radius > env.fogEnd) continue;
         float depth = view.transformPoint(c).z;
         // Smaller than a pixel on screen: a speck not worth its vertices.
-        if (!cam.orthographic && depth > radius && radius * pixelsPerMetreAtUnitDepth < depth * 0.5f) continue;
+        if (!cam.orthographic && depth > radius && radius * pixelsPerMetreAtUnitDepth < depth * 0.5f)
+            continue;
         ++stats.itemsDrawn;
         GLuint tex = m.texture && !m.texture->image().empty() ? textureFor(m.texture.get()) : 0;
         Visible v{&item, g, stateKey(tex, m), depth};
@@ -187,12 +191,14 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     Vec3 viewDir = cam.rotation.normalized() * Vec3::forward();
     for (const Visible& v : batched) {
         const Material& m = *v.item->material;
-        if (ranges.empty() || ranges.back().key != v.key) ranges.push_back({v.key, &m, batchIndices.size(), 0});
+        if (ranges.empty() || ranges.back().key != v.key)
+            ranges.push_back({v.key, &m, batchIndices.size(), 0});
         const Mat4& M = v.item->model;
         Mat4 inv = M.inverse();
         float N[9];
         for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) N[c * 3 + r] = inv.at(c, r);  // inverse transpose, upper 3x3
+            for (int r = 0; r < 3; ++r)
+                N[c * 3 + r] = inv.at(c, r); // inverse transpose, upper 3x3
         bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
                             M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
                             M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
@@ -260,7 +266,8 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
             glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, identity3);
             glUniform4f(p.color, 1, 1, 1, 1);
             glUniform4f(p.uvST, 1, 1, 0, 0);
-            glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT, (void*)(r.first * sizeof(uint32_t)));
+            glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT,
+                           (void*)(r.first * sizeof(uint32_t)));
             ++stats.drawCalls;
             stats.triangles += int(r.count / 3);
         }
@@ -291,7 +298,8 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         ++stats.drawCalls;
         stats.triangles += int(v.mesh->indexCount / 3);
     };
-    for (const Visible& v : singles) drawSingle(v);
+    for (const Visible& v : singles)
+        drawSingle(v);
     // Hand the opaque work to the rasteriser threads now, so they draw it while this thread
     // prepares the rest of the frame (the software renderer otherwise starts at the swap).
     glFlush();
@@ -306,7 +314,8 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         boundProgram = 0;
-        for (const Visible& v : transparent) drawSingle(v);
+        for (const Visible& v : transparent)
+            drawSingle(v);
         glDepthMask(GL_TRUE);
     }
     if (!cullOn) glEnable(GL_CULL_FACE);
@@ -364,13 +373,16 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     glBindTexture(GL_TEXTURE_2D, panorama ? textureFor(sky->texture.get()) : whiteTex);
     if (panorama) {
         glUniform4f(loc("uSkyTint"), sky->color.r, sky->color.g, sky->color.b, sky->color.a);
-        glUniform4f(loc("uSkyST"), sky->textureScale.x, sky->textureScale.y, sky->textureOffset.x, sky->textureOffset.y);
+        glUniform4f(loc("uSkyST"), sky->textureScale.x, sky->textureScale.y, sky->textureOffset.x,
+                    sky->textureOffset.y);
     }
     const CloudLayer& cl = env.clouds;
-    glUniform4f(loc("uCloud"), cl.enabled ? 1.0f : 0.0f, cl.height - cam.position.y, cl.scale, clamp01(cl.coverage));
+    glUniform4f(loc("uCloud"), cl.enabled ? 1.0f : 0.0f, cl.height - cam.position.y, cl.scale,
+                clamp01(cl.coverage));
     glUniform2f(loc("uCamXZ"), cam.position.x, cam.position.z);
     // The drift wraps with the texture so long sessions keep their precision.
-    float ox = std::fmod(-cl.wind.x * env.time * cl.scale, 1.0f), oz = std::fmod(-cl.wind.y * env.time * cl.scale, 1.0f);
+    float ox = std::fmod(-cl.wind.x * env.time * cl.scale, 1.0f),
+          oz = std::fmod(-cl.wind.y * env.time * cl.scale, 1.0f);
     glUniform2f(loc("uCloudOffset"), ox, oz);
     uniformColor3(loc("uCloudColor"), cl.color);
     uniformColor3(loc("uCloudShade"), cl.shade);
@@ -391,7 +403,8 @@ void GlRenderer::Impl::drawSky() {
     StreamBuffer& sb = skyRing[skySlot];
     skySlot = (skySlot + 1) % kStreamRing;
     glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(), skyVertices.size() * sizeof(SkyVertex));
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(),
+                 skyVertices.size() * sizeof(SkyVertex));
     uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, skyIndices.data(),
                  skyIndices.size() * sizeof(uint32_t));
     glDepthFunc(GL_LEQUAL);
@@ -421,8 +434,8 @@ void GlRenderer::Impl::buildSkyCells(const Camera& cam, const Mat4& vp, const En
     // worked out at the corners, as the sky shader would, and interpolated: away from the
     // horizon and the sun the gradient is smooth enough for that to match to a level or two.
     constexpr int kCols = 40, kRows = 24;
-    constexpr float kHorizonMargin = 0.03f;  // |direction.y| below this: near the horizon
-    constexpr float kSunMargin = 0.97f;      // cos of the angle from the sun inside which it glows
+    constexpr float kHorizonMargin = 0.03f; // |direction.y| below this: near the horizon
+    constexpr float kSunMargin = 0.97f;     // cos of the angle from the sun inside which it glows
     Mat4 inv = vp.inverse();
     Vec3 sun = env.sunDirection.normalized();
     const Material* sky = env.skyMaterial;
@@ -464,7 +477,8 @@ void GlRenderer::Impl::buildSkyCells(const Camera& cam, const Mat4& vp, const En
                plain[corner(gx + 1, gy + 1)];
     };
     auto addCell = [&](int gx, int gy) {
-        uint32_t a = corner(gx, gy), b = corner(gx + 1, gy), c = corner(gx + 1, gy + 1), d = corner(gx, gy + 1);
+        uint32_t a = corner(gx, gy), b = corner(gx + 1, gy), c = corner(gx + 1, gy + 1),
+                 d = corner(gx, gy + 1);
         skyIndices.insert(skyIndices.end(), {a, b, c, a, c, d});
     };
     for (int gy = 0; gy < kRows; ++gy)
@@ -534,7 +548,8 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
     const Environment& env = frame.environment;
     glUseProgram(particleProgram);
     glUniformMatrix4fv(glGetUniformLocation(particleProgram, "uViewProj"), 1, GL_FALSE, vp.m);
-    glUniform3f(glGetUniformLocation(particleProgram, "uCamPos"), cam.position.x, cam.position.y, cam.position.z);
+    glUniform3f(glGetUniformLocation(particleProgram, "uCamPos"), cam.position.x, cam.position.y,
+                cam.position.z);
     glUniform3f(glGetUniformLocation(particleProgram, "uFog"), env.fogStart,
                 1.0f / std::max(env.fogEnd - env.fogStart, 1e-3f), env.fog ? 1.0f : 0.0f);
     uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
@@ -613,4 +628,4 @@ void GlRenderer::Impl::releaseSceneTarget() {
     sceneFboW = sceneFboH = 0;
 }
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -220,7 +220,7 @@ void main() {
 }
 )";
 
-}  // namespace glsl
+} // namespace glsl
 
 namespace {
 
@@ -241,7 +241,7 @@ GLuint compileShader(GLenum type, const std::string& source, std::string* error)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 GLuint linkProgram(const std::string& vs, const std::string& fs, std::string* error) {
     GLuint v = compileShader(GL_VERTEX_SHADER, vs, error);
@@ -269,4 +269,4 @@ GLuint linkProgram(const std::string& vs, const std::string& fs, std::string* er
     return p;
 }
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -34,7 +34,8 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
         std::memcpy(v.c, col, 4);
         v.local[0] = p.x - centre.x, v.local[1] = p.y - centre.y;
         bool sdf = shaped && edge;
-        v.shape[0] = sdf ? sx : 0, v.shape[1] = sdf ? sy : 0, v.shape[2] = sdf ? radius : 0, v.shape[3] = sdf ? soft : 0;
+        v.shape[0] = sdf ? sx : 0, v.shape[1] = sdf ? sy : 0, v.shape[2] = sdf ? radius : 0,
+        v.shape[3] = sdf ? soft : 0;
         out.push_back(v);
     };
     float amount = clamp01(it.fillAmount);
@@ -95,21 +96,23 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
     // plainly (most of a panel's pixels).
     float e = std::max(radius, std::max(soft, 1.0f) * 0.5f);
     float ix = std::max(sx - e, 0.0f), iy = std::max(sy - e, 0.0f);
-    float xs[4] = {f.x, std::clamp(centre.x - ix, f.x, f.x + f.width), std::clamp(centre.x + ix, f.x, f.x + f.width),
-                   f.x + f.width};
-    float ys[4] = {f.y, std::clamp(centre.y - iy, f.y, f.y + f.height), std::clamp(centre.y + iy, f.y, f.y + f.height),
-                   f.y + f.height};
+    float xs[4] = {f.x, std::clamp(centre.x - ix, f.x, f.x + f.width),
+                   std::clamp(centre.x + ix, f.x, f.x + f.width), f.x + f.width};
+    float ys[4] = {f.y, std::clamp(centre.y - iy, f.y, f.y + f.height),
+                   std::clamp(centre.y + iy, f.y, f.y + f.height), f.y + f.height};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) quad(xs[i], ys[j], xs[i + 1], ys[j + 1], i != 1 || j != 1);
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                quad(xs[i], ys[j], xs[i + 1], ys[j + 1], i != 1 || j != 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 bool sameClip(bool clipA, const Rect& a, bool clipB, const Rect& b) {
-    return clipA == clipB && (!clipA || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height));
+    return clipA == clipB &&
+           (!clipA || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height));
 }
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -122,12 +125,14 @@ Rect unite(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool isEdge(const UiVertex& v) { return v.shape[2] > 0 || v.shape[3] > 0; }
+bool isEdge(const UiVertex& v) {
+    return v.shape[2] > 0 || v.shape[3] > 0;
+}
 
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
 
-}  // namespace
+} // namespace
 
 void GlRenderer::Impl::renderUi(const Frame& frame) {
     stats.uiItems = int(frame.ui.size());
@@ -165,7 +170,8 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         for (size_t t = first; t + 2 < uiBuilt.size(); t += 3)
             if (!isEdge(uiBuilt[t])) {
                 if (t != split)
-                    for (int k = 0; k < 3; ++k) std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
+                    for (int k = 0; k < 3; ++k)
+                        std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
                 split += 3;
             }
         addRun(tex, it, false, first, split - first);
@@ -197,7 +203,8 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     StreamBuffer& sb = uiRing[uiSlot];
     uiSlot = (uiSlot + 1) % kStreamRing;
     glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(), uiVertices.size() * sizeof(UiVertex));
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(),
+                 uiVertices.size() * sizeof(UiVertex));
     glActiveTexture(GL_TEXTURE0);
     for (const UiRange& r : uiRanges) {
         if (r.clip) {
@@ -222,4 +229,4 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     glBindVertexArray(0);
 }
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -29,14 +29,14 @@ namespace engine::platform {
 
 struct WindowOptions {
     std::string title = "Aerolane";
-    int width = 1280;            // pixels; the drawable may differ on high-DPI screens
+    int width = 1280; // pixels; the drawable may differ on high-DPI screens
     int height = 720;
-    bool fullscreen = false;     // desktop-sized borderless fullscreen
+    bool fullscreen = false; // desktop-sized borderless fullscreen
     bool vsync = true;
     bool resizable = true;
-    int msaaSamples = 0;         // 0 off; 4 costs about 4x fill rate on software renderers
-    std::string videoDriver;     // "" lets SDL (or the headless fallback) choose; "offscreen", "x11"
-    bool fullscreenKey = true;   // the FullscreenToggle action (F11) toggles fullscreen in pumpEvents
+    int msaaSamples = 0;       // 0 off; 4 costs about 4x fill rate on software renderers
+    std::string videoDriver;   // "" lets SDL (or the headless fallback) choose; "offscreen", "x11"
+    bool fullscreenKey = true; // the FullscreenToggle action (F11) toggles fullscreen in pumpEvents
 };
 
 // "1280x720" -> {1280, 720}; nullopt for anything else (sizes 64..16384).
@@ -49,8 +49,8 @@ std::string parseWindowArgs(const std::vector<std::string>& args, WindowOptions&
 
 // What happened to the window during one pumpEvents.
 struct WindowEvents {
-    bool quit = false;         // the user closed the window (or the system asked to quit)
-    bool focusLost = false;    // the game pauses; held input has been released
+    bool quit = false;      // the user closed the window (or the system asked to quit)
+    bool focusLost = false; // the game pauses; held input has been released
     bool focusGained = false;
     bool resized = false;
 };
@@ -61,7 +61,7 @@ struct FontPaths {
     std::string latinBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     std::string arabic = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf";
     std::string arabicBold = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Bold.ttf";
-    std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";  // face 0 Japanese, 2 Chinese
+    std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"; // face 0 Japanese, 2 Chinese
     std::string cjkBold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
 };
 
@@ -73,7 +73,7 @@ struct FontPaths {
 std::unique_ptr<render::TextShaper> createTextShaper(const FontPaths& fonts = {});
 
 class Window {
-public:
+  public:
     // Opens the window and its GL context and builds the renderer; nullptr (with the reason
     // logged and put in `error`) when there is no display, no GL 3.3 or a shader fails.
     static std::unique_ptr<Window> create(const WindowOptions& options, std::string* error = nullptr);
@@ -114,9 +114,9 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> mImpl;
 };
 
-}  // namespace engine::platform
+} // namespace engine::platform

@@ -38,11 +38,11 @@ bool isCjkChar(char32_t c) {
 }
 
 constexpr size_t kCacheBudgetBytes = 16u << 20;
-constexpr int kMaxImageSide = 4096;  // longer strings are cut (wrap them instead)
-constexpr uint64_t kForgetAfterFrames = 600;  // about 10 s at 60 fps
+constexpr int kMaxImageSide = 4096;          // longer strings are cut (wrap them instead)
+constexpr uint64_t kForgetAfterFrames = 600; // about 10 s at 60 fps
 
 class SdlTextShaper final : public TextShaper {
-public:
+  public:
     explicit SdlTextShaper(FontPaths paths) : mPaths(std::move(paths)) {
         if (!TTF_WasInit() && TTF_Init() != 0) {
             log::error("text: SDL_ttf failed to start: {}", TTF_GetError());
@@ -51,7 +51,8 @@ public:
         mOwnsTtf = !mBroken;
     }
     ~SdlTextShaper() override {
-        for (TTF_Font* f : mOwned) TTF_CloseFont(f);
+        for (TTF_Font* f : mOwned)
+            TTF_CloseFont(f);
         if (mOwnsTtf) TTF_Quit();
     }
 
@@ -68,7 +69,8 @@ public:
         if (mBytes <= kCacheBudgetBytes && mFrame % 60 != 0) return;
         // Forget the least recently used strings (never those asked for this frame or the last).
         std::vector<std::pair<uint64_t, std::string>> order;
-        for (auto& [key, e] : mCache) order.emplace_back(e.lastUse, key);
+        for (auto& [key, e] : mCache)
+            order.emplace_back(e.lastUse, key);
         std::sort(order.begin(), order.end());
         for (auto& [lastUse, key] : order) {
             bool stale = lastUse + kForgetAfterFrames < mFrame;
@@ -79,7 +81,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         RasterText text;
         bool rasterized = false;
@@ -88,12 +90,12 @@ private:
     };
     struct Run {
         Face face;
-        std::u32string text;  // logical order
-        bool rtl;             // odd embedding level
+        std::u32string text; // logical order
+        bool rtl;            // odd embedding level
         int width = 0;
     };
     struct Line {
-        std::vector<Run> runs;  // visual order
+        std::vector<Run> runs; // visual order
         int width = 0;
     };
 
@@ -117,10 +119,14 @@ private:
 
     static const char* faceName(Face f) {
         switch (f) {
-            case Face::Latin: return "Latin";
-            case Face::Arabic: return "Arabic";
-            case Face::Japanese: return "Japanese";
-            case Face::Chinese: return "Chinese";
+        case Face::Latin:
+            return "Latin";
+        case Face::Arabic:
+            return "Arabic";
+        case Face::Japanese:
+            return "Japanese";
+        case Face::Chinese:
+            return "Chinese";
         }
         return "?";
     }
@@ -135,13 +141,19 @@ private:
         const std::string* path = nullptr;
         long index = 0;
         switch (face) {
-            case Face::Latin: path = bold ? &mPaths.latinBold : &mPaths.latin; break;
-            case Face::Arabic: path = bold ? &mPaths.arabicBold : &mPaths.arabic; break;
-            case Face::Japanese: path = bold ? &mPaths.cjkBold : &mPaths.cjk; break;
-            case Face::Chinese:
-                path = bold ? &mPaths.cjkBold : &mPaths.cjk;
-                index = 2;
-                break;
+        case Face::Latin:
+            path = bold ? &mPaths.latinBold : &mPaths.latin;
+            break;
+        case Face::Arabic:
+            path = bold ? &mPaths.arabicBold : &mPaths.arabic;
+            break;
+        case Face::Japanese:
+            path = bold ? &mPaths.cjkBold : &mPaths.cjk;
+            break;
+        case Face::Chinese:
+            path = bold ? &mPaths.cjkBold : &mPaths.cjk;
+            index = 2;
+            break;
         }
         TTF_Font* f = mBroken ? nullptr : TTF_OpenFontIndex(path->c_str(), px, index);
         if (!f && bold) {
@@ -164,10 +176,14 @@ private:
 
     Face primaryFace(Script s) const {
         switch (s) {
-            case Script::Arabic: return Face::Arabic;
-            case Script::Japanese: return Face::Japanese;
-            case Script::Chinese: return Face::Chinese;
-            default: return Face::Latin;
+        case Script::Arabic:
+            return Face::Arabic;
+        case Script::Japanese:
+            return Face::Japanese;
+        case Script::Chinese:
+            return Face::Chinese;
+        default:
+            return Face::Latin;
         }
     }
 
@@ -220,8 +236,10 @@ private:
         for (size_t i = 0; i < text.size(); ++i) {
             Face f = faceFor(text[i], primary, w, px);
             // Spaces and marks keep the font of the run they sit in.
-            bool neutral = text[i] == U' ' || (types[i] & FRIBIDI_MASK_NEUTRAL) || (types[i] & FRIBIDI_MASK_WEAK);
-            if (!runs.empty() && runLevels.back() == levels[i] && (runs.back().face == f || (neutral && f != Face::Arabic && !isCjkChar(text[i])))) {
+            bool neutral =
+                text[i] == U' ' || (types[i] & FRIBIDI_MASK_NEUTRAL) || (types[i] & FRIBIDI_MASK_WEAK);
+            if (!runs.empty() && runLevels.back() == levels[i] &&
+                (runs.back().face == f || (neutral && f != Face::Arabic && !isCjkChar(text[i])))) {
                 runs.back().text.push_back(text[i]);
                 continue;
             }
@@ -242,7 +260,8 @@ private:
                     continue;
                 }
                 size_t j = i;
-                while (j < runs.size() && runLevels[j] >= level) ++j;
+                while (j < runs.size() && runLevels[j] >= level)
+                    ++j;
                 std::reverse(runs.begin() + long(i), runs.begin() + long(j));
                 std::reverse(runLevels.begin() + long(i), runLevels.begin() + long(j));
                 i = j;
@@ -258,9 +277,9 @@ private:
 
     struct Layout {
         std::vector<Line> lines;
-        std::vector<Face> faces;  // used, for vertical metrics
+        std::vector<Face> faces; // used, for vertical metrics
         TextMetrics metrics;
-        int ascent = 0;  // of the tallest font used: the baseline's distance below a line's top
+        int ascent = 0; // of the tallest font used: the baseline's distance below a line's top
         bool ok = false;
     };
 
@@ -290,7 +309,8 @@ private:
         used[size_t(primary)] = true;
         for (const auto& l : lines) {
             out.lines.push_back(buildLine(l, base, primary, weight, px));
-            for (const Run& r : out.lines.back().runs) used[size_t(r.face)] = true;
+            for (const Run& r : out.lines.back().runs)
+                used[size_t(r.face)] = true;
         }
         int ascent = 0, descent = 0;
         for (int f = 0; f < 4; ++f) {
@@ -305,7 +325,8 @@ private:
         out.metrics.lineHeight = float(lineHeight);
         out.metrics.lines = text.empty() ? 0 : int(out.lines.size());
         int maxWidth = 0;
-        for (const Line& l : out.lines) maxWidth = std::max(maxWidth, l.width);
+        for (const Line& l : out.lines)
+            maxWidth = std::max(maxWidth, l.width);
         out.metrics.width = float(maxWidth);
         out.metrics.height = float(lineHeight * out.metrics.lines);
         out.ok = true;
@@ -342,14 +363,15 @@ private:
         int ascent = l.ascent;
         for (size_t li = 0; li < l.lines.size(); ++li) {
             const Line& line = l.lines[li];
-            int x = style.align == TextAlign::Center ? (w - line.width) / 2
+            int x = style.align == TextAlign::Center  ? (w - line.width) / 2
                     : style.align == TextAlign::Right ? w - line.width
                                                       : 0;
             int top = int(li) * lineHeight;
             for (const Run& r : line.runs) {
                 TTF_Font* f = font(r.face, style.weight, px);
                 if (!f || r.text.empty()) continue;
-                if (r.face == Face::Arabic) TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+                if (r.face == Face::Arabic)
+                    TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
                 std::string s = encodeUtf8(shapedText(r));
                 SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
                 if (surf) {
@@ -389,7 +411,7 @@ private:
     FontPaths mPaths;
     bool mBroken = false;
     bool mOwnsTtf = false;
-    std::map<int, TTF_Font*> mFonts;  // includes fallbacks that alias other entries
+    std::map<int, TTF_Font*> mFonts; // includes fallbacks that alias other entries
     std::vector<TTF_Font*> mOwned;
     std::set<int> mWarned;
     std::unordered_map<std::string, Entry> mCache;
@@ -398,8 +420,10 @@ private:
     NullTextShaper mFallback;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<TextShaper> createTextShaper(const FontPaths& fonts) { return std::make_unique<SdlTextShaper>(fonts); }
+std::unique_ptr<TextShaper> createTextShaper(const FontPaths& fonts) {
+    return std::make_unique<SdlTextShaper>(fonts);
+}
 
-}  // namespace engine::platform
+} // namespace engine::platform

@@ -37,7 +37,8 @@ std::optional<std::pair<int, int>> parseWindowSize(std::string_view text) {
     return std::pair{*w, *h};
 }
 
-std::string parseWindowArgs(const std::vector<std::string>& args, WindowOptions& o, std::vector<std::string>* rest) {
+std::string parseWindowArgs(const std::vector<std::string>& args, WindowOptions& o,
+                            std::vector<std::string>* rest) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string_view flag) -> std::optional<std::string> {
@@ -85,63 +86,106 @@ Key keyFromScancode(SDL_Scancode sc) {
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return Key(int(Key::Num1) + (sc - SDL_SCANCODE_1));
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return Key(int(Key::F1) + (sc - SDL_SCANCODE_F1));
     switch (sc) {
-        case SDL_SCANCODE_0: return Key::Num0;
-        case SDL_SCANCODE_UP: return Key::Up;
-        case SDL_SCANCODE_DOWN: return Key::Down;
-        case SDL_SCANCODE_LEFT: return Key::Left;
-        case SDL_SCANCODE_RIGHT: return Key::Right;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_RETURN: return Key::Return;
-        case SDL_SCANCODE_KP_ENTER: return Key::KeypadEnter;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-        case SDL_SCANCODE_LALT: return Key::LeftAlt;
-        case SDL_SCANCODE_RALT: return Key::RightAlt;
-        case SDL_SCANCODE_PAUSE: return Key::Pause;
-        case SDL_SCANCODE_AC_BACK: return Key::Escape;  // the phone's back button
-        default: return Key::Unknown;
+    case SDL_SCANCODE_0:
+        return Key::Num0;
+    case SDL_SCANCODE_UP:
+        return Key::Up;
+    case SDL_SCANCODE_DOWN:
+        return Key::Down;
+    case SDL_SCANCODE_LEFT:
+        return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+        return Key::Right;
+    case SDL_SCANCODE_SPACE:
+        return Key::Space;
+    case SDL_SCANCODE_RETURN:
+        return Key::Return;
+    case SDL_SCANCODE_KP_ENTER:
+        return Key::KeypadEnter;
+    case SDL_SCANCODE_ESCAPE:
+        return Key::Escape;
+    case SDL_SCANCODE_TAB:
+        return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+        return Key::Backspace;
+    case SDL_SCANCODE_LSHIFT:
+        return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+        return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+        return Key::LeftCtrl;
+    case SDL_SCANCODE_RCTRL:
+        return Key::RightCtrl;
+    case SDL_SCANCODE_LALT:
+        return Key::LeftAlt;
+    case SDL_SCANCODE_RALT:
+        return Key::RightAlt;
+    case SDL_SCANCODE_PAUSE:
+        return Key::Pause;
+    case SDL_SCANCODE_AC_BACK:
+        return Key::Escape; // the phone's back button
+    default:
+        return Key::Unknown;
     }
 }
 
 std::optional<GamepadButton> padButton(Uint8 b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
-        case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
-        case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
-        case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
-        case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
-        case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Guide;
-        case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DpadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DpadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DpadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DpadRight;
-        default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+        return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+        return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+        return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+        return GamepadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+        return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return GamepadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return GamepadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return GamepadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return GamepadButton::DpadRight;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<GamepadAxis> padAxis(Uint8 a) {
     switch (a) {
-        case SDL_CONTROLLER_AXIS_LEFTX: return GamepadAxis::LeftX;
-        case SDL_CONTROLLER_AXIS_LEFTY: return GamepadAxis::LeftY;
-        case SDL_CONTROLLER_AXIS_RIGHTX: return GamepadAxis::RightX;
-        case SDL_CONTROLLER_AXIS_RIGHTY: return GamepadAxis::RightY;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return GamepadAxis::TriggerLeft;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return GamepadAxis::TriggerRight;
-        default: return std::nullopt;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return GamepadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return GamepadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+        return GamepadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+        return GamepadAxis::RightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        return GamepadAxis::TriggerLeft;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        return GamepadAxis::TriggerRight;
+    default:
+        return std::nullopt;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Window
@@ -160,13 +204,14 @@ struct Window::Impl {
     int drawW = 0, drawH = 0;
     Uint64 startTicks = 0;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
-    std::unordered_map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id
+    std::unordered_map<SDL_FingerID, int> fingers; // SDL finger -> pointer id
     int nextFinger = 1;
 
     ~Impl() {
         renderer.reset();
         text.reset();
-        for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+        for (auto& [id, pad] : pads)
+            SDL_GameControllerClose(pad);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (ownsPads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -198,13 +243,15 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
 
     if (!options.videoDriver.empty()) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str(), SDL_HINT_OVERRIDE);
-    } else if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    } else if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+               !std::getenv("WAYLAND_DISPLAY")) {
         log::info("window: no display found; rendering offscreen");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot start SDL video: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("cannot start SDL video: ") + SDL_GetError());
     impl->ownsVideo = true;
     impl->ownsPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!impl->ownsPads) log::info("window: no gamepad support: {}", SDL_GetError());
@@ -224,7 +271,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(options.width, 64), std::max(options.height, 64), flags);
     if (!impl->window && options.msaaSamples > 0) {
-        log::warn("window: no {}x multisampling here ({}); trying without", options.msaaSamples, SDL_GetError());
+        log::warn("window: no {}x multisampling here ({}); trying without", options.msaaSamples,
+                  SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
         impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -233,7 +281,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     if (!impl->window) return fail(std::string("cannot open a window: ") + SDL_GetError());
     impl->fullscreen = options.fullscreen;
     impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context) return fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+    if (!impl->context)
+        return fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(impl->window, impl->context);
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
         log::info("window: vsync is not available: {}", SDL_GetError());
@@ -259,120 +308,137 @@ WindowEvents Window::pumpEvents(input::InputState& in) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-            case SDL_APP_TERMINATING: s.quit = out.quit = true; break;
-            case SDL_KEYDOWN:
-                if (!e.key.repeat) in.keyDown(keyFromScancode(e.key.keysym.scancode));
-                break;
-            case SDL_KEYUP: in.keyUp(keyFromScancode(e.key.keysym.scancode)); break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                    in.pointerDown(input::kMousePointerId, s.toPixels(float(e.button.x), float(e.button.y)));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                    in.pointerUp(input::kMousePointerId, s.toPixels(float(e.button.x), float(e.button.y)));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID)
-                    in.pointerMove(input::kMousePointerId, s.toPixels(float(e.motion.x), float(e.motion.y)));
-                break;
-            case SDL_FINGERDOWN: {
-                int id = s.nextFinger++;
-                if (s.nextFinger > 1000000) s.nextFinger = 1;
-                s.fingers[e.tfinger.fingerId] = id;
-                in.pointerDown(id, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)}, true);
-                break;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            s.quit = out.quit = true;
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) in.keyDown(keyFromScancode(e.key.keysym.scancode));
+            break;
+        case SDL_KEYUP:
+            in.keyUp(keyFromScancode(e.key.keysym.scancode));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                in.pointerDown(input::kMousePointerId, s.toPixels(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                in.pointerUp(input::kMousePointerId, s.toPixels(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                in.pointerMove(input::kMousePointerId, s.toPixels(float(e.motion.x), float(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN: {
+            int id = s.nextFinger++;
+            if (s.nextFinger > 1000000) s.nextFinger = 1;
+            s.fingers[e.tfinger.fingerId] = id;
+            in.pointerDown(id, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)}, true);
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            auto it = s.fingers.find(e.tfinger.fingerId);
+            if (it != s.fingers.end())
+                in.pointerMove(it->second, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)});
+            break;
+        }
+        case SDL_FINGERUP: {
+            auto it = s.fingers.find(e.tfinger.fingerId);
+            if (it != s.fingers.end()) {
+                in.pointerUp(it->second, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)});
+                s.fingers.erase(it);
             }
-            case SDL_FINGERMOTION: {
-                auto it = s.fingers.find(e.tfinger.fingerId);
-                if (it != s.fingers.end())
-                    in.pointerMove(it->second, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)});
-                break;
-            }
-            case SDL_FINGERUP: {
-                auto it = s.fingers.find(e.tfinger.fingerId);
-                if (it != s.fingers.end()) {
-                    in.pointerUp(it->second, {e.tfinger.x * float(s.drawW), e.tfinger.y * float(s.drawH)});
-                    s.fingers.erase(it);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_IsGameController(e.cdevice.which)) {
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    s.pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                    log::info("input: gamepad '{}' connected", SDL_GameControllerName(pad));
                 }
-                break;
             }
-            case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_IsGameController(e.cdevice.which)) {
-                    if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-                        s.pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
-                        log::info("input: gamepad '{}' connected", SDL_GameControllerName(pad));
-                    }
-                }
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED: {
-                auto it = s.pads.find(e.cdevice.which);
-                if (it != s.pads.end()) {
-                    SDL_GameControllerClose(it->second);
-                    s.pads.erase(it);
-                    in.gamepadDisconnected();
-                }
-                break;
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = s.pads.find(e.cdevice.which);
+            if (it != s.pads.end()) {
+                SDL_GameControllerClose(it->second);
+                s.pads.erase(it);
+                in.gamepadDisconnected();
             }
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                if (auto b = padButton(e.cbutton.button)) in.gamepadButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (auto a = padAxis(e.caxis.axis)) {
-                    float v = float(e.caxis.value) / (e.caxis.value < 0 ? 32768.0f : 32767.0f);
-                    in.gamepadAxis(*a, v);
-                }
-                break;
-            case SDL_SENSORUPDATE: {
-                SDL_Sensor* sensor = SDL_SensorFromInstanceID(e.sensor.which);
-                if (sensor && SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL)
-                    in.setTilt(e.sensor.data[0] / SDL_STANDARD_GRAVITY);
-                break;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (auto b = padButton(e.cbutton.button))
+                in.gamepadButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (auto a = padAxis(e.caxis.axis)) {
+                float v = float(e.caxis.value) / (e.caxis.value < 0 ? 32768.0f : 32767.0f);
+                in.gamepadAxis(*a, v);
             }
-            case SDL_APP_WILLENTERBACKGROUND:
+            break;
+        case SDL_SENSORUPDATE: {
+            SDL_Sensor* sensor = SDL_SensorFromInstanceID(e.sensor.which);
+            if (sensor && SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL)
+                in.setTilt(e.sensor.data[0] / SDL_STANDARD_GRAVITY);
+            break;
+        }
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (s.focus) {
+                s.focus = false;
+                out.focusLost = true;
+                in.releaseAll();
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
                 if (s.focus) {
                     s.focus = false;
                     out.focusLost = true;
                     in.releaseAll();
                 }
                 break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        if (s.focus) {
-                            s.focus = false;
-                            out.focusLost = true;
-                            in.releaseAll();
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        if (!s.focus) {
-                            s.focus = true;
-                            out.focusGained = true;
-                        }
-                        break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED:
-                        s.updateSize();
-                        out.resized = true;
-                        break;
-                    case SDL_WINDOWEVENT_CLOSE: s.quit = out.quit = true; break;
-                    default: break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!s.focus) {
+                    s.focus = true;
+                    out.focusGained = true;
                 }
                 break;
-            default: break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                s.updateSize();
+                out.resized = true;
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                s.quit = out.quit = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
         }
     }
     if (s.options.fullscreenKey && in.pressed(input::Action::FullscreenToggle)) toggleFullscreen();
     return out;
 }
 
-bool Window::quitRequested() const { return mImpl->quit; }
-void Window::requestQuit() { mImpl->quit = true; }
-void Window::clearQuitRequest() { mImpl->quit = false; }
-bool Window::hasFocus() const { return mImpl->focus; }
+bool Window::quitRequested() const {
+    return mImpl->quit;
+}
+void Window::requestQuit() {
+    mImpl->quit = true;
+}
+void Window::clearQuitRequest() {
+    mImpl->quit = false;
+}
+bool Window::hasFocus() const {
+    return mImpl->focus;
+}
 
 void Window::setFullscreen(bool fullscreen) {
     if (fullscreen == mImpl->fullscreen) return;
@@ -384,16 +450,26 @@ void Window::setFullscreen(bool fullscreen) {
     mImpl->updateSize();
 }
 
-bool Window::isFullscreen() const { return mImpl->fullscreen; }
+bool Window::isFullscreen() const {
+    return mImpl->fullscreen;
+}
 
 void Window::setVsync(bool on) {
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) log::info("window: cannot change vsync: {}", SDL_GetError());
 }
 
-int Window::width() const { return mImpl->drawW; }
-int Window::height() const { return mImpl->drawH; }
-render::Renderer& Window::renderer() { return *mImpl->renderer; }
-render::TextShaper& Window::textShaper() { return *mImpl->text; }
+int Window::width() const {
+    return mImpl->drawW;
+}
+int Window::height() const {
+    return mImpl->drawH;
+}
+render::Renderer& Window::renderer() {
+    return *mImpl->renderer;
+}
+render::TextShaper& Window::textShaper() {
+    return *mImpl->text;
+}
 
 void Window::present() {
     SDL_GL_SwapWindow(mImpl->window);
@@ -435,7 +511,7 @@ void push(SDL_Event& e) {
     SDL_PushEvent(&e);
 }
 
-}  // namespace
+} // namespace
 
 void pushKeyEvent(input::Key key, bool down) {
     SDL_Event e{};
@@ -469,7 +545,9 @@ void pushMouseMotionEvent(Vec2 p) {
 
 void pushFingerEvent(int64_t finger, Vec2 n, FingerPhase phase) {
     SDL_Event e{};
-    e.type = phase == FingerPhase::Down ? SDL_FINGERDOWN : phase == FingerPhase::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.type = phase == FingerPhase::Down   ? SDL_FINGERDOWN
+             : phase == FingerPhase::Move ? SDL_FINGERMOTION
+                                          : SDL_FINGERUP;
     e.tfinger.fingerId = finger;
     e.tfinger.x = n.x;
     e.tfinger.y = n.y;
@@ -506,6 +584,6 @@ void pushQuitEvent() {
     push(e);
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace engine::platform
+} // namespace engine::platform

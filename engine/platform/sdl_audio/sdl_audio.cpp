@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +39,7 @@ struct MixerFormat {
 // that its volume and panning are set before it starts. The device decides when a voice
 // ends; a channel that ran dry a little earlier stays ours until then.
 class MixerBackend final : public audio::AudioBackend {
-public:
+  public:
     MixerBackend(MixerFormat format, int voices) : mFormat(format), mId(sNextBackendId++) {
         mOwner.assign(std::size_t(Mix_AllocateChannels(std::clamp(voices, 1, kMaxVoices))), 0);
     }
@@ -98,7 +98,7 @@ public:
                 // The mixer cannot extend a running play: restart one started this frame,
                 // otherwise continue looping from the moment the current pass runs out.
                 if (v->playingLooped && Mix_Playing(v->channel)) {
-                    Mix_ExpireChannel(v->channel, 0);  // cancels an earlier loop-off
+                    Mix_ExpireChannel(v->channel, 0); // cancels an earlier loop-off
                 } else if (v->fresh) {
                     v->params = params;
                     Mix_HaltChannel(v->channel);
@@ -148,7 +148,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Voice {
         Mix_Chunk* chunk = nullptr;
         int channel = -1;
@@ -156,9 +156,9 @@ private:
         double seconds = 0;
         double elapsed = 0;
         bool paused = false;
-        bool fresh = true;  // started since the last update
+        bool fresh = true; // started since the last update
         bool loopAfterPass = false;
-        bool playingLooped = false;  // the channel was started to repeat forever
+        bool playingLooped = false; // the channel was started to repeat forever
     };
 
     Voice* find(VoiceId id) {
@@ -166,17 +166,21 @@ private:
         return it == mVoices.end() ? nullptr : &it->second;
     }
 
-    static int toVolume(float gain) { return int(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+    static int toVolume(float gain) {
+        return int(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    }
 
     // Constant-power panning, normalised so a centred voice plays at full level; a fully
     // panned voice keeps a little of the far side so it never vanishes from one ear.
     static void applyPan(int channel, float pan) {
         if (std::fabs(pan) < 0.01f) {
-            Mix_SetPanning(channel, 255, 255);  // removes the panning effect
+            Mix_SetPanning(channel, 255, 255); // removes the panning effect
             return;
         }
         float angle = (std::clamp(pan, -1.0f, 1.0f) * 0.8f + 1.0f) * std::numbers::pi_v<float> / 4.0f;
-        auto side = [](float g) { return Uint8(std::lround(std::min(1.0f, g * std::numbers::sqrt2_v<float>) * 255.0f)); };
+        auto side = [](float g) {
+            return Uint8(std::lround(std::min(1.0f, g * std::numbers::sqrt2_v<float>) * 255.0f));
+        };
         Mix_SetPanning(channel, side(std::cos(angle)), side(std::sin(angle)));
     }
 
@@ -204,7 +208,7 @@ private:
 
     MixerFormat mFormat;
     std::uint32_t mId;
-    std::vector<VoiceId> mOwner;  // channel -> voice holding it (0: free)
+    std::vector<VoiceId> mOwner; // channel -> voice holding it (0: free)
     std::unordered_map<VoiceId, Voice> mVoices;
 };
 
@@ -212,7 +216,7 @@ private:
 // library's lines about a missing card) out of the output; the reason still comes back
 // through SDL's error text.
 class QuietStderr {
-public:
+  public:
     QuietStderr() {
         std::fflush(stderr);
         mSaved = dup(STDERR_FILENO);
@@ -230,7 +234,7 @@ public:
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
+  private:
     int mSaved = -1;
 };
 
@@ -249,7 +253,7 @@ bool tryOpen(const SdlAudioConfig& config, std::string& error) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<audio::AudioDevice> openSdlAudio(const SdlAudioConfig& config) {
     if (sMixerOpen) {
@@ -281,9 +285,9 @@ std::unique_ptr<audio::AudioDevice> openSdlAudio(const SdlAudioConfig& config) {
     if (!fallback.empty())
         log::info("audio: no sound device ({}); mixing on the '{}' driver", fallback, driver ? driver : "?");
     else
-        log::info("audio: SDL_mixer on the '{}' driver, {} Hz, {} channels", driver ? driver : "?", format.frequency,
-                  format.channels);
+        log::info("audio: SDL_mixer on the '{}' driver, {} Hz, {} channels", driver ? driver : "?",
+                  format.frequency, format.channels);
     return std::make_unique<audio::AudioDevice>(std::make_unique<MixerBackend>(format, config.voices));
 }
 
-}  // namespace engine::platform
+} // namespace engine::platform

@@ -18,10 +18,10 @@
 namespace engine::platform {
 
 struct SdlAudioConfig {
-    int frequency = 44100;  // Hz
-    int channels = 2;       // output channels: 1 or 2
-    int bufferFrames = 1024;  // mixer buffer; 1024 frames is 23 ms of latency at 44.1 kHz
-    int voices = 32;          // voices mixed at once; grows on demand up to 256
+    int frequency = 44100;   // Hz
+    int channels = 2;        // output channels: 1 or 2
+    int bufferFrames = 1024; // mixer buffer; 1024 frames is 23 ms of latency at 44.1 kHz
+    int voices = 32;         // voices mixed at once; grows on demand up to 256
     // Driver tried when the system's default fails (e.g. no sound card); empty for none.
     std::string fallbackDriver = "dummy";
 };
@@ -32,4 +32,4 @@ struct SdlAudioConfig {
 // left alone).
 std::unique_ptr<audio::AudioDevice> openSdlAudio(const SdlAudioConfig& config = {});
 
-}  // namespace engine::platform
+} // namespace engine::platform

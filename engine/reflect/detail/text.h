@@ -78,14 +78,21 @@ inline bool floatFromJsonNumber(const nlohmann::json& j, float& out) {
 }
 
 inline bool parseBoolText(std::string_view s, bool& out) {
-    if (s == "true" || s == "True" || s == "1") out = true;
-    else if (s == "false" || s == "False" || s == "0") out = false;
-    else return false;
+    if (s == "true" || s == "True" || s == "1")
+        out = true;
+    else if (s == "false" || s == "False" || s == "0")
+        out = false;
+    else
+        return false;
     return true;
 }
 
-inline std::string floatText(double v) { return fmt::format("{}", v); }
+inline std::string floatText(double v) {
+    return fmt::format("{}", v);
+}
 
-inline const char* jsonTypeName(const nlohmann::json& j) { return j.type_name(); }
+inline const char* jsonTypeName(const nlohmann::json& j) {
+    return j.type_name();
+}
 
-}  // namespace engine::reflect::detail
+} // namespace engine::reflect::detail

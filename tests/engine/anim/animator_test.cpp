@@ -10,9 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 using namespace engine;
 using namespace engine::anim;
@@ -21,7 +21,7 @@ namespace {
 
 // Receives animation events and carries fields that tracks can drive.
 class Probe : public Component {
-public:
+  public:
     Color color = Color::white();
     float fill = 0;
     std::vector<std::string> calls;
@@ -34,7 +34,7 @@ std::filesystem::path tempDir() {
 }
 
 class AnimatorTest : public ::testing::Test {
-protected:
+  protected:
     AnimatorTest() {
         registerEngineTypes();
         registerAnimTypes(world.assets(), tempDir() / "animations");
@@ -53,7 +53,8 @@ protected:
         return c;
     }
     void frames(int n, float dt = 0.1f) {
-        for (int i = 0; i < n; ++i) world.step(dt);
+        for (int i = 0; i < n; ++i)
+            world.step(dt);
     }
 
     World world;
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(AnimatorTest, TriggerMovesToItsStateAndTheClipIsApplied) {
     GameObject* barrier = world.createObject("Barrier");
-    barrier->transform().setLocalEulerAngles({0, 90, 0});  // the authored pose the ready-made clip builds on
+    barrier->transform().setLocalEulerAngles({0, 90, 0}); // the authored pose the ready-made clip builds on
     auto* a = barrier->addComponent<Animator>();
     a->states = {{"Closed", {}, 1}, {"Open", ClipRef(builtinClip("barrier_open"), "barrier_open"), 1}};
     a->transitions = {{.from = "Closed", .to = "Open", .trigger = "moveBarrier"}};
@@ -72,10 +73,11 @@ TEST_F(AnimatorTest, TriggerMovesToItsStateAndTheClipIsApplied) {
     a->setTrigger("moveBarrier");
     frames(1);
     EXPECT_EQ(a->currentStateName(), "Open");
-    EXPECT_FALSE(a->getBool("moveBarrier"));  // consumed by the transition
-    frames(5);                                  // halfway through the one-second clip
+    EXPECT_FALSE(a->getBool("moveBarrier")); // consumed by the transition
+    frames(5);                               // halfway through the one-second clip
     EXPECT_NEAR(a->normalizedTime(), 0.5f, 1e-4f);
-    EXPECT_LT(angle(barrier->transform().localRotation(), Quat::euler(0, 90, 0) * Quat::euler(0, 0, 40)), 0.05f);
+    EXPECT_LT(angle(barrier->transform().localRotation(), Quat::euler(0, 90, 0) * Quat::euler(0, 0, 40)),
+              0.05f);
     frames(10);
     EXPECT_FLOAT_EQ(a->normalizedTime(), 1.0f);
     Quat open = Quat::euler(0, 90, 0) * Quat::euler(0, 0, 80);
@@ -92,12 +94,12 @@ TEST_F(AnimatorTest, EventsFireOnceAtTheirTimeAndExitTimeTransitionsFollow) {
                      "events": [{"time": 0.5, "call": "Hit", "arg": 7.0}, {"time": 1, "call": "StartPlaying"}]})")),
                   1},
                  {"Done", {}, 1}};
-    a->transitions = {{.from = "CutScene", .to = "Done"}};  // no condition: at the end of the clip
+    a->transitions = {{.from = "CutScene", .to = "Done"}}; // no condition: at the end of the clip
     frames(4);
     EXPECT_TRUE(probe->calls.empty());
     frames(1);
     ASSERT_EQ(probe->calls.size(), 1u);
-    EXPECT_EQ(probe->calls[0], "Hit:7");  // the float constant reaches an int parameter
+    EXPECT_EQ(probe->calls[0], "Hit:7"); // the float constant reaches an int parameter
     frames(30);
     ASSERT_EQ(probe->calls.size(), 2u);
     EXPECT_EQ(probe->calls[1].substr(0, 16), "StartPlaying@1.0");
@@ -114,11 +116,11 @@ TEST_F(AnimatorTest, LoopingClipsWrapTheirKeysAndRepeatTheirEvents) {
                   1}};
     a->advance(0.2f);
     EXPECT_TRUE(probe->calls.empty());
-    a->advance(1.0f);  // crosses 0.25 and the loop boundary: t = 1.2
+    a->advance(1.0f); // crosses 0.25 and the loop boundary: t = 1.2
     EXPECT_EQ(probe->calls.size(), 1u);
-    EXPECT_NEAR(o->transform().localPosition().x, 2.0f, 1e-4f);  // wrapped to 0.2 of the pass
+    EXPECT_NEAR(o->transform().localPosition().x, 2.0f, 1e-4f); // wrapped to 0.2 of the pass
     EXPECT_NEAR(a->normalizedTime(), 1.2f, 1e-5f);
-    a->advance(3.0f);  // t = 4.2: passes 1.25, 2.25, 3.25 and 4.25 is still ahead
+    a->advance(3.0f); // t = 4.2: passes 1.25, 2.25, 3.25 and 4.25 is still ahead
     EXPECT_EQ(probe->calls.size(), 4u);
     EXPECT_NEAR(o->transform().localPosition().x, 2.0f, 1e-3f);
 }
@@ -156,10 +158,13 @@ TEST_F(AnimatorTest, ScaledAnimatorsHaltAtTimeScaleZeroUnscaledOnesDoNot) {
         auto* a = o->addComponent<Animator>();
         a->updateMode = c.mode;
         a->states = {
-            {"move", ClipRef::make(clip(R"({"tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [10, 0, 0]]]}]})")),
+            {"move",
+             ClipRef::make(clip(
+                 R"({"tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [10, 0, 0]]]}]})")),
              1}};
         w.time().setTimeScale(0);
-        for (int i = 0; i < 5; ++i) w.step(0.1f);
+        for (int i = 0; i < 5; ++i)
+            w.step(0.1f);
         EXPECT_NEAR(o->transform().localPosition().x, c.expectedX, 1e-4f) << int(c.mode);
     }
 }
@@ -180,7 +185,8 @@ TEST_F(AnimatorTest, UnknownNamesAreLoggedOnceAndChangeNothing) {
     log::setStderrEnabled(true);
     auto count = [&](const std::string& s) {
         size_t n = 0;
-        for (size_t p = capture.text().find(s); p != std::string::npos; p = capture.text().find(s, p + 1)) ++n;
+        for (size_t p = capture.text().find(s); p != std::string::npos; p = capture.text().find(s, p + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(count("'moveBarier'"), 1u);
@@ -203,11 +209,11 @@ TEST_F(AnimatorTest, TracksDriveColoursFieldsAndChildrenFlagsAndCanBeRelative) {
         {"path": "Three", "property": "scale", "keys": [[0, [0, 0, 0]], [1, [1, 1, 1]]],
          "ease": [[0, 0], [0.5, 1.2], [1, 1]], "relative": true}]})")),
                   1}};
-    frames(5);  // t = 0.5
-    EXPECT_NEAR(probe->color.a, 0.25f, 1e-4f);  // half of the authored alpha
+    frames(5);                                 // t = 0.5
+    EXPECT_NEAR(probe->color.a, 0.25f, 1e-4f); // half of the authored alpha
     EXPECT_EQ(probe->color.r, 1.0f);
-    EXPECT_EQ(probe->fill, 1.0f);  // a step holds until the key's time, then jumps
-    EXPECT_GT(three->transform().localScale().x, 2.0f);  // the curve overshoots: 1.2 x the authored 2
+    EXPECT_EQ(probe->fill, 1.0f);                       // a step holds until the key's time, then jumps
+    EXPECT_GT(three->transform().localScale().x, 2.0f); // the curve overshoots: 1.2 x the authored 2
     EXPECT_TRUE(three->activeSelf());
     frames(4);
     EXPECT_FALSE(three->activeSelf());
@@ -248,9 +254,9 @@ TEST_F(AnimatorTest, ConditionsOnBoolsAndNumbersChooseTransitions) {
     frames(1);
     EXPECT_EQ(a->currentStateName(), "Drive");
     a->setBool("lights", true);
-    frames(3);  // the any-state transition does not re-enter Night every frame
+    frames(3); // the any-state transition does not re-enter Night every frame
     EXPECT_EQ(a->currentStateName(), "Night");
-    EXPECT_TRUE(a->getBool("lights"));  // bools are not consumed
+    EXPECT_TRUE(a->getBool("lights")); // bools are not consumed
     a->setBool("lights", false);
     frames(1);
     EXPECT_EQ(a->currentStateName(), "Park");
@@ -259,7 +265,7 @@ TEST_F(AnimatorTest, ConditionsOnBoolsAndNumbersChooseTransitions) {
 // ---- scene data
 
 class AnimatorScenes : public AnimatorTest {
-protected:
+  protected:
     AnimatorScenes() : loader(tempDir()) {
         std::filesystem::create_directories(tempDir() / "scenes");
         std::filesystem::create_directories(tempDir() / "animations");
@@ -277,7 +283,8 @@ protected:
 };
 
 TEST_F(AnimatorScenes, ScenesNameClipFilesReadyMadeClipsOrInlineClips) {
-    write("animations/wave.json", R"({"tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 3, 0]]]}]})");
+    write("animations/wave.json",
+          R"({"tracks": [{"property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 3, 0]]]}]})");
     std::string error = load(R"({"objects": [{"name": "Flag", "components": [{"type": "Animator",
         "defaultState": "Wave",
         "states": [{"name": "Pop", "clip": "pop_in"}, {"name": "Wave", "clip": "wave"},
@@ -287,11 +294,13 @@ TEST_F(AnimatorScenes, ScenesNameClipFilesReadyMadeClipsOrInlineClips) {
     GameObject* flag = world.find("Flag");
     ASSERT_NE(flag, nullptr);
     auto* a = flag->getComponent<Animator>();
-    for (int i = 0; i < 10; ++i) world.step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        world.step(0.1f);
     EXPECT_EQ(a->currentStateName(), "Wave");
     EXPECT_NEAR(flag->transform().localPosition().y, 3.0f, 1e-4f);
     a->setTrigger("big");
-    for (int i = 0; i < 10; ++i) world.step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        world.step(0.1f);
     EXPECT_NEAR(flag->transform().localScale().x, 2.0f, 1e-4f);
 
     // A copy plays on its own and shares the clips.
@@ -303,7 +312,8 @@ TEST_F(AnimatorScenes, ScenesNameClipFilesReadyMadeClipsOrInlineClips) {
 }
 
 TEST_F(AnimatorScenes, BadAnimationDataStopsTheLoadWithWhereAndWhat) {
-    write("animations/broken.json", R"({"tracks": [{"property": "position", "keys": [[1, [0, 0, 0]], [0, [1, 1, 1]]]}]})");
+    write("animations/broken.json",
+          R"({"tracks": [{"property": "position", "keys": [[1, [0, 0, 0]], [0, [1, 1, 1]]]}]})");
     struct Case {
         const char* component;
         const char* expected;
@@ -314,14 +324,16 @@ TEST_F(AnimatorScenes, BadAnimationDataStopsTheLoadWithWhereAndWhat) {
          "Probe has no field 'colour'"},
         {R"({"type": "Animator", "states": [{"name": "A", "clip": {"tracks": [{"property": "position", "keys": [[0, 1]]}]}}]})",
          "keys[0]"},
-        {R"({"type": "Animator", "states": [{"name": "A", "clip": "broken"}]})", "keys must be in time order"},
+        {R"({"type": "Animator", "states": [{"name": "A", "clip": "broken"}]})",
+         "keys must be in time order"},
         {R"({"type": "Animator", "states": [{"name": "A", "clip": "no_such_clip"}]})", "no_such_clip"},
         {R"({"type": "Animator", "states": [{"name": "A", "clip": {"events": [{"time": 1}]}}]})", "call"},
         {R"({"type": "Animator", "transitions": [{"to": "B", "conditions": [{"parameter": "x", "mode": "Sometimes"}]}]})",
          "Sometimes"},
     };
     for (const Case& c : cases) {
-        std::string error = load(std::string(R"({"objects": [{"name": "Gate", "components": [)") + c.component + "]}]}");
+        std::string error =
+            load(std::string(R"({"objects": [{"name": "Gate", "components": [)") + c.component + "]}]}");
         EXPECT_NE(error.find("Test"), std::string::npos) << error;
         EXPECT_NE(error.find("Gate"), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
@@ -366,4 +378,4 @@ TEST_F(AnimatorScenes, AnimationTypesSurviveSaveAndLoad) {
     EXPECT_EQ(b.transitions[0].exitTime, 0.9f);
 }
 
-}  // namespace
+} // namespace

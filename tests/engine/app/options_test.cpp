@@ -14,7 +14,8 @@ namespace {
 std::optional<int> parseArgs(engine::Application& app, std::vector<std::string> args) {
     args.insert(args.begin(), "aerolane");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     return app.parse(int(argv.size()), argv.data());
 }
 
@@ -30,17 +31,29 @@ struct TempDir {
 
 std::string join(const std::vector<std::string>& args) {
     std::string s;
-    for (const std::string& a : args) s += a + " ";
+    for (const std::string& a : args)
+        s += a + " ";
     return s;
 }
 
 TEST(Options, BadOptionsStopWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--nope"}, {"--frames"}, {"--frames", "--headless"}, {"--window", "12"}, {"--window", "100x100"},
-        {"--headless=1"}, {"stray"},
+        {"--nope"},
+        {"--frames"},
+        {"--frames", "--headless"},
+        {"--window", "12"},
+        {"--window", "100x100"},
+        {"--headless=1"},
+        {"stray"},
         // Numbers must be finite and fit what they count.
-        {"--seconds", "nan"}, {"--seconds", "inf"}, {"--seconds", "-1"}, {"--at", "nan"},
-        {"--frames", "4294967296"}, {"--frames", "-1"}, {"--frames", "1.5"}, {"--seed", "99999999999999999999"},
+        {"--seconds", "nan"},
+        {"--seconds", "inf"},
+        {"--seconds", "-1"},
+        {"--at", "nan"},
+        {"--frames", "4294967296"},
+        {"--frames", "-1"},
+        {"--frames", "1.5"},
+        {"--seed", "99999999999999999999"},
         // A screenshot needs a window and a moment before the run ends.
         {"--screenshot", "x.png", "--headless"},
         {"--screenshot", "x.png", "--at", "5", "--seconds", "2"},
@@ -54,8 +67,8 @@ TEST(Options, BadOptionsStopWithStatusTwo) {
 
 TEST(Options, GoodOptionsAreReadAndTheLastOccurrenceWins) {
     engine::Application app("aerolane");
-    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "2147483647", "--seconds", "1.5", "--screenshot", "x.png",
-                              "--at", "1.5", "--window=800x600", "--fullscreen"}),
+    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "2147483647", "--seconds", "1.5", "--screenshot",
+                              "x.png", "--at", "1.5", "--window=800x600", "--fullscreen"}),
               std::nullopt);
     EXPECT_EQ(app.options().frames, 2147483647);
     EXPECT_FLOAT_EQ(app.options().seconds, 1.5f);
@@ -107,9 +120,9 @@ TEST(Options, ScriptWithoutOptionsLineAddsNothing) {
 TEST(Options, ScriptOptionsLineRefusesFileAndCommandOptions) {
     std::filesystem::path script = std::filesystem::temp_directory_path() /
                                    ("aerolane_options_refused_" + std::to_string(::getpid()) + ".txt");
-    for (const char* line : {"# options: --level 1 --screenshot /tmp/x.png", "# options: --data-dir /",
-                             "# options: --data-dir=/etc", "# options: store delete Gold",
-                             "# options: --level --screenshot"}) {
+    for (const char* line :
+         {"# options: --level 1 --screenshot /tmp/x.png", "# options: --data-dir /",
+          "# options: --data-dir=/etc", "# options: store delete Gold", "# options: --level --screenshot"}) {
         std::ofstream(script) << line << "\nframes 1\n";
         engine::Application app("aerolane");
         EXPECT_EQ(parseArgs(app, {"--script", script.string()}), 2) << line;
@@ -134,4 +147,4 @@ TEST(Options, ScriptFromAPipeIsReadOnce) {
     EXPECT_EQ(app.options().scriptText, text);
 }
 
-}  // namespace
+} // namespace

@@ -39,14 +39,16 @@ struct RecordingBackend : AudioBackend {
         if (!f) return {nullptr, error};
         return {std::make_shared<AudioClip>(name, *f), {}};
     }
-    void startVoice(VoiceId id, const AudioClip& c, const VoiceParams& p) override { (*voices)[id] = {p, false, false, c.name()}; }
+    void startVoice(VoiceId id, const AudioClip& c, const VoiceParams& p) override {
+        (*voices)[id] = {p, false, false, c.name()};
+    }
     void changeVoice(VoiceId id, const VoiceParams& p) override { (*voices)[id].params = p; }
     void pauseVoice(VoiceId id, bool paused) override { (*voices)[id].paused = paused; }
     void stopVoice(VoiceId id) override { (*voices)[id].stopped = true; }
 };
 
 class AudioDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log::setStderrEnabled(false);
         device = std::make_unique<AudioDevice>(std::make_unique<RecordingBackend>(&voices));
@@ -59,7 +61,8 @@ protected:
     // Voices the back-end was told to start and has not been told to stop.
     int sounding() const {
         int n = 0;
-        for (auto& [id, v] : voices) n += v.stopped ? 0 : 1;
+        for (auto& [id, v] : voices)
+            n += v.stopped ? 0 : 1;
         return n;
     }
 
@@ -125,7 +128,7 @@ TEST_F(AudioDeviceTest, OneShotsOverlapWithEachOtherAndTheClip) {
     EXPECT_EQ(device->voiceCount(), 3u);
     EXPECT_TRUE(device->isPlaying(s));
     EXPECT_FLOAT_EQ(voices.rbegin()->second.params.gain, 0.5f);
-    device->update(0.2);  // the first one-shot is done at 0.25 s
+    device->update(0.2); // the first one-shot is done at 0.25 s
     EXPECT_EQ(device->oneShotCount(s), 1);
     device->update(0.1);
     EXPECT_EQ(device->oneShotCount(s), 0);
@@ -141,12 +144,13 @@ TEST_F(AudioDeviceTest, StopEndsClipAndOneShotsPauseHoldsThem) {
     device->pause(s);
     EXPECT_TRUE(device->isPaused(s));
     EXPECT_FALSE(device->isPlaying(s));
-    device->update(5.0);  // nothing advances while paused
+    device->update(5.0); // nothing advances while paused
     EXPECT_NEAR(device->time(s), 0.1, 1e-9);
     EXPECT_EQ(device->oneShotCount(s), 1);
-    for (auto& [id, v] : voices) EXPECT_TRUE(v.paused);
+    for (auto& [id, v] : voices)
+        EXPECT_TRUE(v.paused);
 
-    device->play(s);  // resumes where it was
+    device->play(s); // resumes where it was
     EXPECT_TRUE(device->isPlaying(s));
     EXPECT_NEAR(device->time(s), 0.1, 1e-9);
     device->update(0.2);
@@ -157,7 +161,7 @@ TEST_F(AudioDeviceTest, StopEndsClipAndOneShotsPauseHoldsThem) {
     EXPECT_FALSE(device->isPlaying(s));
     EXPECT_EQ(device->oneShotCount(s), 0);
     EXPECT_EQ(sounding(), 0);
-    device->play(s);  // after stop, from the start
+    device->play(s); // after stop, from the start
     EXPECT_EQ(device->time(s), 0.0);
 }
 
@@ -181,7 +185,7 @@ TEST_F(AudioDeviceTest, MuteSilencesItsBusOnlyAndKeepsTime) {
     device->setMuted(Bus::Effects, true);
     device->playOneShot(sfx, quarter);
     EXPECT_EQ(voices.rbegin()->second.params.gain, 0.0f);
-    EXPECT_EQ(device->oneShotCount(sfx), 1);  // still tracked, only silent
+    EXPECT_EQ(device->oneShotCount(sfx), 1); // still tracked, only silent
     EXPECT_TRUE(device->muted(Bus::Effects));
     EXPECT_FALSE(device->muted(Bus::Music));
 }
@@ -193,7 +197,7 @@ TEST_F(AudioDeviceTest, MusicSourceLoopsSwapsClipAndSurvivesDestroy) {
     device->play(music);
     device->update(1.0);
     EXPECT_TRUE(device->isPlaying(music));
-    device->setClip(music, oneSecond);  // swapping stops the old track
+    device->setClip(music, oneSecond); // swapping stops the old track
     EXPECT_FALSE(device->isPlaying(music));
     device->play(music);
     EXPECT_EQ(device->clip(music), oneSecond);
@@ -217,16 +221,17 @@ TEST_F(AudioDeviceTest, StaleAndNullIdsAreIgnored) {
     EXPECT_EQ(reused.index, s.index);
     EXPECT_FALSE(device->isValid(s));
     EXPECT_TRUE(device->isValid(reused));
-    EXPECT_FALSE(device->play(reused));  // no clip
+    EXPECT_FALSE(device->play(reused)); // no clip
 }
 
 TEST_F(AudioDeviceTest, SpatialSourcesFadeAndPan) {
-    SourceId right = device->createSource({.spatial = true, .position = {10, 0, 0}, .minDistance = 2, .maxDistance = 50});
+    SourceId right =
+        device->createSource({.spatial = true, .position = {10, 0, 0}, .minDistance = 2, .maxDistance = 50});
     device->playOneShot(right, oneSecond);
     const VoiceParams& p = voices.rbegin()->second.params;
     EXPECT_NEAR(p.gain, distanceGain(10, 2, 50), 1e-6);
     EXPECT_NEAR(p.pan, 1.0f, 1e-5);
-    device->setListener({10, 0, -5}, {0, 0, 1});  // the source is straight ahead
+    device->setListener({10, 0, -5}, {0, 0, 1}); // the source is straight ahead
     EXPECT_NEAR(voices.rbegin()->second.params.pan, 0.0f, 1e-5);
     EXPECT_NEAR(voices.rbegin()->second.params.gain, 1.0f * distanceGain(5, 2, 50), 1e-6);
     device->setPosition(right, {10, 0, 100});
@@ -239,7 +244,9 @@ TEST_F(AudioDeviceTest, SpatialSourcesFadeAndPan) {
 }
 
 TEST(DistanceGain, Table) {
-    struct Case { float d, min, max, gain; };
+    struct Case {
+        float d, min, max, gain;
+    };
     for (Case c : {Case{0, 2, 50, 1}, Case{2, 2, 50, 1}, Case{4, 2, 50, 0.5f * (1 - 2.0f / 48)},
                    Case{50, 2, 50, 0}, Case{500, 2, 50, 0}, Case{NAN, 2, 50, 1}})
         EXPECT_NEAR(distanceGain(c.d, c.min, c.max), c.gain, 1e-6) << "distance " << c.d;
@@ -310,12 +317,17 @@ std::vector<std::uint8_t> wavWith(std::uint16_t format, std::uint16_t bits, std:
 }
 
 TEST(Wav, DecodesOtherSampleEncodings) {
-    struct Case { const char* what; std::uint16_t format, bits; std::vector<std::uint8_t> data; std::int16_t first; };
+    struct Case {
+        const char* what;
+        std::uint16_t format, bits;
+        std::vector<std::uint8_t> data;
+        std::int16_t first;
+    };
     std::vector<Case> cases = {
         {"8-bit", 1, 8, {0xff, 0x80}, 127 << 8},
         {"24-bit", 1, 24, {0x00, 0x00, 0x80, 0x00, 0x00, 0x40}, -32768},
         {"32-bit", 1, 32, {0x00, 0x00, 0x00, 0x40}, 16384},
-        {"float", 3, 32, {0x00, 0x00, 0x00, 0x3f}, 16384},  // 0.5f
+        {"float", 3, 32, {0x00, 0x00, 0x00, 0x3f}, 16384}, // 0.5f
         {"float NaN", 3, 32, {0x00, 0x00, 0xc0, 0x7f}, 0},
     };
     for (const Case& c : cases) {
@@ -328,7 +340,11 @@ TEST(Wav, DecodesOtherSampleEncodings) {
 
 TEST(Wav, RejectsDamagedFilesWithAReason) {
     std::vector<std::uint8_t> good = encodeWav(tone(0.01));
-    struct Case { const char* what; std::vector<std::uint8_t> bytes; const char* reason; };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
     std::vector<Case> cases = {
         {"empty", {}, "not a RIFF"},
         {"no data chunk", std::vector<std::uint8_t>(good.begin(), good.begin() + 36), "no data chunk"},
@@ -352,14 +368,16 @@ TEST(Wav, RejectsDamagedFilesWithAReason) {
 std::vector<std::uint8_t> tinyOgg(std::uint8_t channels, std::uint32_t rate, std::uint64_t frames) {
     std::vector<std::uint8_t> b = {'O', 'g', 'g', 'S', 0, 2};
     b.resize(26, 0);
-    b.push_back(1);   // one segment
-    b.push_back(30);  // of 30 bytes
+    b.push_back(1);  // one segment
+    b.push_back(30); // of 30 bytes
     std::vector<std::uint8_t> id = {1, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, channels};
-    for (int i = 0; i < 4; ++i) id.push_back(std::uint8_t(rate >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        id.push_back(std::uint8_t(rate >> (8 * i)));
     id.resize(30, 0);
     b.insert(b.end(), id.begin(), id.end());
     std::vector<std::uint8_t> last = {'O', 'g', 'g', 'S', 0, 4};
-    for (int i = 0; i < 8; ++i) last.push_back(std::uint8_t(frames >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        last.push_back(std::uint8_t(frames >> (8 * i)));
     last.resize(28, 0);
     b.insert(b.end(), last.begin(), last.end());
     return b;
@@ -383,4 +401,4 @@ TEST(ProbeClip, ReadsWavAndOggLengths) {
     EXPECT_NE(error.find("not Vorbis"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -18,11 +18,11 @@ const char* kCameraObjects = R"(,
   {"name": "Rig", "components": [{"type": "CarCamera"}]})";
 
 class CameraScene : public ::testing::Test, public tests::CarScene {
-protected:
+  protected:
     CameraScene() : CarScene(kCameraObjects, &registerCameraTypes) {}
 };
 
-}  // namespace
+} // namespace
 
 TEST(CameraRig, SwitchesModesWithoutAJump) {
     CameraRig camera;
@@ -32,9 +32,10 @@ TEST(CameraRig, SwitchesModesWithoutAJump) {
         car += velocity * kFrame;
         return camera.update(kFrame, car, {});
     };
-    for (int i = 0; i < 120; ++i) frame();
+    for (int i = 0; i < 120; ++i)
+        frame();
     CameraPose chase = camera.pose();
-    EXPECT_LT(chase.position.z, car.z - 5.0f);  // behind
+    EXPECT_LT(chase.position.z, car.z - 5.0f); // behind
     EXPECT_NEAR(chase.position.y, car.y + 2.4f, 0.05f);
 
     Vec3 anchor{12, 6, car.z + 60};
@@ -50,15 +51,16 @@ TEST(CameraRig, SwitchesModesWithoutAJump) {
         last = p;
     }
     EXPECT_LT(firstStep, 0.5f);
-    EXPECT_LT(biggestStep, 3.0f);  // 60 m covered in 0.6 s, smoothly
+    EXPECT_LT(biggestStep, 3.0f); // 60 m covered in 0.6 s, smoothly
     EXPECT_EQ(camera.pose().position, anchor);
     Vec3 looking = camera.pose().rotation * Vec3::forward();
-    EXPECT_GT(dot(looking, (car - anchor).normalized()), 0.99f);  // watches the car
+    EXPECT_GT(dot(looking, (car - anchor).normalized()), 0.99f); // watches the car
 
     camera.setMode(CameraMode::Chase);
     Vec3 before = camera.pose().position;
     EXPECT_LT(distance(frame().position, before), 1.0f);
-    for (int i = 0; i < 90; ++i) frame();
+    for (int i = 0; i < 90; ++i)
+        frame();
     EXPECT_LT(camera.pose().position.z, car.z - 5.0f);
     EXPECT_NEAR(camera.pose().position.x, 0.0f, 0.05f);
 
@@ -66,7 +68,8 @@ TEST(CameraRig, SwitchesModesWithoutAJump) {
     camera.clearFixedAnchor();
     camera.setMode(CameraMode::Fixed);
     Vec3 held = camera.pose().position;
-    for (int i = 0; i < 60; ++i) frame();
+    for (int i = 0; i < 60; ++i)
+        frame();
     EXPECT_LT(distance(camera.pose().position, held), 1e-3f);
 }
 
@@ -84,10 +87,11 @@ TEST(CameraRig, ChaseBoomStaysAboveADownhillDeck) {
 
     auto heightAboveDeck = [&](const CameraSweep& sweep) {
         CameraRig camera;
-        for (int i = 0; i < 60; ++i) camera.update(kFrame, car, slope, sweep);
+        for (int i = 0; i < 60; ++i)
+            camera.update(kFrame, car, slope, sweep);
         return dot(camera.pose().position, up);
     };
-    EXPECT_LT(heightAboveDeck({}), -0.2f);  // unchecked, the boom would sink into the deck
+    EXPECT_LT(heightAboveDeck({}), -0.2f); // unchecked, the boom would sink into the deck
     EXPECT_GT(heightAboveDeck(worldCameraSweep(world, {})), 0.2f);
 }
 
@@ -96,7 +100,7 @@ TEST_F(CameraScene, TheCameraChasesWatchesFromTheAnchorOrHoldsWhereItIs) {
     Transform& rig = world.find("Rig")->transform();
     Transform& carT = world.find("Car")->transform();
     seconds(0.5f);
-    EXPECT_LT(rig.position().z, carT.position().z - 3);  // behind the car
+    EXPECT_LT(rig.position().z, carT.position().z - 3); // behind the car
     EXPECT_FALSE(cam->isFixed());
 
     cam->setFixed();

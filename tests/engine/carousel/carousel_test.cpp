@@ -14,7 +14,7 @@ using namespace engine;
 namespace {
 
 class CarouselTest : public ::testing::Test {
-protected:
+  protected:
     CarouselTest() {
         GameObject* root = world.createObject("Carousel");
         carousel = root->addComponent<ItemCarousel>();
@@ -32,15 +32,14 @@ protected:
     ItemCarousel* carousel = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CarouselTest, NextAndPreviousWrapAndTheWriterSeesTheIndexBeforeTheEvent) {
     std::vector<std::string> seen;
     int written = -1;
     carousel->focusWriter = [&](int i) { written = i; };
-    carousel->itemFocused.add(this, [&](GameObject* o) {
-        seen.push_back(o->name() + "@" + std::to_string(written));
-    });
+    carousel->itemFocused.add(
+        this, [&](GameObject* o) { seen.push_back(o->name() + "@" + std::to_string(written)); });
     // '<' previous, '>' next, and the index expected after each.
     const std::pair<char, int> steps[] = {{'<', 2}, {'>', 0}, {'>', 1}, {'>', 2}, {'>', 0}};
     for (auto [move, expected] : steps) {
@@ -67,7 +66,7 @@ TEST_F(CarouselTest, AnEmptyCarouselIgnoresMovesAndClicks) {
 TEST_F(CarouselTest, ClickChoosesTheFocusedItem) {
     GameObject* clicked = nullptr;
     carousel->itemClicked.add(this, [&](GameObject* o) { clicked = o; });
-    carousel->focus(4);  // wraps to 1
+    carousel->focus(4); // wraps to 1
     carousel->clickFocused();
     EXPECT_EQ(carousel->indexSelected, 1);
     EXPECT_EQ(clicked, &item(1)->gameObject());
@@ -111,15 +110,16 @@ TEST_F(CarouselTest, AppearanceSwitchersAndTheirTextForms) {
 }
 
 TEST_F(CarouselTest, TheRingTurnsTheShortWayToTheFocusedItemAndSettles) {
-    world.step(1.0f / 60);  // start: snaps to item 0
+    world.step(1.0f / 60); // start: snaps to item 0
     EXPECT_NEAR(carousel->ringAngle(), 0, 1e-3);
     Vec3 front = item(0)->transform().localPosition();
-    EXPECT_NEAR(front.z, -carousel->radius, 1e-3);  // the focused item is nearest the viewer
+    EXPECT_NEAR(front.z, -carousel->radius, 1e-3); // the focused item is nearest the viewer
 
-    carousel->previous();  // item 2 is 120 degrees back: turn through -120, not +240
+    carousel->previous(); // item 2 is 120 degrees back: turn through -120, not +240
     world.step(1.0f / 60);
     EXPECT_LT(carousel->ringAngle(), 0);
-    for (int i = 0; i < 120; ++i) world.step(1.0f / 60);
+    for (int i = 0; i < 120; ++i)
+        world.step(1.0f / 60);
     EXPECT_NEAR(std::fmod(carousel->ringAngle() + 360.0f, 360.0f), 240.0f, 0.1f);
     EXPECT_NEAR(item(2)->transform().localPosition().z, -carousel->radius, 1e-2);
 }
@@ -134,12 +134,12 @@ TEST_F(CarouselTest, ASwipeMovesOneItemPerThresholdAndLeftShowsTheNext) {
         return e;
     };
     swipe->onPointerDown(at(600));
-    swipe->onDrag(at(570));  // under the threshold: nothing yet
+    swipe->onDrag(at(570)); // under the threshold: nothing yet
     EXPECT_EQ(carousel->focusedItemIndex, 0);
     swipe->onDrag(at(540));
     EXPECT_EQ(carousel->focusedItemIndex, 1);
     swipe->onDrag(at(480));
     EXPECT_EQ(carousel->focusedItemIndex, 2);
-    swipe->onDrag(at(560));  // and back
+    swipe->onDrag(at(560)); // and back
     EXPECT_EQ(carousel->focusedItemIndex, 1);
 }

@@ -15,11 +15,11 @@ using namespace engine::vehicle;
 namespace {
 
 class ControlsScene : public ::testing::Test, public tests::CarScene {
-protected:
+  protected:
     ControlsScene() : CarScene("", &registerControlsTypes) {}
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlsScene, TheInputDriverFollowsActionsAndTouchButtonsButLeavesGameWritesAlone) {
     GameObject* ui = world.createObject("Controls");
@@ -77,7 +77,7 @@ TEST(VehicleSettings, RoundTripThroughTheStore) {
     reloadSettings();
     EXPECT_EQ(settings().inputMode, InputMode::TouchButtons);
     setInputMode(InputMode::Tilt);
-    setTiltSensitivity(9);  // held within 0..4
+    setTiltSensitivity(9); // held within 0..4
     EXPECT_EQ(prefs().getInt(kInputModeKey), int(InputMode::Tilt));
     EXPECT_FLOAT_EQ(prefs().getFloat(kTiltSensitivityKey), 4.0f);
     prefs().setFloat(kTiltSensitivityKey, 2.5f);

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using namespace engine;
 using namespace engine::fx;
@@ -17,7 +17,7 @@ using namespace engine::fx;
 namespace {
 
 class Particles : public ::testing::Test {
-protected:
+  protected:
     Particles() {
         registerEngineTypes();
         registerFxTypes();
@@ -26,7 +26,8 @@ protected:
     }
     static std::filesystem::path assets() { return AEROLANE_SOURCE_DIR "/assets"; }
     void frames(int n, float dt = 0.1f) {
-        for (int i = 0; i < n; ++i) world.step(dt);
+        for (int i = 0; i < n; ++i)
+            world.step(dt);
     }
     static ParticleEmitter puff(int burst, float lifetime) {
         ParticleEmitter e;
@@ -47,12 +48,12 @@ TEST_F(Particles, BurstsEmitTheirCountAndParticlesDieAfterTheirLifetime) {
     s->stopAction = StopAction::Destroy;
     frames(1);
     EXPECT_EQ(s->particleCount(), 50);
-    frames(8);  // 0.9 s: all still alive, the cycle is over
+    frames(8); // 0.9 s: all still alive, the cycle is over
     EXPECT_EQ(s->particleCount(), 50);
     EXPECT_FALSE(s->isPlaying());
     HandleId id = o->handle();
-    frames(3);                              // past 1 s: the last particle died
-    EXPECT_EQ(handles::resolve(id), nullptr);  // and the stop action removed the object
+    frames(3);                                // past 1 s: the last particle died
+    EXPECT_EQ(handles::resolve(id), nullptr); // and the stop action removed the object
 }
 
 TEST_F(Particles, RatesAndLoopsKeepEmitting) {
@@ -60,18 +61,19 @@ TEST_F(Particles, RatesAndLoopsKeepEmitting) {
         int burst;
         float rate;
         bool loop;
-        int expectedBorn;  // over 2 s with a 0.5 s cycle
+        int expectedBorn; // over 2 s with a 0.5 s cycle
     } cases[] = {{0, 100, false, 50}, {0, 100, true, 200}, {10, 0, true, 40}, {10, 0, false, 10}};
     for (const Case& c : cases) {
         World w;
         GameObject* o = w.createObject("Emitter");
         auto* s = o->addComponent<ParticleSystem>();
-        ParticleEmitter e = puff(c.burst, 100);  // nothing dies during the test
+        ParticleEmitter e = puff(c.burst, 100); // nothing dies during the test
         e.rate = c.rate;
         s->emitters = {e};
         s->duration = 0.5f;
         s->loop = c.loop;
-        for (int i = 0; i < 20; ++i) w.step(0.1f);
+        for (int i = 0; i < 20; ++i)
+            w.step(0.1f);
         EXPECT_NEAR(s->particleCount(), c.expectedBorn, 1) << c.burst << " " << c.rate << " " << c.loop;
     }
 }
@@ -85,27 +87,30 @@ std::vector<render::Particle> run(uint64_t globalSeed, int systemSeed) {
     s->seed = systemSeed;
     applyPreset(*s, "explosion");
     s->play();
-    for (int i = 0; i < 12; ++i) w.step(1.0f / 60);
+    for (int i = 0; i < 12; ++i)
+        w.step(1.0f / 60);
     std::vector<render::ParticleBatch> batches;
     s->collect(batches);
     std::vector<render::Particle> all;
-    for (auto& b : batches) all.insert(all.end(), b.particles.begin(), b.particles.end());
+    for (auto& b : batches)
+        all.insert(all.end(), b.particles.begin(), b.particles.end());
     return all;
 }
 
 bool same(const std::vector<render::Particle>& a, const std::vector<render::Particle>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].position == b[i].position) || a[i].size != b[i].size || !(a[i].color == b[i].color)) return false;
+        if (!(a[i].position == b[i].position) || a[i].size != b[i].size || !(a[i].color == b[i].color))
+            return false;
     return true;
 }
 
 TEST_F(Particles, TheSameSeedGivesTheSameParticles) {
     auto a = run(11, 0), b = run(11, 0), c = run(12, 0);
     ASSERT_FALSE(a.empty());
-    EXPECT_TRUE(same(a, b));   // seeded from the game's stream
-    EXPECT_FALSE(same(a, c));  // another game seed, other particles
-    EXPECT_TRUE(same(run(1, 99), run(2, 99)));  // an explicit seed wins over the game's stream
+    EXPECT_TRUE(same(a, b));                   // seeded from the game's stream
+    EXPECT_FALSE(same(a, c));                  // another game seed, other particles
+    EXPECT_TRUE(same(run(1, 99), run(2, 99))); // an explicit seed wins over the game's stream
 }
 
 TEST_F(Particles, CollectedBatchesMatchTheLiveParticles) {
@@ -140,7 +145,8 @@ TEST_F(Particles, CollectedBatchesMatchTheLiveParticles) {
         std::vector<render::ParticleBatch> b;
         flame->getComponent<ParticleSystem>()->collect(b);
         Vec3 sum;
-        for (auto& p : b.at(0).particles) sum += p.position;
+        for (auto& p : b.at(0).particles)
+            sum += p.position;
         return sum / float(b.at(0).particles.size());
     };
     Vec3 before = flameCentre();
@@ -171,24 +177,25 @@ TEST_F(Particles, RocketsBurstIntoStarsOfTheirColour) {
     auto* s = o->addComponent<ParticleSystem>();
     applyPreset(*s, "fireworks");
     s->play();
-    frames(8);  // 0.8 s: the first rocket is still climbing
+    frames(8); // 0.8 s: the first rocket is still climbing
     std::vector<render::ParticleBatch> out;
     s->collect(out);
-    ASSERT_EQ(out.size(), 1u);  // rockets only
-    frames(12);                 // 2 s: the first one has burst
+    ASSERT_EQ(out.size(), 1u); // rockets only
+    frames(12);                // 2 s: the first one has burst
     out.clear();
     s->collect(out);
     ASSERT_EQ(out.size(), 2u);
     const auto& stars = out[1].particles;
     EXPECT_GE(stars.size(), 80u);
-    EXPECT_GT(stars[0].position.y, 8.0f);  // high in the sky
+    EXPECT_GT(stars[0].position.y, 8.0f); // high in the sky
     // The stars of one rocket share its colour, one of the palette's.
     int matches = 0;
     for (const Color& c : s->emitters[0].palette)
         matches += std::abs(stars[0].color.r - c.r) < 1e-4f && std::abs(stars[0].color.g - c.g) < 1e-4f &&
                    std::abs(stars[0].color.b - c.b) < 1e-4f;
     EXPECT_EQ(matches, 1);
-    for (const auto& p : stars) EXPECT_EQ(p.color.g, stars[0].color.g);
+    for (const auto& p : stars)
+        EXPECT_EQ(p.color.g, stars[0].color.g);
 }
 
 TEST_F(Particles, RainFallsAroundItsFollowTarget) {
@@ -197,7 +204,7 @@ TEST_F(Particles, RainFallsAroundItsFollowTarget) {
     auto* s = weather->addComponent<ParticleSystem>();
     s->follow = car;
     applyPreset(*s, "rain");
-    s->play();  // prewarmed: the sky is full at once
+    s->play(); // prewarmed: the sky is full at once
     EXPECT_GT(s->particleCount(), 500);
     car->transform().setPosition({500, 0, 0});
     frames(15);
@@ -207,7 +214,7 @@ TEST_F(Particles, RainFallsAroundItsFollowTarget) {
     EXPECT_EQ(out[0].shape, render::ParticleShape::Streak);
     for (const auto& p : out[0].particles) {
         ASSERT_NEAR(p.position.x, 500, 22);
-        ASSERT_LT(p.stretch.y, 0);  // falling
+        ASSERT_LT(p.stretch.y, 0); // falling
     }
 }
 
@@ -215,14 +222,14 @@ TEST_F(Particles, HidingClearsAndShowingReplaysAndCopiesStartFresh) {
     GameObject* tmpl = world.createObject("barell_effect");
     auto* s = tmpl->addComponent<ParticleSystem>();
     s->preset = "explosion";
-    tmpl->setActive(false);  // an authored template, copied at run time
+    tmpl->setActive(false); // an authored template, copied at run time
     GameObject* copy = world.instantiate(*tmpl, Vec3{3, 0, 0}, Quat{});
     copy->setActive(true);
     frames(1, 1.0f / 60);
     auto* cs = copy->getComponent<ParticleSystem>();
-    EXPECT_EQ(cs->emitters.size(), 3u);  // the preset filled it
+    EXPECT_EQ(cs->emitters.size(), 3u); // the preset filled it
     int born = cs->particleCount();
-    EXPECT_EQ(born, 40 + 60);  // fireball and sparks; the smoke follows 0.1 s later
+    EXPECT_EQ(born, 40 + 60); // fireball and sparks; the smoke follows 0.1 s later
     copy->setActive(false);
     EXPECT_EQ(liveParticleCount(world), 0);
     copy->setActive(true);
@@ -261,7 +268,7 @@ TEST_F(Particles, EveryPresetPlaysAndOneShotsCleanUp) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -277,8 +284,8 @@ TEST_F(Particles, EffectsReadFromSceneDataAndSurviveSaveAndLoad) {
         << error;
     EXPECT_EQ(a.emitters.at(0).shape, EmitterShape::Sphere);
     EXPECT_EQ(a.emitters.at(0).look, render::ParticleShape::Streak);
-    EXPECT_FALSE(reflect::recordFromJson(t, &c, reflect::Json::parse(R"({"emitters": [{"shape": "Torus"}]})"), ctx,
-                                         error));
+    EXPECT_FALSE(reflect::recordFromJson(t, &c, reflect::Json::parse(R"({"emitters": [{"shape": "Torus"}]})"),
+                                         ctx, error));
     EXPECT_NE(error.find("emitters[0].shape"), std::string::npos) << error;
 
     auto* shown = world.createObject("Fireworks")->addComponent<ParticleSystem>();
@@ -288,4 +295,4 @@ TEST_F(Particles, EffectsReadFromSceneDataAndSurviveSaveAndLoad) {
     EXPECT_EQ(reflect::toJson(t, &b, ctx), saved);
 }
 
-}  // namespace
+} // namespace

@@ -10,11 +10,21 @@ TEST(Input, DefaultKeysDriveTheActionsWithOneFramePressAndRelease) {
         Key key;
         Action action;
     } cases[] = {
-        {Key::Up, Action::Throttle},      {Key::W, Action::Throttle},     {Key::Down, Action::Brake},
-        {Key::S, Action::Brake},          {Key::Left, Action::Left},      {Key::A, Action::Left},
-        {Key::Right, Action::Right},      {Key::D, Action::Right},        {Key::Space, Action::Nitro},
-        {Key::LeftShift, Action::Nitro},  {Key::RightShift, Action::Nitro}, {Key::Escape, Action::Back},
-        {Key::F11, Action::FullscreenToggle}, {Key::P, Action::Pause},    {Key::Return, Action::Confirm},
+        {Key::Up, Action::Throttle},
+        {Key::W, Action::Throttle},
+        {Key::Down, Action::Brake},
+        {Key::S, Action::Brake},
+        {Key::Left, Action::Left},
+        {Key::A, Action::Left},
+        {Key::Right, Action::Right},
+        {Key::D, Action::Right},
+        {Key::Space, Action::Nitro},
+        {Key::LeftShift, Action::Nitro},
+        {Key::RightShift, Action::Nitro},
+        {Key::Escape, Action::Back},
+        {Key::F11, Action::FullscreenToggle},
+        {Key::P, Action::Pause},
+        {Key::Return, Action::Confirm},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(actionName(c.action));
@@ -32,7 +42,8 @@ TEST(Input, DefaultKeysDriveTheActionsWithOneFramePressAndRelease) {
         in.beginFrame();
         EXPECT_FALSE(in.released(c.action));
         // No other action moved.
-        for (int a = 0; a < kActionCount; ++a) EXPECT_FALSE(in.held(Action(a)));
+        for (int a = 0; a < kActionCount; ++a)
+            EXPECT_FALSE(in.held(Action(a)));
     }
 }
 
@@ -81,7 +92,7 @@ TEST(Input, ScriptedInputFeedsTheSameStateAsKeys) {
     EXPECT_FLOAT_EQ(script.steer(), -0.6f);
     script.scriptRelease(Action::Left);
     EXPECT_FLOAT_EQ(script.steer(), 0.4f);
-    script.scriptAxis(Axis::Throttle, 7);  // clamped
+    script.scriptAxis(Axis::Throttle, 7); // clamped
     script.scriptRelease(Action::Throttle);
     EXPECT_EQ(script.throttle(), 1);
     EXPECT_TRUE(script.held(Action::Throttle));
@@ -136,7 +147,8 @@ TEST(Input, KeyboardSteeringCancelsAndFocusLossReleasesEverything) {
     in.pointerDown(kMousePointerId, {10, 10});
     in.beginFrame();
     in.releaseAll();
-    for (int a = 0; a < kActionCount; ++a) EXPECT_FALSE(in.held(Action(a)));
+    for (int a = 0; a < kActionCount; ++a)
+        EXPECT_FALSE(in.held(Action(a)));
     EXPECT_TRUE(in.released(Action::Throttle));
     EXPECT_TRUE(in.released(Action::Nitro));
     EXPECT_TRUE(in.pointers().empty());
@@ -154,11 +166,11 @@ TEST(Input, PointersReportEventsAndTaps) {
     EXPECT_EQ(in.pointers().size(), 3u);
     in.beginFrame();
     in.pointerMove(kMousePointerId, {105, 104});
-    in.pointerUp(kMousePointerId, {105, 104});  // within the slop: a tap
+    in.pointerUp(kMousePointerId, {105, 104}); // within the slop: a tap
     in.pointerMove(1, {560, 300});
-    in.pointerUp(1, {560, 300});                // dragged: no tap
-    in.pointerCancel(2);                        // taken away: no tap
-    in.pointerUp(9, {0, 0});                    // never went down: ignored
+    in.pointerUp(1, {560, 300}); // dragged: no tap
+    in.pointerCancel(2);         // taken away: no tap
+    in.pointerUp(9, {0, 0});     // never went down: ignored
     ASSERT_EQ(in.taps().size(), 1u);
     EXPECT_EQ(in.taps()[0].id, kMousePointerId);
     EXPECT_EQ(in.taps()[0].position, Vec2(105, 104));
@@ -174,7 +186,8 @@ TEST(Input, PointersReportEventsAndTaps) {
 }
 
 TEST(Input, ActionNamesRoundTripAndTiltClamps) {
-    for (int a = 0; a < kActionCount; ++a) EXPECT_EQ(actionFromName(actionName(Action(a))), Action(a));
+    for (int a = 0; a < kActionCount; ++a)
+        EXPECT_EQ(actionFromName(actionName(Action(a))), Action(a));
     EXPECT_FALSE(actionFromName("jump"));
     InputState in;
     in.setTilt(-3);

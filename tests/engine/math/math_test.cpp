@@ -12,7 +12,7 @@ void expectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Quat, LeftHandedYawTurnsForwardToRight) {
     expectNear(Quat::euler(0, 90, 0) * Vec3::forward(), Vec3::right());
@@ -75,14 +75,15 @@ TEST(Quat, RotationIdentitiesHold) {
         EXPECT_NEAR(q.normalized().w, q.w, 1e-5f) << "a unit quaternion";
     }
 
-    const Quat qs[] = {Quat::euler(10, 20, 30), Quat::euler(-80, 45, 170), Quat::angleAxis(90, Vec3{1, 1, 0}.normalized())};
+    const Quat qs[] = {Quat::euler(10, 20, 30), Quat::euler(-80, 45, 170),
+                       Quat::angleAxis(90, Vec3{1, 1, 0}.normalized())};
     const Vec3 v{0.3f, -1.2f, 2.5f};
     for (const Quat& q : qs) {
-        expectNear(q.inverse() * (q * v), v);                      // inverse undoes
-        EXPECT_NEAR((q * v).length(), v.length(), 1e-4f);          // rotations keep lengths
-        expectNear(slerp(q, q, 0.5f) * v, q * v);                  // slerp between equals is that
-        expectNear(Quat::euler(q.eulerAngles()) * v, q * v, 1e-3f);  // Euler angles round-trip
+        expectNear(q.inverse() * (q * v), v);                       // inverse undoes
+        EXPECT_NEAR((q * v).length(), v.length(), 1e-4f);           // rotations keep lengths
+        expectNear(slerp(q, q, 0.5f) * v, q * v);                   // slerp between equals is that
+        expectNear(Quat::euler(q.eulerAngles()) * v, q * v, 1e-3f); // Euler angles round-trip
         Vec3 look = Quat::lookRotation(q * Vec3::forward()) * Vec3::forward();
-        expectNear(look, q * Vec3::forward());  // lookRotation faces its forward
+        expectNear(look, q * Vec3::forward()); // lookRotation faces its forward
     }
 }

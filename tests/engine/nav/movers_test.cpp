@@ -26,10 +26,11 @@ PathFollowerDef square(bool loop) {
 }
 
 void updateFor(PathFollower& m, float seconds) {
-    for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) m.update(1.0f / 60.0f);
+    for (int i = 0; i < int(seconds * 60 + 0.5f); ++i)
+        m.update(1.0f / 60.0f);
 }
 
-}  // namespace
+} // namespace
 
 TEST(PathFollower, FollowsTheRouteAndFacesTheWayItGoes) {
     PathFollower m(square(true));
@@ -41,11 +42,11 @@ TEST(PathFollower, FollowsTheRouteAndFacesTheWayItGoes) {
     expectNear(m.position(), {10, 0, 5});
     expectNear(m.rotation() * Vec3::forward(), {0, 0, 1});
     EXPECT_EQ(m.targetIndex(), 2);
-    updateFor(m, 5);  // one lap in all
+    updateFor(m, 5); // one lap in all
     expectNear(m.position(), {0, 0, 0}, 2e-3f);
 
     PathFollower big(square(true));
-    big.update(9);  // a lap and a bit in one go
+    big.update(9); // a lap and a bit in one go
     expectNear(big.position(), {5, 0, 0});
 }
 
@@ -77,7 +78,7 @@ TEST(PathFollower, OpenRouteEndsOnItsLastPoint) {
     PathFollowerDef d = square(false);
     d.turnRateDeg = 90;
     PathFollower turning(d);
-    updateFor(turning, 2.5f);  // 0.5 s past the first corner
+    updateFor(turning, 2.5f); // 0.5 s past the first corner
     Vec3 f = turning.rotation() * Vec3::forward();
     EXPECT_GT(f.x, 0.5f);
     EXPECT_GT(f.z, 0.5f);
@@ -93,12 +94,12 @@ namespace {
 
 // A 10 x 10 deck with its top at y = 0, a 0.3 m step and a 1.5 m wall on it.
 class GroundWalkerTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld world;
     void SetUp() override {
         box({0, -0.5f, 0}, {5, 0.5f, 5});
-        box({0, 0.15f, -3.5f}, {5, 0.15f, 1.5f});  // step: z from -5 to -2, top 0.3
-        box({-3, 0.75f, 2}, {0.2f, 0.75f, 3});     // wall at x = -3 for z from -1 to 5
+        box({0, 0.15f, -3.5f}, {5, 0.15f, 1.5f}); // step: z from -5 to -2, top 0.3
+        box({-3, 0.75f, 2}, {0.2f, 0.75f, 3});    // wall at x = -3 for z from -1 to 5
     }
     void box(Vec3 at, Vec3 half) {
         BodyDef d;
@@ -107,7 +108,8 @@ protected:
         world.createBody(d);
     }
     void run(GroundWalker& a, float seconds) {
-        for (int i = 0; i < int(seconds * 60); ++i) a.update(1.0f / 60.0f, world);
+        for (int i = 0; i < int(seconds * 60); ++i)
+            a.update(1.0f / 60.0f, world);
     }
     static GroundWalker agentAt(Vec3 p) {
         GroundWalkerDef d;
@@ -116,7 +118,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GroundWalkerTest, WalksToItsDestinationOnTheGround) {
     GroundWalker a = agentAt({0, 0.4f, 0});
@@ -127,7 +129,7 @@ TEST_F(GroundWalkerTest, WalksToItsDestinationOnTheGround) {
     EXPECT_LT(a.remainingDistance(), 0.21f);
     EXPECT_LT(a.velocity().length(), 0.05f);
 
-    a.setDestination({3, 0, -4});  // up the 0.3 m step
+    a.setDestination({3, 0, -4}); // up the 0.3 m step
     run(a, 5);
     EXPECT_TRUE(a.arrived());
     EXPECT_NEAR(a.position().y, 0.3f, 1e-4f);
@@ -135,7 +137,7 @@ TEST_F(GroundWalkerTest, WalksToItsDestinationOnTheGround) {
 
 TEST_F(GroundWalkerTest, StopsAtEdgesAndWallsInsteadOfLeavingTheGround) {
     GroundWalker a = agentAt({0, 0, 0});
-    a.setDestination({20, 0, 1});  // far beyond the +x edge: waits at the edge
+    a.setDestination({20, 0, 1}); // far beyond the +x edge: waits at the edge
     run(a, 8);
     EXPECT_TRUE(a.blockedAtEdge());
     EXPECT_LE(a.position().x, 5.0f);
@@ -145,7 +147,7 @@ TEST_F(GroundWalkerTest, StopsAtEdgesAndWallsInsteadOfLeavingTheGround) {
     EXPECT_NEAR(a.position().y, 0.0f, 1e-4f);
 
     GroundWalker b = agentAt({0, 0, 2});
-    b.setDestination({-4.5f, 0, 2});  // the wall is in the way
+    b.setDestination({-4.5f, 0, 2}); // the wall is in the way
     run(b, 5);
     EXPECT_GT(b.position().x, -2.8f);
     EXPECT_FALSE(b.arrived());

@@ -9,11 +9,11 @@ using namespace engine::nav;
 namespace {
 
 class MoverScene : public ::testing::Test, public tests::CarScene {
-protected:
+  protected:
     MoverScene() : CarScene("", &registerNavTypes) {}
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MoverScene, MoversFollowTheirRoutesAndAgentsWalkOnTheGround) {
     // A kinematic traffic car on a loop, paused and resumed where it stopped.

@@ -14,8 +14,10 @@ namespace net = engine::net;
 namespace {
 
 std::string pngBytes(int w, int h) {
-    auto path = std::filesystem::temp_directory_path() / ("aerolane-net-" + std::to_string(::getpid()) + ".png");
-    EXPECT_TRUE(engine::render::writePng(path.string(), engine::render::Image::filled(w, h, engine::Color::white())));
+    auto path =
+        std::filesystem::temp_directory_path() / ("aerolane-net-" + std::to_string(::getpid()) + ".png");
+    EXPECT_TRUE(
+        engine::render::writePng(path.string(), engine::render::Image::filled(w, h, engine::Color::white())));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
@@ -51,7 +53,7 @@ TEST(Download, LocalServerAnswersAndFailures) {
         {"/ok.png", true, true, ""},
         {"/missing.png", false, false, "answered 404"},
         {"/error", false, false, "answered 500"},
-        {"/cut.png", true, false, ""},   // complete transfer of a broken file
+        {"/cut.png", true, false, ""},    // complete transfer of a broken file
         {"/short.png", false, false, ""}, // the connection closed before the announced length
         {"/text", true, false, ""},
         {"/big", false, false, "larger than 4096 bytes"},
@@ -75,7 +77,8 @@ TEST(Download, LocalServerAnswersAndFailures) {
 }
 
 TEST(Download, RefusesOtherAddressesAndOversizedPictures) {
-    for (const char* url : {"ftp://127.0.0.1/x", "javascript:alert(1)", "http:///x", "file://relative", "https://a b"}) {
+    for (const char* url :
+         {"ftp://127.0.0.1/x", "javascript:alert(1)", "http:///x", "file://relative", "https://a b"}) {
         net::Download d(url);
         EXPECT_TRUE(d.poll()) << url;
         EXPECT_FALSE(d.result().ok) << url;
@@ -86,7 +89,8 @@ TEST(Download, RefusesOtherAddressesAndOversizedPictures) {
     EXPECT_NE(error.find("300x20"), std::string::npos) << error;
 
     // A picture shipped with the game, by file address.
-    auto path = std::filesystem::temp_directory_path() / ("aerolane-net-file-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("aerolane-net-file-" + std::to_string(::getpid()) + ".png");
     std::ofstream(path, std::ios::binary) << big;
     net::DownloadResult r = net::downloadNow("file://" + path.string());
     EXPECT_TRUE(r.ok) << r.error;

@@ -80,7 +80,8 @@ class LocalServer {
         for (int waited = 0; waited < r.delayMs && !mStop; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string head = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nContent-Length: " +
-                           std::to_string(std::max(r.declaredSize, r.body.size())) + "\r\nConnection: close\r\n\r\n";
+                           std::to_string(std::max(r.declaredSize, r.body.size())) +
+                           "\r\nConnection: close\r\n\r\n";
         std::string all = head + r.body;
         ::send(c, all.data(), all.size(), MSG_NOSIGNAL);
     }

@@ -14,7 +14,8 @@ TEST_F(PhysicsTest, ExplosionFallsOffWithDistanceAndLifts) {
     BodyId near = dynamicSphere({1.5f, 0, 0}, 0.5f, 1, 2.0f);
     BodyId mid = dynamicSphere({3.0f, 0, 0}, 0.5f, 2, 2.0f);
     BodyId far = dynamicSphere({5.6f, 0, 0}, 0.5f, 3, 2.0f);
-    for (BodyId b : {near, mid, far}) world.addExplosionForce(b, 10, {}, 5, 0, ForceMode::Impulse);
+    for (BodyId b : {near, mid, far})
+        world.addExplosionForce(b, 10, {}, 5, 0, ForceMode::Impulse);
     expectNear(world.linearVelocity(near), {4, 0, 0}, 1e-3f);
     expectNear(world.linearVelocity(mid), {2.5f, 0, 0}, 1e-3f);
     expectNear(world.linearVelocity(far), {}, 1e-6f);
@@ -40,22 +41,22 @@ TEST_F(PhysicsTest, KinematicFreezeHoldsPoseAndReleaseRestoresDynamics) {
     world.setKinematic(box, true);
     EXPECT_TRUE(world.isKinematic(box));
     Vec3 frozenAt = world.position(box);
-    world.addForce(box, {0, 100, 0}, ForceMode::Impulse);  // ignored while frozen
+    world.addForce(box, {0, 100, 0}, ForceMode::Impulse); // ignored while frozen
     steps(60);
     expectNear(world.position(box), frozenAt, 1e-6f);
     expectNear(world.linearVelocity(box), {}, 1e-6f);
 
     world.setKinematic(box, false);
     EXPECT_EQ(world.bodyType(box), BodyType::Dynamic);
-    steps(30);  // falls again from rest
+    steps(30); // falls again from rest
     EXPECT_NEAR(world.linearVelocity(box).y, -9.81f * 30 * kDt, 0.05f);
     EXPECT_LT(world.position(box).y, frozenAt.y - 0.1f);
     world.setLinearVelocity(box, {});
-    world.addForce(box, {6, 0, 0}, ForceMode::Impulse);  // mass is back: 6 N·s / 3 kg
+    world.addForce(box, {6, 0, 0}, ForceMode::Impulse); // mass is back: 6 N·s / 3 kg
     EXPECT_NEAR(world.linearVelocity(box).x, 2.0f, 1e-4f);
 
     BodyId deck = ground();
-    world.setKinematic(deck, true);  // static bodies cannot switch
+    world.setKinematic(deck, true); // static bodies cannot switch
     EXPECT_EQ(world.bodyType(deck), BodyType::Static);
 }
 
@@ -76,7 +77,8 @@ TEST_F(PhysicsTest, DragScalesVelocityEveryStep) {
         d.angularDrag = c.angular;
         d.colliders.push_back(ColliderDef::solid(ShapeDef::sphere(0.5f)));
         BodyId b = world.createBody(d);
-        for (int i = 0; i < c.steps; ++i) world.step(kDt);
+        for (int i = 0; i < c.steps; ++i)
+            world.step(kDt);
         float lin = std::pow(1.0f / (1.0f + c.linear * kDt), float(c.steps));
         float ang = std::pow(1.0f / (1.0f + c.angular * kDt), float(c.steps));
         EXPECT_NEAR(world.linearVelocity(b).x, 10 * lin, 1e-3f);
@@ -101,7 +103,7 @@ TEST_F(PhysicsTest, PoseVelocityGravityAndMass) {
     world.setGravityEnabled(b, false);
     world.setLinearVelocity(b, {0, 0, 2});
     steps(60);
-    expectNear(world.position(b), {1, 2, 4}, 1e-3f);  // no gravity: straight line
+    expectNear(world.position(b), {1, 2, 4}, 1e-3f); // no gravity: straight line
 
     world.setMass(b, 8);
     world.setLinearVelocity(b, {});
@@ -125,7 +127,8 @@ TEST_F(PhysicsTest, OverlapSphereFindsCollidersWithinReach) {
 
     auto users = [&](const QueryFilter& f) {
         std::vector<uint64_t> out;
-        for (const OverlapHit& h : world.overlapSphere({}, 1.0f, f)) out.push_back(h.userId);
+        for (const OverlapHit& h : world.overlapSphere({}, 1.0f, f))
+            out.push_back(h.userId);
         return out;
     };
     using U = std::vector<uint64_t>;
@@ -152,7 +155,7 @@ TEST_F(PhysicsTest, RayAndSphereCastsHitTheClosestCollider) {
 
     auto down = world.rayCast({0, 5, 0}, {0, -1, 0}, 10);
     ASSERT_TRUE(down);
-    EXPECT_EQ(down->userId, 1u);  // the trigger in the way is skipped
+    EXPECT_EQ(down->userId, 1u); // the trigger in the way is skipped
     expectNear(down->point, {0, 0, 0}, 1e-4f);
     expectNear(down->normal, {0, 1, 0}, 1e-4f);
     EXPECT_NEAR(down->distance, 5.0f, 1e-4f);
@@ -183,7 +186,7 @@ TEST_F(PhysicsTest, RayAndSphereCastsHitTheClosestCollider) {
 }
 
 TEST_F(PhysicsTest, CastsStayExactOnLongBoxesRoundedEdgesAndCapsules) {
-    staticBox({0, -0.5f, 500}, {6, 0.5f, 1000}, 1);  // a 2 km deck, top at y = 0
+    staticBox({0, -0.5f, 500}, {6, 0.5f, 1000}, 1); // a 2 km deck, top at y = 0
     int hits = 0;
     float worst = 0;
     for (int i = 0; i < 100; ++i) {
@@ -196,8 +199,8 @@ TEST_F(PhysicsTest, CastsStayExactOnLongBoxesRoundedEdgesAndCapsules) {
     EXPECT_LT(worst, 1e-5f);
 
     struct Sweep {
-        float x;          // where a 0.5 m sphere drops from y = 2 beside the deck's +x side
-        float expected;   // distance travelled; < 0: misses
+        float x;        // where a 0.5 m sphere drops from y = 2 beside the deck's +x side
+        float expected; // distance travelled; < 0: misses
     };
     // 0.3 m beyond the edge the sphere meets the rounded edge 0.4 m above the top face.
     for (Sweep c : {Sweep{5, 1.5f}, Sweep{6.3f, 1.6f}, Sweep{6.6f, -1}}) {
@@ -212,9 +215,9 @@ TEST_F(PhysicsTest, CastsStayExactOnLongBoxesRoundedEdgesAndCapsules) {
 
     BodyDef bar;
     bar.position = {0, 3, -20};
-    bar.colliders.push_back(ColliderDef::solid(ShapeDef::capsule(0.5f, 4, 0), 7));  // along x
+    bar.colliders.push_back(ColliderDef::solid(ShapeDef::capsule(0.5f, 4, 0), 7)); // along x
     world.createBody(bar);
-    auto end = world.rayCast({1.8f, 10, -20}, {0, -1, 0}, 20);  // over the rounded end, 0.3 m past its centre
+    auto end = world.rayCast({1.8f, 10, -20}, {0, -1, 0}, 20); // over the rounded end, 0.3 m past its centre
     ASSERT_TRUE(end);
     EXPECT_EQ(end->userId, 7u);
     EXPECT_NEAR(end->point.y, 3 + std::sqrt(0.25f - 0.09f), 1e-4f);
@@ -294,20 +297,25 @@ uint64_t hashPile() {
         d.type = BodyType::Dynamic;
         d.position = {float(i % 4) * 0.7f - 1, 1.0f + float(i) * 0.6f, float(i % 3) * 0.5f};
         d.rotation = Quat::euler(float(i) * 17, float(i) * 31, float(i) * 7);
-        d.colliders.push_back(ColliderDef::solid(i % 2 ? ShapeDef::box({0.3f, 0.2f, 0.4f}) : ShapeDef::capsule(0.2f, 0.8f)));
+        d.colliders.push_back(
+            ColliderDef::solid(i % 2 ? ShapeDef::box({0.3f, 0.2f, 0.4f}) : ShapeDef::capsule(0.2f, 0.8f)));
         boxes.push_back(world.createBody(d));
     }
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](float v) { h = (h ^ std::bit_cast<uint32_t>(v)) * 1099511628211ull; };
-    for (int s = 0; s < 300; ++s) world.step(kDt);
+    for (int s = 0; s < 300; ++s)
+        world.step(kDt);
     for (BodyId b : boxes) {
         Vec3 p = world.position(b);
         Quat q = world.rotation(b);
-        for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(v);
+        for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w})
+            mix(v);
     }
     return h;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PhysicsWorldDeterminism, SameInputsSameWorldAfterManySteps) { EXPECT_EQ(hashPile(), hashPile()); }
+TEST(PhysicsWorldDeterminism, SameInputsSameWorldAfterManySteps) {
+    EXPECT_EQ(hashPile(), hashPile());
+}

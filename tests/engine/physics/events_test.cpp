@@ -12,7 +12,7 @@ struct TriggerCase {
     // Builds the scene and drives it for `steps` steps.
     std::function<void(PhysicsWorld&, int step)> drive;
     std::function<void(PhysicsWorld&)> build;
-    std::string enter, exit;  // expected single lines ("" = none at all)
+    std::string enter, exit; // expected single lines ("" = none at all)
     int minStay;
 };
 
@@ -38,7 +38,7 @@ BodyDef boxDef(BodyType type, Vec3 pos, Vec3 half, uint64_t user, bool trigger =
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TriggerEvents, EnterStayExitOncePerPassWithTheRightOther) {
     // A static trigger volume (user 100) at the origin, unless the case says otherwise.
@@ -57,7 +57,9 @@ TEST(TriggerEvents, EnterStayExitOncePerPassWithTheRightOther) {
          },
          "enter 100<-7", "exit 100<-7", 10},
         {"kinematic box swept through",
-         [&](PhysicsWorld& w, int i) { w.moveKinematic(mover, {-3.0f + 0.05f * float(i + 1), 0, 0}, {}); },
+         [&](PhysicsWorld& w, int i) {
+             w.moveKinematic(mover, {-3.0f + 0.05f * float(i + 1), 0, 0}, {});
+         },
          [&](PhysicsWorld& w) {
              volume(w);
              mover = w.createBody(boxDef(BodyType::Kinematic, {-3, 0, 0}, {0.25f, 0.25f, 0.25f}, 8));
@@ -126,8 +128,8 @@ TEST_F(PhysicsTest, CollisionBeginOnceWithContactData) {
     EXPECT_EQ(first->b.body, box);
     EXPECT_EQ(first->b.bodyUserId, 5u);
     EXPECT_NEAR(first->point.y, 0.0f, 0.05f);
-    EXPECT_GT(first->normal.y, 0.99f);             // from the deck (a) up into the box (b)
-    EXPECT_GT(first->relativeVelocity.y, 2.5f);    // the box came down at about 3 m/s
+    EXPECT_GT(first->normal.y, 0.99f);          // from the deck (a) up into the box (b)
+    EXPECT_GT(first->relativeVelocity.y, 2.5f); // the box came down at about 3 m/s
     EXPECT_GT(first->impulse, 0.0f);
     // Lifting it off ends the contact, once.
     world.setPosition(box, {0, 5, 0});
@@ -189,30 +191,31 @@ TEST(CollisionEvents, PairsBeginAndEndOnce) {
 }
 
 TEST_F(PhysicsTest, CompoundBodyEntersTriggerOncePerCollider) {
-    staticBox({0, 0, 10}, {2, 2, 0.2f}, 100, true);  // a thin gate across the path
+    staticBox({0, 0, 10}, {2, 2, 0.2f}, 100, true); // a thin gate across the path
     BodyDef car;
     car.type = BodyType::Dynamic;
     car.userId = 50;
     car.gravity = false;
     car.linearVelocity = {0, 0, 10};
-    car.colliders.push_back({ShapeDef::box({0.8f, 0.4f, 1.0f}), {}, {}, false, 51});               // body
-    car.colliders.push_back({ShapeDef::box({0.5f, 0.3f, 0.4f}), {0, 0.2f, 2.0f}, {}, false, 52});  // bonnet
-    car.colliders.push_back({ShapeDef::sphere(0.3f), {0, 0, -2.0f}, {}, true, 53});                // own sensor
+    car.colliders.push_back({ShapeDef::box({0.8f, 0.4f, 1.0f}), {}, {}, false, 51});              // body
+    car.colliders.push_back({ShapeDef::box({0.5f, 0.3f, 0.4f}), {0, 0.2f, 2.0f}, {}, false, 52}); // bonnet
+    car.colliders.push_back({ShapeDef::sphere(0.3f), {0, 0, -2.0f}, {}, true, 53}); // own sensor
     BodyId body = world.createBody(car);
     ASSERT_FALSE(body.isNull());
     std::vector<TriggerEvent> enters;
     for (int i = 0; i < 240; ++i) {
         world.step(kDt);
         events.read(world);
-        for (auto& e : world.triggerEvents().enter) enters.push_back(e);
+        for (auto& e : world.triggerEvents().enter)
+            enters.push_back(e);
     }
     EXPECT_EQ(events.count("enter 100<-51"), 1);
     EXPECT_EQ(events.count("enter 100<-52"), 1);
     EXPECT_EQ(events.count("exit 100<-51"), 1);
     EXPECT_EQ(events.count("exit 100<-52"), 1);
-    EXPECT_EQ(events.countPrefix("enter"), 2);  // two triggers never report each other
+    EXPECT_EQ(events.countPrefix("enter"), 2); // two triggers never report each other
     ASSERT_EQ(enters.size(), 2u);
-    EXPECT_EQ(enters[0].other.userId, 52u);  // the bonnet leads
+    EXPECT_EQ(enters[0].other.userId, 52u); // the bonnet leads
     for (auto& e : enters) {
         EXPECT_EQ(e.other.body, body);
         EXPECT_EQ(e.other.bodyUserId, 50u);
@@ -229,8 +232,8 @@ TEST_F(PhysicsTest, DestroyingDuringEventsIsSafeAndSendsOneExit) {
         events.read(world);
         for (const TriggerEvent& e : world.triggerEvents().enter)
             if (e.other.userId == 7) {
-                world.destroyBody(e.other.body);  // while reading the events
-                world.destroyBody(a);             // idempotent
+                world.destroyBody(e.other.body); // while reading the events
+                world.destroyBody(a);            // idempotent
                 destroyed = true;
             }
     }
@@ -240,7 +243,8 @@ TEST_F(PhysicsTest, DestroyingDuringEventsIsSafeAndSendsOneExit) {
     EXPECT_EQ(events.count("enter 100<-8"), 1);
     // Nothing after the exit names the removed collider.
     auto exitAt = std::find(events.lines.begin(), events.lines.end(), "exit 100<-7");
-    for (auto it = exitAt + 1; it != events.lines.end(); ++it) EXPECT_EQ(it->find("<-7"), std::string::npos) << *it;
+    for (auto it = exitAt + 1; it != events.lines.end(); ++it)
+        EXPECT_EQ(it->find("<-7"), std::string::npos) << *it;
 
     // Removing the trigger itself ends the pair it still has; the exit names stale ids.
     ASSERT_TRUE(world.isValid(b));
@@ -258,7 +262,8 @@ TEST_F(PhysicsTest, TriggerSwitchedToSolidCatchesWhatFallsNext) {
     BodyId volume = staticBox({}, {1, 1, 1}, 100, true);
     ColliderId catchBox = world.colliders(volume)[0];
     BodyId first = dynamicSphere({0, 2, 0}, 0.2f, 7);
-    for (int i = 0; i < 60 && events.count("enter 100<-7") == 0; ++i) steps(1);
+    for (int i = 0; i < 60 && events.count("enter 100<-7") == 0; ++i)
+        steps(1);
     ASSERT_EQ(events.count("enter 100<-7"), 1);
     world.setTrigger(catchBox, false);
     EXPECT_FALSE(world.isTrigger(catchBox));
@@ -268,7 +273,7 @@ TEST_F(PhysicsTest, TriggerSwitchedToSolidCatchesWhatFallsNext) {
 
     BodyId second = dynamicSphere({0, 2, 0}, 0.2f, 8);
     steps(120);
-    EXPECT_NEAR(world.position(second).y, 1.2f, 0.05f);  // rests on the closed box
+    EXPECT_NEAR(world.position(second).y, 1.2f, 0.05f); // rests on the closed box
     EXPECT_EQ(events.count("begin 100-8"), 1);
     EXPECT_EQ(events.count("enter 100<-8"), 0);
 }

@@ -23,27 +23,34 @@ struct Recorder {
     std::vector<std::string> lines;
     void read(const PhysicsWorld& w) {
         const TriggerEvents& t = w.triggerEvents();
-        for (auto& e : t.enter) lines.push_back(fmt::format("enter {}<-{}", e.trigger.userId, e.other.userId));
-        for (auto& e : t.stay) lines.push_back(fmt::format("stay {}<-{}", e.trigger.userId, e.other.userId));
-        for (auto& e : t.exit) lines.push_back(fmt::format("exit {}<-{}", e.trigger.userId, e.other.userId));
+        for (auto& e : t.enter)
+            lines.push_back(fmt::format("enter {}<-{}", e.trigger.userId, e.other.userId));
+        for (auto& e : t.stay)
+            lines.push_back(fmt::format("stay {}<-{}", e.trigger.userId, e.other.userId));
+        for (auto& e : t.exit)
+            lines.push_back(fmt::format("exit {}<-{}", e.trigger.userId, e.other.userId));
         const CollisionEvents& c = w.collisionEvents();
-        for (auto& e : c.begin) lines.push_back(fmt::format("begin {}-{}", e.a.userId, e.b.userId));
-        for (auto& e : c.end) lines.push_back(fmt::format("end {}-{}", e.a.userId, e.b.userId));
+        for (auto& e : c.begin)
+            lines.push_back(fmt::format("begin {}-{}", e.a.userId, e.b.userId));
+        for (auto& e : c.end)
+            lines.push_back(fmt::format("end {}-{}", e.a.userId, e.b.userId));
     }
     int count(const std::string& line) const {
         int n = 0;
-        for (auto& l : lines) n += l == line;
+        for (auto& l : lines)
+            n += l == line;
         return n;
     }
     int countPrefix(const std::string& prefix) const {
         int n = 0;
-        for (auto& l : lines) n += l.rfind(prefix, 0) == 0;
+        for (auto& l : lines)
+            n += l.rfind(prefix, 0) == 0;
         return n;
     }
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld world;
     Recorder events;
 
@@ -90,4 +97,4 @@ inline void expectNear(Vec3 a, Vec3 b, float tol) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-}  // namespace physics_test
+} // namespace physics_test

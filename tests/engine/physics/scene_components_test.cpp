@@ -17,10 +17,10 @@ struct Compound {
     GameObject* parking;
 };
 
-}  // namespace
+} // namespace
 
 class CompoundTest : public SceneTest {
-protected:
+  protected:
     Compound compound(Vec3 at) {
         Compound c;
         c.root = object("Car", at);
@@ -44,7 +44,7 @@ TEST_F(CompoundTest, TriggerCallbacksReachBothSidesAndTheRigidbodysObject) {
     auto* gateLog = gate->addComponent<ContactLog>();
     Compound car = compound({0, 0, 0});
     car.root->getComponent<Rigidbody>()->setVelocity({0, 0, 10});
-    frames(120);  // two seconds: through the gate and out
+    frames(120); // two seconds: through the gate and out
 
     // The trigger hears each collider once; each collider's object and the car's root
     // hear the trigger (the root once per collider).
@@ -54,7 +54,8 @@ TEST_F(CompoundTest, TriggerCallbacksReachBothSidesAndTheRigidbodysObject) {
     EXPECT_EQ(count("Car:enter:Gate"), 2);
     EXPECT_EQ(count("Car:exit:Gate"), 2);
     EXPECT_GT(gateLog->stays["Body"], 5);
-    EXPECT_EQ(car.body->getComponent<BoxCollider>()->attachedRigidbody(), car.root->getComponent<Rigidbody>());
+    EXPECT_EQ(car.body->getComponent<BoxCollider>()->attachedRigidbody(),
+              car.root->getComponent<Rigidbody>());
     // The root carries the pose: the children rode along.
     EXPECT_GT(car.body->transform().position().z, 15.0f);
 }
@@ -68,11 +69,11 @@ TEST_F(SceneTest, CollisionEnterReachesBothSidesWithTheOtherSide) {
     EXPECT_EQ(count("Ground:hit:Crate"), 1);
     const Collision& hit = log->lastHit;
     EXPECT_EQ(hit.gameObject->name(), "Ground");
-    EXPECT_EQ(hit.rigidbody, nullptr);  // the ground is static
-    EXPECT_GT(hit.normal.y, 0.9f);      // from the ground toward the crate
-    EXPECT_GT(hit.relativeVelocity.y, 3.0f);  // the ground comes up at the falling crate
+    EXPECT_EQ(hit.rigidbody, nullptr);       // the ground is static
+    EXPECT_GT(hit.normal.y, 0.9f);           // from the ground toward the crate
+    EXPECT_GT(hit.relativeVelocity.y, 3.0f); // the ground comes up at the falling crate
     EXPECT_GT(hit.impulse, 0.0f);
-    EXPECT_NEAR(c->transform().position().y, 0.5f, 0.05f);  // resting on the deck
+    EXPECT_NEAR(c->transform().position().y, 0.5f, 0.05f); // resting on the deck
 }
 
 TEST_F(SceneTest, FieldChangesTakeEffectBeforeTheNextStep) {
@@ -122,14 +123,14 @@ TEST_F(SceneTest, ATriggerSwitchedSolidEndsTheOverlapAndStopsWhatFalls) {
     for (int i = 0; i < 60 && !switched; ++i) {
         frames(1);
         if (count("Net:enter:Crate") == 1) {
-            netBox->isTrigger = false;  // what the catch volume does under a falling car
+            netBox->isTrigger = false; // what the catch volume does under a falling car
             switched = true;
         }
     }
     ASSERT_TRUE(switched);
     frames(60);
     EXPECT_EQ(count("Net:exit:Crate"), 1);
-    EXPECT_GT(c->transform().position().y, 0.4f);  // it rests on the now solid net
+    EXPECT_GT(c->transform().position().y, 0.4f); // it rests on the now solid net
     EXPECT_LT(c->getComponent<Rigidbody>()->velocity().length(), 0.1f);
 }
 
@@ -143,7 +144,7 @@ TEST_F(SceneTest, ObjectsMovedByCodeTeleportTheirBodies) {
     frames(1);
     EXPECT_NEAR(c->transform().position().x, 50 + 1.0f / 60.0f, 1e-3f);
     EXPECT_NEAR(c->transform().position().y, 20, 1e-3f);
-    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f);  // velocity kept
+    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f); // velocity kept
 
     // A static collider moved by code: queries and contacts find it at its new place.
     GameObject* wall = object("Wall", {0, 0, 0});
@@ -212,14 +213,14 @@ TEST_F(CompoundTest, RemovalSendsExitsToTheSurvivorWithTheRemovedColliderReadabl
     car.parking->getComponent<BoxCollider>()->setEnabled(false);
     frames(1);
     EXPECT_EQ(count("Zone:exit:Parking"), 1);
-    EXPECT_EQ(count("Parking:exit:Zone"), 0);  // the removed side hears nothing
+    EXPECT_EQ(count("Parking:exit:Zone"), 0); // the removed side hears nothing
     EXPECT_EQ(count("Zone:exit:Body"), 0);
 
     // Destroying the car: the zone still gets its exit, with the collider and its tag
     // readable, in the same frame.
     journal().clear();
     world.destroy(car.root);
-    world.step(0.0001f);  // no physics step this frame: the late update delivers it
+    world.step(0.0001f); // no physics step this frame: the late update delivers it
     EXPECT_EQ(count("Zone:exit:Body"), 1);
     EXPECT_EQ(watcher->exitedTag, "Player");
     EXPECT_EQ(count("Car:exit:Zone"), 0);
@@ -249,7 +250,7 @@ TEST_F(SceneTest, HandlersMayDestroyEitherSide) {
     rb->setVelocity({0, 0, 15});
     frames(120);
     EXPECT_EQ(count("Pickup:enter:Crate"), 1);
-    EXPECT_EQ(count("Crate:enter:Pickup"), 0);  // the pickup was gone before the crate's turn
+    EXPECT_EQ(count("Crate:enter:Pickup"), 0); // the pickup was gone before the crate's turn
     EXPECT_EQ(count("Mine:enter:Crate"), 1);
     EXPECT_EQ(count("Crate:enter:Mine"), 0);
     EXPECT_EQ(count("Mine:exit:Crate"), 1);
@@ -306,7 +307,7 @@ TEST_F(CompoundTest, ASceneUnloadTearsEverythingDownWithoutCallbacks) {
     GameObject* zone = object("Zone", {0, 0, 0});
     box(zone, {10, 10, 10}, true);
     zone->addComponent<ContactLog>();
-    GameObject* keeper = object("Keeper", {0, 0, 0});  // survives the unload, inside the zone
+    GameObject* keeper = object("Keeper", {0, 0, 0}); // survives the unload, inside the zone
     keeper->addComponent<SphereCollider>();
     keeper->addComponent<Rigidbody>()->useGravity = false;
     keeper->addComponent<ContactLog>();

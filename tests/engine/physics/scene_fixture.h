@@ -23,7 +23,7 @@ inline std::vector<std::string>& journal() {
 
 // Logs "<object>:enter:<other collider's object>" (and exit, hit); counts stays.
 class ContactLog : public Component {
-public:
+  public:
     void onTriggerEnter(Collider& other) override { note("enter", other); }
     void onTriggerStay(Collider& other) override { ++stays[other.name()]; }
     void onTriggerExit(Collider& other) override { note("exit", other); }
@@ -31,7 +31,9 @@ public:
         journal().push_back(name() + ":hit:" + c.gameObject->name());
         lastHit = c;
     }
-    void note(const char* what, Collider& other) { journal().push_back(name() + ":" + what + ":" + other.name()); }
+    void note(const char* what, Collider& other) {
+        journal().push_back(name() + ":" + what + ":" + other.name());
+    }
 
     std::map<std::string, int> stays;
     Collision lastHit;
@@ -39,12 +41,13 @@ public:
 
 inline int count(const std::string& line) {
     int n = 0;
-    for (auto& l : journal()) n += l == line;
+    for (auto& l : journal())
+        n += l == line;
     return n;
 }
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     SceneTest() {
         registerEngineTypes();
         registerPhysicsTypes();
@@ -53,13 +56,16 @@ protected:
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / 60.0f);
     }
 
     GameObject* object(const std::string& name, Vec3 position, GameObject* parent = nullptr) {
         GameObject* o = world.createObject(name, parent);
-        if (parent) o->transform().setLocalPosition(position);
-        else o->transform().setPosition(position);
+        if (parent)
+            o->transform().setLocalPosition(position);
+        else
+            o->transform().setPosition(position);
         return o;
     }
     BoxCollider* box(GameObject* o, Vec3 size, bool trigger = false) {
@@ -92,4 +98,4 @@ inline void expectNear(Vec3 a, Vec3 b, float tol) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-}  // namespace scene_physics_test
+} // namespace scene_physics_test

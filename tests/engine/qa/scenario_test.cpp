@@ -21,7 +21,7 @@ struct Level {
 };
 
 class Counter : public Component {
-public:
+  public:
     int value = 0;
     Level level;
     Ref<GameObject> panel;
@@ -37,7 +37,7 @@ public:
 };
 
 class Solo : public Component {
-public:
+  public:
     int hits = 0;
     void hit() { ++hits; }
 };
@@ -45,11 +45,14 @@ public:
 namespace fs = std::filesystem;
 
 class Scenario : public ::testing::Test {
-protected:
-    static fs::path dir() { return fs::temp_directory_path() / ("aerolane-qa-" + std::to_string(::getpid())); }
+  protected:
+    static fs::path dir() {
+        return fs::temp_directory_path() / ("aerolane-qa-" + std::to_string(::getpid()));
+    }
 
     Scenario() {
-        reflect::record<Level>("QaLevel").field<&Level::seconds>("seconds").field<&Level::checkpoints>("checkpoints");
+        reflect::record<Level>("QaLevel").field<&Level::seconds>("seconds").field<&Level::checkpoints>(
+            "checkpoints");
         registerComponent<Counter>("Counter")
             .field<&Counter::value>("value")
             .field<&Counter::level>("level")
@@ -112,7 +115,7 @@ protected:
     StoreOpenResult mStore;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Scenario, PassingScriptDrivesTheGameAndSummarises) {
     int code = run(R"(# a comment line
@@ -173,7 +176,9 @@ expect-url x.example/page
 TEST_F(Scenario, FailedExpectationsPrintTheActualValueAndExitOne) {
     int code = run("expect /Canvas/Counter Counter value == 7\nexpect-scene Play\n");
     EXPECT_EQ(code, 1);
-    EXPECT_NE(out.find("line 1: FAIL: expect /Canvas/Counter Counter value == 7 (actual 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 1: FAIL: expect /Canvas/Counter Counter value == 7 (actual 0)"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("0 passed, 2 failed"), std::string::npos) << out;
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using namespace engine;
 using namespace engine::reflect;
@@ -66,13 +66,13 @@ struct NoRefs : RefContext, RefNamer {
 };
 
 class Reflect : public ::testing::Test {
-protected:
+  protected:
     Reflect() { registerSample(); }
     NoRefs ctx;
     const TypeDesc& desc = describe<Sample>();
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Reflect, JsonRoundTripKeepsEveryField) {
     Json in = Json::parse(R"({"flag": true, "count": 3, "speed": 2.5, "label": "go",
@@ -147,8 +147,8 @@ TEST_F(Reflect, PathsReachNestedIndexedAndSizedValues) {
         const char* path;
         const char* text;
     };
-    const Case cases[] = {{"inner.seconds", "12.5"}, {"many[1].slots[2]", "6"}, {"many.size", "2"},
-                          {"many[1].slots.size", "3"}, {"locks.size", "1"}, {"locks[0]", "true"},
+    const Case cases[] = {{"inner.seconds", "12.5"},   {"many[1].slots[2]", "6"}, {"many.size", "2"},
+                          {"many[1].slots.size", "3"}, {"locks.size", "1"},       {"locks[0]", "true"},
                           {"shade", "Light"}};
     for (const Case& c : cases) {
         PathTarget t;

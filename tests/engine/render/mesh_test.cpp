@@ -21,7 +21,8 @@ struct Shape {
 // The mean of the vertices: inside a convex shape.
 Vec3 centreOf(const MeshData& m) {
     Vec3 sum;
-    for (Vec3 p : m.positions) sum += p;
+    for (Vec3 p : m.positions)
+        sum += p;
     return sum / float(m.positions.size());
 }
 
@@ -61,7 +62,7 @@ std::vector<Shape> shapes() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MeshGenerators, AreValidFlatShadedAndWoundOutward) {
     for (const Shape& s : shapes()) {
@@ -127,7 +128,8 @@ TEST(MeshData, AppendMirroredKeepsWindingAndNormalsAgreeing) {
     EXPECT_EQ(m.colors[0], Color::red());
     Vec3 c = m.bounds().center();
     for (size_t t = 0; t < m.indices.size(); t += 3) {
-        Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], d = m.positions[m.indices[t + 2]];
+        Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+             d = m.positions[m.indices[t + 2]];
         Vec3 n = m.normals[m.indices[t]];
         EXPECT_GT(dot(cross(b - a, d - a), n), 0);
         EXPECT_GT(dot(n, (a + b + d) / 3.0f - c), 0);

@@ -51,7 +51,7 @@ TEST(MaterialSlot, OwnInstanceIsPrivateWhileSharedEditsReachEveryOtherUser) {
 
 TEST(Projection, RightIsRightAndUpIsUpOnScreen) {
     const float w = 1280, h = 720;
-    Camera cam;  // at the origin, looking along +z
+    Camera cam; // at the origin, looking along +z
     auto centre = worldToScreen(cam, {0, 0, 10}, w, h);
     ASSERT_TRUE(centre);
     EXPECT_NEAR(centre->x, w / 2, 1e-3f);
@@ -101,7 +101,7 @@ TEST(Projection, FrontFacesRunClockwiseOnScreen) {
         for (int k = 0; k < 3; ++k) {
             Vec3 p = box.positions[box.indices[t + size_t(k)]];
             Vec4 c = vp * Vec4{p.x, p.y, p.z, 1};
-            s[k] = {c.x / c.w, c.y / c.w};  // y up
+            s[k] = {c.x / c.w, c.y / c.w}; // y up
         }
         float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
         Vec3 n = box.normals[box.indices[t]];
@@ -114,7 +114,7 @@ TEST(Projection, FrontFacesRunClockwiseOnScreen) {
             ++back;
         }
     }
-    EXPECT_EQ(front, 6);  // three faces, two triangles each
+    EXPECT_EQ(front, 6); // three faces, two triangles each
     EXPECT_EQ(back, 6);
 }
 
@@ -143,7 +143,7 @@ TEST(NullRenderer, CountsWhatEachCameraDrawsAndSkipsBadItems) {
     EXPECT_EQ(s.cameras, 2);
     EXPECT_EQ(s.items, 4);
     EXPECT_EQ(s.rejected, 2);
-    EXPECT_EQ(s.itemsDrawn, 3);  // layer 1 by the main camera, layer 2 by both
+    EXPECT_EQ(s.itemsDrawn, 3); // layer 1 by the main camera, layer 2 by both
     EXPECT_EQ(s.triangles, 36);
     EXPECT_EQ(s.particles, 2);
     EXPECT_EQ(s.uiItems, 3);
@@ -164,7 +164,7 @@ TEST(NullRenderer, CountsWhatEachCameraDrawsAndSkipsBadItems) {
 TEST(Images, PngRoundTripAndBadInput) {
     Image img = Image::filled(5, 3, Color::hex(0x336699));
     img.setPixel(4, 2, Color(1, 0, 0, 0.5f));
-    img.setPixel(99, 99, Color::red());  // ignored
+    img.setPixel(99, 99, Color::red()); // ignored
     auto path = (std::filesystem::temp_directory_path() / "aerolane_render_test.png").string();
     ASSERT_TRUE(writePng(path, img));
     auto back = loadImage(path);
@@ -184,7 +184,7 @@ TEST(Images, PngRoundTripAndBadInput) {
     EXPECT_FALSE(writePng(path, Image{}));
     Image broken;
     broken.width = 4;
-    broken.height = 4;  // no pixels
+    broken.height = 4; // no pixels
     EXPECT_TRUE(Texture::create(broken)->image().empty());
     log::setStderrEnabled(true);
     EXPECT_NE(capture.text().find("/nonexistent/x.png"), std::string::npos);
@@ -208,14 +208,14 @@ TEST(Images, ProceduralTexturesTileAndShowTheirMarks) {
     Image road = makeAsphaltImage(128, 2, Color::hex(0x404040), Color::white());
     EXPECT_GT(road.pixel(64, 8).r, 0.8f);
     EXPECT_LT(road.pixel(64, 28).r, 0.5f);
-    EXPECT_GT(road.pixel(6, 60).r, 0.8f);  // edge line
+    EXPECT_GT(road.pixel(6, 60).r, 0.8f); // edge line
 
     // Arrows point toward +u: along the middle row, the colour runs background, arrow,
     // background within one arrow, and the arrow's tip is its right-most painted pixel.
     Image arrows = makeArrowsImage(64, 32, 1, Color::white(), Color::black());
     EXPECT_GT(arrows.pixel(40, 16).r, 0.9f);
     EXPECT_LT(arrows.pixel(50, 16).r, 0.1f);
-    EXPECT_LT(arrows.pixel(40, 4).r, 0.1f);  // the chevron's arms are back at the top
+    EXPECT_LT(arrows.pixel(40, 4).r, 0.1f); // the chevron's arms are back at the top
 
     Image ring = makeRingImage(64, 0.2f);
     EXPECT_LT(ring.pixel(32, 32).a, 0.01f);
@@ -228,10 +228,11 @@ TEST(Images, ProceduralTexturesTileAndShowTheirMarks) {
 // Text
 
 TEST(Text, Utf8DecodingAndScripts) {
-    EXPECT_EQ(decodeUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), (std::u32string{U'a', 0xE9, 0x4E2D, 0x1F600}));
-    EXPECT_EQ(decodeUtf8("\xC3"), std::u32string(1, 0xFFFD));          // truncated
-    EXPECT_EQ(decodeUtf8("\xC0\xAF"), std::u32string(1, 0xFFFD) + char32_t(0xFFFD));  // overlong
-    EXPECT_EQ(decodeUtf8("\xED\xA0\x80")[0], char32_t(0xFFFD));         // surrogate
+    EXPECT_EQ(decodeUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"),
+              (std::u32string{U'a', 0xE9, 0x4E2D, 0x1F600}));
+    EXPECT_EQ(decodeUtf8("\xC3"), std::u32string(1, 0xFFFD));                        // truncated
+    EXPECT_EQ(decodeUtf8("\xC0\xAF"), std::u32string(1, 0xFFFD) + char32_t(0xFFFD)); // overlong
+    EXPECT_EQ(decodeUtf8("\xED\xA0\x80")[0], char32_t(0xFFFD));                      // surrogate
     std::string mixed = "Level 12 \xD8\xA7\xD9\x84\xD9\x85 \xE3\x81\x82";
     EXPECT_EQ(encodeUtf8(decodeUtf8(mixed)), mixed);
 
@@ -241,20 +242,22 @@ TEST(Text, Utf8DecodingAndScripts) {
     } cases[] = {
         {"Start race", Script::Latin},
         {"D\xC3\xA9marrer", Script::Latin},
-        {"\xD8\xA7\xD8\xA8\xD8\xAF\xD8\xA3 12", Script::Arabic},     // Arabic with digits
-        {"\xE5\xBC\x80\xE5\xA7\x8B", Script::Chinese},                // Han only
-        {"\xE3\x82\xB9\xE3\x82\xBF\xE3\x83\xBC\xE3\x83\x88", Script::Japanese},  // katakana
-        {"\xE5\xA7\x8B\xE3\x82\x81\xE3\x82\x8B", Script::Japanese},   // kanji with kana
+        {"\xD8\xA7\xD8\xA8\xD8\xAF\xD8\xA3 12", Script::Arabic},                // Arabic with digits
+        {"\xE5\xBC\x80\xE5\xA7\x8B", Script::Chinese},                          // Han only
+        {"\xE3\x82\xB9\xE3\x82\xBF\xE3\x83\xBC\xE3\x83\x88", Script::Japanese}, // katakana
+        {"\xE5\xA7\x8B\xE3\x82\x81\xE3\x82\x8B", Script::Japanese},             // kanji with kana
         {"", Script::Latin},
     };
-    for (const Case& c : cases) EXPECT_EQ(detectScript(c.text), c.script) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(detectScript(c.text), c.script) << c.text;
 }
 
 TEST(Text, LinesBreakAtSpacesBetweenCjkCharactersAndInsideOverlongWords) {
-    auto width = [](std::u32string_view s) { return float(s.size()); };  // one unit per character
+    auto width = [](std::u32string_view s) { return float(s.size()); }; // one unit per character
     auto lines = [&](const char* text, float max) {
         std::vector<std::string> out;
-        for (const auto& l : breakLines(decodeUtf8(text), max, width)) out.push_back(encodeUtf8(l));
+        for (const auto& l : breakLines(decodeUtf8(text), max, width))
+            out.push_back(encodeUtf8(l));
         return out;
     };
     EXPECT_EQ(lines("the quick brown fox", 10), (std::vector<std::string>{"the quick", "brown fox"}));
@@ -271,7 +274,8 @@ TEST(Text, NullShaperEstimatesSizesForLayout) {
     NullTextShaper shaper;
     TextStyle style;
     style.pixelSize = 20;
-    TextMetrics shortText = shaper.measure("Play", style), longText = shaper.measure("Play the next level", style);
+    TextMetrics shortText = shaper.measure("Play", style),
+                longText = shaper.measure("Play the next level", style);
     EXPECT_GT(longText.width, shortText.width);
     EXPECT_EQ(shortText.lines, 1);
     EXPECT_NEAR(shortText.height, 25, 1);
@@ -309,7 +313,7 @@ TEST(ProceduralTextures, EveryNameIsMadeAndTheBuildsFilesAreTheSamePictures) {
         auto made = makeProceduralImage(name);
         ASSERT_TRUE(made && !made->empty());
         std::filesystem::path file = dir / (std::string(name) + ".png");
-        if (!std::filesystem::exists(file)) continue;  // not built (the game computes it then)
+        if (!std::filesystem::exists(file)) continue; // not built (the game computes it then)
         auto loaded = loadImage(file.string());
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->width, made->width);

@@ -18,7 +18,7 @@ struct Listener {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Event, RaisesInOrderAndRemovesByIdentity) {
     std::vector<std::string> out;
@@ -28,7 +28,7 @@ TEST(Event, RaisesInOrderAndRemovesByIdentity) {
     e.add(&b, &Listener::on);
     e.raise(1);
     e.remove(&a, &Listener::on);
-    e.remove(&a, &Listener::on);  // removing what is not there does nothing
+    e.remove(&a, &Listener::on); // removing what is not there does nothing
     e.raise(2);
     EXPECT_EQ(out, (std::vector<std::string>{"a1", "b1", "b2"}));
 }
@@ -40,7 +40,7 @@ TEST(Event, HandlersMayChangeTheEventWhileItIsRaised) {
     e.add(&a, &Listener::onAndUnsubscribe);
     e.add(nullptr, [&](int) { e.add(&late, &Listener::on); });
     e.add(&b, &Listener::on);
-    e.raise(1);  // `late` joins from the next raise on
+    e.raise(1); // `late` joins from the next raise on
     e.raise(2);
     EXPECT_EQ(out, (std::vector<std::string>{"a1", "b1", "b2", "late2"}));
 }

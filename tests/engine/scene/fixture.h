@@ -20,7 +20,7 @@ inline std::vector<std::string>& journal() {
 
 // Logs "<object name>:<hook>" for every lifecycle hook.
 class Recorder : public engine::Component {
-public:
+  public:
     int counter = 0;
     void onCreate() override { note("create"); }
     void onEnable() override { note("enable"); }
@@ -41,7 +41,7 @@ public:
 };
 
 class WorldTest : public ::testing::Test {
-protected:
+  protected:
     WorldTest() {
         engine::registerEngineTypes();
         engine::registerComponent<Recorder>("Recorder")
@@ -51,9 +51,10 @@ protected:
         journal().clear();
     }
     void frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) world.step(dt);
+        for (int i = 0; i < n; ++i)
+            world.step(dt);
     }
     engine::World world;
 };
 
-}  // namespace test
+} // namespace test

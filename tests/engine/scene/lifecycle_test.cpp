@@ -7,7 +7,7 @@ using test::Recorder;
 namespace {
 using Lifecycle = test::WorldTest;
 using J = std::vector<std::string>;
-}  // namespace
+} // namespace
 
 TEST_F(Lifecycle, CreationEnableAndStartRunInOrderAndOnce) {
     GameObject* a = world.createObject("a");
@@ -63,7 +63,7 @@ TEST_F(Lifecycle, DestroyEmptiesHandlesAtOnceAndRunsOnDestroyAtEndOfFrame) {
     journal().clear();
 
     world.destroy(o);
-    world.destroy(o);  // idempotent
+    world.destroy(o); // idempotent
     EXPECT_FALSE(ref);
     EXPECT_FALSE(cref);
     EXPECT_EQ(world.find("o"), nullptr);
@@ -85,7 +85,7 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForGameTime) {
 
 TEST_F(Lifecycle, ComponentsAddedDuringUpdateStartNextFrame) {
     class Spawner : public Component {
-    public:
+      public:
         void onUpdate() override {
             if (!spawned) spawned = gameObject().addComponent<Recorder>();
         }
@@ -102,7 +102,7 @@ TEST_F(Lifecycle, ComponentsAddedDuringUpdateStartNextFrame) {
 
 TEST_F(Lifecycle, HookThatThrowsIsLoggedAndOthersStillRun) {
     class Faulty : public Component {
-    public:
+      public:
         Ref<GameObject> missing;
         void onUpdate() override { missing->setActive(false); }
     };
@@ -121,11 +121,14 @@ TEST_F(Lifecycle, InactiveObjectsAndDisabledComponentsAreNotIterated) {
     for (int i = 0; i < 10; ++i) {
         GameObject* o = world.createObject("o" + std::to_string(i));
         auto* r = o->addComponent<Recorder>();
-        if (i % 2) o->setActive(false);
-        else live.push_back(r);
+        if (i % 2)
+            o->setActive(false);
+        else
+            live.push_back(r);
     }
     frames(3);
-    for (Recorder* r : live) EXPECT_EQ(r->updates, 3);
+    for (Recorder* r : live)
+        EXPECT_EQ(r->updates, 3);
 }
 
 TEST_F(Lifecycle, ReparentingKeepsWorldPoseWhenAsked) {
@@ -146,7 +149,7 @@ TEST_F(Lifecycle, ReparentingKeepsWorldPoseWhenAsked) {
 
 TEST_F(Lifecycle, InstantiateCopiesSubtreeAndRemapsInnerReferences) {
     class Holder : public Component {
-    public:
+      public:
         Ref<GameObject> inner, outer;
         Ref<Recorder> rec;
     };

@@ -25,7 +25,7 @@ struct Palette {
 };
 
 class Panel : public Component {
-public:
+  public:
     Ref<GameObject> target;
     Ref<test::Recorder> recorder;
     Settings settings;
@@ -36,9 +36,11 @@ public:
 };
 
 class SceneFiles : public test::WorldTest {
-protected:
+  protected:
     SceneFiles() : loader(dir()) {
-        reflect::record<Settings>("Settings").field<&Settings::seconds>("seconds").field<&Settings::points>("points");
+        reflect::record<Settings>("Settings")
+            .field<&Settings::seconds>("seconds")
+            .field<&Settings::points>("points");
         registerAsset<Palette>("Palette").field<&Palette::coins>("coins").field<&Palette::label>("label");
         registerComponent<Panel>("Panel")
             .field<&Panel::target>("target")
@@ -89,7 +91,7 @@ const char* kGoodScene = R"({"objects": [
   {"name": "Level", "prefab": "Spark", "position": [0, 5, 0], "set": {".": {"Recorder": {"counter": 9}}}}
 ]})";
 
-}  // namespace
+} // namespace
 
 TEST_F(SceneFiles, LoadsObjectsFieldsReferencesAndAssets) {
     ASSERT_EQ(load(kGoodScene), "");
@@ -165,7 +167,8 @@ TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
         throw std::runtime_error("generator bug");
     });
     std::string deep;
-    for (int i = 0; i < 100000; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 100000; ++i)
+        deep += R"({"name": "n", "children": [)";
     deep = R"({"objects": [)" + deep + std::string(100000, ']') + "]}";
     struct Case {
         std::string scene;
@@ -174,11 +177,14 @@ TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
     const Case cases[] = {
         {R"({"objects": [{"name": "A", "prefab": "Odd", "set": {"Glow": {"Recorder": {"counter": 1}}}}]})",
          "'set' names 'Glow', which the prefab does not have"},
-        {R"({"objects": [{"name": "A", "prefab": "Odd", "set": {".": {"Recorder": 3}}}]})", "has no Recorder component"},
-        {R"({"objects": [{"name": "A", "prefab": "BadList", "children": []}]})", "prefabs/BadList.json: 'children' must be a list"},
+        {R"({"objects": [{"name": "A", "prefab": "Odd", "set": {".": {"Recorder": 3}}}]})",
+         "has no Recorder component"},
+        {R"({"objects": [{"name": "A", "prefab": "BadList", "children": []}]})",
+         "prefabs/BadList.json: 'children' must be a list"},
         {R"({"objects": [{"name": "A", "prefab": 12}]})", "is not a valid prefab name"},
         {R"({"objects": [{"name": "A", "prefab": "../scenes/Test"}]})", "is not a valid prefab name"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Panel", "palette": ")" + std::string(300, 'p') + R"("}]}]})",
+        {R"({"objects": [{"name": "A", "components": [{"type": "Panel", "palette": ")" +
+             std::string(300, 'p') + R"("}]}]})",
          "Panel.palette: 'pppp"},
         {R"({"objects": [{"generate": "Boom"}]})", "unexpected error: generator bug"},
         {R"({"objects": [{"generate": ["Boom"]}]})", "unknown generator ''"},
@@ -186,7 +192,8 @@ TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
     };
     for (const Case& c : cases) {
         std::string error = load(c.scene);
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.scene.substr(0, 200) << "\n  gave: " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos)
+            << c.scene.substr(0, 200) << "\n  gave: " << error;
         EXPECT_LT(error.size(), 400u) << error;
         EXPECT_EQ(world.findByPath("/A"), nullptr);
     }

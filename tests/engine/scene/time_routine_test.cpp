@@ -9,7 +9,7 @@ using TimeAndRoutines = test::WorldTest;
 
 // A component whose routines write into a log with the frame they ran in.
 class Scripted : public Component {
-public:
+  public:
     std::vector<std::string> log;
     void mark(const std::string& s) { log.push_back(s + "@" + std::to_string(world().time().frameCount())); }
 
@@ -52,7 +52,7 @@ public:
     }
     void ping() { mark("ping"); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(TimeAndRoutines, FixedStepsFollowScaledTime) {
     auto* r = world.createObject("r")->addComponent<Recorder>();
@@ -79,7 +79,7 @@ TEST_F(TimeAndRoutines, SecondsWaitGameTimeAndHaltWhileTimeStopped) {
     auto* s = world.createObject("s")->addComponent<Scripted>();
     s->startRoutine(s->waits(0.05f));
     EXPECT_EQ(s->log, (std::vector<std::string>{"begin@0"}));
-    frames(3);  // 3 x 1/60 = 0.05 s
+    frames(3); // 3 x 1/60 = 0.05 s
     EXPECT_EQ(s->log.back(), "end@3");
 
     s->log.clear();
@@ -149,7 +149,7 @@ TEST_F(TimeAndRoutines, DelayedCallsByName) {
     s->invoke("ping", 0);
     EXPECT_TRUE(s->isInvoking("ping"));
     frames(1);
-    EXPECT_EQ(s->log, (std::vector<std::string>{"ping@1"}));  // "no delay" means the next frame
+    EXPECT_EQ(s->log, (std::vector<std::string>{"ping@1"})); // "no delay" means the next frame
 
     s->log.clear();
     s->invokeRepeating("ping", 1.0f, 1.0f);

@@ -22,7 +22,8 @@ namespace {
 std::string payload(std::int32_t n) {
     std::string unit = "<n>" + std::to_string(n) + "</n>";
     std::string s;
-    while (s.size() < 6000) s += unit;
+    while (s.size() < 6000)
+        s += unit;
     return s;
 }
 
@@ -41,7 +42,7 @@ std::string payload(std::int32_t n) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
     TempDir dir;
@@ -52,9 +53,9 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
     }
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<int> delayUs(0, 40000);
-    std::int32_t confirmed = 0;  // the highest counter the child reported as written
+    std::int32_t confirmed = 0; // the highest counter the child reported as written
     constexpr int kKills = 40;
-    int progressed = 0;        // rounds in which the child got at least one write through
+    int progressed = 0; // rounds in which the child got at least one write through
     std::int32_t previous = 0;
     for (int round = 0; round < kKills; ++round) {
         int fds[2];
@@ -74,7 +75,8 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
                 std::int32_t buf[256];
                 ssize_t got = read(fds[0], buf, sizeof buf);
                 if (got <= 0) return;
-                for (ssize_t i = 0; i < got / ssize_t(sizeof(std::int32_t)); ++i) confirmed = buf[i];
+                for (ssize_t i = 0; i < got / ssize_t(sizeof(std::int32_t)); ++i)
+                    confirmed = buf[i];
                 timeoutMs = 0;
             }
         };
@@ -82,10 +84,12 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
         // however slow the disk); odd rounds may also kill the child while it opens.
         if (round % 2 == 0) {
             auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (confirmed == previous && std::chrono::steady_clock::now() < giveUp) drain(5);
+            while (confirmed == previous && std::chrono::steady_clock::now() < giveUp)
+                drain(5);
             deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng) / 4);
         }
-        while (std::chrono::steady_clock::now() < deadline) drain(1);
+        while (std::chrono::steady_clock::now() < deadline)
+            drain(1);
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -106,5 +110,5 @@ TEST(KeyValueStoreDurability, KilledWriterLeavesOldOrNewValues) {
         if (counter > previous) ++progressed;
         previous = confirmed = counter;
     }
-    EXPECT_GE(progressed, kKills / 2);  // the kills landed while writes were going on
+    EXPECT_GE(progressed, kKills / 2); // the kills landed while writes were going on
 }

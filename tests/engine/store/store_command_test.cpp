@@ -24,24 +24,30 @@ Outcome run(const std::vector<std::string>& args, const std::filesystem::path& d
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StoreCommand, SetGetListDelete) {
     TempDir dir;
     EXPECT_EQ(run({"set", "int", "Gold", "500"}, dir.path()).rc, 0);
     EXPECT_EQ(run({"store", "set", "float", "tilt", "0.25"}, dir.path()).rc, 0);
-    EXPECT_EQ(run({"set", "string", "setlanguage", "Fran\xC3\xA7" "ais"}, dir.path()).rc, 0);
+    EXPECT_EQ(run({"set", "string", "setlanguage",
+                   "Fran\xC3\xA7"
+                   "ais"},
+                  dir.path())
+                  .rc,
+              0);
     EXPECT_EQ(run({"set", "string", "xml", "<a>\n</a>"}, dir.path()).rc, 0);
     EXPECT_EQ(run({"set", "int", "neg", "-7"}, dir.path()).rc, 0);
 
     EXPECT_EQ(run({"get", "Gold"}, dir.path()).out, "500\n");
     EXPECT_EQ(run({"get", "tilt"}, dir.path()).out, "0.25\n");
-    EXPECT_EQ(run({"get", "xml"}, dir.path()).out, "<a>\n</a>\n");  // raw, so it can be redirected to a file
+    EXPECT_EQ(run({"get", "xml"}, dir.path()).out, "<a>\n</a>\n"); // raw, so it can be redirected to a file
     Outcome list = run({"list"}, dir.path());
     EXPECT_EQ(list.rc, 0);
     EXPECT_EQ(list.out, "int\t\"Gold\"\t500\n"
                         "int\t\"neg\"\t-7\n"
-                        "string\t\"setlanguage\"\t\"Fran\xC3\xA7" "ais\"\n"
+                        "string\t\"setlanguage\"\t\"Fran\xC3\xA7"
+                        "ais\"\n"
                         "float\t\"tilt\"\t0.25\n"
                         "string\t\"xml\"\t\"<a>\\n</a>\"\n");
 
@@ -73,7 +79,8 @@ TEST(StoreCommand, UsageErrorsExitWithTwoAndOneLine) {
     for (const auto& args : cases) {
         Outcome r = run(args, dir.path());
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : args)
+            shown += a + " ";
         EXPECT_EQ(r.rc, 2) << shown;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty()) << shown;
@@ -100,7 +107,7 @@ TEST(StoreCommand, ExportThenImportMovesTheWholeSave) {
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["entries"].size(), 5u);
     EXPECT_EQ(doc["entries"][0], (nlohmann::json{{"key", ""}, {"type", "string"}, {"value", "empty key"}}));
-    EXPECT_EQ(readFile(file).find("0.100000"), std::string::npos);  // floats in their shortest form
+    EXPECT_EQ(readFile(file).find("0.100000"), std::string::npos); // floats in their shortest form
 
     openOrFail(to.path())->setInt("stale", 1);
     ASSERT_EQ(run({"import", file}, to.path()).rc, 0);
@@ -122,31 +129,42 @@ TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
     } cases[] = {
         {"not json", "{\"format\": ", "not valid JSON"},
         {"other format", R"({"format": "something", "version": 1, "entries": []})", "not a store export"},
-        {"newer version", R"({"format": "aerolane-store", "version": 2, "entries": []})", "unsupported version 2"},
+        {"newer version", R"({"format": "aerolane-store", "version": 2, "entries": []})",
+         "unsupported version 2"},
         {"no entries", R"({"format": "aerolane-store", "version": 1})", "no \"entries\""},
         {"entry not an object", withEntries("7"), "entry 1 is not an object"},
         {"missing key", withEntries(R"({"type": "int", "value": 1})"), "entry 1 has no \"key\""},
-        {"missing value", withEntries(R"({"key": "Coins", "type": "int"})"), "entry 1 (key \"Coins\") has no \"value\""},
-        {"unknown type", withEntries(R"({"key": "Coins", "type": "bool", "value": true})"), "unknown type \"bool\""},
+        {"missing value", withEntries(R"({"key": "Coins", "type": "int"})"),
+         "entry 1 (key \"Coins\") has no \"value\""},
+        {"unknown type", withEntries(R"({"key": "Coins", "type": "bool", "value": true})"),
+         "unknown type \"bool\""},
         {"int too big", withEntries(R"({"key": "Coins", "type": "int", "value": 3000000000})"),
          "(key \"Coins\") value 3000000000 is not a 32-bit integer"},
-        {"int as text", withEntries(R"({"key": "Coins", "type": "int", "value": "5"})"), "not a 32-bit integer"},
-        {"fraction as int", withEntries(R"({"key": "Coins", "type": "int", "value": 1.5})"), "not a 32-bit integer"},
-        {"float too big", withEntries(R"({"key": "tilt", "type": "float", "value": 1e39})"), "not a finite float"},
+        {"int as text", withEntries(R"({"key": "Coins", "type": "int", "value": "5"})"),
+         "not a 32-bit integer"},
+        {"fraction as int", withEntries(R"({"key": "Coins", "type": "int", "value": 1.5})"),
+         "not a 32-bit integer"},
+        {"float too big", withEntries(R"({"key": "tilt", "type": "float", "value": 1e39})"),
+         "not a finite float"},
         {"string as number", withEntries(R"({"key": "s", "type": "string", "value": 3})"), "is not a string"},
         {"repeated key", withEntries(R"({"key": "Gold", "type": "int", "value": 6})"),
          "entry 1 (key \"Gold\") repeats a key"},
-        {"unreadable record", withEntries(R"({"key": "SaveSelectorData", "type": "string", "value": "<Selec"})"),
+        {"unreadable record",
+         withEntries(R"({"key": "SaveSelectorData", "type": "string", "value": "<Selec"})"),
          "(key \"SaveSelectorData\") value cannot be read: not a record"},
-        {"not UTF-8", withEntries("{\"key\": \"s\", \"type\": \"string\", \"value\": \"caf\xe9\"}"), "not valid JSON"},
-        {"nested too deep", withEntries(std::string(100000, '[') + std::string(100000, ']')), "nested more than 256"},
-        {"too large", withEntries(R"({"key": "big", "type": "string", "value": ")" + std::string(17u << 20, 'x') + "\"}"),
+        {"not UTF-8", withEntries("{\"key\": \"s\", \"type\": \"string\", \"value\": \"caf\xe9\"}"),
+         "not valid JSON"},
+        {"nested too deep", withEntries(std::string(100000, '[') + std::string(100000, ']')),
+         "nested more than 256"},
+        {"too large",
+         withEntries(R"({"key": "big", "type": "string", "value": ")" + std::string(17u << 20, 'x') + "\"}"),
          "larger than 16 MB"},
     };
     // A key whose text the command can check: an unreadable one refuses the whole import.
     setStoreValueFormat("SaveSelectorData", {nullptr, nullptr, [](const std::string& text, std::string& why) {
                                                  why = "not a record";
-                                                 return text.rfind("<SelectorSave", 0) == 0 && text.back() == '>';
+                                                 return text.rfind("<SelectorSave", 0) == 0 &&
+                                                        text.back() == '>';
                                              }});
     TempDir dir;
     {
@@ -183,7 +201,8 @@ TEST(StoreCommand, TextThatIsNotUtf8IsRefusedAndExportNamesTheKeyAtFault) {
     // A key written by another tool with a bad byte: export says which one.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir / "store.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES('Broken', 'string', CAST(X'6361FE' AS TEXT))", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES('Broken', 'string', CAST(X'6361FE' AS TEXT))", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     Outcome r = run({"export", (dir / "out.json").string()}, dir.path());

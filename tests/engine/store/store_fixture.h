@@ -11,7 +11,7 @@
 
 // A fresh data directory, removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-store-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
@@ -25,7 +25,7 @@ public:
     const std::filesystem::path& path() const { return mPath; }
     std::filesystem::path operator/(const std::string& name) const { return mPath / name; }
 
-private:
+  private:
     std::filesystem::path mPath;
 };
 

@@ -32,9 +32,15 @@ const StoreEntry kValues[] = {
 
 void set(KeyValueStore& s, const StoreEntry& e) {
     switch (e.type) {
-    case StoreType::Int: ASSERT_TRUE(s.setInt(e.key, e.intValue)); break;
-    case StoreType::Float: ASSERT_TRUE(s.setFloat(e.key, e.floatValue)); break;
-    case StoreType::String: ASSERT_TRUE(s.setString(e.key, e.stringValue)); break;
+    case StoreType::Int:
+        ASSERT_TRUE(s.setInt(e.key, e.intValue));
+        break;
+    case StoreType::Float:
+        ASSERT_TRUE(s.setFloat(e.key, e.floatValue));
+        break;
+    case StoreType::String:
+        ASSERT_TRUE(s.setString(e.key, e.stringValue));
+        break;
     }
 }
 
@@ -50,20 +56,24 @@ void expectHolds(const KeyValueStore& s, const StoreEntry& e) {
     EXPECT_EQ(s.getString(e.key, "dflt"), e.type == StoreType::String ? e.stringValue : "dflt");
 }
 
-}  // namespace
+} // namespace
 
 TEST(KeyValueStore, ValuesRoundTripInMemoryAndThroughTheFile) {
     auto mem = memory();
-    for (const StoreEntry& e : kValues) set(*mem, e);
-    for (const StoreEntry& e : kValues) expectHolds(*mem, e);
+    for (const StoreEntry& e : kValues)
+        set(*mem, e);
+    for (const StoreEntry& e : kValues)
+        expectHolds(*mem, e);
 
     TempDir dir;
     {
         auto file = openOrFail(dir.path());
-        for (const StoreEntry& e : kValues) set(*file, e);
+        for (const StoreEntry& e : kValues)
+            set(*file, e);
     }
     auto reopened = openOrFail(dir.path());
-    for (const StoreEntry& e : kValues) expectHolds(*reopened, e);
+    for (const StoreEntry& e : kValues)
+        expectHolds(*reopened, e);
     EXPECT_EQ(reopened->entries().size(), std::size(kValues));
     EXPECT_EQ(reopened->path(), dir / "store.db");
 }
@@ -93,19 +103,33 @@ TEST(KeyValueStore, WritingAnotherTypeReplacesTheEntry) {
 }
 
 TEST(KeyValueStore, KeysAreStoredExactlyAsGiven) {
-    const std::string keys[] = {"",      "key",      "Key",       "KEY",  "a'b\"c;--", "%",
-                                "_",     "ключ",     "鍵 🔑",     " key", "key ",      std::string("k\0x", 3),
-                                "k\nl",  "Mission1Levels",        std::string(5000, 'k')};
+    const std::string keys[] = {"",
+                                "key",
+                                "Key",
+                                "KEY",
+                                "a'b\"c;--",
+                                "%",
+                                "_",
+                                "ключ",
+                                "鍵 🔑",
+                                " key",
+                                "key ",
+                                std::string("k\0x", 3),
+                                "k\nl",
+                                "Mission1Levels",
+                                std::string(5000, 'k')};
     auto s = memory();
-    for (size_t i = 0; i < std::size(keys); ++i) ASSERT_TRUE(s->setInt(keys[i], int(i) + 100));
+    for (size_t i = 0; i < std::size(keys); ++i)
+        ASSERT_TRUE(s->setInt(keys[i], int(i) + 100));
     ASSERT_EQ(s->entries().size(), std::size(keys));
-    for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(s->getInt(keys[i]), int(i) + 100) << i;
-    EXPECT_FALSE(s->hasKey("k"));  // no prefix match from the key with a NUL in it
+    for (size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(s->getInt(keys[i]), int(i) + 100) << i;
+    EXPECT_FALSE(s->hasKey("k")); // no prefix match from the key with a NUL in it
 
     ASSERT_TRUE(s->deleteKey("Key"));
     EXPECT_FALSE(s->hasKey("Key"));
     EXPECT_TRUE(s->hasKey("key"));
-    EXPECT_FALSE(s->deleteKey("Key"));  // already gone
+    EXPECT_FALSE(s->deleteKey("Key")); // already gone
     ASSERT_TRUE(s->deleteAll());
     EXPECT_TRUE(s->entries().empty());
 }
@@ -134,7 +158,8 @@ TEST(KeyValueStore, ReplaceAllIsAllOrNothing) {
     std::vector<StoreEntry> next(std::begin(kValues), std::end(kValues));
     ASSERT_TRUE(s->replaceAll(next));
     EXPECT_FALSE(s->hasKey("old"));
-    for (const StoreEntry& e : kValues) expectHolds(*s, e);
+    for (const StoreEntry& e : kValues)
+        expectHolds(*s, e);
 }
 
 // A store.db that is not a usable database is moved aside with its bytes intact, reported
@@ -144,13 +169,15 @@ TEST(KeyValueStore, BrokenFileIsSetAsideAndAFreshStoreStarts) {
     {
         TempDir donor;
         auto s = openOrFail(donor.path());
-        for (int i = 0; i < 400; ++i) s->setString("k" + std::to_string(i), std::string(100, char('a' + i % 26)));
+        for (int i = 0; i < 400; ++i)
+            s->setString("k" + std::to_string(i), std::string(100, char('a' + i % 26)));
         s.reset();
         healthy = readFile(donor / "store.db");
     }
     ASSERT_GT(healthy.size(), 16384u);
     std::string scrambled = healthy;
-    for (size_t i = 4096; i < scrambled.size(); i += 7) scrambled[i] = char(scrambled[i] ^ 0x5a);
+    for (size_t i = 4096; i < scrambled.size(); i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
 
     const struct {
         const char* name;
@@ -178,7 +205,8 @@ TEST(KeyValueStore, BrokenFileIsSetAsideAndAFreshStoreStarts) {
         EXPECT_TRUE(r.store->setInt("Gold", 9));
 
         size_t warnings = 0;
-        for (size_t at = 0; (at = capture.text().find("unreadable", at)) != std::string::npos; ++at) ++warnings;
+        for (size_t at = 0; (at = capture.text().find("unreadable", at)) != std::string::npos; ++at)
+            ++warnings;
         EXPECT_EQ(warnings, 1u) << capture.text();
         r.store.reset();
         EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 9);

@@ -20,7 +20,7 @@ namespace {
 
 // A tmpfs mounted on a fresh folder for the test's lifetime (unmounted even on failure).
 class TmpfsMount {
-public:
+  public:
     explicit TmpfsMount(const std::string& options) {
         std::error_code ec;
         std::filesystem::create_directories(mDir.path() / "mnt", ec);
@@ -38,7 +38,7 @@ public:
         return ::mount(nullptr, mPoint.c_str(), nullptr, MS_REMOUNT | flags, options) == 0;
     }
 
-private:
+  private:
     TempDir mDir;
     std::filesystem::path mPoint;
     std::string mWhy;
@@ -71,7 +71,7 @@ void expectHealthySave(KeyValueStore& s) {
     EXPECT_EQ(s.getString("SaveSelectorData"), kRecord);
 }
 
-}  // namespace
+} // namespace
 
 TEST(UnsavedWrites, FullDiskKeepsTheSaveRefusesWritesAndSavesThemWhenSpaceReturns) {
     TmpfsMount disk("size=512k");
@@ -130,7 +130,7 @@ TEST(UnsavedWrites, ReadOnlyMountOpensTheSaveReadOnly) {
     EXPECT_TRUE(r.setAside.empty());
     expectHealthySave(*r.store);
     EXPECT_FALSE(r.store->setInt("Gold", 700));
-    EXPECT_EQ(r.store->getInt("Gold"), 700);  // kept for this run
+    EXPECT_EQ(r.store->getInt("Gold"), 700); // kept for this run
 
     std::ostringstream out, err;
     EXPECT_EQ(runStoreCommand({"get", "Gold"}, disk.path(), out, err), 0) << err.str();
@@ -150,7 +150,7 @@ TEST(UnsavedWrites, FileOwnedByAnotherUserIsReadNotSetAside) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to open a root-owned store as another user";
     TempDir dir;
     writeHealthySave(dir.path());
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);  // the folder is the user's
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all); // the folder is the user's
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);

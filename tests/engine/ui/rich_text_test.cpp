@@ -11,7 +11,11 @@ TEST(RichText, ParsesLinksPicturesAndPlainText) {
     };
     const Case cases[] = {
         {"Play <link=\"rally\">Cloud Rally</link> now",
-         {{"Play ", "", ""}, {"Cloud ", "", "rally"}, {"Rally", "", "rally"}, {" ", "", ""}, {"now", "", ""}}},
+         {{"Play ", "", ""},
+          {"Cloud ", "", "rally"},
+          {"Rally", "", "rally"},
+          {" ", "", ""},
+          {"now", "", ""}}},
         {"<img=\"coin\">500", {{"", "coin", ""}, {"500", "", ""}}},
         {"a &lt;b> <link=\"x\">open", {{"a ", "", ""}, {"<b> ", "", ""}, {"open", "", "x"}}},
         {"<link=x>bad</link> <img=\"y\"", {{"<link=x>bad", "", ""}, {" ", "", ""}, {"<img=\"y\"", "", ""}}},

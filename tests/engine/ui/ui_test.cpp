@@ -9,13 +9,13 @@ using namespace engine::ui;
 namespace {
 
 class Counter : public Component {
-public:
+  public:
     int value = 0;
     void add(int n) { value += n; }
 };
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     UiTest() : ui(world) {
         registerEngineTypes();
         registerUiTypes();
@@ -40,7 +40,7 @@ protected:
     GameObject* canvas;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(UiTest, CanvasScalesFromItsReferenceResolution) {
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(UiTest, TouchesGoToTheTopMostTargetAndButtonsClickOnRelease) {
     GameObject* counterObj = world.createObject("Counter");
     auto* counter = counterObj->addComponent<Counter>();
     bb->onClick.listeners.push_back({counterObj->handle(), "Counter", "add", 5});
-    GameObject* above = widget("Above", nullptr, 0, 0, 100, 100);  // later sibling: on top
+    GameObject* above = widget("Above", nullptr, 0, 0, 100, 100); // later sibling: on top
     auto* ab = above->addComponent<Button>();
     ab->onClick.listeners.push_back({counterObj->handle(), "Counter", "add", 100});
     ui.layout();
@@ -123,7 +123,7 @@ TEST_F(UiTest, FillIsHeldWithinRangeAndSliderFollowsThePointer) {
     EXPECT_FLOAT_EQ(slider->value, 4);
     ui.handle({input::PointerPhase::Up, 1, {900, 20}});
     EXPECT_EQ(counter->value, 2);
-    slider->setValue(4);  // unchanged: no event
+    slider->setValue(4); // unchanged: no event
     EXPECT_EQ(counter->value, 2);
 }
 
@@ -139,7 +139,7 @@ TEST_F(UiTest, DrawListFollowsTreeOrderAndSkipsHiddenWidgets) {
     std::vector<render::UiItem> items;
     render::NullTextShaper shaper;
     ui.draw(items, shaper, nullptr);
-    ASSERT_EQ(items.size(), 3u);  // A, C, and the label (no texture from the null shaper)
+    ASSERT_EQ(items.size(), 3u); // A, C, and the label (no texture from the null shaper)
     EXPECT_EQ(items[1].color, Color::red());
 }
 
@@ -170,16 +170,17 @@ TEST(TextFit, ShrinksToTheRectangleWithoutSplittingWords) {
         std::string text;
         float w, h;
         bool wrap, bestFit;
-        float expectPx;  // 0: smaller than 28 and fitting
+        float expectPx; // 0: smaller than 28 and fitting
         bool fits;
     };
-    const std::string sentence = "Tap the nitro button to boost";  // 29 characters
+    const std::string sentence = "Tap the nitro button to boost"; // 29 characters
     for (const Case& c : {
              Case{"fits as authored", "GO", 200, 50, true, true, 28, true},
              Case{"one line shrinks to the width", "WATCH VIDEO +500", 160, 50, false, true, 0, true},
              Case{"wraps at full size in a tall box", sentence, 200, 200, true, true, 28, true},
              Case{"wrapped lines shrink to the height", sentence, 200, 60, true, true, 0, true},
-             Case{"a long word shrinks instead of splitting", "Congratulations", 120, 200, true, true, 0, true},
+             Case{"a long word shrinks instead of splitting", "Congratulations", 120, 200, true, true, 0,
+                  true},
              Case{"reports what cannot fit at the minimum", sentence, 40, 20, true, true, 12, false},
              Case{"left as authored without best fit", "WATCH VIDEO +500", 160, 50, false, false, 28, true},
          }) {
@@ -192,8 +193,10 @@ TEST(TextFit, ShrinksToTheRectangleWithoutSplittingWords) {
         Rect rect{0, 0, c.w, c.h};
         FittedText f = fitText(t, rect, 1.0f, shaper);
         EXPECT_EQ(f.fits, c.fits);
-        if (c.expectPx > 0) EXPECT_FLOAT_EQ(f.style.pixelSize, c.expectPx);
-        else EXPECT_LT(f.style.pixelSize, 28);
+        if (c.expectPx > 0)
+            EXPECT_FLOAT_EQ(f.style.pixelSize, c.expectPx);
+        else
+            EXPECT_LT(f.style.pixelSize, 28);
         if (!c.fits || !c.bestFit) continue;
         render::TextMetrics m = shaper.measure(t.text, f.style);
         EXPECT_LE(m.width, c.w + 0.5f);
@@ -205,7 +208,8 @@ TEST(TextFit, ShrinksToTheRectangleWithoutSplittingWords) {
             render::TextMetrics mb = shaper.measure(t.text, bigger);
             bigger.wrapWidth = 0;
             bool wordSplit = c.wrap && shaper.measure("Congratulations", bigger).width > c.w;
-            EXPECT_TRUE(mb.width > c.w + 0.5f || mb.height > c.h + 0.5f || (wordSplit && t.text == "Congratulations"));
+            EXPECT_TRUE(mb.width > c.w + 0.5f || mb.height > c.h + 0.5f ||
+                        (wordSplit && t.text == "Congratulations"));
         }
         // The same text in the same box is served from the fit cache.
         EXPECT_FLOAT_EQ(fitText(t, rect, 1.0f, shaper).style.pixelSize, f.style.pixelSize);

@@ -23,7 +23,7 @@ const CarTuning& starter() {
 
 // A 12 m wide, 2 km long deck with its top at y = 0 and the starter car on it.
 class CarTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld world;
     BodyId body;
     std::unique_ptr<Car> car;
@@ -41,7 +41,7 @@ protected:
         body = createCarBody(world, tuning, at, rotation, 2);
         car = Car::create(world, body, tuning);
         ASSERT_TRUE(car);
-        run(0.5f);  // settle on the springs
+        run(0.5f); // settle on the springs
     }
     void run(float seconds) {
         for (int i = 0; i < int(seconds * 120 + 0.5f); ++i) {
@@ -52,7 +52,7 @@ protected:
     Vec3 nose() const { return world.rotation(body) * Vec3::forward(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CarTest, AcceleratesStraightOnAllFourWheels) {
     EXPECT_EQ(car->groundedWheels(), 4);
@@ -65,7 +65,8 @@ TEST_F(CarTest, AcceleratesStraightOnAllFourWheels) {
     EXPECT_NEAR(speed, dot(world.linearVelocity(body), nose()) * 3.6f, 0.01f);
     EXPECT_GT(world.position(body).z, 15.0f);
     EXPECT_NEAR(world.position(body).x, 0.0f, 0.05f);
-    for (int w = 0; w < kWheelCount; ++w) EXPECT_TRUE(car->grounded(Wheel(w))) << w;
+    for (int w = 0; w < kWheelCount; ++w)
+        EXPECT_TRUE(car->grounded(Wheel(w))) << w;
     // Flat out it settles near its top speed and no further.
     run(20);
     EXPECT_NEAR(car->forwardSpeedKmh(), car->tuning().topSpeedKmh, 3.0f);
@@ -79,7 +80,7 @@ TEST_F(CarTest, SteersTheWayItIsToldAndLessAtSpeed) {
         run(1.5f);
         car->setSteering(side);
         run(0.5f);
-        EXPECT_GT(nose().x * side, 0.2f);  // right is +x
+        EXPECT_GT(nose().x * side, 0.2f); // right is +x
         EXPECT_GT(world.position(body).x * side, 0.1f);
         EXPECT_EQ(car->groundedWheels(), 4);
     }
@@ -94,7 +95,8 @@ TEST_F(CarTest, SteersTheWayItIsToldAndLessAtSpeed) {
 
 TEST_F(CarTest, BrakesToAStopThenReverses) {
     car->setThrottle(1);
-    while (car->forwardSpeedKmh() < 80) run(kDt);
+    while (car->forwardSpeedKmh() < 80)
+        run(kDt);
     car->setThrottle(0);
     car->setBrake(1);
     float start = world.position(body).z;
@@ -105,7 +107,7 @@ TEST_F(CarTest, BrakesToAStopThenReverses) {
     }
     EXPECT_LT(t, 4.0f);
     EXPECT_LT(world.position(body).z - start, 50.0f);
-    run(4);  // still braking once stopped: backs up, no faster than the reverse limit
+    run(4); // still braking once stopped: backs up, no faster than the reverse limit
     EXPECT_LT(car->forwardSpeedKmh(), -10.0f);
     EXPECT_GT(car->forwardSpeedKmh(), -car->tuning().reverseSpeedKmh - 2);
 }
@@ -114,7 +116,8 @@ TEST_F(CarTest, HandbrakeSlowsAndLetsTheRearSlideInATurn) {
     auto slideAt70 = [&](bool handbrake) {
         spawn({0, 0.8f, 0}, {});
         car->setThrottle(1);
-        while (car->forwardSpeedKmh() < 70) run(kDt);
+        while (car->forwardSpeedKmh() < 70)
+            run(kDt);
         car->setThrottle(0);
         car->setSteering(0.5f);
         car->setHandbrake(handbrake);
@@ -130,7 +133,7 @@ TEST_F(CarTest, HandbrakeSlowsAndLetsTheRearSlideInATurn) {
     auto [driftSlip, driftSpeed] = slideAt70(true);
     EXPECT_LT(gripSlip, 5.0f);
     EXPECT_GT(driftSlip, 15.0f);
-    EXPECT_LT(driftSlip, 60.0f);  // a drift, not a spin
+    EXPECT_LT(driftSlip, 60.0f); // a drift, not a spin
     EXPECT_LT(driftSpeed, gripSpeed - 10);
     EXPECT_GT((world.rotation(body) * Vec3::up()).y, 0.99f);
 }
@@ -171,7 +174,7 @@ TEST_F(CarTest, NitroDrainsWhileBoostingAndRefillsAfterThreeSeconds) {
     float held = car->nitro();
     run(2.9f);
     EXPECT_NEAR(car->nitroRegenTimer(), 2.9f, 0.02f);
-    EXPECT_FLOAT_EQ(car->nitro(), held);  // no refill before 3 s
+    EXPECT_FLOAT_EQ(car->nitro(), held); // no refill before 3 s
     run(1.1f);
     EXPECT_NEAR(car->nitro(), held + car->tuning().nitroRegenRate * 1.0f, 0.2f);
 
@@ -200,8 +203,8 @@ TEST_F(CarTest, DisabledCarIgnoresInputsAndCoasts) {
     car->setBoost(true);
     run(1);
     float v1 = car->forwardSpeedKmh();
-    EXPECT_LT(v1, v0);        // no drive
-    EXPECT_GT(v1, v0 - 5);    // and no brakes: it rolls on
+    EXPECT_LT(v1, v0);     // no drive
+    EXPECT_GT(v1, v0 - 5); // and no brakes: it rolls on
     EXPECT_FLOAT_EQ(car->nitro(), 100.0f);
     car->setEnabled(true);
     run(1);
@@ -219,7 +222,7 @@ TEST_F(CarTest, ResetStandsACarOnItsRoofBackUp) {
     car->reset();
     EXPECT_NEAR(world.position(body).y, before.y + 1.0f, 1e-3f);
     EXPECT_GT((world.rotation(body) * Vec3::up()).y, 0.999f);
-    EXPECT_LT(angle(world.rotation(body), heading), 2.0f);  // same heading
+    EXPECT_LT(angle(world.rotation(body), heading), 2.0f); // same heading
     EXPECT_EQ(world.linearVelocity(body), Vec3{});
     run(2);
     EXPECT_EQ(car->groundedWheels(), 4);
@@ -229,13 +232,13 @@ TEST_F(CarTest, ResetStandsACarOnItsRoofBackUp) {
 TEST_F(CarTest, FrozenCarHoldsStillAndDrivesOnceReleased) {
     car->setThrottle(1);
     run(1);
-    world.setKinematic(body, true);  // a catch volume freezes the car
+    world.setKinematic(body, true); // a catch volume freezes the car
     Vec3 held = world.position(body);
     run(2);
     EXPECT_EQ(world.position(body), held);
     world.setKinematic(body, false);
     car->setThrottle(0);
-    run(4);  // long enough for an unattended body to fall asleep
+    run(4); // long enough for an unattended body to fall asleep
     car->setThrottle(1);
     run(1);
     EXPECT_GT(car->forwardSpeedKmh(), 10.0f);
@@ -262,7 +265,8 @@ TEST(CarTunings, ShippedCatalogueReadsCleanlyAndRoundTrips) {
     const auto& cars = shipped.cars;
     ASSERT_EQ(cars.size(), 6u);
     EXPECT_EQ(cars[0].name, "Starter");
-    for (size_t i = 1; i < cars.size(); ++i) EXPECT_GT(cars[i].topSpeedKmh, cars[i - 1].topSpeedKmh) << i;
+    for (size_t i = 1; i < cars.size(); ++i)
+        EXPECT_GT(cars[i].topSpeedKmh, cars[i - 1].topSpeedKmh) << i;
     EXPECT_EQ(cars[5].drive, Drive::All);
     // Written and read again, every field of every car comes back.
     std::string text = formatCarTunings(cars);
@@ -280,7 +284,7 @@ TEST(CarTunings, ShippedCatalogueReadsCleanlyAndRoundTrips) {
 TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
     struct Case {
         const char* json;
-        const char* message;  // expected in the errors
+        const char* message; // expected in the errors
     };
     const Case cases[] = {
         {R"({"cars": [{"name": "A", "mass": "heavy"}]})", "field \"mass\""},
@@ -298,7 +302,7 @@ TEST(CarTunings, BadFieldsAreReportedAndKeepTheirDefaults) {
         EXPECT_NE(cat.errors[0].find(c.message), std::string::npos) << cat.errors[0];
         EXPECT_NE(cat.errors[0].find("test.json"), std::string::npos);
         ASSERT_FALSE(cat.cars.empty());
-        EXPECT_EQ(cat.cars[0].mass, CarTuning{}.mass);  // the bad value never lands
+        EXPECT_EQ(cat.cars[0].mass, CarTuning{}.mass); // the bad value never lands
     }
     CarCatalogue good = parseCarTunings(R"({"cars": [{"name": "Light", "mass": 900, "drive": "all"}]})");
     EXPECT_TRUE(good.errors.empty());

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-}  // namespace
+} // namespace
 
 TEST(InputMapping, EachModeSteersFromItsOwnSource) {
     struct Case {
@@ -47,14 +47,49 @@ TEST(InputMapping, EachModeSteersFromItsOwnSource) {
     };
     using B = TouchButton;
     const Case cases[] = {
-        {"buttons drive and steer", InputMode::TouchButtons, 1, {}, {B::Accelerate, B::Right}, 0.9f, -1, in(1, 0, 1, false)},
-        {"keys and buttons add up", InputMode::TouchButtons, 1, keys(0.5f, 0, 1, 0, false), {B::Right}, 0, 0, in(0.5f, 0, 0, false)},
-        {"nitro and brake buttons", InputMode::TouchButtons, 1, {}, {B::Nitro, B::Brake}, 0, 0, in(0, 1, 0, true)},
+        {"buttons drive and steer",
+         InputMode::TouchButtons,
+         1,
+         {},
+         {B::Accelerate, B::Right},
+         0.9f,
+         -1,
+         in(1, 0, 1, false)},
+        {"keys and buttons add up",
+         InputMode::TouchButtons,
+         1,
+         keys(0.5f, 0, 1, 0, false),
+         {B::Right},
+         0,
+         0,
+         in(0.5f, 0, 0, false)},
+        {"nitro and brake buttons",
+         InputMode::TouchButtons,
+         1,
+         {},
+         {B::Nitro, B::Brake},
+         0,
+         0,
+         in(0, 1, 0, true)},
         {"tilt at default sensitivity", InputMode::Tilt, 1, {}, {B::Left}, 0.25f, 0, in(0, 0, 0.5f, false)},
         {"tilt at full sensitivity", InputMode::Tilt, 4, {}, {}, -0.25f, 0, in(0, 0, -1, false)},
         {"tilt switched off", InputMode::Tilt, 0, {}, {}, 0.8f, 0, in(0, 0, 0, false)},
-        {"steering wheel", InputMode::SteeringWheel, 1, keys(1, 0, 0, 0, true), {B::Right}, 0.5f, -0.3f, in(1, 0, -0.3f, true)},
-        {"garbage in, nothing out", InputMode::SteeringWheel, 1, keys(std::nanf(""), 0, 0, 0, false), {}, 0, std::nanf(""), in(0, 0, 0, false)},
+        {"steering wheel",
+         InputMode::SteeringWheel,
+         1,
+         keys(1, 0, 0, 0, true),
+         {B::Right},
+         0.5f,
+         -0.3f,
+         in(1, 0, -0.3f, true)},
+        {"garbage in, nothing out",
+         InputMode::SteeringWheel,
+         1,
+         keys(std::nanf(""), 0, 0, 0, false),
+         {},
+         0,
+         std::nanf(""),
+         in(0, 0, 0, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +97,8 @@ TEST(InputMapping, EachModeSteersFromItsOwnSource) {
         settings.inputMode = c.mode;
         settings.tiltSensitivity = c.sensitivity;
         TouchControls touch;
-        for (B b : c.pressed) touch.press(b);
+        for (B b : c.pressed)
+            touch.press(b);
         CarInput got = mapCarInput(settings, c.actions, touch, c.tilt, c.wheel);
         EXPECT_FLOAT_EQ(got.throttle, c.expected.throttle);
         EXPECT_FLOAT_EQ(got.brake, c.expected.brake);

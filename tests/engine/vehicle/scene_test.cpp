@@ -8,11 +8,11 @@ using namespace engine::vehicle;
 namespace {
 
 class VehicleScene : public ::testing::Test, public tests::CarScene {
-protected:
+  protected:
     VehicleScene() : CarScene("", nullptr) {}
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(VehicleScene, ACarFromSceneDataDrivesOnItsWheelsAndResets) {
     ASSERT_NE(car, nullptr);
@@ -21,14 +21,15 @@ TEST_F(VehicleScene, ACarFromSceneDataDrivesOnItsWheelsAndResets) {
     // The model set the chassis; the wheels were read from their tags and sit on the deck.
     EXPECT_NEAR(world.find("Car")->getComponent<Rigidbody>()->mass, car->tuning().mass, 1e-3f);
     EXPECT_EQ(wheel("RR")->wheel, Wheel::RearRight);
-    for (const char* w : {"FL", "FR", "RL", "RR"}) EXPECT_TRUE(wheel(w)->isGrounded) << w;
-    EXPECT_LT(wheel("FL")->transform().localPosition().x, 0.0f);  // the wheel objects follow
+    for (const char* w : {"FL", "FR", "RL", "RR"})
+        EXPECT_TRUE(wheel(w)->isGrounded) << w;
+    EXPECT_LT(wheel("FL")->transform().localPosition().x, 0.0f); // the wheel objects follow
     EXPECT_GT(wheel("FL")->transform().localPosition().z, 0.0f);
 
     car->throttleInput = 1;
     seconds(3);
     EXPECT_GT(car->speedKmh(), 40.0f);
-    EXPECT_GT(world.find("Car")->transform().position().z, 15.0f);  // the pose was written back
+    EXPECT_GT(world.find("Car")->transform().position().z, 15.0f); // the pose was written back
 
     // Disabled, it ignores its inputs and coasts.
     car->setEnabled(false);

@@ -13,7 +13,7 @@ using engine::prefs;
 namespace {
 
 class Progression : public ::testing::Test {
-protected:
+  protected:
     Progression() {
         engine::registerEngineTypes();
         store = engine::KeyValueStore::openInMemory();
@@ -25,7 +25,7 @@ protected:
 };
 
 struct Keys {
-    std::optional<int> unlockedMissions, levels, arrow;  // of the played mission
+    std::optional<int> unlockedMissions, levels, arrow; // of the played mission
 };
 
 std::optional<int> read(const std::string& key) {
@@ -33,7 +33,7 @@ std::optional<int> read(const std::string& key) {
     return prefs().getInt(key);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Progression, UnlockNextLevelFollowsItsRulesInOrder) {
     struct Case {
@@ -45,7 +45,12 @@ TEST_F(Progression, UnlockNextLevelFollowsItsRulesInOrder) {
     const Case cases[] = {
         {"fresh install, win level 1", 3, 1, 1, 1, {none, none, none}, {none, 2, 2}},
         {"replaying level 3 with 5 open changes nothing", 3, 1, 3, 1, {none, 5, 5}, {none, 5, 5}},
-        {"level 5 of the newest mission opens the next (key absent stores 2)", 3, 1, 5, 1, {none, 5, none},
+        {"level 5 of the newest mission opens the next (key absent stores 2)",
+         3,
+         1,
+         5,
+         1,
+         {none, 5, none},
          {2, 5, none}},
         {"...and the panel's second call then opens level 6", 3, 1, 5, 2, {none, 5, none}, {2, 6, 6}},
         {"level 5 of an older mission opens level 6", 3, 1, 5, 1, {2, 5, none}, {2, 6, 6}},
@@ -67,7 +72,8 @@ TEST_F(Progression, UnlockNextLevelFollowsItsRulesInOrder) {
         gc->totalMissions = c.totalMissions;
         gc->selected_Mission = c.mission;
         gc->selected_Level = c.level;
-        for (int i = 0; i < c.calls; ++i) gc->unlockNextLevel();
+        for (int i = 0; i < c.calls; ++i)
+            gc->unlockNextLevel();
         EXPECT_EQ(read("UnlockedMissions"), c.after.unlockedMissions) << c.what;
         EXPECT_EQ(read(levelsKey), c.after.levels) << c.what;
         EXPECT_EQ(read("LevelArrow"), c.after.arrow) << c.what;
@@ -81,7 +87,7 @@ TEST_F(Progression, VideoUnlockStopsAtTheLastLevelAndReadsAreBounded) {
     EXPECT_EQ(prefs().getInt("Mission1Levels"), 2);
     struct Case {
         int stored, after;
-    } cases[] = {{9, 10}, {10, 10}, {19, 19}};  // a count past the last entry is left alone
+    } cases[] = {{9, 10}, {10, 10}, {19, 19}}; // a count past the last entry is left alone
     for (const Case& c : cases) {
         prefs().setInt("Mission1Levels", c.stored);
         gc->unlock_Level_Via_video();
@@ -121,16 +127,17 @@ TEST_F(Progression, SingleInstancesShareOneHostThatSurvivesAndIsRebuilt) {
 
 namespace {
 class Waiter : public Singleton<Waiter> {
-public:
+  public:
     engine::Routine twoSeconds() { co_await engine::seconds(2); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Progression, ActionRunsAfterTheRoutineFinishes) {
     Waiter* w = Waiter::Instance();
     bool done = false;
     w->ExcecuteAfterCoroutine(w->twoSeconds(), [&] { done = true; });
-    for (int i = 0; i < 119; ++i) world.step(1.0f / 60);
+    for (int i = 0; i < 119; ++i)
+        world.step(1.0f / 60);
     EXPECT_FALSE(done);
     world.step(1.0f / 60);
     world.step(1.0f / 60);

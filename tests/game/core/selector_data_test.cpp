@@ -21,8 +21,8 @@ struct FakeShowroom : SelectorShowroom {
     struct Item {
         bool locked = false;
         int amount = 0;
-        std::optional<std::string> material;  // set: the item has a material changer
-        std::optional<std::string> mesh;      // set: the item has an active-mesh set
+        std::optional<std::string> material; // set: the item has a material changer
+        std::optional<std::string> mesh;     // set: the item has an active-mesh set
     };
     bool hasList = true;
     std::vector<Item> items;
@@ -62,20 +62,22 @@ SelectorData authored() {
 
 // Each test runs on its own empty in-memory store.
 class SelectorDataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mStore = std::move(engine::KeyValueStore::openInMemory().store);
         engine::setPrefs(mStore.get());
     }
     void TearDown() override { engine::setPrefs(nullptr); }
     engine::KeyValueStore& store() { return *mStore; }
-    std::optional<SelectorSave> stored() { return selectorSaveFromXml(store().getString("SaveSelectorData")); }
+    std::optional<SelectorSave> stored() {
+        return selectorSaveFromXml(store().getString("SaveSelectorData"));
+    }
 
-private:
+  private:
     std::unique_ptr<engine::KeyValueStore> mStore;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SelectorDataTest, NothingStoredKeepsTheAuthoredRecordAndTheFirstSetDataCreatesTheKey) {
     SelectorData d = authored();
@@ -91,7 +93,7 @@ TEST_F(SelectorDataTest, NothingStoredKeepsTheAuthoredRecordAndTheFirstSetDataCr
     ASSERT_TRUE(stored());
     EXPECT_EQ(*stored(), d.Save);
 
-    SelectorData next = authored();  // the next run: authored record, then the stored one
+    SelectorData next = authored(); // the next run: authored record, then the stored one
     next.LoadDataVault();
     EXPECT_EQ(next.Save.Coins, 750);
     EXPECT_EQ(next.Save, d.Save);
@@ -105,7 +107,7 @@ TEST_F(SelectorDataTest, UnreadableStoredTextLeavesTheRecordUnchanged) {
         d.LoadDataVault();
         EXPECT_EQ(d.Save, original) << bad;
     }
-    store().setInt("SaveSelectorData", 5);  // another type under the key reads as no text
+    store().setInt("SaveSelectorData", 5); // another type under the key reads as no text
     d.LoadDataVault();
     EXPECT_EQ(d.Save, original);
 }
@@ -117,12 +119,12 @@ TEST_F(SelectorDataTest, UnreadableTextIsKeptUnderABackupKeyBeforeItIsWrittenOve
     engine::log::Capture capture;
     engine::log::setStderrEnabled(false);
     d.LoadDataVault();
-    d.LoadDataVault();  // the same text is backed up once
+    d.LoadDataVault(); // the same text is backed up once
     engine::log::setStderrEnabled(true);
     EXPECT_EQ(store().getString("SaveSelectorData.unreadable"), damaged);
     EXPECT_FALSE(store().hasKey("SaveSelectorData.unreadable-2"));
     EXPECT_NE(capture.text().find("SaveSelectorData.unreadable"), std::string::npos) << capture.text();
-    d.SetData();  // defaults over the damaged text; the backup stays
+    d.SetData(); // defaults over the damaged text; the backup stays
     EXPECT_TRUE(stored());
     EXPECT_EQ(store().getString("SaveSelectorData.unreadable"), damaged);
     // A different damaged text later gets its own backup.
@@ -148,7 +150,7 @@ TEST_F(SelectorDataTest, StoredValuesOutsideWhatTheGameHasAreFittedAndReportedOn
     d.LoadDataVault();
     d.LoadDataVault();
     engine::log::setStderrEnabled(true);
-    EXPECT_EQ(d.Save.Coins, 321);  // what fits is kept
+    EXPECT_EQ(d.Save.Coins, 321); // what fits is kept
     ASSERT_EQ(d.Save.Pos_Save_Index->size(), original.Pos_Save_Index->size());
     EXPECT_EQ((*d.Save.Pos_Save_Index)[0], 2);
     EXPECT_EQ((*d.Save.Pos_Save_Index)[1], 0);
@@ -159,7 +161,8 @@ TEST_F(SelectorDataTest, StoredValuesOutsideWhatTheGameHasAreFittedAndReportedOn
     EXPECT_EQ(d.Save.itemSelectedIndex, original.itemSelectedIndex);
     EXPECT_EQ(d.Save.FocusedItem, original.FocusedItem);
     size_t warnings = 0;
-    for (size_t at = 0; (at = capture.text().find("did not fit", at)) != std::string::npos; ++at) ++warnings;
+    for (size_t at = 0; (at = capture.text().find("did not fit", at)) != std::string::npos; ++at)
+        ++warnings;
     EXPECT_EQ(warnings, 1u) << capture.text();
     EXPECT_NE(capture.text().find("itemSelectedIndex 99"), std::string::npos) << capture.text();
 }
@@ -177,19 +180,25 @@ TEST_F(SelectorDataTest, StoreCommandSummarisesShowsAndChecksTheRecord) {
     };
     auto [listRc, list] = run({"list"});
     EXPECT_EQ(listRc, 0);
-    EXPECT_NE(list.find("string\t\"SaveSelectorData\"\tsave record, " + std::to_string(xml.size()) + " bytes, 4321 coins\n"),
-              std::string::npos) << list;
+    EXPECT_NE(list.find("string\t\"SaveSelectorData\"\tsave record, " + std::to_string(xml.size()) +
+                        " bytes, 4321 coins\n"),
+              std::string::npos)
+        << list;
     // Stored compact, shown indented.
-    store().setString("SaveSelectorData", "<SelectorSave><Coins>7</Coins><Locked><boolean>true</boolean></Locked></SelectorSave>");
+    store().setString(
+        "SaveSelectorData",
+        "<SelectorSave><Coins>7</Coins><Locked><boolean>true</boolean></Locked></SelectorSave>");
     auto [getRc, shown] = run({"get", "SaveSelectorData"});
     EXPECT_EQ(getRc, 0);
-    EXPECT_NE(shown.find("<SelectorSave>\n  <Coins>7</Coins>\n  <Locked>\n    <boolean>true</boolean>"), std::string::npos)
+    EXPECT_NE(shown.find("<SelectorSave>\n  <Coins>7</Coins>\n  <Locked>\n    <boolean>true</boolean>"),
+              std::string::npos)
         << shown;
 
     // An import whose record cannot be read changes nothing.
     std::string file = testing::TempDir() + "/aerolane-import-" + std::to_string(::getpid()) + ".json";
-    std::ofstream(file) << R"({"format": "aerolane-store", "version": 1, "entries": [)"
-                           R"({"key": "SaveSelectorData", "type": "string", "value": "<SelectorSave><Coins>x</Coins></SelectorSave>"}]})";
+    std::ofstream(file)
+        << R"({"format": "aerolane-store", "version": 1, "entries": [)"
+           R"({"key": "SaveSelectorData", "type": "string", "value": "<SelectorSave><Coins>x</Coins></SelectorSave>"}]})";
     auto before = store().entries();
     engine::log::setStderrEnabled(false);
     auto [importRc, importErr] = run({"import", file});
@@ -211,7 +220,7 @@ TEST_F(SelectorDataTest, WithoutTheVaultNoOperationTouchesTheStore) {
     d.useVault = false;
     FakeShowroom m = threeCars();
     d.LoadDataVault();
-    EXPECT_EQ(d.Save.Coins, 500);  // the stored 99 was not read
+    EXPECT_EQ(d.Save.Coins, 500); // the stored 99 was not read
     d.SetDefaultData(&m);
     d.Save.Coins = 42;
     d.SetData();
@@ -219,7 +228,7 @@ TEST_F(SelectorDataTest, WithoutTheVaultNoOperationTouchesTheStore) {
     d.RestoreData(&m);
     d.UpdateItems(&m);
     EXPECT_EQ(store().entries(), before);
-    EXPECT_EQ(d.Save.RestoreLocked, (std::vector<bool>{false, true, true}));  // the record still changed
+    EXPECT_EQ(d.Save.RestoreLocked, (std::vector<bool>{false, true, true})); // the record still changed
 }
 
 TEST_F(SelectorDataTest, UpdateCurrentFromRestoreCopiesTheSnapshot) {
@@ -232,7 +241,7 @@ TEST_F(SelectorDataTest, UpdateCurrentFromRestoreCopiesTheSnapshot) {
     d.Save.itemSelectedIndex = 1;
     d.Save.Pos_Save_Index = std::vector<int>{3};
     d.Save.MaterialIndex = std::vector<std::string>{"cur"};
-    d.Save.RestoreMaterialIndex = std::vector<std::string>{"snap"};  // not in use: not copied
+    d.Save.RestoreMaterialIndex = std::vector<std::string>{"snap"}; // not in use: not copied
     d.Save.UseActiveMesh = true;
     d.Save.ActiveMeshIndex = std::vector<std::string>{"cur"};
     d.Save.RestoreActiveMeshIndex = std::vector<std::string>{"snap"};
@@ -248,32 +257,33 @@ TEST_F(SelectorDataTest, UpdateCurrentFromRestoreCopiesTheSnapshot) {
     EXPECT_EQ(d.Save.Pos_Save_Index, std::vector<int>{3});
     EXPECT_EQ(d.Save.car2Color_Locked, colours);
 
-    (*d.Save.Locked)[0] = true;  // a copy: the snapshot stays
+    (*d.Save.Locked)[0] = true; // a copy: the snapshot stays
     EXPECT_EQ(d.Save.RestoreLocked, (std::vector<bool>{false, false}));
 
-    d.Save.RestoreItemsAmount.reset();  // an absent snapshot list leaves the current one
+    d.Save.RestoreItemsAmount.reset(); // an absent snapshot list leaves the current one
     d.Update_Current_Data_from_Restore();
     EXPECT_EQ(d.Save.ItemsAmount, (std::vector<int>{4, 5}));
 }
 
 TEST_F(SelectorDataTest, UpdateItemsCountMismatchWarnsAndChangesNothing) {
-    SelectorData d = authored();  // six entries in Locked
+    SelectorData d = authored(); // six entries in Locked
     FakeShowroom m = threeCars();
     const FakeShowroom before = m;
     engine::log::Capture capture;
     engine::log::setStderrEnabled(false);
     d.UpdateItems(&m);
-    EXPECT_EQ(capture.text(),
-              "Please, on the Selector Manager Press 'Save initial Data'\n"
-              "You have add or remove items and the current Items ammount and the Items amount in the Data File "
-              "are not the same\n");
+    EXPECT_EQ(
+        capture.text(),
+        "Please, on the Selector Manager Press 'Save initial Data'\n"
+        "You have add or remove items and the current Items ammount and the Items amount in the Data File "
+        "are not the same\n");
     EXPECT_EQ(m.focus, before.focus);
     for (size_t i = 0; i < m.items.size(); ++i) {
         EXPECT_EQ(m.items[i].locked, before.items[i].locked);
         EXPECT_EQ(m.items[i].amount, before.items[i].amount);
     }
 
-    d.Save.Locked.reset();  // no list at all counts as no entries
+    d.Save.Locked.reset(); // no list at all counts as no entries
     d.UpdateItems(&m);
     engine::log::setStderrEnabled(true);
     EXPECT_EQ(m.focus, before.focus);
@@ -282,7 +292,7 @@ TEST_F(SelectorDataTest, UpdateItemsCountMismatchWarnsAndChangesNothing) {
 TEST_F(SelectorDataTest, UpdateItemsPushesTheRecordAndSkipsShortLists) {
     SelectorData d;
     d.Save.Locked = std::vector<bool>{true, false, false};
-    d.Save.ItemsAmount = std::vector<int>{5, 6};  // short: item 2 keeps its amount
+    d.Save.ItemsAmount = std::vector<int>{5, 6}; // short: item 2 keeps its amount
     d.Save.UseMaterialChanger = true;
     d.Save.MaterialIndex = std::vector<std::string>{"x0", "x1", "x2"};
     d.Save.UseActiveMesh = false;
@@ -297,8 +307,8 @@ TEST_F(SelectorDataTest, UpdateItemsPushesTheRecordAndSkipsShortLists) {
     EXPECT_EQ(m.items[1].amount, 6);
     EXPECT_EQ(m.items[2].amount, 9);
     EXPECT_EQ(m.items[1].material, "x1");
-    EXPECT_FALSE(m.items[2].material);  // no material changer on that item
-    EXPECT_EQ(m.items[0].mesh, "a0");   // active meshes not in use
+    EXPECT_FALSE(m.items[2].material); // no material changer on that item
+    EXPECT_EQ(m.items[0].mesh, "a0");  // active meshes not in use
     EXPECT_EQ(m.focus, 2);
 
     FakeShowroom none;
@@ -310,7 +320,7 @@ TEST_F(SelectorDataTest, UpdateItemsPushesTheRecordAndSkipsShortLists) {
 
 TEST_F(SelectorDataTest, UpdateDataCopiesTheShowroomInPlaceAndStores) {
     SelectorData d;
-    d.Save.Locked = std::vector<bool>{true, true};  // one entry short of the showroom
+    d.Save.Locked = std::vector<bool>{true, true}; // one entry short of the showroom
     d.Save.ItemsAmount = std::vector<int>{0, 0, 0};
     FakeShowroom m = threeCars();
     m.items[1].locked = false;
@@ -341,7 +351,7 @@ TEST_F(SelectorDataTest, SetDefaultDataTakesTheSnapshotFromTheShowroom) {
     EXPECT_EQ(d.Save.RestoreActiveMeshIndex, (std::vector<std::string>{"a0", "a2"}));
     EXPECT_EQ(stored(), d.Save);
 
-    FakeShowroom single;  // one item: appearance indices are never used
+    FakeShowroom single; // one item: appearance indices are never used
     single.items = {{true, 2, "m", "a"}};
     d.SetDefaultData(&single);
     EXPECT_FALSE(d.Save.UseMaterialChanger);
@@ -353,14 +363,14 @@ TEST_F(SelectorDataTest, SetDefaultDataTakesTheSnapshotFromTheShowroom) {
 TEST_F(SelectorDataTest, RestoreDataResetsToTheStoredSnapshot) {
     SelectorData d;
     FakeShowroom m = threeCars();
-    d.SetDefaultData(&m);  // snapshot: car 0 open, the others locked
+    d.SetDefaultData(&m); // snapshot: car 0 open, the others locked
     m.items[1].locked = false;
     m.items[1].amount = 1;
     m.items[0].material = "changed";
     d.Save.Coins = 5;
     d.UpdateData(&m);
 
-    SelectorData fresh;  // an authoring session that did not load the record yet
+    SelectorData fresh; // an authoring session that did not load the record yet
     FakeShowroom now = m;
     fresh.RestoreData(&now);
     EXPECT_TRUE(now.items[1].locked);
@@ -379,7 +389,7 @@ TEST_F(SelectorDataTest, UpdateDataFromRestore1AppendsOneSnapshotEntry) {
     d.Save.ItemsAmount = std::vector<int>{};
     d.UpdateData_from_Restore1(1);
     EXPECT_EQ(d.Save.Locked, std::vector<bool>{true});
-    EXPECT_EQ(d.Save.ItemsAmount, std::vector<int>{});  // the snapshot has no entry 1
+    EXPECT_EQ(d.Save.ItemsAmount, std::vector<int>{}); // the snapshot has no entry 1
     d.UpdateData_from_Restore1(-1);
     d.UpdateData_from_Restore1(0);
     EXPECT_EQ(d.Save.Locked, (std::vector<bool>{true, false}));

@@ -44,13 +44,14 @@ SelectorSave fullRecord() {
 }
 
 void setAllLists(SelectorSave& s, const std::optional<std::vector<int>>& ints,
-                 const std::optional<std::vector<bool>>& bools, const std::optional<std::vector<std::string>>& strings) {
-    for (auto* l : {&s.Pos_Save_Index, &s.ItemsAmount, &s.RestoreItemsAmount, &s.car1Color_Cost, &s.car2Color_Cost,
-                    &s.car3Color_Cost, &s.car4Color_Cost, &s.car5Color_Cost, &s.car6Color_Cost,
-                    &s.selectedColor_Index})
+                 const std::optional<std::vector<bool>>& bools,
+                 const std::optional<std::vector<std::string>>& strings) {
+    for (auto* l :
+         {&s.Pos_Save_Index, &s.ItemsAmount, &s.RestoreItemsAmount, &s.car1Color_Cost, &s.car2Color_Cost,
+          &s.car3Color_Cost, &s.car4Color_Cost, &s.car5Color_Cost, &s.car6Color_Cost, &s.selectedColor_Index})
         *l = ints;
-    for (auto* l : {&s.Locked, &s.RestoreLocked, &s.car1Color_Locked, &s.car2Color_Locked, &s.car3Colorr_Locked,
-                    &s.car4Color_Locked, &s.car5Color_Locked, &s.car6Color_Locked})
+    for (auto* l : {&s.Locked, &s.RestoreLocked, &s.car1Color_Locked, &s.car2Color_Locked,
+                    &s.car3Colorr_Locked, &s.car4Color_Locked, &s.car5Color_Locked, &s.car6Color_Locked})
         *l = bools;
     for (auto* l : {&s.MaterialIndex, &s.RestoreMaterialIndex, &s.ActiveMeshIndex, &s.RestoreActiveMeshIndex})
         *l = strings;
@@ -60,7 +61,7 @@ constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n"
                               "<SelectorSave xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\n";
 
-}  // namespace
+} // namespace
 
 TEST(SelectorSaveXml, FullRecordRoundTrips) {
     SelectorSave s = fullRecord();
@@ -76,14 +77,13 @@ TEST(SelectorSaveXml, AbsentListsAreLeftOutAndEmptyListsAreEmptyElements) {
     SelectorSave absent = fullRecord();
     setAllLists(absent, std::nullopt, std::nullopt, std::nullopt);
     std::string xml = selectorSaveToXml(absent);
-    EXPECT_EQ(xml, std::string(kHead) +
-                       "  <Coins>1234</Coins>\n"
-                       "  <RestoreCoins>500</RestoreCoins>\n"
-                       "  <FocusedItem>3</FocusedItem>\n"
-                       "  <itemSelectedIndex>2</itemSelectedIndex>\n"
-                       "  <UseMaterialChanger>true</UseMaterialChanger>\n"
-                       "  <UseActiveMesh>true</UseActiveMesh>\n"
-                       "</SelectorSave>");
+    EXPECT_EQ(xml, std::string(kHead) + "  <Coins>1234</Coins>\n"
+                                        "  <RestoreCoins>500</RestoreCoins>\n"
+                                        "  <FocusedItem>3</FocusedItem>\n"
+                                        "  <itemSelectedIndex>2</itemSelectedIndex>\n"
+                                        "  <UseMaterialChanger>true</UseMaterialChanger>\n"
+                                        "  <UseActiveMesh>true</UseActiveMesh>\n"
+                                        "</SelectorSave>");
     EXPECT_EQ(selectorSaveFromXml(xml), absent);
 
     SelectorSave empty = absent;
@@ -100,23 +100,22 @@ TEST(SelectorSaveXml, WritesTheSerialisersLayout) {
     s.Locked = std::vector<bool>{false, true};
     s.car3Colorr_Locked = std::vector<bool>{};
     s.MaterialIndex = std::vector<std::string>{"", "1"};
-    EXPECT_EQ(selectorSaveToXml(s), std::string(kHead) +
-                                        "  <Coins>-5</Coins>\n"
-                                        "  <RestoreCoins>0</RestoreCoins>\n"
-                                        "  <FocusedItem>0</FocusedItem>\n"
-                                        "  <Locked>\n"
-                                        "    <boolean>false</boolean>\n"
-                                        "    <boolean>true</boolean>\n"
-                                        "  </Locked>\n"
-                                        "  <car3Colorr_Locked />\n"
-                                        "  <itemSelectedIndex>0</itemSelectedIndex>\n"
-                                        "  <UseMaterialChanger>false</UseMaterialChanger>\n"
-                                        "  <MaterialIndex>\n"
-                                        "    <string />\n"
-                                        "    <string>1</string>\n"
-                                        "  </MaterialIndex>\n"
-                                        "  <UseActiveMesh>false</UseActiveMesh>\n"
-                                        "</SelectorSave>");
+    EXPECT_EQ(selectorSaveToXml(s), std::string(kHead) + "  <Coins>-5</Coins>\n"
+                                                         "  <RestoreCoins>0</RestoreCoins>\n"
+                                                         "  <FocusedItem>0</FocusedItem>\n"
+                                                         "  <Locked>\n"
+                                                         "    <boolean>false</boolean>\n"
+                                                         "    <boolean>true</boolean>\n"
+                                                         "  </Locked>\n"
+                                                         "  <car3Colorr_Locked />\n"
+                                                         "  <itemSelectedIndex>0</itemSelectedIndex>\n"
+                                                         "  <UseMaterialChanger>false</UseMaterialChanger>\n"
+                                                         "  <MaterialIndex>\n"
+                                                         "    <string />\n"
+                                                         "    <string>1</string>\n"
+                                                         "  </MaterialIndex>\n"
+                                                         "  <UseActiveMesh>false</UseActiveMesh>\n"
+                                                         "</SelectorSave>");
 }
 
 // Documents written by hand in the serialiser's form, each with what it must read as.
@@ -143,7 +142,8 @@ TEST(SelectorSaveXml, ReadsHandWrittenDocuments) {
          }},
         {"byte order mark, no declaration", "\xEF\xBB\xBF<SelectorSave><Coins>1</Coins></SelectorSave>",
          [](const SelectorSave& s) { EXPECT_EQ(s.Coins, 1); }},
-        {"missing elements keep empty values", "<SelectorSave><itemSelectedIndex>4</itemSelectedIndex></SelectorSave>",
+        {"missing elements keep empty values",
+         "<SelectorSave><itemSelectedIndex>4</itemSelectedIndex></SelectorSave>",
          [](const SelectorSave& s) {
              SelectorSave expected;
              expected.itemSelectedIndex = 4;
@@ -155,7 +155,8 @@ TEST(SelectorSaveXml, ReadsHandWrittenDocuments) {
          "<Gems><int>1</int></Gems></SelectorSave>",
          [](const SelectorSave& s) { EXPECT_EQ(s.Coins, 3); }},
         {"any order, first of a repeated field wins",
-         "<SelectorSave><UseActiveMesh>true</UseActiveMesh><Coins>1</Coins><Coins>oops</Coins></SelectorSave>",
+         "<SelectorSave><UseActiveMesh>true</UseActiveMesh><Coins>1</Coins><Coins>oops</Coins></"
+         "SelectorSave>",
          [](const SelectorSave& s) {
              EXPECT_TRUE(s.UseActiveMesh);
              EXPECT_EQ(s.Coins, 1);
@@ -163,7 +164,9 @@ TEST(SelectorSaveXml, ReadsHandWrittenDocuments) {
         {"short list and stray entries",
          "<SelectorSave><Pos_Save_Index><int>3</int><boolean>true</boolean>text<int>4</int></Pos_Save_Index>"
          "</SelectorSave>",
-         [](const SelectorSave& s) { EXPECT_EQ(s.Pos_Save_Index, (std::vector<int>{3, 4})); }},
+         [](const SelectorSave& s) {
+             EXPECT_EQ(s.Pos_Save_Index, (std::vector<int>{3, 4}));
+         }},
         {"nil list is no list", "<SelectorSave><Locked xsi:nil=\"true\" /><RestoreLocked /></SelectorSave>",
          [](const SelectorSave& s) {
              EXPECT_FALSE(s.Locked);
@@ -216,7 +219,8 @@ TEST(SelectorSaveXml, BadTextsYieldNothing) {
         "<SelectorSave><Pos_Save_Index><int>1</int><int>x</int></Pos_Save_Index></SelectorSave>",
         "<SelectorSave><Coins>1 2</Coins></SelectorSave>",
     };
-    for (const char* text : cases) EXPECT_FALSE(selectorSaveFromXml(text)) << text;
+    for (const char* text : cases)
+        EXPECT_FALSE(selectorSaveFromXml(text)) << text;
 }
 
 TEST(SelectorSaveJson, AuthoredAssetLoads) {

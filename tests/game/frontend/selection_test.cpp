@@ -9,12 +9,12 @@
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
-#include <nlohmann/json.hpp>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Selection : public ::testing::Test {
-protected:
+  protected:
     Selection() {
         engine::log::setStderrEnabled(false);
         engine::registerEngineTypes();
@@ -52,13 +52,17 @@ protected:
     }
     void authorLevels(int n) {
         nlohmann::json metas = nlohmann::json::array();
-        for (int i = 1; i <= n; ++i) metas.push_back("/Levels/Level " + std::to_string(i));
+        for (int i = 1; i <= n; ++i)
+            metas.push_back("/Levels/Level " + std::to_string(i));
         nlohmann::json scene = {
-            {"objects", {{{"name", "Levels"}, {"components", {{{"type", "Level_Organiser"}, {"ref_level_Metas", metas}}}}}}}};
+            {"objects",
+             {{{"name", "Levels"},
+               {"components", {{{"type", "Level_Organiser"}, {"ref_level_Metas", metas}}}}}}}};
         std::ofstream(dir / "scenes" / "NewGame.json") << scene.dump();
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / 60);
     }
     // The level map with ten buttons, nine arrows and three stars per level; shown at once.
     Level_SelectionUI* levelScreen() {
@@ -72,10 +76,13 @@ protected:
             Levels_Meta m;
             m.ref_level = b;
             m.ref_lockImg = world.createObject("Lock", b);
-            for (int s = 0; s < 3; ++s) m.ref_stars.push_back(world.createObject("Star", b)->addComponent<engine::ui::Image>());
+            for (int s = 0; s < 3; ++s)
+                m.ref_stars.push_back(world.createObject("Star", b)->addComponent<engine::ui::Image>());
             m.ref_best = world.createObject("Best", b)->addComponent<engine::ui::Text>();
             ui->ref_total_levels.push_back(m);
-            if (i < 9) ui->arrowImgs.push_back(world.createObject("Arrow", screen)->addComponent<engine::ui::Image>());
+            if (i < 9)
+                ui->arrowImgs.push_back(
+                    world.createObject("Arrow", screen)->addComponent<engine::ui::Image>());
         }
         screen->setActive(true);
         frames(1);
@@ -105,17 +112,20 @@ TEST_F(Selection, FreshInstallOpensLevelOneHighlightedWithoutArrows) {
     EXPECT_EQ(Game_Controller::Instance()->selected_Level, 1);
     EXPECT_EQ(sprite(ui, 1), "level_button_clicked");
     EXPECT_FALSE(locked(ui, 1));
-    for (int l = 2; l <= 10; ++l) EXPECT_TRUE(locked(ui, l)) << l;
-    for (auto& a : ui->arrowImgs) EXPECT_FALSE(a->gameObject().activeSelf());
+    for (int l = 2; l <= 10; ++l)
+        EXPECT_TRUE(locked(ui, l)) << l;
+    for (auto& a : ui->arrowImgs)
+        EXPECT_FALSE(a->gameObject().activeSelf());
     EXPECT_FALSE(ui->fillAero);
 }
 
 TEST_F(Selection, TheArrowIntoANewlyOpenedLevelFillsOnceThenHighlightsIt) {
-    prefs().setInt("Mission1Levels", 4);  // level 3 was just won
+    prefs().setInt("Mission1Levels", 4); // level 3 was just won
     prefs().setInt("LevelArrow", 4);
     Level_SelectionUI* ui = levelScreen();
     EXPECT_EQ(Game_Controller::Instance()->selected_Level, 4);
-    for (int l = 1; l <= 4; ++l) EXPECT_FALSE(locked(ui, l)) << l;
+    for (int l = 1; l <= 4; ++l)
+        EXPECT_FALSE(locked(ui, l)) << l;
     EXPECT_TRUE(locked(ui, 5));
     EXPECT_FLOAT_EQ(ui->arrowImgs[0]->fillAmount, 1);
     EXPECT_FLOAT_EQ(ui->arrowImgs[1]->fillAmount, 1);
@@ -123,15 +133,15 @@ TEST_F(Selection, TheArrowIntoANewlyOpenedLevelFillsOnceThenHighlightsIt) {
     EXPECT_FALSE(ui->arrowImgs[3]->gameObject().activeSelf());
     EXPECT_TRUE(ui->fillAero);
     EXPECT_EQ(prefs().getInt("LevelArrow"), 5);
-    EXPECT_NEAR(ui->arrowImgs[2]->fillAmount, 0.015f, 1e-5f);  // one frame in
+    EXPECT_NEAR(ui->arrowImgs[2]->fillAmount, 0.015f, 1e-5f); // one frame in
     EXPECT_NE(sprite(ui, 4), "level_button_clicked");
     frames(60);
-    EXPECT_TRUE(ui->fillAero);  // 0.015 a frame: about 67 frames
+    EXPECT_TRUE(ui->fillAero); // 0.015 a frame: about 67 frames
     frames(10);
     EXPECT_FALSE(ui->fillAero);
     EXPECT_EQ(sprite(ui, 4), "level_button_clicked");
     EXPECT_EQ(sprite(ui, 3), "level_button");
-    reshow();  // the next showing: full at once
+    reshow(); // the next showing: full at once
     EXPECT_FALSE(ui->fillAero);
     EXPECT_FLOAT_EQ(ui->arrowImgs[2]->fillAmount, 1);
 }
@@ -142,10 +152,10 @@ TEST_F(Selection, LevelsBeyondTheAuthoredSetUpsStayLockedAndUnselectable) {
     prefs().setInt("LevelArrow", 6);
     Level_SelectionUI* ui = levelScreen();
     EXPECT_EQ(ui->authoredLevels(), 3);
-    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);  // preselection stays in the game
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3); // preselection stays in the game
     EXPECT_TRUE(locked(ui, 4));
     EXPECT_FALSE(ui->fillAero);
-    EXPECT_EQ(prefs().getInt("LevelArrow"), 6);  // waits for the level to exist
+    EXPECT_EQ(prefs().getInt("LevelArrow"), 6); // waits for the level to exist
     ui->ButtonClicked(5);
     frames(10);
     EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3);
@@ -160,7 +170,7 @@ TEST_F(Selection, LevelsBeyondTheAuthoredSetUpsStayLockedAndUnselectable) {
 TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
     prefs().setInt("Mission1Levels", 3);
     prefs().setInt("Mission2Levels", 1);
-    records::recordWin(1, 2, 83.2f, 30, 90, {0.2f, 0.4f});  // a third left: 2 stars
+    records::recordWin(1, 2, 83.2f, 30, 90, {0.2f, 0.4f}); // a third left: 2 stars
     Level_SelectionUI* ui = levelScreen();
     const Levels_Meta& two = ui->ref_total_levels[1];
     EXPECT_EQ(two.ref_stars[0]->sprite, "star");
@@ -168,7 +178,7 @@ TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
     EXPECT_EQ(two.ref_stars[2]->sprite, "star_empty");
     EXPECT_EQ(two.ref_best->text, "1:23.2");
     EXPECT_EQ(ui->ref_total_levels[0].ref_stars[0]->sprite, "star_empty");
-    EXPECT_FALSE(ui->ref_total_levels[4].ref_stars[0]->gameObject().activeSelf());  // locked: no stars
+    EXPECT_FALSE(ui->ref_total_levels[4].ref_stars[0]->gameObject().activeSelf()); // locked: no stars
     Game_Controller::Instance()->selected_Mission = 2;
     reshow();
     EXPECT_EQ(two.ref_stars[0]->sprite, "star_empty");
@@ -178,7 +188,7 @@ TEST_F(Selection, ButtonsShowEachMissionsStarsAndBestTimes) {
 }
 
 TEST_F(Selection, ATapHighlightsTheTappedLevelEvenBeforeAnyWasChosen) {
-    Level_SelectionUI* ui = levelScreen();  // mission 1 never played: nothing chosen yet
+    Level_SelectionUI* ui = levelScreen(); // mission 1 never played: nothing chosen yet
     prefs().setInt("Mission2Levels", 4);
     Game_Controller::Instance()->selected_Mission = 2;
     reshow();
@@ -199,14 +209,14 @@ TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
 // ---------------------------------------------------------------- missions
 
 class Missions : public Selection {
-protected:
+  protected:
     Missions() {
         data.Save.Coins = 0;
         engine::GameObject* host = world.createObject("Store");
         inv = host->addComponent<Store_Inventroy>();
         inv->data = &data;
         engine::GameObject* m = world.createObject("Missions");
-        m->setActive(false);  // filled in before it first shows, as a scene does
+        m->setActive(false); // filled in before it first shows, as a scene does
         ui = m->addComponent<Mission_SelectionUI>();
         ui->ref_popUP = world.createObject("Popup", m);
         ui->ref_heading = world.createObject("Heading", m)->addComponent<engine::ui::Text>();
@@ -228,7 +238,8 @@ protected:
     }
     std::vector<bool> locks() {
         std::vector<bool> out;
-        for (auto& e : ui->ref_total_missions) out.push_back(e.ref_lockImg->activeSelf());
+        for (auto& e : ui->ref_total_missions)
+            out.push_back(e.ref_lockImg->activeSelf());
         return out;
     }
     SelectorData data;
@@ -246,14 +257,14 @@ TEST_F(Missions, StartListsTheMissionsAndLocksAllButTheOpenOnes) {
 
 TEST_F(Missions, BuyingPaysFromCoinsAndNeverLowersTheOpenCount) {
     data.Save.Coins = 5000;
-    press(3);  // exactly the price
+    press(3); // exactly the price
     EXPECT_EQ(data.Save.Coins, 0);
     EXPECT_EQ(prefs().getInt("UnlockedMissions"), 3);
     EXPECT_EQ(ui->ref_heading->text, "Congratulation");
     EXPECT_EQ(ui->ref_msg->text, "You have successfully unlocked the next Mission.");
-    EXPECT_EQ(locks(), (std::vector<bool>{false, false, false}));  // at once, no reload
+    EXPECT_EQ(locks(), (std::vector<bool>{false, false, false})); // at once, no reload
     EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 1);  // a purchase does not choose
-    press(2);  // already open with mission 3: chosen, nothing paid
+    press(2); // already open with mission 3: chosen, nothing paid
     EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 2);
     EXPECT_EQ(prefs().getInt("UnlockedMissions"), 3);
 
@@ -268,7 +279,7 @@ TEST_F(Missions, BuyingPaysFromCoinsAndNeverLowersTheOpenCount) {
 
 TEST_F(Missions, TooFewCoinsShowsTheMessageAndChangesNothing) {
     data.Save.Coins = 1999;
-    prefs().setInt("Gold", 100000);  // the store's other balance does not pay for missions
+    prefs().setInt("Gold", 100000); // the store's other balance does not pay for missions
     press(2);
     EXPECT_TRUE(ui->ref_popUP->activeSelf());
     EXPECT_EQ(ui->ref_heading->text, "Not enough Coins");
@@ -278,7 +289,7 @@ TEST_F(Missions, TooFewCoinsShowsTheMessageAndChangesNothing) {
     EXPECT_EQ(locks(), (std::vector<bool>{false, true, true}));
     ui->Disable_POPUP();
     EXPECT_FALSE(ui->ref_popUP->activeSelf());
-    press(0);  // not a mission
+    press(0); // not a mission
     press(4);
     EXPECT_EQ(Game_Controller::Instance()->selected_Mission, 1);
 }
@@ -292,12 +303,14 @@ TEST_F(Missions, AStoredCountAboveTheListIsClamped) {
 TEST(MissionPages, PagesWrapBothWays) {
     engine::World world;
     auto* pages = world.createObject("Pages")->addComponent<change_Mission_Sprites>();
-    for (int i = 0; i < 3; ++i) pages->mission_Sprites.push_back(world.createObject("Page"));
+    for (int i = 0; i < 3; ++i)
+        pages->mission_Sprites.push_back(world.createObject("Page"));
     Game_Controller::Instance()->selected_Mission = 1;
     world.step(1.0f / 60);
     auto shown = [&] {
         std::vector<bool> v;
-        for (auto& p : pages->mission_Sprites) v.push_back(p->activeSelf());
+        for (auto& p : pages->mission_Sprites)
+            v.push_back(p->activeSelf());
         return v;
     };
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
@@ -313,4 +326,4 @@ TEST(MissionPages, PagesWrapBothWays) {
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
 }
 
-}  // namespace
+} // namespace

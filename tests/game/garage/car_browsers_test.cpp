@@ -1,10 +1,10 @@
 // The two simple car choosers and the fireworks camera.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "garage_world.h"
 #include "garage/CarBrowsers.h"
 #include "garage/GarageHooks.h"
 #include "garage/Store_Inventroy.h"
+#include "garage_world.h"
 
 #include <engine/scene/registration.h>
 #include <engine/store/prefs.h>
@@ -19,7 +19,7 @@ using engine::prefs;
 namespace {
 
 class Browsers : public tests::GarageWorld {
-protected:
+  protected:
     Browsers() {
         data.Save.Coins = 500;
         GameObject* s = world.createObject("Store");
@@ -29,7 +29,8 @@ protected:
     }
     ~Browsers() override { Car_Selection_Handler::_instance.reset(); }
     void frames(float s) {
-        for (float t = 0; t < s; t += 1.0f / 60) world.step(1.0f / 60);
+        for (float t = 0; t < s; t += 1.0f / 60)
+            world.step(1.0f / 60);
     }
     Car_Selection_Handler* buttonBrowser(std::vector<int> prices) {
         GameObject* root = world.createObject("Browser");
@@ -59,7 +60,8 @@ protected:
             d.ref_car_id = int(i);
             d.ref_car_price = prices[i];
             d.model = world.createObject("Model" + std::to_string(i), root);
-            d.ref_car_image = world.createObject("Image" + std::to_string(i), root)->addComponent<engine::ui::Image>();
+            d.ref_car_image =
+                world.createObject("Image" + std::to_string(i), root)->addComponent<engine::ui::Image>();
             c->ref_car_Details.push_back(d);
         }
         c->ref_store = store;
@@ -74,12 +76,13 @@ protected:
     Store_Inventroy* store = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Browsers, TheButtonBrowserStopsAtBothEndsAndOwnsTheFirstCar) {
     auto* b = buttonBrowser({0, 300, 900});
     EXPECT_EQ(Car_Selection_Handler::Get_Car(0), 1);
-    const std::pair<const char*, int> presses[] = {{"Back", 0}, {"Next", 1}, {"Next", 2}, {"Next", 2}, {"Back", 1}};
+    const std::pair<const char*, int> presses[] = {
+        {"Back", 0}, {"Next", 1}, {"Next", 2}, {"Next", 2}, {"Back", 1}};
     for (auto [name, expected] : presses) {
         b->Click_Button(name);
         frames(0.2f);
@@ -109,7 +112,7 @@ TEST_F(Browsers, TheCardListWrapsRefusesAnEqualBalanceAndTintsByOwnership) {
     c->next_button();
     EXPECT_EQ(c->current_Car, 0);
 
-    c->click_Car(1);  // 500 == balance: refused
+    c->click_Car(1); // 500 == balance: refused
     c->buy_Car_Btn();
     EXPECT_TRUE(c->buy_fail->activeSelf());
     EXPECT_EQ(prefs().getInt("Card1"), 0);
@@ -123,7 +126,7 @@ TEST_F(Browsers, TheCardListWrapsRefusesAnEqualBalanceAndTintsByOwnership) {
     EXPECT_EQ(data.Save.Coins, 300);
     EXPECT_EQ(data.Save.itemSelectedIndex, 2);
 
-    c->other_buttons_Clicks("Cancel");  // the current card shows its ownership, not the cyan focus
+    c->other_buttons_Clicks("Cancel"); // the current card shows its ownership, not the cyan focus
     const engine::Color magenta{1, 0, 1, 1}, black{0, 0, 0, 1};
     EXPECT_EQ(c->ref_car_Details[2].ref_car_image->color, magenta);
     EXPECT_EQ(c->ref_car_Details[1].ref_car_image->color, black);
@@ -136,14 +139,18 @@ TEST_F(Browsers, TheFireworksBurstOnTimeAndTheShowEndsByItselfAfterTenSeconds) {
     cam->setActive(false);
     auto* rotate = cam->addComponent<CamRotate>();
     rotate->EffectTemplate = rotate->holly_Effect4 = rotate->medi_Effect = templ;
-    for (int i = 0; i < 3; ++i) rotate->effect_Point.push_back(world.createObject("Point" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        rotate->effect_Point.push_back(world.createObject("Point" + std::to_string(i)));
     rotate->target = world.createObject("Car");
     cam->setActive(true);
     struct Check {
         float at;
         bool one, two, three;
-    } checks[] = {{0.4f, false, false, false}, {0.6f, true, false, false}, {2.6f, true, true, false},
-                  {3.7f, false, true, false},  {4.6f, false, true, true}};
+    } checks[] = {{0.4f, false, false, false},
+                  {0.6f, true, false, false},
+                  {2.6f, true, true, false},
+                  {3.7f, false, true, false},
+                  {4.6f, false, true, true}};
     float t = 0;
     for (const Check& c : checks) {
         frames(c.at - t);

@@ -2,9 +2,9 @@
 // gameplay painter.
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "garage_world.h"
 #include "garage/ColorSelection.h"
 #include "garage/SelectorManager.h"
+#include "garage_world.h"
 
 #include <engine/carousel/carousel.h>
 #include <engine/scene/registration.h>
@@ -19,9 +19,10 @@ using engine::GameObject;
 namespace {
 
 class Colours : public tests::GarageWorld {
-protected:
+  protected:
     Colours() {
-        for (int i = 0; i < 3; ++i) paints[i].name = "Paint" + std::to_string(i);
+        for (int i = 0; i < 3; ++i)
+            paints[i].name = "Paint" + std::to_string(i);
         SelectorSave& s = data.Save;
         s.Coins = 200;
         s.FocusedItem = 1;
@@ -68,7 +69,7 @@ protected:
     ColorSelection* colours = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Colours, ALockedSchemePreviewsAndClosingPutsTheChosenOneBack) {
     colours->Button_Id(2);
@@ -95,7 +96,7 @@ TEST_F(Colours, BuyingWithExactlyTheCostLeavesNothingAndIsStoredAtOnce) {
     // The first car's lists are not touched.
     EXPECT_TRUE((*s.car1Color_Locked)[1]);
 
-    colours->Button_Id(2);  // 500 > 0: nothing happens, no message
+    colours->Button_Id(2); // 500 > 0: nothing happens, no message
     colours->Purchase_Item_Colors();
     EXPECT_TRUE((*data.Save.car2Color_Locked)[2]);
     EXPECT_EQ(data.Save.Coins, 0);
@@ -113,7 +114,11 @@ TEST_F(Colours, ALockedCarShowsEverySchemeLockedAndNoButtonReacts) {
     colours->LockAllColorButton();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(colours->ref_color[1].lock_Imgs[size_t(i)]->activeSelf());
-        auto* button = colours->ref_color[1].selectedImg[size_t(i)]->gameObject().child(0)->getComponent<engine::ui::Button>();
+        auto* button = colours->ref_color[1]
+                           .selectedImg[size_t(i)]
+                           ->gameObject()
+                           .child(0)
+                           ->getComponent<engine::ui::Button>();
         EXPECT_FALSE(button->interactable);
     }
     colours->ShowColorFeature();
@@ -127,7 +132,7 @@ TEST(ColourLists, CarsBeyondTheSixthHaveNone) {
     EXPECT_NE(colorLocks(s, 2), nullptr);
     EXPECT_EQ(colorLocks(s, 6), nullptr);
     EXPECT_EQ(colorLocks(s, -1), nullptr);
-    EXPECT_EQ(colorCosts(s, 0), nullptr);  // an absent list
+    EXPECT_EQ(colorCosts(s, 0), nullptr); // an absent list
 }
 
 TEST(MaterialChange, PaintsTheDrivenCarWithItsChosenScheme) {

@@ -16,7 +16,7 @@
 namespace tests {
 
 class GarageWorld : public ::testing::Test {
-protected:
+  protected:
     GarageWorld() {
         engine::registerEngineTypes();
         engine::ui::registerUiTypes();
@@ -40,4 +40,4 @@ protected:
     SelectorData data;
 };
 
-}  // namespace tests
+} // namespace tests

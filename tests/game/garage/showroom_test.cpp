@@ -1,9 +1,9 @@
 // The car showroom over the carousel: buying with Coins, choosing the car to drive, the
 // panel's messages and buttons, and what reaches the store at once.
 #include "core/SelectorData.h"
-#include "garage_world.h"
 #include "garage/GarageHooks.h"
 #include "garage/SelectorManager.h"
+#include "garage_world.h"
 
 #include <engine/carousel/carousel.h>
 #include <engine/scene/registration.h>
@@ -19,14 +19,14 @@ using engine::GameObject;
 namespace {
 
 class Showroom : public tests::GarageWorld {
-protected:
+  protected:
     Showroom() {
         data.Save.Coins = 300;
         data.Save.Locked = std::vector<bool>{false, true, true};
         data.Save.ItemsAmount = std::vector<int>{1, 1, 0};
 
         GameObject* root = world.createObject("Showroom");
-        root->setActive(false);  // filled first, then woken as a loaded scene would be
+        root->setActive(false); // filled first, then woken as a loaded scene would be
         GameObject* ring = world.createObject("Ring", root);
         carousel = ring->addComponent<engine::ItemCarousel>();
         const int prices[] = {0, 300, 900};
@@ -39,7 +39,9 @@ protected:
         }
         GameObject* panel = world.createObject("Panel", root);
         ui = panel->addComponent<SelectorUI>();
-        auto text = [&](const char* name) { return world.createObject(name, panel)->addComponent<engine::ui::Text>(); };
+        auto text = [&](const char* name) {
+            return world.createObject(name, panel)->addComponent<engine::ui::Text>();
+        };
         ui->TextItemData = text("Data");
         ui->TextSelectedName = text("Name");
         ui->TextItemValue = text("Value");
@@ -68,7 +70,7 @@ protected:
     int backs = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Showroom, TheSaveRecordSetsTheLocksAtStart) {
     EXPECT_FALSE(carousel->item(0)->locked);
@@ -87,7 +89,7 @@ TEST_F(Showroom, BuyingWithExactlyThePriceLeavesNoCoinsAndChoosesTheCarAtOnce) {
     EXPECT_FALSE(ui->purchaseBtn->activeSelf());
     world.step(1.0f / 60);
     EXPECT_TRUE(ui->tickImg->activeSelf());
-    SelectorSave s = stored();  // what a killed process would find
+    SelectorSave s = stored(); // what a killed process would find
     EXPECT_EQ(s.Coins, 0);
     EXPECT_EQ(s.itemSelectedIndex, 1);
     EXPECT_FALSE((*s.Locked)[1]);
@@ -96,10 +98,10 @@ TEST_F(Showroom, BuyingWithExactlyThePriceLeavesNoCoinsAndChoosesTheCarAtOnce) {
 TEST_F(Showroom, MessagesForWhatCannotBeDone) {
     struct Case {
         int item;
-        bool buy;  // the buy button, else the select button
+        bool buy; // the buy button, else the select button
         const char* message;
     } cases[] = {
-        {2, true, "Not enough coins"},  // 900 > 300
+        {2, true, "Not enough coins"}, // 900 > 300
         {0, true, "Already Owned"},
         {1, false, "Unlock First"},
     };
@@ -141,7 +143,7 @@ TEST_F(Showroom, ChoosingOnTheWayToALevelStaysAndAGarageVisitGoesBack) {
 }
 
 TEST_F(Showroom, FocusIsWrittenToTheRecordBeforeThePanelRefreshes) {
-    carousel->previous();  // wraps to the last car
+    carousel->previous(); // wraps to the last car
     EXPECT_EQ(data.Save.FocusedItem, 2);
     EXPECT_EQ(manager->ItemSelected.get(), carousel->item(2));
 }

@@ -19,7 +19,7 @@ using engine::prefs;
 namespace {
 
 class Inventory : public ::testing::Test {
-protected:
+  protected:
     Inventory() {
         engine::registerEngineTypes();
         engine::ui::registerUiTypes();
@@ -57,9 +57,9 @@ TEST_F(Inventory, SetTotalGoldRaisesBothBalancesAndStoresTheRecord) {
         int gold, coins, add, goldAfter, coinsAfter;
     } cases[] = {
         {0, 40, 100, 100, 140},
-        {7, 40, -50, 7, 40},  // a negative grant changes neither balance
+        {7, 40, -50, 7, 40}, // a negative grant changes neither balance
         {7, 40, 0, 7, 40},
-        {INT_MAX - 1, INT_MAX - 5, 10, INT_MAX, INT_MAX},  // sums saturate, never wrap
+        {INT_MAX - 1, INT_MAX - 5, 10, INT_MAX, INT_MAX}, // sums saturate, never wrap
     };
     for (const Case& c : cases) {
         prefs().setInt("Gold", c.gold);
@@ -101,7 +101,7 @@ TEST_F(Inventory, SpendCoinsPaysFromTheRecordOnlyWhenItCovers) {
             EXPECT_EQ(storedCoins(), c.after);
         }
     }
-    inv->data = nullptr;  // no record: nothing is ever affordable
+    inv->data = nullptr; // no record: nothing is ever affordable
     EXPECT_FALSE(inv->Is_Coins_Enough(0));
     EXPECT_FALSE(inv->Spend_Coins(0));
 }
@@ -151,4 +151,4 @@ TEST_F(Inventory, WeaponSlotsAreOwnedOnceSet) {
     EXPECT_EQ(inv->Get_Weapon_Status(3), 0);
 }
 
-}  // namespace
+} // namespace

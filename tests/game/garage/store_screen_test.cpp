@@ -11,14 +11,15 @@ using engine::prefs;
 namespace {
 
 class StoreScreen : public test::ServicesTest {
-protected:
+  protected:
     StoreScreen() {
         data.Save.Coins = 0;
         inv = world.createObject("Inventory")->addComponent<Store_Inventroy>();
         inv->data = &data;
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / 60);
     }
     // Three tabs over three panels, filled in before the screen first shows.
     Store_ScreenUI* screen() {
@@ -37,12 +38,14 @@ protected:
     }
     std::vector<bool> panels(Store_ScreenUI* s) {
         std::vector<bool> v;
-        for (auto& p : s->ref_Pannles) v.push_back(p->activeSelf());
+        for (auto& p : s->ref_Pannles)
+            v.push_back(p->activeSelf());
         return v;
     }
     std::vector<bool> clickable(Store_ScreenUI* s) {
         std::vector<bool> v;
-        for (auto& b : s->ref_Btns) v.push_back(b->interactable);
+        for (auto& b : s->ref_Btns)
+            v.push_back(b->interactable);
         return v;
     }
     SelectorData data;
@@ -60,7 +63,7 @@ TEST_F(StoreScreen, AlwaysOpensOnTheSecondTab) {
     EXPECT_EQ(s->previouspannel, 1);
     EXPECT_EQ(panels(s), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(clickable(s), (std::vector<bool>{true, true, false}));
-    s->butttonClick(7);  // no such tab
+    s->butttonClick(7); // no such tab
     frames(10);
     EXPECT_EQ(s->currentpannel, 2);
     root->setActive(false);
@@ -115,7 +118,7 @@ TEST_F(StoreScreen, RepairKitsAreBoughtWithCoins) {
 TEST_F(StoreScreen, TheFreeCoinsVideoPaysBothBalancesOnlyForItsOwnVideo) {
     startAds();
     Store_ScreenUI* s = screen();
-    TavixAdsHelperClass::ShowRewardedVideo();  // asked for by another screen
+    TavixAdsHelperClass::ShowRewardedVideo(); // asked for by another screen
     watchVideo(5.2f);
     EXPECT_EQ(data.Save.Coins, 0);
     seconds(0.6f);
@@ -136,7 +139,7 @@ TEST_F(StoreScreen, EveryWeaponOfferAnswersNotEnoughCash) {
     w->ref_Weapons_Meta = {{"Rocket", 1, 10, ""}, {"Cannon", 2, 0, ""}};
     data.Save.Coins = 1000000;
     prefs().setInt("Gold", 1000000);
-    w->ButtonClicked(5);  // no such offer
+    w->ButtonClicked(5); // no such offer
     frames(10);
     EXPECT_FALSE(w->IsPurchaseSuccesDialouge->activeSelf());
     w->ButtonClicked(1);
@@ -154,11 +157,13 @@ TEST_F(StoreScreen, WeaponButtonsPageAroundBothWays) {
     engine::GameObject* o = world.createObject("Pager");
     o->setActive(false);
     auto* p = o->addComponent<Change_Weapons_Button>();
-    for (int i = 0; i < 3; ++i) p->weapons_Buttons.push_back(world.createObject("Weapon", o));
+    for (int i = 0; i < 3; ++i)
+        p->weapons_Buttons.push_back(world.createObject("Weapon", o));
     o->setActive(true);
     auto shown = [&] {
         std::vector<bool> v;
-        for (auto& b : p->weapons_Buttons) v.push_back(b->activeSelf());
+        for (auto& b : p->weapons_Buttons)
+            v.push_back(b->activeSelf());
         return v;
     };
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
@@ -170,4 +175,4 @@ TEST_F(StoreScreen, WeaponButtonsPageAroundBothWays) {
     EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
 }
 
-}  // namespace
+} // namespace

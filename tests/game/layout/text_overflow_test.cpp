@@ -25,12 +25,15 @@ using namespace engine;
 
 namespace {
 
-std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
+std::filesystem::path assets() {
+    return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
+}
 
 // Shows every object under the canvases, so texts of panels that open later are laid out too.
 void showAll(GameObject& o) {
     if (!o.activeSelf()) o.setActive(true);
-    for (size_t i = 0; i < o.childCount(); ++i) showAll(*o.child(i));
+    for (size_t i = 0; i < o.childCount(); ++i)
+        showAll(*o.child(i));
 }
 
 // The pictures stretched over image rectangles, as their alpha, to see which part of a
@@ -47,7 +50,8 @@ const Mask* maskOf(const std::string& sprite) {
         auto path = std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "sprites" / (sprite + ".png");
         if (auto pic = render::loadImage(path.string())) {
             m.width = pic->width, m.height = pic->height;
-            for (size_t i = 3; i < pic->pixels.size(); i += 4) m.alpha.push_back(pic->pixels[i]);
+            for (size_t i = 3; i < pic->pixels.size(); i += 4)
+                m.alpha.push_back(pic->pixels[i]);
         }
         it = masks.emplace(sprite, std::move(m)).first;
     }
@@ -87,14 +91,15 @@ ui::Rect visibleExtent(const ui::Image& img, ui::Rect rect) {
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     if (x1 < 0) return rect;
     float sx = rect.width / float(m->width), sy = rect.height / float(m->height);
-    return {rect.x + float(x0) * sx, rect.y + float(y0) * sy, float(x1 + 1 - x0) * sx, float(y1 + 1 - y0) * sy};
+    return {rect.x + float(x0) * sx, rect.y + float(y0) * sy, float(x1 + 1 - x0) * sx,
+            float(y1 + 1 - y0) * sy};
 }
 
 std::string pathOf(const GameObject& o) {
     return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : "/" + o.name();
 }
 
-}  // namespace
+} // namespace
 
 TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
     StoreOpenResult store = KeyValueStore::openInMemory();
@@ -137,28 +142,30 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
             ui.layout();
             auto scaleOf = [&](const GameObject& o) {
                 for (const GameObject* p = &o; p; p = p->parent())
-                    if (auto* c = p->getComponent<ui::Canvas>(); c && !p->parent()) return c->scaleFactor(w, h);
+                    if (auto* c = p->getComponent<ui::Canvas>(); c && !p->parent())
+                        return c->scaleFactor(w, h);
                 return 1.0f;
             };
             // `r` of `o` stays on every box drawn behind it (from `first` up), clear of the
             // nearest box's edge by a few units, and on the screen.
             auto check = [&](const GameObject& o, GameObject* first, ui::Rect r, const std::string& what) {
                 const float scale = scaleOf(o);
-                const std::string where = scene + " " + pathOf(o) + " " + what + " at " + std::to_string(int(w)) + "x" +
-                                          std::to_string(int(h));
+                const std::string where = scene + " " + pathOf(o) + " " + what + " at " +
+                                          std::to_string(int(w)) + "x" + std::to_string(int(h));
                 // The nearest box only: a ribbon or badge may straddle the panel it sits on by
                 // design; what sits on it stays on it.
                 for (GameObject* p = first; p; p = p->parent()) {
                     auto* img = p->getComponent<ui::Image>();
                     ui::Rect box;
-                    if (!img || img->color.a <= 0 || !img->isActiveAndEnabled() || !ui.rectOf(*p, box)) continue;
+                    if (!img || img->color.a <= 0 || !img->isActiveAndEnabled() || !ui.rectOf(*p, box))
+                        continue;
                     // A frame or ring (a selection mark) is not a box behind its content.
                     if (!onBox(*img, box, box.x + box.width / 2, box.y + box.height / 2)) continue;
                     const float margin = std::min(3 * scale, std::min(box.width, box.height) * 0.06f);
                     EXPECT_TRUE(inside(*img, box, r, margin))
                         << where << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height
-                        << " leaves (or touches the edge of) the box of " << pathOf(*p) << " at " << box.x << "," << box.y
-                        << " " << box.width << "x" << box.height;
+                        << " leaves (or touches the edge of) the box of " << pathOf(*p) << " at " << box.x
+                        << "," << box.y << " " << box.width << "x" << box.height;
                     break;
                 }
                 EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
@@ -177,8 +184,10 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                 // On its own box if it has one (a badge may overhang its parent by design),
                 // else on every box behind it.
                 if (img && img->isActiveAndEnabled()) {
-                    EXPECT_TRUE(inside(*img, rect, ink, std::min(3 * scaleOf(o), std::min(rect.width, rect.height) * 0.06f)))
-                        << scene << " " << pathOf(o) << " \"" << t->text << "\" leaves (or touches) its own box";
+                    EXPECT_TRUE(inside(*img, rect, ink,
+                                       std::min(3 * scaleOf(o), std::min(rect.width, rect.height) * 0.06f)))
+                        << scene << " " << pathOf(o) << " \"" << t->text
+                        << "\" leaves (or touches) its own box";
                 } else {
                     check(o, o.parent(), ink, "\"" + t->text + "\"");
                 }
@@ -204,7 +213,7 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
             }
         }
     }
-    EXPECT_GT(checked, 50);  // the scenes were read
+    EXPECT_GT(checked, 50); // the scenes were read
     setPrefs(nullptr);
     log::setLevel(log::Level::Info);
 }

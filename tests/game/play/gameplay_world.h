@@ -24,7 +24,7 @@
 namespace tests {
 
 class GameplayWorld : public ::testing::Test {
-protected:
+  protected:
     GameplayWorld() : loader(assets()) {
         store = engine::KeyValueStore::openInMemory();
         engine::setPrefs(store.store.get());
@@ -47,7 +47,8 @@ protected:
     static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world.step(1.0f / 60);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / 60);
     }
     void seconds(float s) { frames(int(s * 60 + 0.5f)); }
     Scene_Organiser* so() { return Game_Controller::Instance()->ref_Scene_Organiser.get(); }
@@ -58,4 +59,4 @@ protected:
     engine::StoreOpenResult store;
 };
 
-}  // namespace tests
+} // namespace tests

@@ -14,7 +14,7 @@ using engine::prefs;
 namespace {
 
 class Records : public ::testing::Test {
-protected:
+  protected:
     Records() {
         store = engine::KeyValueStore::openInMemory();
         engine::setPrefs(store.store.get());
@@ -29,19 +29,25 @@ TEST(LevelRecords, StarsFollowTheShareOfTheCountdownLeft) {
         float left, countdown;
         int stars;
     } cases[] = {
-        {0.5f, 100, 1}, {19.9f, 100, 1}, {20, 100, 2}, {39.9f, 100, 2}, {40, 100, 3}, {100, 100, 3},
-        {-3, 100, 1},   // a countdown that ran past zero still won
-        {30, 0, 1},     // no countdown to measure against
+        {0.5f, 100, 1},
+        {19.9f, 100, 1},
+        {20, 100, 2},
+        {39.9f, 100, 2},
+        {40, 100, 3},
+        {100, 100, 3},
+        {-3, 100, 1}, // a countdown that ran past zero still won
+        {30, 0, 1},   // no countdown to measure against
         {std::numeric_limits<float>::quiet_NaN(), 100, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(records::starsFor(c.left, c.countdown, t), c.stars) << c.left;
+    for (const Case& c : cases)
+        EXPECT_EQ(records::starsFor(c.left, c.countdown, t), c.stars) << c.left;
     EXPECT_EQ(records::starsFor(90, 100, {}), 1);
     EXPECT_EQ(records::starsFor(90, 100, {0.5f}), 2);
 }
 
 TEST_F(Records, AWinKeepsTheFastestTimeAndTheMostStarsPerMissionAndLevel) {
     const std::vector<float> t{0.2f, 0.4f};
-    records::Result first = records::recordWin(1, 3, 61.5f, 30, 72, t);  // 42 % left
+    records::Result first = records::recordWin(1, 3, 61.5f, 30, 72, t); // 42 % left
     EXPECT_TRUE(first.newBest);
     EXPECT_EQ(first.stars, 3);
     EXPECT_FLOAT_EQ(prefs().getFloat("Best_M1_L3"), 61.5f);
@@ -51,11 +57,11 @@ TEST_F(Records, AWinKeepsTheFastestTimeAndTheMostStarsPerMissionAndLevel) {
     EXPECT_FALSE(slower.newBest);
     EXPECT_EQ(slower.stars, 1);
     EXPECT_FLOAT_EQ(slower.best, 61.5f);
-    EXPECT_EQ(records::stars(1, 3), 3);  // stars never go down
+    EXPECT_EQ(records::stars(1, 3), 3); // stars never go down
 
     EXPECT_TRUE(records::recordWin(1, 3, 60, 5, 72, t).newBest);
     EXPECT_FLOAT_EQ(records::bestTime(1, 3), 60);
-    EXPECT_EQ(records::bestTime(2, 3), 0);  // the same level of another mission is its own
+    EXPECT_EQ(records::bestTime(2, 3), 0); // the same level of another mission is its own
     EXPECT_FALSE(records::recordWin(2, 3, std::numeric_limits<float>::infinity(), 5, 72, t).newBest);
     EXPECT_FALSE(prefs().hasKey("Best_M2_L3"));
     EXPECT_EQ(records::stars(2, 3), 1);
@@ -76,4 +82,4 @@ TEST(LevelRecords, TimesReadAsMinutesSecondsAndTenths) {
     EXPECT_EQ(records::formatTime(-1), "0:00.0");
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
 #include "core/Game_Controller.h"
-#include "gameplay_world.h"
 #include "core/SelectorData.h"
 #include "frontend/Sound_Controller.h"
 #include "game_setup.h"
+#include "gameplay_world.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
@@ -14,9 +14,9 @@
 
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
-#include <engine/input/global.h>
 #include <engine/core/random.h>
 #include <engine/graphics/graphics.h>
+#include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
@@ -34,10 +34,10 @@ using namespace engine;
 namespace {
 
 class GameplayScene : public tests::GameplayWorld {
-protected:
+  protected:
     void loadLevel(int n) {
         Game_Controller::Instance()->selected_Level = n;
-        world.time().setTimeScale(1);  // as every way into a level leaves it
+        world.time().setTimeScale(1); // as every way into a level leaves it
         std::string error;
         ASSERT_TRUE(world.scenes().loadSceneNow("NewGame", &error)) << error;
         frames(2);
@@ -51,10 +51,9 @@ protected:
         auto* t = o ? o->getComponent<ui::Text>() : nullptr;
         return t ? t->text : "<none>";
     }
-
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GameplayScene, CountdownStartsAfterThreeSecondsShowsWholeSecondsAndFailsAtZero) {
     loadLevel(1);
@@ -62,13 +61,13 @@ TEST_F(GameplayScene, CountdownStartsAfterThreeSecondsShowsWholeSecondsAndFailsA
     Level_Meta* meta = so()->ref_selected_level_Meta.get();
     ASSERT_NE(meta, nullptr);
     seconds(2.8f);
-    EXPECT_EQ(textAt(shown), "");  // as authored during the first 3 seconds
+    EXPECT_EQ(textAt(shown), ""); // as authored during the first 3 seconds
     EXPECT_FLOAT_EQ(meta->ref_level_Info.ref_basic_Time, 75);
     seconds(0.4f);
     EXPECT_EQ(textAt(shown), "74");
     meta->ref_level_Info.ref_basic_Time = 1.5f;
     seconds(0.6f);
-    EXPECT_EQ(textAt(shown), "0");  // the last second shows 0
+    EXPECT_EQ(textAt(shown), "0"); // the last second shows 0
     EXPECT_FALSE(so()->is_game_failed);
     seconds(1.0f);
     EXPECT_TRUE(so()->is_game_failed);
@@ -91,14 +90,15 @@ TEST_F(GameplayScene, WinningPaysARewardJustBelowTheLevelsAndClearsTheCheckpoint
             EXPECT_TRUE(so()->Game_Completed->activeSelf());
             auto* panel = so()->Game_Completed->getComponent<MissionComplete>();
             ASSERT_NE(panel, nullptr);
-            seconds(2.8f);  // 1.5 s + 1 s, then the counter runs 0..70 before the payment
+            seconds(2.8f); // 1.5 s + 1 s, then the counter runs 0..70 before the payment
             EXPECT_FALSE(panel->buttons->activeSelf());
             seconds(2.0f);
             EXPECT_TRUE(panel->buttons->activeSelf());
             EXPECT_GE(panel->levelReward, r - 100);
             EXPECT_LT(panel->levelReward, r);
-            EXPECT_EQ(data()->Save.Coins, before + panel->levelReward);  // may lower coins when r < 100
-            EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Reward/Value"), std::to_string(panel->levelReward));
+            EXPECT_EQ(data()->Save.Coins, before + panel->levelReward); // may lower coins when r < 100
+            EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Reward/Value"),
+                      std::to_string(panel->levelReward));
         }
     }
 }
@@ -106,31 +106,32 @@ TEST_F(GameplayScene, WinningPaysARewardJustBelowTheLevelsAndClearsTheCheckpoint
 TEST_F(GameplayScene, FirstFallSpendsTheExtraChanceWithTheClockHeldAndReloads) {
     loadLevel(1);
     ASSERT_TRUE(Game_Controller::Instance()->isAvailableExtraChance);
-    seconds(3.5f);  // the countdown runs
+    seconds(3.5f); // the countdown runs
     float& clock = so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time;
     dropCar();
     seconds(0.5f);
     auto* rb = car()->getComponent<Rigidbody>();
-    EXPECT_TRUE(rb->isKinematic);  // frozen while the extra-chance screen shows
+    EXPECT_TRUE(rb->isKinematic); // frozen while the extra-chance screen shows
     EXPECT_TRUE(so()->extrachanceScreen->activeSelf());
     const float shown = clock;
     seconds(1.0f);
-    EXPECT_FLOAT_EQ(clock, shown);  // the clock does not run behind the message
+    EXPECT_FLOAT_EQ(clock, shown); // the clock does not run behind the message
     seconds(1.5f);
     EXPECT_FALSE(Game_Controller::Instance()->isAvailableExtraChance);
     EXPECT_EQ(world.scenes().activeSceneName(), "NewGame");
     ASSERT_NE(so(), nullptr);
-    EXPECT_FALSE(so()->is_game_failed);  // a fresh attempt
+    EXPECT_FALSE(so()->is_game_failed); // a fresh attempt
 }
 
 // With the extra chance spent, the revive panel is offered to a player who can pay for it.
 TEST_F(GameplayScene, SecondFallOffersTheReviveWhenThePlayerCanPay) {
     struct Case {
         int coins;
-        const char* action;  // "" = too poor: no offer
+        const char* action; // "" = too poor: no offer
         bool failed;
     };
-    for (const Case& c : {Case{299, "", true}, Case{300, "ReviveByCoins", false}, Case{5000, "CloseRevivalPanel", true}}) {
+    for (const Case& c :
+         {Case{299, "", true}, Case{300, "ReviveByCoins", false}, Case{5000, "CloseRevivalPanel", true}}) {
         SCOPED_TRACE(c.coins);
         loadLevel(1);
         Game_Controller::Instance()->isAvailableExtraChance = false;
@@ -152,8 +153,10 @@ TEST_F(GameplayScene, SecondFallOffersTheReviveWhenThePlayerCanPay) {
         EXPECT_EQ(world.time().timeScale(), 0);
         EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Coins/Value"), std::to_string(c.coins));
         auto* revive = panel->getComponent<RevivePanel>();
-        if (std::string(c.action) == "ReviveByCoins") revive->ReviveByCoins();
-        else revive->CloseRevivalPanel();
+        if (std::string(c.action) == "ReviveByCoins")
+            revive->ReviveByCoins();
+        else
+            revive->CloseRevivalPanel();
         seconds(1.0f);
         EXPECT_EQ(so()->is_game_failed, c.failed);
         if (c.failed) continue;
@@ -161,8 +164,8 @@ TEST_F(GameplayScene, SecondFallOffersTheReviveWhenThePlayerCanPay) {
         EXPECT_EQ(textAt("/Canvas/HUD/Coins/Value"), std::to_string(c.coins - 300));
         EXPECT_EQ(world.time().timeScale(), 1);
         EXPECT_FALSE(car()->getComponent<Rigidbody>()->isKinematic);
-        EXPECT_LT((car()->transform().position() - start).length(), 3.0f);  // back on the track
-        EXPECT_LT(so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time, clock);  // the same clock
+        EXPECT_LT((car()->transform().position() - start).length(), 3.0f);              // back on the track
+        EXPECT_LT(so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time, clock); // the same clock
     }
 }
 
@@ -183,12 +186,15 @@ TEST_F(GameplayScene, ButtonTappedAsAnEndPanelOpensLeavesTheNextSceneRunning) {
             seconds(2.0f);
             ASSERT_FALSE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
             // Step until the buttons show, then tap at once.
-            while (!world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf()) frames(1);
-            if (std::string(c.button) == "Next") so()->nextforgamecomplete();
-            else so()->MainMenuLvlCompleteBtn();
+            while (!world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf())
+                frames(1);
+            if (std::string(c.button) == "Next")
+                so()->nextforgamecomplete();
+            else
+                so()->MainMenuLvlCompleteBtn();
         } else {
             so()->is_game_failed = true;
-            frames(1);  // the controller shows the failed panel
+            frames(1); // the controller shows the failed panel
             so()->Game_Dialouge(c.button);
         }
         frames(3);
@@ -204,7 +210,7 @@ TEST_F(GameplayScene, NoPauseOnceTheLevelIsWonAndTheHudShowsThePaidCoins) {
     seconds(4.0f);
     auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
     ASSERT_NE(finish, nullptr);
-    so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 3;  // less than the finish wait
+    so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 3; // less than the finish wait
     car()->transform().setPosition(finish->transform().position());
     frames(3);
     EXPECT_TRUE(so()->finishReached);
@@ -214,9 +220,9 @@ TEST_F(GameplayScene, NoPauseOnceTheLevelIsWonAndTheHudShowsThePaidCoins) {
     so()->Game_Dialouge("Pause");
     EXPECT_FALSE(so()->Game_Paused->activeSelf());
     EXPECT_EQ(world.time().timeScale(), 1);
-    seconds(10.0f);  // finish wait, then the reward routine
+    seconds(10.0f); // finish wait, then the reward routine
     EXPECT_TRUE(so()->is_game_completed);
-    EXPECT_FALSE(so()->is_game_failed);  // the clock stopped at the finish
+    EXPECT_FALSE(so()->is_game_failed); // the clock stopped at the finish
     EXPECT_TRUE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
     EXPECT_EQ(textAt("/Canvas/HUD/Coins/Value"), std::to_string(data()->Save.Coins));
     EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Coins/Value"), std::to_string(data()->Save.Coins));
@@ -239,12 +245,12 @@ TEST_F(GameplayScene, ResetButtonShowsForACarOnItsRoofAndStandsItBackUp) {
     GameObject* button = world.findByPath("/Canvas/HUD/Reset");
     auto* reset = button->getComponent<Reset_Button>();
     auto* img = button->getComponent<ui::Image>();
-    seconds(4.0f);  // the intro has handed over
+    seconds(4.0f); // the intro has handed over
     EXPECT_FALSE(img->enabled());
     Transform& t = car()->transform();
     t.setPositionAndRotation(t.position() + Vec3{0, 1.5f, 0}, t.rotation() * Quat::euler(0, 0, 180));
     seconds(1.5f);
-    EXPECT_FALSE(img->enabled());  // not yet two seconds
+    EXPECT_FALSE(img->enabled()); // not yet two seconds
     seconds(1.5f);
     EXPECT_TRUE(img->enabled());
     EXPECT_TRUE(reset->hideBtn);
@@ -253,7 +259,7 @@ TEST_F(GameplayScene, ResetButtonShowsForACarOnItsRoofAndStandsItBackUp) {
     EXPECT_TRUE(button->getComponent<ui::Button>()->enabled());
     seconds(1.0f);
     EXPECT_GT(car()->transform().up().y, 0.9f);
-    seconds(3.5f);  // btnTime after the showing hides the button too
+    seconds(3.5f); // btnTime after the showing hides the button too
     EXPECT_FALSE(button->getComponent<ui::Button>()->enabled());
     EXPECT_FALSE(reset->hideBtn);
 }
@@ -267,7 +273,7 @@ TEST_F(GameplayScene, ResetButtonStaysHiddenThroughAFlight) {
         Transform& t = car()->transform();
         t.setPosition(t.position() + Vec3{0, 60, 0});
         so()->IsJumping = scripted;
-        seconds(2.6f);  // every wheel off the ground all the while
+        seconds(2.6f); // every wheel off the ground all the while
         EXPECT_FALSE(img->enabled());
     }
 }
@@ -337,7 +343,7 @@ TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
         ASSERT_NE(anchor, nullptr);
         float distance = (anchor->transform().position() - car()->transform().position()).length();
         EXPECT_GT(distance, 8.0f);
-        EXPECT_LT(distance, 80.0f);  // the longest (three-hop) flight is watched from further out
+        EXPECT_LT(distance, 80.0f); // the longest (three-hop) flight is watched from further out
     }
 }
 
@@ -361,12 +367,12 @@ TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     auto* rb = car()->getComponent<Rigidbody>();
     frames(30);
     const int before = sounds->effects->oneShotCount();
-    car()->transform().setPosition(car()->transform().position() + Vec3{0, 0.2f, 40});  // a teleport
+    car()->transform().setPosition(car()->transform().position() + Vec3{0, 0.2f, 40}); // a teleport
     frames(3);
     EXPECT_EQ(sounds->effects->oneShotCount(), before);
     rb->setVelocity({0, 0, 30});
     frames(1);
-    rb->setVelocity({});  // stopped dead within a step
+    rb->setVelocity({}); // stopped dead within a step
     frames(2);
     EXPECT_GT(sounds->effects->oneShotCount(), before);
 
@@ -381,11 +387,13 @@ TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
 // nitro button with the driving controls.
 TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     loadLevel(1);
-    auto drawn = [&](const char* path) { return world.findByPath(path)->getComponent<ui::Image>()->enabled(); };
+    auto drawn = [&](const char* path) {
+        return world.findByPath(path)->getComponent<ui::Image>()->enabled();
+    };
     seconds(1.5f);
     EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
     EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
-    seconds(2.4f);  // 3.9 s: the car camera is back, the controls not yet
+    seconds(2.4f); // 3.9 s: the car camera is back, the controls not yet
     EXPECT_TRUE(drawn("/Canvas/HUD/Coins"));
     EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
     seconds(1.2f);
@@ -414,7 +422,8 @@ TEST_F(GameplayScene, ShadowFlameAndSpeedometerFollowTheCar) {
     seconds(1.0f);
     EXPECT_TRUE(world.findByPath("/Game/Boost Effects/Flame")->activeSelf());
     EXPECT_GT(camera->fieldOfView, fov + 5);
-    EXPECT_EQ(textAt("/Canvas/HUD/Speedometer/Value"), std::to_string(int(std::lround(controller->speedKmh()))));
+    EXPECT_EQ(textAt("/Canvas/HUD/Speedometer/Value"),
+              std::to_string(int(std::lround(controller->speedKmh()))));
     controller->boostInput = 0;
     controller->throttleInput = 0;
     seconds(1.5f);

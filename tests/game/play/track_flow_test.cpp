@@ -1,9 +1,9 @@
 // Track mechanics in the gameplay scene, with levels 5-7 loaded whole: parking, passengers,
 // stunt loops, crates and barrels, as the player's car meets them.
 #include "core/Game_Controller.h"
-#include "gameplay_world.h"
 #include "core/SelectorData.h"
 #include "game_setup.h"
+#include "gameplay_world.h"
 #include "play/Autopilot.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
@@ -64,7 +64,6 @@ class TrackScene : public tests::GameplayWorld {
         car_()->transform().setPosition(p + Vec3{0, 0.7f, 0});
         frames(2);
     }
-
 };
 
 } // namespace

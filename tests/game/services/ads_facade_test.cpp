@@ -257,7 +257,8 @@ TEST_F(ServicesTest, LinksFileIsTheOneSourceAndNamesTheShippedPictures) {
     std::string error;
     ASSERT_TRUE(readLinkSettings(linkSettingsFile(assets), error)) << error;
     EXPECT_EQ(OutsideLinks::privacyPolicy, privacy) << "the shipped file and the defaults in code agree";
-    for (const std::string* picture : {&OutsideLinks::promotionPicture, &OutsideLinks::promotionBannerPicture}) {
+    for (const std::string* picture :
+         {&OutsideLinks::promotionPicture, &OutsideLinks::promotionBannerPicture}) {
         ASSERT_EQ(picture->rfind("file:///", 0), 0u) << *picture;
         EXPECT_TRUE(std::filesystem::exists(picture->substr(7))) << *picture;
     }

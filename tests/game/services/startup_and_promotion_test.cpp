@@ -86,7 +86,8 @@ struct Promotion : ServicesTest {
 };
 
 std::string pngFile() {
-    auto path = std::filesystem::temp_directory_path() / ("aerolane-promo-" + std::to_string(::getpid()) + ".png");
+    auto path =
+        std::filesystem::temp_directory_path() / ("aerolane-promo-" + std::to_string(::getpid()) + ".png");
     engine::render::writePng(path.string(), engine::render::Image::filled(40, 20, engine::Color::white()));
     return path.string();
 }
@@ -98,7 +99,9 @@ TEST_F(Promotion, LinkHandlerOpensTheFirstMatchOnly) {
     auto* rich = o->addComponent<engine::ui::RichText>();
     rich->text = "<link=\"g\">game</link> <link=\"n\">none</link>";
     auto* href = o->addComponent<HrefManager>();
-    href->hyperLinkDetails = {{"g", "https://first.example/"}, {"g", "https://second.example/"}, {"G", "x"},
+    href->hyperLinkDetails = {{"g", "https://first.example/"},
+                              {"g", "https://second.example/"},
+                              {"G", "x"},
                               {"p", "privacyPolicy"}};
     world.step(1.0f / 60.0f);
     rich->clickLink("n");

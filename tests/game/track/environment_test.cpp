@@ -17,7 +17,7 @@ using engine::prefs;
 namespace {
 
 class Environment : public ::testing::Test {
-protected:
+  protected:
     Environment() {
         engine::registerEngineTypes();
         store = engine::KeyValueStore::openInMemory();
@@ -36,12 +36,15 @@ TEST_F(Environment, StormMissionsAlwaysRainOthersTossACoin) {
     Change_environment env;
     env.rainMissions = {3};
     int rainy = 0;
-    for (int i = 0; i < 2000; ++i) rainy += env.shouldRain(1) ? 1 : 0;
-    EXPECT_GT(rainy, 850);  // about half of the level starts
+    for (int i = 0; i < 2000; ++i)
+        rainy += env.shouldRain(1) ? 1 : 0;
+    EXPECT_GT(rainy, 850); // about half of the level starts
     EXPECT_LT(rainy, 1150);
-    for (int i = 0; i < 50; ++i) EXPECT_TRUE(env.shouldRain(3));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(env.shouldRain(3));
     env.randomRain = false;
-    for (int i = 0; i < 50; ++i) EXPECT_FALSE(env.shouldRain(2));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(env.shouldRain(2));
 }
 
 TEST_F(Environment, RainShowsItsEffectAndSoundAtTheFirstFrame) {
@@ -59,7 +62,7 @@ TEST_F(Environment, RainShowsItsEffectAndSoundAtTheFirstFrame) {
     world.step(1.0f / 60);
     EXPECT_TRUE(rain->activeSelf());
     EXPECT_TRUE(audio->enabled());
-    engine::RenderSettings::setSkybox(world, &levelSky);  // the level set-up installs its own sky
+    engine::RenderSettings::setSkybox(world, &levelSky); // the level set-up installs its own sky
     world.step(1.0f / 60);
     EXPECT_EQ(engine::RenderSettings::skybox(world), &storm);
     env->activateRain(false);
@@ -70,7 +73,7 @@ TEST_F(Environment, RainShowsItsEffectAndSoundAtTheFirstFrame) {
 TEST_F(Environment, NightMissionsDressTheSharedMaterialsAndTheDayUndressesThem) {
     engine::Material deck;
     deck.mainTexture = "asphalt";
-    engine::Material pillar;  // colour only: tinted instead
+    engine::Material pillar; // colour only: tinted instead
     engine::SkyMaterial nightSky, daySky;
     Bulding_Materials texture{&deck, {"asphalt", "asphalt_night"}};
     Bulding_Materials tinted{&pillar, {}};
@@ -114,10 +117,10 @@ TEST_F(Environment, WithoutNightMissionsTheStoredKeyDecides) {
     prefs().setInt("DayNight", 7);
     world.step(1.0f / 60);
     EXPECT_EQ(deck.mainTexture, "night");
-    EXPECT_EQ(prefs().getInt("DayNight"), 7);  // read, never written
+    EXPECT_EQ(prefs().getInt("DayNight"), 7); // read, never written
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Environment, StormyNightLevelsRainAndDarkenInEveryMission) {
     engine::GameObject* rain = world.createObject("Rain");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 using level::Json;
 
@@ -31,7 +31,7 @@ const Json& component(const Json& node, const std::string& type) {
     return none;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
     for (int n = 1; n <= 10; ++n) {
@@ -61,7 +61,8 @@ TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
             size_t count = markers->at("children").size();
             EXPECT_EQ(count % 2, 1u);
             std::vector<std::string> names;
-            for (const Json& m : markers->at("children")) names.push_back(m["name"]);
+            for (const Json& m : markers->at("children"))
+                names.push_back(m["name"]);
             EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << n;
         }
         // The racing line is dense and continuous along the decks.
@@ -89,21 +90,25 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         const char* json;
         const char* message;
     };
-    const char* base = R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": )";
+    const char* base =
+        R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": )";
     const Case cases[] = {
         {R"([{"straight": 0}, {"finish": true}])", "track[0]: \"straight\" needs a length above 0"},
-        {R"([{"turn": 90, "radius": 5}, {"finish": true}])", "track[0]: \"radius\" must be at least the track width"},
+        {R"([{"turn": 90, "radius": 5}, {"finish": true}])",
+         "track[0]: \"radius\" must be at least the track width"},
         {R"([{"ramp": {"length": 10, "height": 3}}, {"finish": true}])", "track[0]: a ramp needs \"arcs\""},
         {R"([{"straight": 10}, {"wobble": 3}, {"finish": true}])", "track[1]: unknown piece"},
         {R"([{"straight": 10}])", "track: no {\"finish\": true}"},
         {R"([{"finish": true}, {"finish": true}])", "track[1]: a level has one finish"},
         // Wrong types are errors, not exceptions or silent defaults.
-        {R"([{"straight": "long"}, {"finish": true}])", "track[0]: \"straight\" must be a number, not \"long\""},
+        {R"([{"straight": "long"}, {"finish": true}])",
+         "track[0]: \"straight\" must be a number, not \"long\""},
         {R"([{"turn": 90, "radius": [1]}, {"finish": true}])", "track[0]: \"radius\" must be a number"},
         {R"([{"finish": true, "at": null}])", "track[0]: \"at\" must be a number"},
         {R"([{"ramp": {"length": 10}, "arcs": [7]}, {"finish": true}])", "track[0]: arc 0 is"},
         // Every piece has a range: one number cannot make a 5 GB track.
-        {R"([{"straight": 2e7}, {"finish": true}])", "track[0]: \"straight\" is 20000000.0; it must be from 0.5 to 2000"},
+        {R"([{"straight": 2e7}, {"finish": true}])",
+         "track[0]: \"straight\" is 20000000.0; it must be from 0.5 to 2000"},
         {R"([{"turn": 90, "radius": 1e9}, {"finish": true}])", "track[0]: \"radius\" is 1000000000"},
         {R"([{"ramp": {"length": 10, "height": 1e30}, "arcs": [{"distance": 9}]}, {"finish": true}])",
          "track[0].ramp: \"height\""},
@@ -129,11 +134,13 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
     }
     Json root;
     std::string error;
-    EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets", Json{{"generate", "Level"}, {"file", "../secrets.json"}}, root, error));
+    EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets",
+                                 Json{{"generate", "Level"}, {"file", "../secrets.json"}}, root, error));
     EXPECT_NE(error.find("names a level description"), std::string::npos);
     for (Json file : {Json(7), Json(std::string(300, 'a') + ".json")}) {
         error.clear();
-        EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets", Json{{"generate", "Level"}, {"file", file}}, root, error));
+        EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets",
+                                     Json{{"generate", "Level"}, {"file", file}}, root, error));
         EXPECT_NE(error.find("\"file\""), std::string::npos) << error;
     }
 }
@@ -162,10 +169,12 @@ TEST(LevelBuilder, TopLevelFieldsAreTypeAndRangeChecked) {
         Json root;
         std::string error;
         EXPECT_FALSE(level::build(d, root, error)) << c.field << " = " << c.value;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.field << " = " << c.value << " gave: " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos)
+            << c.field << " = " << c.value << " gave: " << error;
     }
     // A very long quoted value is cut in the message.
-    Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": [{"finish": true}]})");
+    Json d = Json::parse(
+        R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": [{"finish": true}]})");
     d["countdown"] = std::string(5000, 'x');
     Json root;
     std::string error;
@@ -175,8 +184,10 @@ TEST(LevelBuilder, TopLevelFieldsAreTypeAndRangeChecked) {
 
 TEST(LevelBuilder, RouteLengthIsCapped) {
     // Each piece is in range; together they would make a racing line of millions of points.
-    Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": []})");
-    for (int i = 0; i < 1999; ++i) d["track"].push_back(Json{{"straight", 2000}});
+    Json d = Json::parse(
+        R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": []})");
+    for (int i = 0; i < 1999; ++i)
+        d["track"].push_back(Json{{"straight", 2000}});
     d["track"].push_back(Json{{"finish", true}});
     Json root;
     std::string error;

@@ -1,9 +1,9 @@
 // Props, hit points and shots on a bare headless world (no gameplay scene).
 #include "game_types.h"
-#include "track_world.h"
 #include "track/Damage.h"
 #include "track/Hazards.h"
 #include "track/Props.h"
+#include "track_world.h"
 
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>

@@ -20,7 +20,7 @@ ParabolaFly make(const std::vector<Vec3>& pts, float speed) {
     f.RefreshTransforms(pts, speed);
     return f;
 }
-}  // namespace
+} // namespace
 
 TEST(Parabola, ArcsPassThroughTheirMarkers) {
     // 3 markers: one arc; 5 markers: two arcs sharing the third marker.
@@ -53,11 +53,13 @@ TEST(Parabola, ArcsPassThroughTheirMarkers) {
 
 TEST(Parabola, EdgeCases) {
     // Speed 0 or negative behaves as 1.
-    for (float s : {0.0f, -3.0f}) EXPECT_NEAR(make({{0, 0, 0}, {0, 5, 5}, {0, 0, 10}}, s).completeDuration,
-                                              make({{0, 0, 0}, {0, 5, 5}, {0, 0, 10}}, 1).completeDuration, 1e-5);
+    for (float s : {0.0f, -3.0f})
+        EXPECT_NEAR(make({{0, 0, 0}, {0, 5, 5}, {0, 0, 10}}, s).completeDuration,
+                    make({{0, 0, 0}, {0, 5, 5}, {0, 0, 10}}, 1).completeDuration, 1e-5);
     // Three collinear markers give a straight flight.
     ParabolaFly line = make({{0, 0, 0}, {0, 5, 5}, {0, 10, 10}}, 1);
-    for (float p : {0.25f, 0.5f, 0.75f}) expectNear(line.parabolas[0].GetPositionAtFraction(p), {0, 10 * p, 10 * p});
+    for (float p : {0.25f, 0.5f, 0.75f})
+        expectNear(line.parabolas[0].GetPositionAtFraction(p), {0, 10 * p, 10 * p});
     // Nearly vertical markers move only in height, at the first marker's x and z.
     ParabolaFly up = make({{1, 0, 2}, {1.05f, 6, 2}, {1, 10, 2.05f}}, 1);
     EXPECT_TRUE(up.parabolas[0].tooClose);
@@ -89,7 +91,8 @@ TEST(Parabola, EvenMarkerCountsAreRefusedAndNamesSortAsText) {
         EXPECT_EQ(error, "ParabolaRoot needs odd number of points");
     }
     std::vector<std::string> names;
-    for (int i = 1; i <= 10; ++i) names.push_back("P" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i)
+        names.push_back("P" + std::to_string(i));
     std::sort(names.begin(), names.end(), cultureLess);
     EXPECT_EQ(names, (std::vector<std::string>{"P1", "P10", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}));
     EXPECT_TRUE(cultureLess("a", "B"));

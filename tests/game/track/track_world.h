@@ -15,7 +15,7 @@
 namespace tests {
 
 class TrackWorld : public ::testing::Test {
-protected:
+  protected:
     TrackWorld() {
         engine::registerEngineTypes();
         engine::registerPhysicsTypes();
@@ -26,7 +26,8 @@ protected:
     // Runs `seconds` of game time in frames of 1/fps.
     void run(float seconds, float fps = 60) {
         int n = int(seconds * fps + 0.5f);
-        for (int i = 0; i < n; ++i) world.step(1.0f / fps);
+        for (int i = 0; i < n; ++i)
+            world.step(1.0f / fps);
     }
     engine::GameObject* object(const std::string& name, engine::Vec3 at = {}, const std::string& tag = "") {
         engine::GameObject* o = world.createObject(name);
@@ -39,4 +40,4 @@ protected:
     std::unique_ptr<engine::PhysicsSystem> physics;
 };
 
-}  // namespace tests
+} // namespace tests

@@ -2,13 +2,13 @@
 // shots, on a bare headless world.
 #include "core/Game_Controller.h"
 #include "game_types.h"
-#include "track_world.h"
 #include "play/Scene_Organiser.h"
 #include "track/Damage.h"
 #include "track/DriveMode.h"
 #include "track/Lights.h"
 #include "track/Missiles.h"
 #include "track/Traffic.h"
+#include "track_world.h"
 
 #include <engine/controls/controls.h>
 #include <engine/nav/components.h>

@@ -10,7 +10,7 @@
 namespace engine::platform::detail {
 
 class GlRenderer final : public render::Renderer {
-public:
+  public:
     // Compiles the shaders and makes the shared buffers; nullptr with `error` set on failure.
     // Needs a current OpenGL 3.3 core context.
     static std::unique_ptr<GlRenderer> create(std::string* error);
@@ -27,9 +27,9 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit GlRenderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> mImpl;
 };
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

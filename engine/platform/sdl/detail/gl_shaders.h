@@ -21,9 +21,9 @@ extern const char* const kParticleVs;
 extern const char* const kParticleFs;
 extern const char* const kUiVs;
 extern const char* const kUiFs;
-}  // namespace glsl
+} // namespace glsl
 
 // Compiles and links one program; 0 with `error` set to the driver's log on failure.
 GLuint linkProgram(const std::string& vs, const std::string& fs, std::string* error);
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -39,7 +39,7 @@ struct UiVertex {
 };
 
 struct SkyVertex {
-    float p[2];  // normalised device coordinates
+    float p[2]; // normalised device coordinates
     uint8_t c[4];
 };
 
@@ -58,7 +58,9 @@ void uploadStream(GLenum target, GLuint buffer, size_t& capacity, const void* da
 
 // Packs a colour as four bytes (0..255, clamped).
 void packColor(uint8_t out[4], Color c);
-inline void uniformColor3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+inline void uniformColor3(GLint loc, Color c) {
+    glUniform3f(loc, c.r, c.g, c.b);
+}
 
 struct MeshProgram {
     GLuint id = 0;
@@ -94,7 +96,7 @@ struct GlRenderer::Impl {
         Vec3 centre;
         float radius = 0;
         bool batchable = false;
-        std::vector<GpuVertex> vertices;  // kept for CPU batching
+        std::vector<GpuVertex> vertices; // kept for CPU batching
         std::vector<uint32_t> indices;
     };
     struct GpuTexture {
@@ -109,7 +111,7 @@ struct GlRenderer::Impl {
     // stretched over the window before the UI.
     float sceneScale = 1;
     int sceneW = 1280, sceneH = 720;
-    GLuint sceneTarget = 0;  // the framebuffer the scene pass draws into (0: the window)
+    GLuint sceneTarget = 0; // the framebuffer the scene pass draws into (0: the window)
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneFboW = 0, sceneFboH = 0;
     int unscaledFrames = 0;
@@ -128,12 +130,12 @@ struct GlRenderer::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
     uint64_t frameCount = 0;
-    int lastRejected = 0;  // items skipped in the last frame (warned when it changes)
+    int lastRejected = 0; // items skipped in the last frame (warned when it changes)
     GLint maxTextureSize = 4096;
     // On a software renderer every texel fetched costs CPU time: mipmapped textures sample
     // one level (bilinear) instead of blending two (trilinear); the difference is hard to see.
     bool softwareRaster = false;
-    std::unordered_set<uint64_t> oversized;  // textures reported as too large
+    std::unordered_set<uint64_t> oversized; // textures reported as too large
 
     // Scratch, kept between frames to avoid allocations.
     struct Visible {
@@ -161,12 +163,12 @@ struct GlRenderer::Impl {
         GLuint tex;
         bool clip, shaped;
         render::Rect clipRect, area;
-        size_t first, count;  // in uiVertices, once laid out
+        size_t first, count; // in uiVertices, once laid out
         size_t firstRun, lastRun;
     };
     struct UiRun {
-        size_t first, count;  // in uiBuilt
-        size_t next;          // the range's next run, or SIZE_MAX
+        size_t first, count; // in uiBuilt
+        size_t next;         // the range's next run, or SIZE_MAX
     };
     std::vector<UiRange> uiRanges;
     std::vector<UiRun> uiRuns;
@@ -181,7 +183,8 @@ struct GlRenderer::Impl {
     void collectGarbage();
 
     void renderCamera(const render::Frame& frame, const render::Camera& cam);
-    void setCameraUniforms(MeshProgram& p, const Mat4& vp, const render::Camera& cam, const render::Environment& env);
+    void setCameraUniforms(MeshProgram& p, const Mat4& vp, const render::Camera& cam,
+                           const render::Environment& env);
     void shadeSky(const render::Camera& cam, const Mat4& vp, const render::Environment& env, int vw, int vh);
     void drawSky();
     void buildSkyCells(const render::Camera& cam, const Mat4& vp, const render::Environment& env);
@@ -193,4 +196,4 @@ struct GlRenderer::Impl {
     void releaseSceneTarget();
 };
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -20,4 +20,4 @@ void pushGamepadAxisEvent(input::GamepadAxis axis, float value);
 void pushFocusEvent(bool gained);
 void pushQuitEvent();
 
-}  // namespace engine::platform::detail
+} // namespace engine::platform::detail

@@ -46,10 +46,10 @@ Color mean(const Image& img, int x0, int y0, int w, int h) {
     return {r / n, g / n, b / n, 1};
 }
 
-}  // namespace
+} // namespace
 
 class GlBackEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!testWindow()) GTEST_SKIP() << "no GL context available";
     }
@@ -77,10 +77,10 @@ TEST_F(GlBackEnd, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCul
     auto [nGreen, gx, gy] = find([](Color c) { return c.g > 0.9f && c.r < 0.1f; });
     ASSERT_GT(nRed, 100) << "the box's faces toward the camera were culled";
     ASSERT_GT(nGreen, 100);
-    EXPECT_GT(rx, 200);          // right half
+    EXPECT_GT(rx, 200); // right half
     EXPECT_NEAR(ry, 120, 4);
     EXPECT_NEAR(gx, 160, 4);
-    EXPECT_LT(gy, 80);           // top
+    EXPECT_LT(gy, 80); // top
     // Where projection says it would be.
     auto expected = worldToScreen(f.cameras[0], {2, 0, 8}, 320, 240);
     EXPECT_NEAR(rx, expected->x, 2);
@@ -132,7 +132,8 @@ TEST_F(GlBackEnd, LightingFogTransparencyAndMaterialOffsets) {
     // A half-transparent red quad over the floor blends with it.
     auto glass = unlit(Color(1, 0, 0, 0.5f));
     glass->transparent = true;
-    f.items.push_back({quad.get(), glass.get(), Mat4::trs({0, 1, 0}, Quat::lookRotation({0, -10, 10}), Vec3::one())});
+    f.items.push_back(
+        {quad.get(), glass.get(), Mat4::trs({0, 1, 0}, Quat::lookRotation({0, -10, 10}), Vec3::one())});
     Color blended = mean(renderAndRead(f), 155, 115, 10, 10);
     EXPECT_GT(blended.r, 0.85f);
     EXPECT_GT(blended.g, 0.3f);
@@ -186,7 +187,7 @@ TEST_F(GlBackEnd, UiQuadsFillAndClipInPixels) {
     gauge.color = Color::green();
     gauge.fill = FillMethod::Radial360;
     gauge.fillOrigin = FillOrigin::Top;
-    gauge.fillAmount = 0.25f;  // the quarter from twelve to three o'clock
+    gauge.fillAmount = 0.25f; // the quarter from twelve to three o'clock
     f.ui.push_back(gauge);
     UiItem clipped;
     clipped.rect = {250, 100, 60, 60};
@@ -196,12 +197,12 @@ TEST_F(GlBackEnd, UiQuadsFillAndClipInPixels) {
     f.ui.push_back(clipped);
     Image img = renderAndRead(f);
     EXPECT_GT(img.pixel(30, 30).r, 0.9f);
-    EXPECT_LT(img.pixel(90, 30).r, 0.1f);  // past 25 % of the bar
-    EXPECT_GT(img.pixel(175, 125).g, 0.9f);  // top-right quarter
+    EXPECT_LT(img.pixel(90, 30).r, 0.1f);   // past 25 % of the bar
+    EXPECT_GT(img.pixel(175, 125).g, 0.9f); // top-right quarter
     EXPECT_LT(img.pixel(125, 125).g, 0.1f);
     EXPECT_LT(img.pixel(175, 175).g, 0.1f);
     EXPECT_GT(img.pixel(260, 130).r, 0.9f);
-    EXPECT_LT(img.pixel(295, 130).r, 0.1f);  // outside the clip
+    EXPECT_LT(img.pixel(295, 130).r, 0.1f); // outside the clip
 }
 
 TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
@@ -212,7 +213,7 @@ TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
     f.environment.clouds.enabled = false;
     Image clear = renderAndRead(f);
     Color top = cloudy.pixel(160, 2);
-    EXPECT_GT(top.b, top.r);  // blue sky above
+    EXPECT_GT(top.b, top.r); // blue sky above
     Color below = mean(cloudy, 0, 200, 320, 40), belowClear = mean(clear, 0, 200, 320, 40);
     EXPECT_GT(below.r + below.g + below.b, belowClear.r + belowClear.g + belowClear.b + 0.2f)
         << "the cloud layer whitens the view down";
@@ -231,7 +232,8 @@ TEST_F(GlBackEnd, LevelSkyMaterialAndViewportCameras) {
     // A level's sky panorama: red above the horizon, blue below.
     Image pano = Image::filled(8, 8, Color::red());
     for (int y = 4; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) pano.setPixel(x, y, Color(0, 0, 1));
+        for (int x = 0; x < 8; ++x)
+            pano.setPixel(x, y, Color(0, 0, 1));
     Material sky;
     sky.texture = Texture::create(pano, {TextureFilter::Nearest, TextureWrap::Repeat, false});
     Frame f;
@@ -257,9 +259,11 @@ TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
     auto box = Mesh::create(makeBox({0.2f, 0.2f, 0.2f}));
     auto m = unlit(Color::white());
     Frame f = blackFrame();
-    for (int i = 0; i < 200; ++i) f.items.push_back({box.get(), m.get(), Mat4::translation({float(i % 20) - 10, float(i / 20) - 5, 20})});
+    for (int i = 0; i < 200; ++i)
+        f.items.push_back(
+            {box.get(), m.get(), Mat4::translation({float(i % 20) - 10, float(i / 20) - 5, 20})});
     f.items.push_back({nullptr, m.get(), Mat4::identity()});
-    f.items.push_back({box.get(), m.get(), Mat4::translation({0, 0, -20})});  // behind the camera
+    f.items.push_back({box.get(), m.get(), Mat4::translation({0, 0, -20})}); // behind the camera
     // A texture past the GPU's size limit is reported and left out.
     auto wide = std::make_shared<Material>();
     wide->texture = Texture::create(Image::filled(40000, 1, Color::red()), {}, "too wide");
@@ -282,11 +286,11 @@ TEST_F(GlBackEnd, SceneAtLowerScaleIsStretchedWhileTheUiStaysSharp) {
     auto red = unlit(Color::red());
     Frame f = blackFrame();
     f.items.push_back({box.get(), red.get(), Mat4::translation({0, 0, 8})});
-    UiItem line;  // one pixel wide: blurred if it went through the scaled scene
+    UiItem line; // one pixel wide: blurred if it went through the scaled scene
     line.rect = {40, 0, 1, 240};
     line.color = Color::white();
     f.ui.push_back(line);
-    UiItem panel;  // rounded: its corners stay empty, its middle full
+    UiItem panel; // rounded: its corners stay empty, its middle full
     panel.rect = {240, 20, 60, 40};
     panel.color = Color::green();
     panel.cornerRadius = 12;

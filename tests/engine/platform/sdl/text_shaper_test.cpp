@@ -11,7 +11,7 @@ using namespace engine::render;
 
 namespace {
 
-const char* kArabicStart = "\xD8\xA7\xD8\xA8\xD8\xAF\xD8\xA3";  // "start"
+const char* kArabicStart = "\xD8\xA7\xD8\xA8\xD8\xAF\xD8\xA3"; // "start"
 
 TextStyle style(float px, Script script = Script::Auto, FontWeight w = FontWeight::Regular) {
     TextStyle s;
@@ -26,7 +26,8 @@ TextStyle style(float px, Script script = Script::Auto, FontWeight w = FontWeigh
 std::vector<float> columns(const Image& img) {
     std::vector<float> c(size_t(img.width), 0), blurred(c.size(), 0);
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) c[size_t(x)] += img.pixel(x, y).a;
+        for (int x = 0; x < img.width; ++x)
+            c[size_t(x)] += img.pixel(x, y).a;
     for (size_t i = 0; i < c.size(); ++i)
         blurred[i] = (c[i] + (i > 0 ? c[i - 1] : 0) + (i + 1 < c.size() ? c[i + 1] : 0)) / 3;
     return blurred;
@@ -52,14 +53,15 @@ float match(const std::vector<float>& whole, long offset, const std::vector<floa
 float inkFraction(const Image& img) {
     int inked = 0;
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) inked += img.pixel(x, y).a > 0.5f;
+        for (int x = 0; x < img.width; ++x)
+            inked += img.pixel(x, y).a > 0.5f;
     return float(inked) / float(std::max(img.width * img.height, 1));
 }
 
-}  // namespace
+} // namespace
 
 class SdlText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { shaper = platform::createTextShaper(); }
     std::unique_ptr<render::TextShaper> shaper;
 };
@@ -143,14 +145,17 @@ TEST_F(SdlText, WrapsToTheWidthAndAlignsLines) {
     EXPECT_NEAR(text.metrics.height, text.metrics.lineHeight * float(text.metrics.lines), 0.5f);
     // CJK text wraps between characters.
     s.wrapWidth = 100;
-    EXPECT_GE(shaper->measure("\xE5\xBC\x80\xE5\xA7\x8B\xE6\xAF\x94\xE8\xB5\x9B\xE5\xBC\x80\xE5\xA7\x8B", s).lines, 2);
+    EXPECT_GE(
+        shaper->measure("\xE5\xBC\x80\xE5\xA7\x8B\xE6\xAF\x94\xE8\xB5\x9B\xE5\xBC\x80\xE5\xA7\x8B", s).lines,
+        2);
 }
 
 TEST_F(SdlText, MissingFontsFallBackWithoutFailing) {
     log::Capture capture;
     log::setStderrEnabled(false);
     platform::FontPaths none;
-    none.latin = none.latinBold = none.arabic = none.arabicBold = none.cjk = none.cjkBold = "/nonexistent.ttf";
+    none.latin = none.latinBold = none.arabic = none.arabicBold = none.cjk = none.cjkBold =
+        "/nonexistent.ttf";
     auto broken = platform::createTextShaper(none);
     TextMetrics m = broken->measure("Play", style(20));
     EXPECT_GT(m.width, 0);

@@ -19,7 +19,10 @@ TEST(WindowArgs, ParseSizesFlagsAndErrors) {
 
     WindowOptions o;
     std::vector<std::string> rest;
-    EXPECT_EQ(parseWindowArgs({"--window", "800x600", "--level", "3", "--no-vsync", "--fullscreen", "--msaa=4"}, o, &rest), "");
+    EXPECT_EQ(
+        parseWindowArgs({"--window", "800x600", "--level", "3", "--no-vsync", "--fullscreen", "--msaa=4"}, o,
+                        &rest),
+        "");
     EXPECT_EQ(o.width, 800);
     EXPECT_EQ(o.height, 600);
     EXPECT_FALSE(o.vsync);
@@ -37,11 +40,11 @@ TEST(WindowArgs, ParseSizesFlagsAndErrors) {
 }
 
 class EventPump : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!testWindow()) GTEST_SKIP() << "no GL context available";
-        testWindow()->pumpEvents(in);  // drain anything pending
-        testWindow()->clearQuitRequest();  // the window outlives the tests that share it
+        testWindow()->pumpEvents(in);     // drain anything pending
+        testWindow()->clearQuitRequest(); // the window outlives the tests that share it
     }
     WindowEvents pump() { return testWindow()->pumpEvents(in); }
     InputState in;
@@ -51,8 +54,8 @@ TEST_F(EventPump, KeysBecomeActions) {
     struct Case {
         Key key;
         Action action;
-    } cases[] = {{Key::W, Action::Throttle}, {Key::Up, Action::Throttle}, {Key::S, Action::Brake},
-                 {Key::A, Action::Left},     {Key::Right, Action::Right},  {Key::Space, Action::Nitro},
+    } cases[] = {{Key::W, Action::Throttle},      {Key::Up, Action::Throttle}, {Key::S, Action::Brake},
+                 {Key::A, Action::Left},          {Key::Right, Action::Right}, {Key::Space, Action::Nitro},
                  {Key::LeftShift, Action::Nitro}, {Key::Escape, Action::Back}, {Key::P, Action::Pause}};
     for (const Case& c : cases) {
         SCOPED_TRACE(actionName(c.action));
@@ -85,7 +88,7 @@ TEST_F(EventPump, MouseAndFingersArePointersInWindowPixels) {
     EXPECT_NE(in.pointers()[0].id, in.pointers()[1].id);
     EXPECT_EQ(in.pointers()[0].position, Vec2(80, 120));
     synth::pushFingerEvent(12, {0.75f, 0.1f}, synth::FingerPhase::Move);
-    synth::pushFingerEvent(12, {0.75f, 0.1f}, synth::FingerPhase::Up);  // a swipe, not a tap
+    synth::pushFingerEvent(12, {0.75f, 0.1f}, synth::FingerPhase::Up); // a swipe, not a tap
     synth::pushFingerEvent(11, {0.25f, 0.5f}, synth::FingerPhase::Up);
     pump();
     ASSERT_EQ(in.taps().size(), 1u);
@@ -125,7 +128,7 @@ TEST_F(EventPump, FocusLossReleasesInputAndQuitIsReported) {
     synth::pushFocusEvent(true);
     EXPECT_TRUE(pump().focusGained);
     EXPECT_TRUE(testWindow()->hasFocus());
-    synth::pushKeyEvent(Key::Up, false);  // the key's late release is harmless
+    synth::pushKeyEvent(Key::Up, false); // the key's late release is harmless
     pump();
 
     EXPECT_FALSE(testWindow()->quitRequested());

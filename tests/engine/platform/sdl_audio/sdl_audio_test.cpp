@@ -22,7 +22,8 @@ namespace {
 std::vector<std::uint8_t> toneWav(double seconds, double amplitude = 0.5) {
     Pcm pcm{44100, 1, {}};
     for (int i = 0; i < int(seconds * 44100); ++i)
-        pcm.samples.push_back(std::int16_t(amplitude * 32767 * std::sin(2 * 3.14159265 * 523.25 * i / 44100)));
+        pcm.samples.push_back(
+            std::int16_t(amplitude * 32767 * std::sin(2 * 3.14159265 * 523.25 * i / 44100)));
     return encodeWav(pcm);
 }
 
@@ -35,7 +36,7 @@ void run(AudioDevice& device, double seconds) {
 }
 
 class SdlAudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log::setStderrEnabled(false);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -49,11 +50,12 @@ TEST_F(SdlAudioTest, DummyDriverOpensPlaysAndCloses) {
     ClipResult clip = device->loadClipFromMemory("tone", toneWav(0.05));
     ASSERT_TRUE(clip) << clip.error;
     EXPECT_NEAR(clip.clip->seconds(), 0.05, 1e-3);
-    EXPECT_EQ(clip.clip->channels(), 1);  // the file's layout, not the mixer's
+    EXPECT_EQ(clip.clip->channels(), 1); // the file's layout, not the mixer's
 
     SourceId s = device->createSource({.clip = clip.clip});
     EXPECT_TRUE(device->play(s));
-    for (int i = 0; i < 40; ++i) device->playOneShot(s, clip.clip, 0.3f);  // more than the mixer's 32 voices
+    for (int i = 0; i < 40; ++i)
+        device->playOneShot(s, clip.clip, 0.3f); // more than the mixer's 32 voices
     device->setLoop(s, true);
     device->setMuted(Bus::Effects, true);
     device->setListener({0, 0, 0}, {0, 0, 1});
@@ -150,9 +152,9 @@ TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
         if (mute)
             EXPECT_EQ(loud, 0);
         else
-            EXPECT_GT(loud, 2000);  // 0.15 s of tone is ~13,000 stereo samples
+            EXPECT_GT(loud, 2000); // 0.15 s of tone is ~13,000 stereo samples
     }
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+} // namespace
