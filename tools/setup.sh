@@ -2,7 +2,8 @@
 # Installs the Debian packages Aerolane needs to build, test and run.
 # Only what is missing is installed; a no-op run takes about a second.
 #
-#   tools/setup.sh         what ./play and ./check need (GCC's sanitizers come with it)
+#   tools/setup.sh         what ./play and ./check need (GCC's sanitizers come with it;
+#                          clang-format for ./check's format check)
 #   tools/setup.sh fuzz    also the clang toolchain of tools/fuzz.sh
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth
+  clang-format-14
 )
 case "${1:-}" in
   "") ;;
