@@ -277,7 +277,31 @@ Texture::Texture(Key, Image image, TextureOptions options, std::string name)
 
 void Texture::setImage(Image image) {
     mImage = checkedImage(std::move(image), mName);
+    mSource = nullptr;
+    mReleased = false;
     ++mRevision;
+}
+
+void Texture::releasePixels() const {
+    if (!mSource || mReleased || mImage.pixels.empty()) return;
+    std::vector<uint8_t>().swap(mImage.pixels);
+    mReleased = true;
+}
+
+const Image& Texture::image() const {
+    if (mReleased) {
+        mReleased = false;
+        const size_t bytes = size_t(mImage.width) * size_t(mImage.height) * 4;
+        std::optional<Image> again = mSource();
+        if (again && again->width == mImage.width && again->height == mImage.height &&
+            again->pixels.size() == bytes) {
+            mImage.pixels = std::move(again->pixels);
+        } else {
+            log::error("texture '{}': its pixels could not be read again; drawn transparent", mName);
+            mImage.pixels.assign(bytes, 0);
+        }
+    }
+    return mImage;
 }
 
 } // namespace engine::render

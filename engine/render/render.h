@@ -86,18 +86,32 @@ class Texture : public std::enable_shared_from_this<Texture> {
     static std::shared_ptr<Texture> create(Image image, TextureOptions options = {}, std::string name = {});
     Texture(Key, Image image, TextureOptions options, std::string name);
 
-    const Image& image() const { return mImage; }
+    // The pixels; read again from the texture's source first if they were released.
+    const Image& image() const;
     int width() const { return mImage.width; }
     int height() const { return mImage.height; }
+    bool empty() const { return mImage.empty(); } // no pixels at all (released ones still count)
     const TextureOptions& options() const { return mOptions; }
     const std::string& name() const { return mName; }
     uint64_t id() const { return mId; }             // unique for the process, never reused
     uint32_t revision() const { return mRevision; } // bumped by setImage
-    // Replaces the pixels; every material using this texture shows the new image.
+    // Replaces the pixels; every material using this texture shows the new image (and the
+    // texture no longer has a source to read them again from).
     void setImage(Image image);
 
+    // Where the pixels can be had again (a file, a generator). A texture with a source lets
+    // the back-end release the CPU copy once it holds its own.
+    using Source = std::function<std::optional<Image>()>;
+    void setSource(Source source) { mSource = std::move(source); }
+    // Frees the CPU copy when a source can give it back (same size); the texture is
+    // otherwise unchanged. Called by back-ends after uploading.
+    void releasePixels() const;
+    bool pixelsReleased() const { return mReleased; }
+
   private:
-    Image mImage;
+    mutable Image mImage;
+    Source mSource;
+    mutable bool mReleased = false;
     TextureOptions mOptions;
     std::string mName;
     uint64_t mId = 0;

@@ -241,7 +241,7 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
 }
 
 GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
-    if (!texture || texture->image().empty()) return whiteTex;
+    if (!texture || texture->empty()) return whiteTex;
     if (texture->width() > maxTextureSize || texture->height() > maxTextureSize) {
         if (oversized.insert(texture->id()).second)
             log::error("renderer: texture '{}' is {}x{}, past this GPU's limit of {}; drawn without it",
@@ -255,11 +255,12 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.owner = texture->weak_from_this();
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
+    texture->releasePixels(); // the driver holds its own copy now
     return g.tex;
 }
 
 GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {
-    if (given && !given->image().empty()) return textureFor(given);
+    if (given && !given->empty()) return textureFor(given);
     // Computing the noise takes tens of milliseconds: only when a frame needs it.
     if (!cloudTex) cloudTex = makeTexture(makeCloudNoiseImage(256), {});
     return cloudTex;

@@ -190,6 +190,46 @@ TEST(Images, PngRoundTripAndBadInput) {
     EXPECT_NE(capture.text().find("/nonexistent/x.png"), std::string::npos);
 }
 
+// Uploaded textures drop their CPU copy only when their source can give it back.
+TEST(Images, TexturePixelsAreReleasedOnlyWhenTheirSourceCanGiveThemBack) {
+    const Image checker = makeCheckerImage(8, 2, Color::white(), Color::black());
+    int reads = 0;
+    auto fromSource = Texture::create(checker);
+    fromSource->setSource([&]() -> std::optional<Image> {
+        ++reads;
+        return checker;
+    });
+    fromSource->releasePixels();
+    EXPECT_TRUE(fromSource->pixelsReleased());
+    EXPECT_EQ(fromSource->width(), 8);
+    EXPECT_FALSE(fromSource->empty());
+    EXPECT_EQ(fromSource->image().pixels, checker.pixels);
+    EXPECT_EQ(fromSource->image().pixels, checker.pixels);
+    EXPECT_EQ(reads, 1) << "read again once, then kept until released again";
+
+    auto noSource = Texture::create(checker);
+    noSource->releasePixels();
+    EXPECT_FALSE(noSource->pixelsReleased());
+    EXPECT_EQ(noSource->image().pixels, checker.pixels);
+
+    // setImage replaces what the source would give: the new pixels stay.
+    fromSource->setImage(Image::filled(2, 2, Color::white()));
+    fromSource->releasePixels();
+    EXPECT_FALSE(fromSource->pixelsReleased());
+
+    // A source that fails later (file gone) gives a transparent image of the same size.
+    log::Capture capture;
+    log::setStderrEnabled(false);
+    auto gone = Texture::create(checker, {}, "gone");
+    gone->setSource([] { return std::optional<Image>(Image::filled(3, 3, Color::white())); });
+    gone->releasePixels();
+    const Image& back = gone->image();
+    log::setStderrEnabled(true);
+    ASSERT_EQ(back.pixels.size(), checker.pixels.size());
+    EXPECT_EQ(back.pixel(1, 1).a, 0.0f);
+    EXPECT_NE(capture.text().find("'gone'"), std::string::npos);
+}
+
 TEST(Images, ProceduralTexturesTileAndShowTheirMarks) {
     // Seamless: the step across the wrap is no bigger than steps inside the image.
     auto seamStep = [](const Image& img) {
