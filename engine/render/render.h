@@ -44,6 +44,10 @@ struct Image {
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
 // Reads an image file; failures are logged with the path and returned as nullopt.
 std::optional<Image> loadImage(const std::string& path);
+// The next mipmap level: half the size in each direction (at least 1), each pixel the mean
+// of the 2x2 (at odd edges, 2x1 or 1x1) block under it. Software renderers would otherwise
+// compile a shader the first time they make mipmaps.
+Image halveImage(const Image& image);
 // Fast: light compression (screenshots: several times quicker, somewhat bigger files).
 enum class PngSpeed { Small, Fast };
 // Writes a PNG; false (and a logged error) when the image is empty or the file cannot be written.

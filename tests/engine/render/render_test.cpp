@@ -230,6 +230,35 @@ TEST(Images, TexturePixelsAreReleasedOnlyWhenTheirSourceCanGiveThemBack) {
     EXPECT_NE(capture.text().find("'gone'"), std::string::npos);
 }
 
+TEST(Images, HalvingAveragesEachBlockDownToOnePixel) {
+    // 3x2: a white/black column pair, then a lone grey column at the odd edge.
+    Image img = Image::filled(3, 2, Color::black());
+    for (int y = 0; y < 2; ++y) {
+        img.setPixel(0, y, Color::white());
+        img.setPixel(2, y, Color{0.5f, 0.5f, 0.5f, 1});
+    }
+    img.setPixel(1, 1, Color{0, 0, 0, 0});
+    Image half = halveImage(img);
+    ASSERT_EQ(half.width, 1);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.pixels[0], 128) << "two white of four";
+    EXPECT_EQ(half.pixels[3], 191) << "three opaque of four";
+
+    struct Case {
+        int w, h, w2, h2;
+    };
+    for (Case c : {Case{8, 8, 4, 4}, Case{5, 1, 2, 1}, Case{1, 7, 1, 3}, Case{2, 2, 1, 1}}) {
+        Image grey = Image::filled(c.w, c.h, Color{0.5f, 0.5f, 0.5f, 1});
+        Image h = halveImage(grey);
+        EXPECT_EQ(h.width, c.w2);
+        EXPECT_EQ(h.height, c.h2);
+        EXPECT_EQ(h.pixels.size(), size_t(c.w2 * c.h2 * 4));
+        EXPECT_EQ(h.pixels, Image::filled(c.w2, c.h2, Color{0.5f, 0.5f, 0.5f, 1}).pixels)
+            << c.w << "x" << c.h;
+    }
+    EXPECT_TRUE(halveImage(Image{}).empty());
+}
+
 TEST(Images, ProceduralTexturesTileAndShowTheirMarks) {
     // Seamless: the step across the wrap is no bigger than steps inside the image.
     auto seamStep = [](const Image& img) {
