@@ -11,9 +11,9 @@
 #include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
-#include <engine/graphics/graphics.h>
 #include <engine/nav/components.h>
 #include <engine/physics/components.h>
+#include <engine/render/components.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_file.h>
 #include <engine/sound/sound.h>

@@ -19,7 +19,7 @@
 #pragma once
 
 #include <engine/core/event.h>
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/authored_event.h>
 #include <engine/scene/component.h>
 #include <engine/scene/object.h>

@@ -8,7 +8,7 @@
 
 #include "core/SelectorData.h"
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/component.h>
 #include <engine/scene/object.h>
 #include <engine/scene/routine.h>

@@ -2,7 +2,7 @@
 // a flame at the exhaust and a wider view while boosting, and the speedometer on the HUD.
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/world.h>
 #include <engine/ui/ui.h>
 

@@ -3,7 +3,7 @@
 // level countdown, whose expiry fails the level.
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/world.h>
 #include <engine/ui/ui.h>
 

@@ -2,7 +2,7 @@
 // HUD's buttons; a simpler panel controller; and the player-vehicle state holder.
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/routine.h>
 #include <engine/ui/ui.h>
 

@@ -6,7 +6,7 @@
 // "DayNight" key (0 day, anything else night).
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/world.h>
 #include <engine/sound/sound.h>
 

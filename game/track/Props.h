@@ -3,7 +3,7 @@
 // about the object's own axes (steps per 60 Hz frame); "time" is game seconds since the start.
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/world.h>
 
 class Ramp_Rotation : public engine::Component {

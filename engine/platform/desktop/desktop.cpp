@@ -1,10 +1,10 @@
 #include <engine/core/log.h>
-#include <engine/graphics/render_system.h>
 #include <engine/input/global.h>
 #include <engine/os/os.h>
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/render/dynamic_resolution.h>
+#include <engine/render/render_system.h>
 #include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/ui/ui.h>

@@ -16,9 +16,9 @@
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
-#include <engine/graphics/graphics.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
+#include <engine/render/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/scene_manager.h>

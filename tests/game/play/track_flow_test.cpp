@@ -15,8 +15,8 @@
 #include "track/Passengers.h"
 
 #include <engine/core/log.h>
-#include <engine/graphics/graphics.h>
 #include <engine/physics/components.h>
+#include <engine/render/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/scene_manager.h>

@@ -3,8 +3,8 @@
 #include "track/Environment.h"
 
 #include <engine/core/random.h>
-#include <engine/graphics/graphics.h>
 #include <engine/input/global.h>
+#include <engine/render/components.h>
 #include <engine/scene/registration.h>
 #include <engine/sound/sound.h>
 #include <engine/store/prefs.h>

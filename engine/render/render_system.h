@@ -8,7 +8,7 @@
 // logged once and drawn untextured.
 #pragma once
 
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/render/mesh.h>
 #include <engine/render/render.h>
 

@@ -1,7 +1,7 @@
 #include <engine/core/log.h>
 #include <engine/fx/fx.h>
-#include <engine/graphics/render_system.h>
 #include <engine/render/procedural.h>
+#include <engine/render/render_system.h>
 #include <engine/scene/object.h>
 #include <engine/ui/rich_text.h>
 #include <engine/ui/ui.h>

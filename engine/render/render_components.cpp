@@ -1,4 +1,4 @@
-#include <engine/graphics/graphics.h>
+#include <engine/render/components.h>
 #include <engine/scene/registration.h>
 
 #include <map>
