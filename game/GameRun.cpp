@@ -5,7 +5,7 @@
 #include <engine/qa/scenario.h>
 
 GameRun::GameRun(std::string programName)
-    : mSound(std::make_unique<engine::SoundSystem>()),
+    : mContext(std::make_unique<engine::Context>()), mSound(std::make_unique<engine::SoundSystem>()),
       mApp(std::make_unique<engine::Application>(std::move(programName))) {}
 
 GameRun::~GameRun() {
@@ -17,6 +17,7 @@ GameRun::~GameRun() {
     mSound.reset();
     engine::sound::setDevice(nullptr);
     mAudio.reset();
+    mContext.reset(); // the run's services: store, input, analytics, ads...
 }
 
 void GameRun::openAudio(bool headless) {

@@ -1,15 +1,19 @@
-// Everything one run of the game program owns, torn down in one order written down in
-// ~GameRun (not in the order of declarations in main): first what mirrors the world (the
-// UI and physics systems), then the application with its world and scenes, then what the
-// world's sounds play on (the sound system, the audio device). The process-wide hooks that
-// point into these objects (the scenario runner's, the sound device, the window-close
-// handler) are cleared with them, so nothing outlives what it refers to.
+// Everything one run of the game program owns, made and torn down in one order written
+// down here (not in the order of declarations in main). First made, last gone: the engine
+// context (engine/core/context.h) holding the run's services (prefs(), the input state, the
+// scenario hooks, the sound device, analytics, the ad network...). Then, torn down in this
+// order in ~GameRun: what mirrors the world (the UI and physics systems), the application
+// with its world and scenes, what the world's sounds play on (the sound system, the audio
+// device), and last the context. The hooks that point into these objects (the scenario
+// runner's, the sound device, the window-close handler) are cleared with them, so nothing
+// outlives what it refers to.
 //
 // What stays process-wide, and why, is listed under "Process-wide state" in README.md.
 #pragma once
 
 #include <engine/app/app.h>
 #include <engine/audio/audio.h>
+#include <engine/core/context.h>
 #include <engine/physics/components.h>
 #include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
@@ -34,6 +38,7 @@ class GameRun {
     engine::ui::UiSystem* ui() { return mUi.get(); }
 
   private:
+    std::unique_ptr<engine::Context> mContext; // made first: the members below use it
     std::unique_ptr<engine::audio::AudioDevice> mAudio;
     std::unique_ptr<engine::SoundSystem> mSound;
     std::unique_ptr<engine::Application> mApp;
