@@ -4,6 +4,7 @@
 #include "garage/ColorSelection.h"
 #include "garage/GarageHooks.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 
@@ -15,8 +16,7 @@ using engine::GameObject;
 
 namespace garage {
 FrontEndHooks& frontEnd() {
-    static FrontEndHooks hooks;
-    return hooks;
+    return engine::Context::current().get<FrontEndHooks>();
 }
 } // namespace garage
 
