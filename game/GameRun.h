@@ -2,9 +2,11 @@
 // down here (not in the order of declarations in main). First made, last gone: the engine
 // context (engine/core/context.h) holding the run's services (prefs(), the input state, the
 // scenario hooks, the sound device, analytics, the ad network...). Then, torn down in this
-// order in ~GameRun: what mirrors the world (the UI and physics systems), the application
-// with its world and scenes, what the world's sounds play on (the sound system, the audio
-// device), and last the context. The hooks that point into these objects (the scenario
+// order in ~GameRun: what mirrors the world (the UI and physics systems), the store under
+// prefs() (taken out first: what the world writes while it goes is not saved, and no save
+// failure reaches a world half gone), the application with its world and scenes, what the
+// world's sounds play on (the sound system, the audio device), the store's file, and last
+// the context. The hooks that point into these objects (the scenario
 // runner's, the sound device, the window-close handler) are cleared with them, so nothing
 // outlives what it refers to.
 //
@@ -16,8 +18,10 @@
 #include <engine/core/context.h>
 #include <engine/physics/components.h>
 #include <engine/sound/sound.h>
+#include <engine/store/store.h>
 #include <engine/ui/ui.h>
 
+#include <filesystem>
 #include <memory>
 
 class GameRun {
@@ -30,6 +34,8 @@ class GameRun {
     engine::Application& app() { return *mApp; }
     engine::SoundSystem& sound() { return *mSound; }
 
+    // Opens the save store in `dataDir` and installs it as prefs() (when it opened).
+    engine::StoreOpenResult& openStore(const std::filesystem::path& dataDir);
     // Sound: the silent device headless, the sound card otherwise (silence if there is none).
     void openAudio(bool headless);
     // The systems over the application's world, once it exists (from its start-up hook).
@@ -39,6 +45,7 @@ class GameRun {
 
   private:
     std::unique_ptr<engine::Context> mContext; // made first: the members below use it
+    engine::StoreOpenResult mStore;
     std::unique_ptr<engine::audio::AudioDevice> mAudio;
     std::unique_ptr<engine::SoundSystem> mSound;
     std::unique_ptr<engine::Application> mApp;
