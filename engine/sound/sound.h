@@ -52,7 +52,8 @@ class AudioSource : public Component {
 };
 
 namespace sound {
-// The device every AudioSource plays on (a silent one until the program installs another).
+// The device every AudioSource plays on: the one installed in the current engine context,
+// else a silent one of that context.
 audio::AudioDevice& device();
 void setDevice(audio::AudioDevice* device);
 // Registers SoundClip and AudioSource, and resolves clip names to files in `clipsDir`
