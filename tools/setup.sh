@@ -3,7 +3,8 @@
 # Only what is missing is installed; a no-op run takes about a second.
 #
 #   tools/setup.sh         what ./play and ./check need (GCC's sanitizers come with it;
-#                          clang-format for ./check's format check)
+#                          clang-format for ./check's format check, python3 for its
+#                          include-cycle check)
 #   tools/setup.sh fuzz    also the clang toolchain of tools/fuzz.sh
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth
-  clang-format-14
+  clang-format-14 python3
 )
 case "${1:-}" in
   "") ;;
