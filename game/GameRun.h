@@ -15,9 +15,9 @@
 
 #include <engine/app/app.h>
 #include <engine/audio/audio.h>
+#include <engine/audio/components.h>
 #include <engine/core/context.h>
 #include <engine/physics/components.h>
-#include <engine/sound/sound.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
 

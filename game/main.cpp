@@ -14,6 +14,7 @@
 #include "services/StartServices.h"
 
 #include <engine/app/app.h>
+#include <engine/audio/components.h>
 #include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
@@ -23,7 +24,6 @@
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>

@@ -1,8 +1,9 @@
+#include <engine/audio/components.h>
+
 #include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 
 namespace engine {
 namespace sound {
