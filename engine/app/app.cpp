@@ -419,6 +419,7 @@ void Application::frame() {
     if (mPlatform) {
         double now = mPlatform->seconds();
         dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
+        if (mLastClock >= 0) mFrameTimes.add(now - mLastClock);
         mLastClock = now;
         if (!mPlatform->processEvents(*this)) requestQuit(0);
         step = mPlatform->hasFocus(); // the game holds still while the window is in the background
@@ -497,6 +498,7 @@ int Application::run() {
         if (mLoopSeconds > 0)
             log::info("{} frames in {:.1f} s: {:.1f} frames per second", mFrames, mLoopSeconds,
                       double(mFrames) / mLoopSeconds);
+        if (auto times = mFrameTimes.summary()) log::info("{}", times->text());
         mPlatform->close();
     }
     return code;

@@ -6,6 +6,7 @@
 // 2 bad command line or script line, 3 a scene failed to load.
 #pragma once
 
+#include <engine/app/frame_times.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/world.h>
 
@@ -136,6 +137,7 @@ class Application {
     double mLoopSeconds = 0;
     double mLastClock = -1;
     uint64_t mFrames = 0;
+    FrameTimes mFrameTimes; // windowed runs: wall-clock time between frames
     bool mScreenshotTaken = false;
 };
 

@@ -133,6 +133,13 @@ ClipResult AudioDevice::failed(std::string message) const {
 // ---- Clips -------------------------------------------------------------------------------
 
 ClipResult AudioDevice::loadClip(const std::string& path) {
+    std::error_code ec;
+    std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (!ec) {
+        ClipResult streamed = mBackend->openStream(std::filesystem::path(path).stem().string(), path, size);
+        if (streamed) return streamed;
+        if (!streamed.error.empty()) return failed("cannot decode sound '" + path + "': " + streamed.error);
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return failed("cannot open sound '" + path + "': " + std::strerror(errno));
     std::vector<std::uint8_t> bytes;

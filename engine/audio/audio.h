@@ -127,6 +127,13 @@ class AudioBackend {
     virtual const char* name() const = 0;
     // Decodes a whole encoded file (WAV, Ogg...). name is the clip's name for messages.
     virtual ClipResult decode(const std::string& name, std::span<const std::uint8_t> bytes) = 0;
+    // Offered first for every clip loaded from a file of fileBytes bytes: a back-end that
+    // plays long clips (music) from the file instead of decoding them whole returns the
+    // clip here. An empty result with no error means "decode it whole instead".
+    virtual ClipResult openStream(const std::string& /*name*/, const std::string& /*path*/,
+                                  std::uint64_t /*fileBytes*/) {
+        return {};
+    }
     // A clip from samples; by default encodes a WAV and decodes it.
     virtual ClipResult fromPcm(const std::string& name, const Pcm& pcm);
     virtual void startVoice(VoiceId, const AudioClip&, const VoiceParams&) {}

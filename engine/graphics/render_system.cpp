@@ -158,23 +158,31 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
     auto it = mTextures.find(name);
     if (it != mTextures.end()) return it->second;
     using namespace render;
-    std::optional<Image> image;
+    // How to get the pixels; kept by the texture so that the renderer can drop its CPU copy.
+    Texture::Source source;
     if (isProcedural(name)) {
         // Drawn at build time; computed here only when the generated file is missing.
         std::filesystem::path file = mGeneratedTexturesDir / (name + ".png");
-        if (!mGeneratedTexturesDir.empty() && std::filesystem::exists(file)) image = loadImage(file.string());
-        if (!image) image = makeProceduralImage(name);
-    } else if (auto picture = ui::runtimePicture(name))
-        image = *picture;
-    else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
+        bool built = !mGeneratedTexturesDir.empty() && std::filesystem::exists(file);
+        source = [file, name, built]() -> std::optional<Image> {
+            std::optional<Image> image = built ? loadImage(file.string()) : std::nullopt;
+            return image ? image : makeProceduralImage(name);
+        };
+    } else if (ui::runtimePicture(name)) {
+        source = [name]() -> std::optional<Image> {
+            auto picture = ui::runtimePicture(name);
+            return picture ? std::optional<Image>(*picture) : std::nullopt;
+        };
+    } else if (name.find('/') == std::string::npos && name.find("..") == std::string::npos) {
         for (const auto& dir : {mSpritesDir, mTexturesDir}) {
             std::filesystem::path file = dir / (name + ".png");
             if (std::filesystem::exists(file)) {
-                image = loadImage(file.string());
+                source = [file] { return loadImage(file.string()); };
                 break;
             }
         }
     }
+    std::optional<Image> image = source ? source() : std::nullopt;
     std::shared_ptr<Texture> t;
     if (image) {
         TextureOptions options;
@@ -185,6 +193,7 @@ std::shared_ptr<render::Texture> RenderSystem::texture(const std::string& name) 
             options.mipmaps = false;
         }
         t = Texture::create(std::move(*image), options, name);
+        t->setSource(std::move(source));
     } else if (!mMissing[name]) {
         mMissing[name] = true;
         log::warn("no texture named '{}'", name);

@@ -252,6 +252,29 @@ Image makeRingImage(int size, float thickness) {
     return img;
 }
 
+Image halveImage(const Image& image) {
+    Image out;
+    if (image.empty()) return out;
+    out.width = std::max(1, image.width / 2);
+    out.height = std::max(1, image.height / 2);
+    out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
+    const int stepX = image.width > 1 ? 2 : 1, stepY = image.height > 1 ? 2 : 1;
+    for (int y = 0; y < out.height; ++y) {
+        const int y0 = y * stepY, y1 = std::min(y0 + 1, image.height - 1);
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = x * stepX, x1 = std::min(x0 + 1, image.width - 1);
+            const uint8_t* p[4] = {&image.pixels[(size_t(y0) * size_t(image.width) + size_t(x0)) * 4],
+                                   &image.pixels[(size_t(y0) * size_t(image.width) + size_t(x1)) * 4],
+                                   &image.pixels[(size_t(y1) * size_t(image.width) + size_t(x0)) * 4],
+                                   &image.pixels[(size_t(y1) * size_t(image.width) + size_t(x1)) * 4]};
+            uint8_t* o = &out.pixels[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
+            for (int c = 0; c < 4; ++c)
+                o[c] = uint8_t((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+        }
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Texture
 
@@ -277,7 +300,31 @@ Texture::Texture(Key, Image image, TextureOptions options, std::string name)
 
 void Texture::setImage(Image image) {
     mImage = checkedImage(std::move(image), mName);
+    mSource = nullptr;
+    mReleased = false;
     ++mRevision;
+}
+
+void Texture::releasePixels() const {
+    if (!mSource || mReleased || mImage.pixels.empty()) return;
+    std::vector<uint8_t>().swap(mImage.pixels);
+    mReleased = true;
+}
+
+const Image& Texture::image() const {
+    if (mReleased) {
+        mReleased = false;
+        const size_t bytes = size_t(mImage.width) * size_t(mImage.height) * 4;
+        std::optional<Image> again = mSource();
+        if (again && again->width == mImage.width && again->height == mImage.height &&
+            again->pixels.size() == bytes) {
+            mImage.pixels = std::move(again->pixels);
+        } else {
+            log::error("texture '{}': its pixels could not be read again; drawn transparent", mName);
+            mImage.pixels.assign(bytes, 0);
+        }
+    }
+    return mImage;
 }
 
 } // namespace engine::render

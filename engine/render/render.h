@@ -44,6 +44,10 @@ struct Image {
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
 // Reads an image file; failures are logged with the path and returned as nullopt.
 std::optional<Image> loadImage(const std::string& path);
+// The next mipmap level: half the size in each direction (at least 1), each pixel the mean
+// of the 2x2 (at odd edges, 2x1 or 1x1) block under it. Software renderers would otherwise
+// compile a shader the first time they make mipmaps.
+Image halveImage(const Image& image);
 // Fast: light compression (screenshots: several times quicker, somewhat bigger files).
 enum class PngSpeed { Small, Fast };
 // Writes a PNG; false (and a logged error) when the image is empty or the file cannot be written.
@@ -86,18 +90,32 @@ class Texture : public std::enable_shared_from_this<Texture> {
     static std::shared_ptr<Texture> create(Image image, TextureOptions options = {}, std::string name = {});
     Texture(Key, Image image, TextureOptions options, std::string name);
 
-    const Image& image() const { return mImage; }
+    // The pixels; read again from the texture's source first if they were released.
+    const Image& image() const;
     int width() const { return mImage.width; }
     int height() const { return mImage.height; }
+    bool empty() const { return mImage.empty(); } // no pixels at all (released ones still count)
     const TextureOptions& options() const { return mOptions; }
     const std::string& name() const { return mName; }
     uint64_t id() const { return mId; }             // unique for the process, never reused
     uint32_t revision() const { return mRevision; } // bumped by setImage
-    // Replaces the pixels; every material using this texture shows the new image.
+    // Replaces the pixels; every material using this texture shows the new image (and the
+    // texture no longer has a source to read them again from).
     void setImage(Image image);
 
+    // Where the pixels can be had again (a file, a generator). A texture with a source lets
+    // the back-end release the CPU copy once it holds its own.
+    using Source = std::function<std::optional<Image>()>;
+    void setSource(Source source) { mSource = std::move(source); }
+    // Frees the CPU copy when a source can give it back (same size); the texture is
+    // otherwise unchanged. Called by back-ends after uploading.
+    void releasePixels() const;
+    bool pixelsReleased() const { return mReleased; }
+
   private:
-    Image mImage;
+    mutable Image mImage;
+    Source mSource;
+    mutable bool mReleased = false;
     TextureOptions mOptions;
     std::string mName;
     uint64_t mId = 0;

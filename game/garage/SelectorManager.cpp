@@ -1,7 +1,8 @@
 #include "garage/SelectorManager.h"
 
+#include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
-#include "garage/ColorSelection.h"
+#include "garage/ColourPanel.h"
 #include "garage/GarageHooks.h"
 
 #include <engine/core/context.h>
@@ -316,7 +317,7 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
     if (selectBtn) selectBtn->setActive(!locked);
     if (colorBtn) colorBtn->setActive(!locked);
     if (colorScreen && colorScreen->activeInHierarchy()) {
-        if (ColorSelection* colours = Game_Controller::Instance()->ref_ColorSelection.get()) {
+        if (auto* colours = Game_Controller::Instance()->ref_ColorSelection.as<ColourPanel>()) {
             if (locked)
                 colours->LockAllColorButton();
             else

@@ -10,6 +10,7 @@
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
+#include "play/ResetButton.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"

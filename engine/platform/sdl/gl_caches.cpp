@@ -180,7 +180,19 @@ GLuint GlRenderer::Impl::makeTexture(const Image& img, const TextureOptions& o) 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.pixels.data());
     bool mips = o.mipmaps && img.width > 1 && img.height > 1;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mips && softwareRaster) {
+        // llvmpipe makes mipmaps by drawing, which compiles a shader on first use (tens of
+        // milliseconds at start-up or, worse, mid-level); halving on the CPU costs less.
+        Image level = halveImage(img);
+        for (GLint i = 1;; ++i) {
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.pixels.data());
+            if (level.width == 1 && level.height == 1) break;
+            level = halveImage(level);
+        }
+    } else if (mips) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
     GLint mag = o.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     GLint trilinear = softwareRaster ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
     GLint min = mips ? (o.filter == TextureFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : trilinear) : mag;
@@ -241,7 +253,7 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
 }
 
 GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
-    if (!texture || texture->image().empty()) return whiteTex;
+    if (!texture || texture->empty()) return whiteTex;
     if (texture->width() > maxTextureSize || texture->height() > maxTextureSize) {
         if (oversized.insert(texture->id()).second)
             log::error("renderer: texture '{}' is {}x{}, past this GPU's limit of {}; drawn without it",
@@ -255,11 +267,12 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.owner = texture->weak_from_this();
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
+    texture->releasePixels(); // the driver holds its own copy now
     return g.tex;
 }
 
 GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {
-    if (given && !given->image().empty()) return textureFor(given);
+    if (given && !given->empty()) return textureFor(given);
     // Computing the noise takes tens of milliseconds: only when a frame needs it.
     if (!cloudTex) cloudTex = makeTexture(makeCloudNoiseImage(256), {});
     return cloudTex;

@@ -134,7 +134,7 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         if (!cam.orthographic && depth > radius && radius * pixelsPerMetreAtUnitDepth < depth * 0.5f)
             continue;
         ++stats.itemsDrawn;
-        GLuint tex = m.texture && !m.texture->image().empty() ? textureFor(m.texture.get()) : 0;
+        GLuint tex = m.texture && !m.texture->empty() ? textureFor(m.texture.get()) : 0;
         Visible v{&item, g, stateKey(tex, m), depth};
         if (m.transparent) {
             transparent.push_back(v);
@@ -365,7 +365,7 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
     uniformColor3(loc("uSunColor"), env.sunColor);
     glUniform1f(loc("uSunDisc"), env.sunDisc ? 1.0f : 0.0f);
     const Material* sky = env.skyMaterial;
-    bool panorama = sky && sky->texture && !sky->texture->image().empty();
+    bool panorama = sky && sky->texture && !sky->texture->empty();
     glUniform1i(loc("uSkyMode"), panorama ? 1 : 0);
     glUniform1i(loc("uSkyTex"), 0);
     glUniform1i(loc("uCloudTex"), 1);
@@ -439,7 +439,7 @@ void GlRenderer::Impl::buildSkyCells(const Camera& cam, const Mat4& vp, const En
     Mat4 inv = vp.inverse();
     Vec3 sun = env.sunDirection.normalized();
     const Material* sky = env.skyMaterial;
-    bool panorama = sky && sky->texture && !sky->texture->image().empty();
+    bool panorama = sky && sky->texture && !sky->texture->empty();
     const CloudLayer& cl = env.clouds;
     bool clouds = cl.enabled && cl.height - cam.position.y < 0;
     skyVertices.clear();

@@ -35,16 +35,42 @@ struct MixerFormat {
     int bytesPerFrame() const { return int(SDL_AUDIO_BITSIZE(format) / 8) * channels; }
 };
 
+using ChunkPtr = std::shared_ptr<Mix_Chunk>;
+
+ChunkPtr ownChunk(Mix_Chunk* chunk) {
+    return chunk ? ChunkPtr(chunk, Mix_FreeChunk) : nullptr;
+}
+
+// A clip's payload: its samples decoded whole, or for a long clip the file it is read from
+// while it plays. The mixer has a single music stream; when it is taken, a long clip is
+// decoded whole into `whole`, shared by the voices that need it and released when the last
+// of them ends.
+struct MixerClip {
+    ChunkPtr chunk;
+    std::string path;
+    Mix_Music* music = nullptr;
+    std::weak_ptr<Mix_Chunk> whole;
+    MixerClip() = default;
+    MixerClip(const MixerClip&) = delete;
+    MixerClip& operator=(const MixerClip&) = delete;
+    ~MixerClip() {
+        if (music) Mix_FreeMusic(music);
+    }
+};
+
 // Each voice takes one SDL_mixer channel, picked by us (an idle channel we do not own) so
 // that its volume and panning are set before it starts. The device decides when a voice
-// ends; a channel that ran dry a little earlier stays ours until then.
+// ends; a channel that ran dry a little earlier stays ours until then. A streamed clip
+// plays on the mixer's music stream instead (centred: the stream has no panning).
 class MixerBackend final : public audio::AudioBackend {
   public:
-    MixerBackend(MixerFormat format, int voices) : mFormat(format), mId(sNextBackendId++) {
+    MixerBackend(MixerFormat format, int voices, std::uint64_t streamBytes)
+        : mFormat(format), mId(sNextBackendId++), mStreamBytes(streamBytes) {
         mOwner.assign(std::size_t(Mix_AllocateChannels(std::clamp(voices, 1, kMaxVoices))), 0);
     }
 
     ~MixerBackend() override {
+        Mix_HaltMusic();
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         Mix_Quit();
@@ -59,7 +85,8 @@ class MixerBackend final : public audio::AudioBackend {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
         Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk) return {nullptr, Mix_GetError()};
-        std::shared_ptr<void> payload(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+        auto payload = std::make_shared<MixerClip>();
+        payload->chunk = ownChunk(chunk);
         double seconds = double(chunk->alen) / (double(mFormat.bytesPerFrame()) * mFormat.frequency);
         // Report the file's own layout where its header says it; the samples are the mixer's.
         audio::ClipFormat format{mFormat.frequency, mFormat.channels, 0};
@@ -68,21 +95,58 @@ class MixerBackend final : public audio::AudioBackend {
         return {std::make_shared<AudioClip>(name, format, mId, std::move(payload)), {}};
     }
 
+    ClipResult openStream(const std::string& name, const std::string& path,
+                          std::uint64_t fileBytes) override {
+        if (mStreamBytes == 0 || fileBytes < mStreamBytes) return {};
+        Mix_Music* music = Mix_LoadMUS(path.c_str());
+        if (!music) return {nullptr, Mix_GetError()};
+        auto stream = std::make_shared<MixerClip>();
+        stream->path = path;
+        stream->music = music;
+        double seconds = std::max(0.0, Mix_MusicDuration(music));
+        audio::ClipFormat format{mFormat.frequency, mFormat.channels, 0};
+        if (std::optional<audio::ClipFormat> probed = probeHead(path)) format = *probed;
+        format.frames = std::uint64_t(std::llround(seconds * format.sampleRate));
+        return {std::make_shared<AudioClip>(name, format, mId, std::move(stream)), {}};
+    }
+
     void startVoice(VoiceId id, const AudioClip& clip, const VoiceParams& params) override {
         if (clip.backendId() != mId || !clip.payload()) {
             log::warn("audio: clip '{}' was not loaded by this sound device; it plays silently", clip.name());
             return;
+        }
+        Voice v;
+        v.params = params;
+        v.seconds = clip.seconds();
+        auto* payload = static_cast<MixerClip*>(clip.payload());
+        if (payload->music) {
+            MixerClip* stream = payload;
+            if (mStreamVoice == 0 && std::fabs(params.pan) < 0.01f) {
+                v.music = stream->music;
+                if (!begin(v, params.loop)) return;
+                mStreamVoice = id;
+                mVoices[id] = v;
+                return;
+            }
+            v.whole = stream->whole.lock();
+            if (!v.whole) {
+                v.whole = ownChunk(Mix_LoadWAV(stream->path.c_str()));
+                if (!v.whole) {
+                    log::warn("audio: cannot decode '{}' a second time: {}", clip.name(), Mix_GetError());
+                    return;
+                }
+                stream->whole = v.whole;
+            }
+            v.chunk = v.whole.get();
+        } else {
+            v.chunk = payload->chunk.get();
         }
         int channel = freeChannel();
         if (channel < 0) {
             log::debug("audio: all {} mixer channels busy; '{}' plays silently", mOwner.size(), clip.name());
             return;
         }
-        Voice v;
-        v.chunk = static_cast<Mix_Chunk*>(clip.payload());
         v.channel = channel;
-        v.params = params;
-        v.seconds = clip.seconds();
         if (!begin(v, params.loop)) return;
         mOwner[std::size_t(channel)] = id;
         mVoices[id] = v;
@@ -91,6 +155,10 @@ class MixerBackend final : public audio::AudioBackend {
     void changeVoice(VoiceId id, const VoiceParams& params) override {
         Voice* v = find(id);
         if (!v) return;
+        if (v->music) {
+            changeStream(*v, params);
+            return;
+        }
         if (params.gain != v->params.gain) Mix_Volume(v->channel, toVolume(params.gain));
         if (params.pan != v->params.pan) applyPan(v->channel, params.pan);
         if (params.loop != v->params.loop) {
@@ -119,7 +187,12 @@ class MixerBackend final : public audio::AudioBackend {
         Voice* v = find(id);
         if (!v) return;
         v->paused = paused;
-        if (paused)
+        if (v->music) {
+            if (paused)
+                Mix_PauseMusic();
+            else
+                Mix_ResumeMusic();
+        } else if (paused)
             Mix_Pause(v->channel);
         else
             Mix_Resume(v->channel);
@@ -128,6 +201,12 @@ class MixerBackend final : public audio::AudioBackend {
     void stopVoice(VoiceId id) override {
         auto it = mVoices.find(id);
         if (it == mVoices.end()) return;
+        if (it->second.music) {
+            Mix_HaltMusic();
+            mStreamVoice = 0;
+            mVoices.erase(it);
+            return;
+        }
         int channel = it->second.channel;
         if (mOwner[std::size_t(channel)] == id) {
             Mix_HaltChannel(channel);
@@ -140,7 +219,7 @@ class MixerBackend final : public audio::AudioBackend {
         for (auto& [id, v] : mVoices) {
             v.fresh = false;
             if (!v.paused) v.elapsed += seconds;
-            if (v.loopAfterPass && !Mix_Playing(v.channel)) {
+            if (v.loopAfterPass && !(v.music ? Mix_PlayingMusic() : Mix_Playing(v.channel))) {
                 v.loopAfterPass = false;
                 v.params.loop = true;
                 begin(v, true);
@@ -151,6 +230,8 @@ class MixerBackend final : public audio::AudioBackend {
   private:
     struct Voice {
         Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr; // on the music stream instead of a channel
+        ChunkPtr whole;             // a streamed clip decoded whole, held while this plays
         int channel = -1;
         VoiceParams params;
         double seconds = 0;
@@ -184,7 +265,45 @@ class MixerBackend final : public audio::AudioBackend {
         Mix_SetPanning(channel, side(std::cos(angle)), side(std::sin(angle)));
     }
 
+    // The stream has one volume and cannot pan; a loop turned on mid-pass starts when the
+    // pass runs out, one turned off is ended by the device at the end of the pass.
+    void changeStream(Voice& v, const VoiceParams& params) {
+        if (params.gain != v.params.gain) Mix_VolumeMusic(toVolume(params.gain));
+        if (params.loop && !v.params.loop && !v.playingLooped) {
+            if (v.fresh) {
+                v.params = params;
+                Mix_HaltMusic();
+                begin(v, true);
+            } else {
+                v.loopAfterPass = true;
+            }
+        } else if (!params.loop) {
+            v.loopAfterPass = false;
+        }
+        v.params = params;
+    }
+
+    // The channels and rate a file's header gives, read from its first bytes only.
+    static std::optional<audio::ClipFormat> probeHead(const std::string& path) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return std::nullopt;
+        std::vector<std::uint8_t> head(4096);
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        std::fclose(file);
+        return audio::probeClip(head);
+    }
+
     bool begin(Voice& v, bool loop) {
+        if (v.music) {
+            Mix_VolumeMusic(toVolume(v.params.gain));
+            if (Mix_PlayMusic(v.music, loop ? -1 : 1) < 0) {
+                log::warn("audio: cannot start music: {}", Mix_GetError());
+                return false;
+            }
+            v.playingLooped = loop;
+            if (v.paused) Mix_PauseMusic();
+            return true;
+        }
         Mix_Volume(v.channel, toVolume(v.params.gain));
         applyPan(v.channel, v.params.pan);
         if (Mix_PlayChannel(v.channel, v.chunk, loop ? -1 : 0) < 0) {
@@ -208,6 +327,8 @@ class MixerBackend final : public audio::AudioBackend {
 
     MixerFormat mFormat;
     std::uint32_t mId;
+    std::uint64_t mStreamBytes;
+    VoiceId mStreamVoice = 0;    // the voice on the music stream (0: free)
     std::vector<VoiceId> mOwner; // channel -> voice holding it (0: free)
     std::unordered_map<VoiceId, Voice> mVoices;
 };
@@ -287,7 +408,8 @@ std::unique_ptr<audio::AudioDevice> openSdlAudio(const SdlAudioConfig& config) {
     else
         log::info("audio: SDL_mixer on the '{}' driver, {} Hz, {} channels", driver ? driver : "?",
                   format.frequency, format.channels);
-    return std::make_unique<audio::AudioDevice>(std::make_unique<MixerBackend>(format, config.voices));
+    return std::make_unique<audio::AudioDevice>(
+        std::make_unique<MixerBackend>(format, config.voices, config.streamBytes));
 }
 
 } // namespace engine::platform

@@ -190,6 +190,75 @@ TEST(Images, PngRoundTripAndBadInput) {
     EXPECT_NE(capture.text().find("/nonexistent/x.png"), std::string::npos);
 }
 
+// Uploaded textures drop their CPU copy only when their source can give it back.
+TEST(Images, TexturePixelsAreReleasedOnlyWhenTheirSourceCanGiveThemBack) {
+    const Image checker = makeCheckerImage(8, 2, Color::white(), Color::black());
+    int reads = 0;
+    auto fromSource = Texture::create(checker);
+    fromSource->setSource([&]() -> std::optional<Image> {
+        ++reads;
+        return checker;
+    });
+    fromSource->releasePixels();
+    EXPECT_TRUE(fromSource->pixelsReleased());
+    EXPECT_EQ(fromSource->width(), 8);
+    EXPECT_FALSE(fromSource->empty());
+    EXPECT_EQ(fromSource->image().pixels, checker.pixels);
+    EXPECT_EQ(fromSource->image().pixels, checker.pixels);
+    EXPECT_EQ(reads, 1) << "read again once, then kept until released again";
+
+    auto noSource = Texture::create(checker);
+    noSource->releasePixels();
+    EXPECT_FALSE(noSource->pixelsReleased());
+    EXPECT_EQ(noSource->image().pixels, checker.pixels);
+
+    // setImage replaces what the source would give: the new pixels stay.
+    fromSource->setImage(Image::filled(2, 2, Color::white()));
+    fromSource->releasePixels();
+    EXPECT_FALSE(fromSource->pixelsReleased());
+
+    // A source that fails later (file gone) gives a transparent image of the same size.
+    log::Capture capture;
+    log::setStderrEnabled(false);
+    auto gone = Texture::create(checker, {}, "gone");
+    gone->setSource([] { return std::optional<Image>(Image::filled(3, 3, Color::white())); });
+    gone->releasePixels();
+    const Image& back = gone->image();
+    log::setStderrEnabled(true);
+    ASSERT_EQ(back.pixels.size(), checker.pixels.size());
+    EXPECT_EQ(back.pixel(1, 1).a, 0.0f);
+    EXPECT_NE(capture.text().find("'gone'"), std::string::npos);
+}
+
+TEST(Images, HalvingAveragesEachBlockDownToOnePixel) {
+    // 3x2: a white/black column pair, then a lone grey column at the odd edge.
+    Image img = Image::filled(3, 2, Color::black());
+    for (int y = 0; y < 2; ++y) {
+        img.setPixel(0, y, Color::white());
+        img.setPixel(2, y, Color{0.5f, 0.5f, 0.5f, 1});
+    }
+    img.setPixel(1, 1, Color{0, 0, 0, 0});
+    Image half = halveImage(img);
+    ASSERT_EQ(half.width, 1);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(half.pixels[0], 128) << "two white of four";
+    EXPECT_EQ(half.pixels[3], 191) << "three opaque of four";
+
+    struct Case {
+        int w, h, w2, h2;
+    };
+    for (Case c : {Case{8, 8, 4, 4}, Case{5, 1, 2, 1}, Case{1, 7, 1, 3}, Case{2, 2, 1, 1}}) {
+        Image grey = Image::filled(c.w, c.h, Color{0.5f, 0.5f, 0.5f, 1});
+        Image h = halveImage(grey);
+        EXPECT_EQ(h.width, c.w2);
+        EXPECT_EQ(h.height, c.h2);
+        EXPECT_EQ(h.pixels.size(), size_t(c.w2 * c.h2 * 4));
+        EXPECT_EQ(h.pixels, Image::filled(c.w2, c.h2, Color{0.5f, 0.5f, 0.5f, 1}).pixels)
+            << c.w << "x" << c.h;
+    }
+    EXPECT_TRUE(halveImage(Image{}).empty());
+}
+
 TEST(Images, ProceduralTexturesTileAndShowTheirMarks) {
     // Seamless: the step across the wrap is no bigger than steps inside the image.
     auto seamStep = [](const Image& img) {

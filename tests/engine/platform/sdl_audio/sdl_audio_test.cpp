@@ -157,4 +157,60 @@ TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
     std::filesystem::remove_all(dir);
 }
 
+// Long clips play from their file; with a low threshold every clip of a file streams.
+TEST_F(SdlAudioTest, StreamedClipsSoundLikeDecodedOnesAndShareTheOneStream) {
+    std::string dirPattern =
+        (std::filesystem::temp_directory_path() / "aerolane-stream-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dirPattern.data()), nullptr);
+    const std::filesystem::path dir = dirPattern;
+    auto writeTone = [&](const std::string& name, double seconds) {
+        std::vector<std::uint8_t> wav = toneWav(seconds);
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        return (dir / name).string();
+    };
+    const std::string shortTone = writeTone("short.wav", 0.1), longTone = writeTone("long.wav", 0.3);
+    std::string mixed = (dir / "mixed.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mixed.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        std::uint64_t streamBytes;
+        bool both; // the short clip on the music source, the long one at once on another
+        bool muteMusic;
+    };
+    auto play = [&](const Case& c) {
+        SdlAudioConfig config;
+        config.bufferFrames = 512;
+        config.fallbackDriver.clear();
+        config.streamBytes = c.streamBytes;
+        {
+            auto device = openSdlAudio(config);
+            EXPECT_STREQ(device->backendName(), "sdl_mixer");
+            ClipResult a = device->loadClip(shortTone), b = device->loadClip(longTone);
+            EXPECT_TRUE(a && b);
+            if (!a || !b) return -1;
+            EXPECT_NEAR(b.clip->seconds(), 0.3, 0.01) << c.what;
+            EXPECT_EQ(b.clip->channels(), 1) << c.what;
+            device->setMuted(Bus::Music, c.muteMusic);
+            device->setLoop(device->musicSource(), false);
+            device->setClip(device->musicSource(), c.both ? a.clip : b.clip);
+            device->play(device->musicSource());
+            if (c.both) device->play(device->createSource({.clip = b.clip}));
+            run(*device, 0.6);
+            EXPECT_FALSE(device->isPlaying(device->musicSource())) << c.what;
+        }
+        return loudSamples(mixed);
+    };
+    const int decoded = play({"decoded whole", 0, false, false});
+    EXPECT_GT(decoded, 20000) << "0.3 s of tone is ~24,000 loud stereo samples";
+    const int streamed = play({"streamed", 1, false, false});
+    EXPECT_NEAR(streamed, decoded, decoded * 0.1) << "played once, as loud and as long";
+    // The second long clip cannot have the stream: it is decoded whole and still sounds as long.
+    EXPECT_NEAR(play({"two at once", 1, true, false}), decoded, decoded * 0.1);
+    EXPECT_EQ(play({"muted music", 1, false, true}), 0);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
