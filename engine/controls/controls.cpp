@@ -2,6 +2,7 @@
 //
 // Sections: buttons · steering wheel · controls of a world · settings · set-up.
 #include <engine/controls/controls.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/qa/scenario.h>
@@ -183,8 +184,7 @@ struct SettingsState {
 };
 
 SettingsState& settingsState() {
-    static SettingsState s;
-    return s;
+    return Context::current().get<SettingsState>();
 }
 
 vehicle::SettingsStore prefsStore() {

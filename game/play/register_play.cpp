@@ -17,9 +17,9 @@
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 
+#include <engine/audio/components.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;

@@ -8,8 +8,8 @@
 #include "track/Missiles.h"
 #include "track/Traffic.h"
 
+#include <engine/audio/components.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 
 using engine::registerComponent;
 
