@@ -1,5 +1,7 @@
 #include <engine/ui/rich_text.h>
 
+#include <engine/core/context.h>
+
 #include <algorithm>
 #include <map>
 
@@ -86,9 +88,12 @@ std::vector<RichPlacement> layoutRichText(const std::vector<RichRun>& runs, floa
 }
 
 namespace {
+// The run's pictures (downloads); their names stay unique across runs.
+struct RuntimePictures {
+    std::map<std::string, std::shared_ptr<const render::Image>> byName;
+};
 std::map<std::string, std::shared_ptr<const render::Image>>& pictures() {
-    static std::map<std::string, std::shared_ptr<const render::Image>> p;
-    return p;
+    return Context::current().get<RuntimePictures>().byName;
 }
 } // namespace
 

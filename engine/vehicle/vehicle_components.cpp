@@ -3,6 +3,7 @@
 //
 // Sections: car stepping · car controller · wheels · scene manager · input driver · demo
 // driver · set-up.
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/math/heading.h>
@@ -65,8 +66,11 @@ void ensureStepper(World& world) {
 }
 
 // The catalogue of a file, read once per run.
+struct Catalogues {
+    std::map<std::string, CarCatalogue> byPath;
+};
 const CarCatalogue& catalogue(const std::string& path) {
-    static std::map<std::string, CarCatalogue> loaded;
+    std::map<std::string, CarCatalogue>& loaded = Context::current().get<Catalogues>().byPath;
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
     CarCatalogue c = path.empty() ? CarCatalogue{{CarTuning{}}, {}} : loadCarTunings(path);
@@ -266,9 +270,11 @@ void CarInputDriver::update(World& world, const input::InputState& in, DrivingCo
     TouchControls touch;
     bool nitroButton = false;
     VehicleSettings settings;
+    float wheel = 0;
     if (controls) {
         controls->readTouch(world, touch, nitroButton);
         settings = controls->settings();
+        wheel = controls->wheel(world);
     }
     ActionValues a;
     a.throttle = in.throttle();
@@ -279,7 +285,7 @@ void CarInputDriver::update(World& world, const input::InputState& in, DrivingCo
     // A scene with an on-screen nitro control lets that control own the boost (the game
     // presses it for the nitro key while a charge is available); otherwise the key boosts.
     a.nitro = !nitroButton && in.held(input::Action::Nitro);
-    CarInput next = mapCarInput(settings, a, touch, in.tilt());
+    CarInput next = mapCarInput(settings, a, touch, in.tilt(), wheel);
     if (next.boost) next.throttle = 1;
     float boost = next.boost ? 2.0f : 0.0f;
 

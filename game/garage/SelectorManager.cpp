@@ -5,6 +5,7 @@
 #include "garage/ColourPanel.h"
 #include "garage/GarageHooks.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 
@@ -16,8 +17,7 @@ using engine::GameObject;
 
 namespace garage {
 FrontEndHooks& frontEnd() {
-    static FrontEndHooks hooks;
-    return hooks;
+    return engine::Context::current().get<FrontEndHooks>();
 }
 } // namespace garage
 

@@ -2,7 +2,7 @@
 // wheel down, and not in a flight) for a few seconds, and a press stands the car back up.
 #pragma once
 
-#include <engine/sound/sound.h>
+#include <engine/audio/components.h>
 #include <engine/ui/ui.h>
 
 namespace engine::vehicle {

@@ -7,9 +7,9 @@
 #include "core/SelectorData.h"
 #include "play/LevelCountdown.h"
 
+#include <engine/audio/components.h>
 #include <engine/scene/authored_event.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>

@@ -3,8 +3,8 @@
 // stands a stranded car back up is in play/ResetButton.h.
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/routine.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 class SelectorData;

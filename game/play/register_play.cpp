@@ -17,9 +17,9 @@
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 
+#include <engine/audio/components.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;
@@ -284,6 +284,7 @@ void register_play_types() {
         .field<&AutopilotRoute::stopKind>("stopKind");
     registerComponent<Autopilot>("Autopilot")
         .field<&Autopilot::lookAhead>("lookAhead")
+        .field<&Autopilot::dodgeShots>("dodgeShots")
         .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")

@@ -1,3 +1,4 @@
+#include <engine/audio/components.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/os/os.h>
@@ -5,7 +6,6 @@
 #include <engine/platform/sdl/platform.h>
 #include <engine/render/dynamic_resolution.h>
 #include <engine/render/render_system.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/ui/ui.h>
 
