@@ -136,6 +136,8 @@ class MixerBackend final : public audio::AudioBackend {
                     return;
                 }
                 stream->whole = v.whole;
+                log::debug("audio: '{}' decoded whole while another long clip has the music stream",
+                           clip.name());
             }
             v.chunk = v.whole.get();
         } else {
