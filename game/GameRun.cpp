@@ -3,9 +3,10 @@
 #include <engine/os/os.h>
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
+#include <engine/store/prefs.h>
 
 GameRun::GameRun(std::string programName)
-    : mSound(std::make_unique<engine::SoundSystem>()),
+    : mContext(std::make_unique<engine::Context>()), mSound(std::make_unique<engine::SoundSystem>()),
       mApp(std::make_unique<engine::Application>(std::move(programName))) {}
 
 GameRun::~GameRun() {
@@ -13,10 +14,20 @@ GameRun::~GameRun() {
     mPhysics.reset(); // mirrors the world's bodies: goes before the world
     engine::qa::hooks() = {};
     engine::os::setQuitHandler(nullptr);
+    engine::setPrefs(nullptr);
+    if (mStore) mStore.store->onUnsaved(nullptr);
     mApp.reset(); // the world, its scenes and their sound sources
     mSound.reset();
     engine::sound::setDevice(nullptr);
     mAudio.reset();
+    mStore = {};
+    mContext.reset(); // the run's services: store, input, analytics, ads...
+}
+
+engine::StoreOpenResult& GameRun::openStore(const std::filesystem::path& dataDir) {
+    mStore = engine::KeyValueStore::open(dataDir);
+    if (mStore) engine::setPrefs(mStore.store.get());
+    return mStore;
 }
 
 void GameRun::openAudio(bool headless) {

@@ -6,6 +6,7 @@
 #include "track/LevelBuilder.h"
 
 #include <engine/anim/anim.h>
+#include <engine/audio/components.h>
 #include <engine/camera/components.h>
 #include <engine/carousel/carousel.h>
 #include <engine/controls/controls.h>
@@ -16,7 +17,6 @@
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_file.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 #include <engine/vehicle/components.h>
 

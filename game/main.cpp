@@ -14,6 +14,7 @@
 #include "services/StartServices.h"
 
 #include <engine/app/app.h>
+#include <engine/audio/components.h>
 #include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
@@ -23,7 +24,6 @@
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_manager.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
@@ -141,9 +141,8 @@ int main(int argc, char** argv) {
     }
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
-    auto opened = engine::KeyValueStore::open(app.options().dataDir);
+    engine::StoreOpenResult& opened = run.openStore(app.options().dataDir);
     if (opened) {
-        engine::setPrefs(opened.store.get());
         // Told once, in one line; the store keeps the changes and retries.
         if (!opened.readOnlyReason.empty())
             std::fprintf(stderr, "aerolane: saves are read-only this run (%s); the save itself is fine\n",
@@ -210,6 +209,5 @@ int main(int argc, char** argv) {
     if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
         engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),
                            opened.store->unsavedReason());
-    engine::setPrefs(nullptr);
     return code;
 }

@@ -288,9 +288,10 @@ struct InitializationStatus {
 };
 
 // Starts the service, driven by `world`'s frame loop (which must outlive it, or shutdown()
-// must come first). `onComplete` runs from the next frame. A second call logs a warning
-// and does nothing. Loads before initialize() fail with ErrorCode::Internal (reported
-// once the service runs).
+// must come first). The service belongs to the current engine context; ending the context
+// also detaches it from a world still running. `onComplete` runs from the next frame. A second call logs a
+// warning and does nothing. Loads before initialize() fail with ErrorCode::Internal (reported once the
+// service runs).
 void initialize(World& world, std::function<void(const InitializationStatus&)> onComplete = {});
 bool isInitialized();
 

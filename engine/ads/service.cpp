@@ -2,6 +2,7 @@
 // events raised in order) and the module's free functions.
 #include "detail/service.h"
 
+#include <engine/core/context.h>
 #include <engine/scene/registration.h>
 
 #include <cmath>
@@ -11,8 +12,11 @@ namespace engine::ads {
 namespace detail {
 
 Service& service() {
-    static Service* s = new Service;
-    return *s;
+    return Context::current().get<Service>();
+}
+
+Service::~Service() {
+    if (World* w = liveWorld()) w->removeSystem(this);
 }
 
 void Service::lateUpdate(World& w) {

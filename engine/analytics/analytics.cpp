@@ -1,5 +1,6 @@
 #include <engine/analytics/analytics.h>
 #include <engine/core/clock.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 
 #include <fmt/format.h>
@@ -35,8 +36,7 @@ struct Service {
 };
 
 Service& service() {
-    static Service s;
-    return s;
+    return Context::current().get<Service>();
 }
 
 std::string newSessionId() {

@@ -18,7 +18,8 @@
 //
 // Events reported before initialisation, or while collection is switched off, are dropped
 // (counted by droppedCount()). A file that cannot be written is reported once in the log;
-// the events are still kept in memory. Main thread only.
+// the events are still kept in memory. The service belongs to the current engine context
+// (engine/core/context.h): a fresh context starts uninitialised. Main thread only.
 #pragma once
 
 #include <cstdint>

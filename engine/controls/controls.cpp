@@ -2,6 +2,7 @@
 //
 // Sections: buttons · controls of a world · settings · set-up.
 #include <engine/controls/controls.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/qa/scenario.h>
@@ -74,8 +75,7 @@ struct SettingsState {
 };
 
 SettingsState& settingsState() {
-    static SettingsState s;
-    return s;
+    return Context::current().get<SettingsState>();
 }
 
 vehicle::SettingsStore prefsStore() {

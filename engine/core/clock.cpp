@@ -1,23 +1,30 @@
 #include <engine/core/clock.h>
+#include <engine/core/context.h>
 
 namespace engine::clock {
 namespace {
-double gOffset = 0;
+// The scripted shift of the date and time the game sees, per engine context.
+struct ClockState {
+    double offset = 0;
+};
+double& offset() {
+    return Context::current().get<ClockState>().offset;
 }
+} // namespace
 
 TimePoint now() {
     return std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                                  std::chrono::duration<double>(gOffset));
+                                                  std::chrono::duration<double>(offset()));
 }
 
 void shift(double seconds) {
-    gOffset += seconds;
+    offset() += seconds;
 }
 void resetOffset() {
-    gOffset = 0;
+    offset() = 0;
 }
 double offsetSeconds() {
-    return gOffset;
+    return offset();
 }
 
 } // namespace engine::clock

@@ -32,6 +32,10 @@ template <typename T> class Ref {
 
     // The target, or nullptr when empty or destroyed.
     T* get() const { return static_cast<T*>(handles::resolve(mId)); }
+    // The target seen as an interface `I` it also implements, or nullptr (empty, destroyed
+    // or not an `I`). T may be incomplete here: a caller that knows only the interface needs
+    // no header of the target's class.
+    template <typename I> I* as() const { return dynamic_cast<I*>(handles::resolve(mId)); }
     T* operator->() const {
         T* p = get();
         if (!p) throwNullReference(typeid(T).name());

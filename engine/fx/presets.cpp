@@ -2,6 +2,7 @@
 // "emitters": [...]}, ...}}, read through the reflected ParticlePreset and ParticleEmitter
 // records. Figures are tuned for a car about 4 m long seen from a chase camera 6-10 m away;
 // every effect stays within a few hundred live particles (rain about 1,000).
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/fx/detail/presets.h>
 #include <engine/scene/assets.h>
@@ -24,8 +25,11 @@ struct PresetFile {
 
 // The presets of an assets folder, read once per run; a bad preset is reported (file,
 // preset, field) and left out, the others still load.
+struct PresetFiles {
+    std::map<std::filesystem::path, PresetFile> byRoot;
+};
 const PresetFile& presetsOf(const std::filesystem::path& assetsRoot) {
-    static std::map<std::filesystem::path, PresetFile> loaded;
+    std::map<std::filesystem::path, PresetFile>& loaded = Context::current().get<PresetFiles>().byRoot;
     auto it = loaded.find(assetsRoot);
     if (it != loaded.end()) return it->second;
     PresetFile file;

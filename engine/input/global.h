@@ -1,15 +1,16 @@
-// The program's one input state: the platform feeds it, the game and the vehicle
-// controls read it, the QA scenario runner scripts it. Main thread only.
+// The run's one input state: the platform feeds it, the game and the vehicle controls read
+// it, the QA scenario runner scripts it. It belongs to the current engine context
+// (engine/core/context.h), so a fresh context starts with nothing held and the default
+// bindings. Main thread only.
 #pragma once
 
+#include <engine/core/context.h>
 #include <engine/input/input.h>
 
 namespace engine::input {
 
-// Lives for the whole run (created on first use with the default bindings).
 inline InputState& global() {
-    static InputState state;
-    return state;
+    return Context::current().get<InputState>();
 }
 
 } // namespace engine::input

@@ -1,6 +1,8 @@
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 
+#include <engine/core/context.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +11,18 @@ extern char** environ;
 
 namespace engine::os {
 namespace {
-std::function<bool(const std::string&)> gOpener;
-std::function<void()> gVibrator;
-std::function<void()> gQuit;
-std::function<void(bool)> gFullscreen;
-std::string gLastUrl;
+// The run's handlers, installed by the program (or a test) in its context.
+struct OsState {
+    std::function<bool(const std::string&)> opener;
+    std::function<void()> vibrator;
+    std::function<void()> quit;
+    std::function<void(bool)> fullscreen;
+    std::string lastUrl;
+};
+
+OsState& state() {
+    return Context::current().get<OsState>();
+}
 
 bool spawnBrowser(const std::string& url) {
     // Double fork keeps no zombie behind: the child starts xdg-open and exits at once.
@@ -50,8 +59,8 @@ bool openUrl(const std::string& url) {
         log::warn("not opening '{}': only http(s) links are opened", url);
         return false;
     }
-    gLastUrl = url;
-    if (gOpener) return gOpener(url);
+    state().lastUrl = url;
+    if (state().opener) return state().opener(url);
     log::info("opening {}", url);
     if (!spawnBrowser(url)) {
         log::warn("could not start a browser for {}", url);
@@ -61,7 +70,7 @@ bool openUrl(const std::string& url) {
 }
 
 void setUrlOpener(std::function<bool(const std::string&)> opener) {
-    gOpener = std::move(opener);
+    state().opener = std::move(opener);
 }
 
 void recordUrlsInsteadOfOpening() {
@@ -72,30 +81,30 @@ void recordUrlsInsteadOfOpening() {
 }
 
 const std::string& lastOpenedUrl() {
-    return gLastUrl;
+    return state().lastUrl;
 }
 
 void vibrate() {
-    if (gVibrator) gVibrator();
+    if (state().vibrator) state().vibrator();
 }
 void setVibrator(std::function<void()> v) {
-    gVibrator = std::move(v);
+    state().vibrator = std::move(v);
 }
 
 void quit() {
-    if (gQuit) gQuit();
+    if (state().quit) state().quit();
 }
 void setQuitHandler(std::function<void()> h) {
-    gQuit = std::move(h);
+    state().quit = std::move(h);
 }
 
 bool setFullscreen(bool fullscreen) {
-    if (!gFullscreen) return false;
-    gFullscreen(fullscreen);
+    if (!state().fullscreen) return false;
+    state().fullscreen(fullscreen);
     return true;
 }
 void setFullscreenHandler(std::function<void(bool)> h) {
-    gFullscreen = std::move(h);
+    state().fullscreen = std::move(h);
 }
 
 } // namespace engine::os

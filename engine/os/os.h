@@ -1,5 +1,6 @@
 // Services of the operating system the game asks for: opening a web page or store page
-// in the browser, vibrating the device, and quitting.
+// in the browser, vibrating the device, and quitting. The handlers and the last URL belong
+// to the current engine context (engine/core/context.h).
 #pragma once
 
 #include <functional>

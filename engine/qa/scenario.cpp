@@ -1,5 +1,6 @@
 #include <engine/analytics/analytics.h>
 #include <engine/core/clock.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/qa/scenario.h>
@@ -21,8 +22,7 @@
 namespace engine::qa {
 
 ScenarioHooks& hooks() {
-    static ScenarioHooks h;
-    return h;
+    return Context::current().get<ScenarioHooks>();
 }
 
 namespace {

@@ -47,6 +47,7 @@ struct ScenarioHooks {
     // Moves an object (the physics layer also moves its body and stops it).
     std::function<void(GameObject& object, Vec3 position)> teleport;
 };
+// The current engine context's hooks (empty in a fresh context).
 ScenarioHooks& hooks();
 
 // Runs the script in `file` against the application's world; returns the exit code.

@@ -1,6 +1,7 @@
 #include <engine/core/log.h>
 #include <engine/scene/object.h>
-#include <engine/scene/world.h>
+#include <engine/scene/object_host.h>
+#include <engine/scene/routine.h>
 
 namespace engine {
 
@@ -118,7 +119,7 @@ void Transform::lookAt(Vec3 target, Vec3 worldUp) {
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(World* world, std::string name) : mWorld(world), mName(std::move(name)) {}
+GameObject::GameObject(ObjectHost* host, std::string name) : mHost(host), mName(std::move(name)) {}
 
 GameObject::~GameObject() {
     // Children first, then components (reverse order of addition).
@@ -132,9 +133,9 @@ void GameObject::setActive(bool active) {
     mActiveSelf = active;
     bool parentActive = mParent ? mParent->mActiveInHierarchy : isRootOfActiveHierarchy();
     if (active && parentActive)
-        mWorld->activate(this);
+        mHost->activate(this);
     else if (!active && mActiveInHierarchy)
-        mWorld->deactivate(this);
+        mHost->deactivate(this);
 }
 
 bool GameObject::isRootOfActiveHierarchy() const {
@@ -144,7 +145,7 @@ bool GameObject::isRootOfActiveHierarchy() const {
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (mDestroyed || newParent == mParent) return;
-    mWorld->noteFindable(); // it may leave the templates for the scene
+    mHost->noteFindable(); // it may leave the templates for the scene
     if (newParent && (newParent == this || newParent->isChildOf(this))) {
         log::error("cannot make {} a child of its own descendant {}", path(), newParent->path());
         return;
@@ -152,7 +153,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     Vec3 wp = mTransform.position();
     Quat wr = mTransform.rotation();
     Vec3 ws = mTransform.lossyScale();
-    std::unique_ptr<GameObject> self = mWorld->detach(this);
+    std::unique_ptr<GameObject> self = mHost->detach(this);
     if (!self) return;
     bool wasActive = mActiveInHierarchy;
     if (newParent) {
@@ -162,7 +163,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     } else {
         mParent = nullptr;
         mLive = true;
-        mWorld->mSceneRoots.push_back(std::move(self));
+        mHost->adoptSceneRoot(std::move(self));
     }
     if (worldPositionStays) {
         Vec3 ps = newParent ? newParent->transform().lossyScale() : Vec3::one();
@@ -175,9 +176,9 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     }
     bool nowActive = mActiveSelf && (mParent ? mParent->mActiveInHierarchy : mLive);
     if (nowActive && !wasActive)
-        mWorld->activate(this);
+        mHost->activate(this);
     else if (!nowActive && wasActive)
-        mWorld->deactivate(this);
+        mHost->deactivate(this);
 }
 
 GameObject* GameObject::findChild(std::string_view p) const {
@@ -223,8 +224,8 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const reflect::TypeD
     raw->mHooks = hooks;
     raw->mReflectAddress = address;
     mComponents.push_back(std::move(c));
-    mWorld->noteFindable();
-    if (mActiveInHierarchy) mWorld->activateComponent(raw);
+    mHost->noteFindable();
+    if (mActiveInHierarchy) mHost->activateComponent(raw);
     return raw;
 }
 
@@ -256,10 +257,110 @@ bool GameObject::sendMessage(std::string_view method, const reflect::Value& arg,
         const reflect::MethodDesc* m = c->type()->findMethod(method, owner);
         if (!m) continue;
         any = true;
-        mWorld->guarded(c, m->name.c_str(), [&] { m->invoke(owner, arg); });
+        mHost->runGuarded(c, m->name.c_str(), [&] { m->invoke(owner, arg); });
     }
     if (!any && requireReceiver) log::error("SendMessage {} has no receiver on {}", method, path());
     return any;
+}
+
+// ---------------------------------------------------------------- Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const {
+    return mGameObject->transform();
+}
+World& Component::world() const {
+    return mGameObject->world();
+}
+const std::string& Component::name() const {
+    return mGameObject->name();
+}
+const std::string& Component::tag() const {
+    return mGameObject->tag();
+}
+bool Component::compareTag(std::string_view t) const {
+    return mGameObject->compareTag(t);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return !mDestroyed && mEnabled && mGameObject && mGameObject->activeInHierarchy();
+}
+
+void Component::setEnabled(bool enabled) {
+    if (mDestroyed || mEnabled == enabled) return;
+    mEnabled = enabled;
+    if (!mGameObject->activeInHierarchy()) return;
+    if (enabled)
+        mGameObject->mHost->enableComponent(this);
+    else
+        mGameObject->mHost->disableComponent(this);
+}
+
+RoutineId Component::startRoutine(Routine routine) {
+    if (mDestroyed || !mGameObject->activeInHierarchy()) {
+        log::warn("routine not started on {}: its object is inactive", mGameObject->path());
+        return 0;
+    }
+    return mGameObject->mHost->scheduler().start(this, std::move(routine));
+}
+
+void Component::stopRoutine(RoutineId id) {
+    mGameObject->mHost->scheduler().stop(id);
+}
+void Component::stopAllRoutines() {
+    mGameObject->mHost->scheduler().stopAll(this);
+}
+
+void Component::invoke(std::string_view method, float delay) {
+    invokeRepeating(method, delay, -1);
+}
+
+void Component::invokeRepeating(std::string_view method, float delay, float rate) {
+    void* owner = mReflectAddress;
+    const reflect::MethodDesc* m = mType ? mType->findMethod(method, owner) : nullptr;
+    if (!m) {
+        log::warn("Trying to invoke {}.{}: no such method", mType ? mType->name : "component", method);
+        return;
+    }
+    if (m->arg != reflect::ArgKind::None) {
+        log::warn("Trying to invoke {}.{}: delayed calls take no argument", mType->name, method);
+        return;
+    }
+    mGameObject->mHost->scheduleInvoke(this, m, owner, {}, delay, rate);
+}
+
+void Component::cancelInvoke() {
+    mGameObject->mHost->cancelInvokes(this);
+}
+void Component::cancelInvoke(std::string_view method) {
+    if (!method.empty()) mGameObject->mHost->cancelInvokes(this, method);
+}
+bool Component::isInvoking(std::string_view method) const {
+    return mGameObject->mHost->isInvoking(this, method);
+}
+
+// Physics callbacks reach the components of active objects, enabled or not, so a
+// disabled behaviour can enable itself in response to a contact.
+bool Component::receivesPhysics() const {
+    return !mDestroyed && mGameObject && mGameObject->activeInHierarchy();
+}
+
+void Component::dispatchTriggerEnter(Collider& other) {
+    if (receivesPhysics())
+        mGameObject->mHost->runGuarded(this, "onTriggerEnter", [&] { onTriggerEnter(other); });
+}
+void Component::dispatchTriggerStay(Collider& other) {
+    if (receivesPhysics())
+        mGameObject->mHost->runGuarded(this, "onTriggerStay", [&] { onTriggerStay(other); });
+}
+void Component::dispatchTriggerExit(Collider& other) {
+    if (receivesPhysics())
+        mGameObject->mHost->runGuarded(this, "onTriggerExit", [&] { onTriggerExit(other); });
+}
+void Component::dispatchCollisionEnter(const Collision& c) {
+    if (receivesPhysics())
+        mGameObject->mHost->runGuarded(this, "onCollisionEnter", [&] { onCollisionEnter(c); });
 }
 
 } // namespace engine

@@ -1,5 +1,4 @@
 #include <engine/core/log.h>
-#include <engine/scene/object.h>
 #include <engine/scene/routine.h>
 #include <engine/scene/time.h>
 
@@ -102,7 +101,7 @@ uint64_t Scheduler::adopt(HandleId owner, Routine::Handle frame, uint64_t parent
     return id;
 }
 
-uint64_t Scheduler::start(Component* owner, Routine routine) {
+uint64_t Scheduler::start(const HandleOwner* owner, Routine routine) {
     if (!routine.valid()) return 0;
     uint64_t id = adopt(owner ? owner->handle() : HandleId{}, routine.release(), 0);
     RoutineEntry* e = find(id);
@@ -159,7 +158,7 @@ void Scheduler::stop(uint64_t id) {
     collect();
 }
 
-void Scheduler::stopAll(const Component* owner) {
+void Scheduler::stopAll(const HandleOwner* owner) {
     if (!owner || mEntries.empty()) return;
     HandleId h = owner->handle();
     for (auto& e : mEntries)
@@ -191,8 +190,8 @@ void Scheduler::tickFrame() {
         RoutineEntry& e = *mEntries[i];
         if (e.done || e.cancelled || e.running) continue;
         if (!e.owner.isNull()) {
-            auto* c = static_cast<Component*>(handles::resolve(e.owner));
-            if (!c || !c->gameObject().activeInHierarchy()) {
+            const HandleOwner* o = handles::resolve(e.owner);
+            if (!o || (mOwnerRuns && !mOwnerRuns(*o))) {
                 cancel(e);
                 continue;
             }

@@ -22,7 +22,7 @@
 // routine is logged and ends it.
 #pragma once
 
-#include <engine/scene/component.h>
+#include <engine/core/handle.h>
 
 #include <coroutine>
 #include <cstdint>
@@ -125,16 +125,21 @@ class Time;
 // Runs the routines of one world. Main thread only.
 class Scheduler {
   public:
-    explicit Scheduler(const Time& time) : mTime(time) {}
+    // Whether an owner's routines may run this tick (the world: its object is active in
+    // the hierarchy); a routine whose owner says no, or is gone, is cancelled.
+    using OwnerCheck = bool (*)(const HandleOwner& owner);
+
+    explicit Scheduler(const Time& time, OwnerCheck ownerRuns = nullptr)
+        : mTime(time), mOwnerRuns(ownerRuns) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
     // Starts a routine owned by `owner` (may be null for engine-owned routines) and runs
     // it to its first wait. Returns its id (0 if it finished at once or could not start).
-    uint64_t start(Component* owner, Routine routine);
+    uint64_t start(const HandleOwner* owner, Routine routine);
     void stop(uint64_t id);
-    void stopAll(const Component* owner);
+    void stopAll(const HandleOwner* owner);
     bool isRunning(uint64_t id) const;
 
     // Resumes routines whose frame or time wait has ended. Called once per frame.
@@ -155,6 +160,7 @@ class Scheduler {
     void collect();
 
     const Time& mTime;
+    OwnerCheck mOwnerRuns;
     std::vector<std::unique_ptr<RoutineEntry>> mEntries;
     uint64_t mNextId = 1;
     int mDepth = 0;           // nesting of resumes; frames are destroyed only at depth 0

@@ -1,6 +1,5 @@
 #include <engine/core/log.h>
 #include <engine/scene/scene_manager.h>
-#include <engine/scene/world.h>
 
 namespace engine {
 
@@ -55,7 +54,7 @@ bool SceneManager::loadSceneNow(const std::string& name, std::string* errorOut) 
             finished = build->step(mWorld, progress, error);
         if (error.empty() && switchTo(name, *build, error)) return true;
     }
-    mWorld.discardStaged();
+    mStage.discardStaged();
     if (errorOut)
         *errorOut = error;
     else
@@ -66,9 +65,9 @@ bool SceneManager::loadSceneNow(const std::string& name, std::string* errorOut) 
 bool SceneManager::switchTo(const std::string& name, SceneBuild& build, std::string& error) {
     (void)error;
     std::vector<GameObject*> roots = build.roots();
-    mWorld.unloadSceneObjects();
+    mStage.unloadSceneObjects();
     mActive = name;
-    mWorld.commitStaged(roots);
+    mStage.commitStaged(roots);
     log::debug("scene {} loaded", name);
     if (mOnLoaded) mOnLoaded(name);
     return true;
@@ -92,7 +91,7 @@ void SceneManager::processPending() {
         float progress = mAsync->progress;
         bool finished = mAsyncBuild->step(mWorld, progress, error);
         if (!error.empty()) {
-            mWorld.discardStaged();
+            mStage.discardStaged();
             mAsync->failed = true;
             mAsync->done = true;
             mAsync.reset();

@@ -42,9 +42,24 @@ struct AsyncLoad {
     bool failed = false;
 };
 
+// What a scene change asks of the world it changes. The World implements it; the scene
+// manager needs nothing else of it (builds and loaders are handed the world as it is).
+class SceneStage {
+  public:
+    // Destroys the objects staged by a build that failed.
+    virtual void discardStaged() = 0;
+    // Destroys the active scene's objects (those that survive scene loads stay).
+    virtual void unloadSceneObjects() = 0;
+    // Makes staged roots the active scene's objects and activates them.
+    virtual void commitStaged(std::vector<GameObject*> roots) = 0;
+
+  protected:
+    ~SceneStage() = default;
+};
+
 class SceneManager {
   public:
-    explicit SceneManager(World& world) : mWorld(world) {}
+    SceneManager(World& world, SceneStage& stage) : mWorld(world), mStage(stage) {}
 
     void setLoader(SceneLoader* loader) { mLoader = loader; }
     void setBuildList(std::vector<std::string> scenes) { mBuildList = std::move(scenes); }
@@ -81,6 +96,7 @@ class SceneManager {
     void fail(const std::string& message);
 
     World& mWorld;
+    SceneStage& mStage;
     SceneLoader* mLoader = nullptr;
     std::vector<std::string> mBuildList;
     std::string mActive;

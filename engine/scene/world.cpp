@@ -32,7 +32,9 @@ template <typename T> T* resolveAs(HandleId id) {
 }
 } // namespace
 
-World::World() : mScenes(std::make_unique<SceneManager>(*this)), mAssets(std::make_unique<Assets>()) {
+World::World()
+    : mScenes(std::make_unique<SceneManager>(*this, static_cast<SceneStage&>(*this))),
+      mAssets(std::make_unique<Assets>()) {
     mPrevious = gCurrent;
     gCurrent = this;
 }
@@ -223,7 +225,7 @@ std::unique_ptr<GameObject> World::detach(GameObject* o) {
 }
 
 GameObject* World::createObject(std::string name, GameObject* parent) {
-    auto o = std::make_unique<GameObject>(this, std::move(name));
+    auto o = std::make_unique<GameObject>(static_cast<ObjectHost*>(this), std::move(name));
     GameObject* raw = o.get();
     if (parent) {
         raw->mParent = parent;
@@ -238,7 +240,7 @@ GameObject* World::createObject(std::string name, GameObject* parent) {
 }
 
 GameObject* World::createStaged(std::string name, GameObject* parent) {
-    auto o = std::make_unique<GameObject>(this, std::move(name));
+    auto o = std::make_unique<GameObject>(static_cast<ObjectHost*>(this), std::move(name));
     GameObject* raw = o.get();
     if (parent) {
         raw->mParent = parent;
@@ -287,7 +289,7 @@ void World::unloadSceneObjects() {
 
 GameObject* World::templateRoot() {
     if (!mTemplateRoot) {
-        mTemplateRoot = std::make_unique<GameObject>(this, "(templates)");
+        mTemplateRoot = std::make_unique<GameObject>(static_cast<ObjectHost*>(this), "(templates)");
         mTemplateRoot->mActiveSelf = false;
     }
     return mTemplateRoot.get();
@@ -312,7 +314,7 @@ GameObject* World::instantiate(GameObject& original, GameObject* parent) {
 
     // Copies the tree detached (inactive), then remaps references and attaches it.
     auto copyTree = [&](auto& self, GameObject& src, GameObject* dstParent) -> std::unique_ptr<GameObject> {
-        auto dst = std::make_unique<GameObject>(this, src.mName);
+        auto dst = std::make_unique<GameObject>(static_cast<ObjectHost*>(this), src.mName);
         dst->mTag = src.mTag;
         dst->mActiveSelf = src.mActiveSelf;
         dst->mParent = dstParent;
@@ -455,6 +457,18 @@ void World::flushDestroyed() {
         objects.clear();
         comps.clear();
     }
+}
+
+bool World::routineOwnerRuns(const HandleOwner& owner) {
+    return static_cast<const Component&>(owner).gameObject().activeInHierarchy();
+}
+
+void World::adoptSceneRoot(std::unique_ptr<GameObject> object) {
+    mSceneRoots.push_back(std::move(object));
+}
+
+void World::runGuarded(Component* c, const char* hook, const std::function<void()>& fn) {
+    guarded(c, hook, fn);
 }
 
 // ---------------------------------------------------------------- queries

@@ -18,7 +18,9 @@
 #include <engine/core/ref.h>
 #include <engine/math/math.h>
 #include <engine/scene/object.h>
+#include <engine/scene/object_host.h>
 #include <engine/scene/routine.h>
+#include <engine/scene/scene_manager.h>
 #include <engine/scene/time.h>
 
 #include <functional>
@@ -31,7 +33,6 @@
 
 namespace engine {
 
-class SceneManager;
 class Assets;
 
 // An engine service driven by the frame loop (physics, audio, rendering glue).
@@ -46,7 +47,10 @@ class WorldSystem {
     virtual void beforeSceneUnload(World&) {}
 };
 
-class World {
+// Objects and components reach the world through ObjectHost (object_host.h) and the scene
+// manager through SceneStage (scene_manager.h); the rest of the program uses the public
+// members below.
+class World final : private ObjectHost, private SceneStage {
   public:
     World();
     ~World();
@@ -58,7 +62,7 @@ class World {
 
     Time& time() { return mTime; }
     const Time& time() const { return mTime; }
-    Scheduler& scheduler() { return mScheduler; }
+    Scheduler& scheduler() override { return mScheduler; }
     SceneManager& scenes() { return *mScenes; }
     Assets& assets() { return *mAssets; }
 
@@ -105,18 +109,18 @@ class World {
 
     // ---- used by the scene module
     GameObject* createStaged(std::string name, GameObject* parent);
-    void commitStaged(std::vector<GameObject*> roots);
-    void discardStaged();
-    void unloadSceneObjects();
+    void commitStaged(std::vector<GameObject*> roots) override;
+    void discardStaged() override;
+    void unloadSceneObjects() override;
     // Activates an object whose parent is active (or that is a live root) if it is active itself.
     void activateIfLive(GameObject* object);
     void flushDestroyed();
     // The hidden, inactive holder of template objects (copied at run time, never shown).
     GameObject* templateRoot();
     void scheduleInvoke(Component* owner, const reflect::MethodDesc* method, void* address,
-                        reflect::Value arg, float delay, float rate);
-    void cancelInvokes(const Component* owner, std::string_view method = {});
-    bool isInvoking(const Component* owner, std::string_view method) const;
+                        reflect::Value arg, float delay, float rate) override;
+    void cancelInvokes(const Component* owner, std::string_view method = {}) override;
+    bool isInvoking(const Component* owner, std::string_view method) const override;
     // Runs a hook of a component, logging (not propagating) any exception it throws.
     template <typename F> void guarded(Component* c, const char* hook, F&& fn);
 
@@ -124,14 +128,18 @@ class World {
     size_t pendingDestroyCount() const { return mGraveyard.size(); }
 
   private:
-    friend class GameObject;
-    friend class Component;
+    // ---- ObjectHost
+    World& hostWorld() override { return *this; }
+    void activate(GameObject* o) override;
+    void deactivate(GameObject* o) override;
+    void activateComponent(Component* c) override;
+    void enableComponent(Component* c) override;
+    void disableComponent(Component* c) override;
+    std::unique_ptr<GameObject> detach(GameObject* o) override;
+    void adoptSceneRoot(std::unique_ptr<GameObject> object) override;
+    void runGuarded(Component* c, const char* hook, const std::function<void()>& fn) override;
+    void noteFindable() override { ++mFindableRevision; }
 
-    void activate(GameObject* o);
-    void deactivate(GameObject* o);
-    void activateComponent(Component* c);
-    void enableComponent(Component* c);
-    void disableComponent(Component* c);
     void addToLists(Component* c);
     void removeFromLists(Component* c);
     void runPendingStarts();
@@ -140,14 +148,15 @@ class World {
     void compact(std::vector<Component*>& list, bool& dirty, int32_t Component::*index);
     void markDestroyed(GameObject* o);
     void markDestroyed(Component* c);
-    std::unique_ptr<GameObject> detach(GameObject* o);
     std::vector<std::unique_ptr<GameObject>>& rootListOf(GameObject* o);
     void tickInvokes();
     void tickDelayedDestroys();
     static void logHookError(Component* c, const char* hook, const char* what);
+    // The scheduler's owner check: a component's routines run while its object is active.
+    static bool routineOwnerRuns(const HandleOwner& owner);
 
     Time mTime;
-    Scheduler mScheduler{mTime};
+    Scheduler mScheduler{mTime, &World::routineOwnerRuns};
     std::unique_ptr<SceneManager> mScenes;
     std::unique_ptr<Assets> mAssets;
     std::vector<std::unique_ptr<GameObject>> mSceneRoots;
@@ -186,7 +195,6 @@ class World {
     };
     mutable std::unordered_map<std::type_index, FoundType> mFound[2];
     uint64_t mFindableRevision = 1;
-    void noteFindable() { ++mFindableRevision; }
 };
 
 // ---------------------------------------------------------------- templates

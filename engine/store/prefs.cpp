@@ -1,28 +1,42 @@
 #include <engine/store/prefs.h>
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 
 namespace engine {
 namespace {
 
-KeyValueStore* gInstalled = nullptr;
+// Counts across contexts, so a cache made under one context's store is not taken for
+// another's.
 uint64_t gGeneration = 1;
+
+// The context's store: the installed one, else one in memory made on first use.
+struct PrefsState {
+    KeyValueStore* installed = nullptr;
+    std::unique_ptr<KeyValueStore> memory;
+    PrefsState() { ++gGeneration; }
+    ~PrefsState() { ++gGeneration; }
+};
 
 } // namespace
 
 KeyValueStore& prefs() {
-    if (gInstalled) return *gInstalled;
-    static std::unique_ptr<KeyValueStore> memory = [] {
+    PrefsState& s = Context::current().get<PrefsState>();
+    if (s.installed) return *s.installed;
+    if (!s.memory) {
         StoreOpenResult opened = KeyValueStore::openInMemory();
-        if (opened) return std::move(opened.store);
-        log::error("{}; settings and progress will not be kept", opened.error);
-        return KeyValueStore::unavailable();
-    }();
-    return *memory;
+        if (opened) {
+            s.memory = std::move(opened.store);
+        } else {
+            log::error("{}; settings and progress will not be kept", opened.error);
+            s.memory = KeyValueStore::unavailable();
+        }
+    }
+    return *s.memory;
 }
 
 void setPrefs(KeyValueStore* store) {
-    gInstalled = store;
+    Context::current().get<PrefsState>().installed = store;
     ++gGeneration;
 }
 

@@ -1,5 +1,7 @@
 #include <engine/ui/rich_text.h>
 
+#include <engine/core/context.h>
+
 #include <algorithm>
 #include <map>
 
@@ -85,29 +87,13 @@ std::vector<RichPlacement> layoutRichText(const std::vector<RichRun>& runs, floa
     return out;
 }
 
-bool RichText::clickLink(const std::string& tag) {
-    for (const RichRun& r : parseRichText(text))
-        if (r.link == tag && !tag.empty()) {
-            onLinkClick.raise(tag);
-            return true;
-        }
-    return false;
-}
-
-void RichText::onPointerClick(const PointerEventData& e) {
-    for (const LinkArea& a : linkAreas)
-        if (e.position.x >= a.rect.x && e.position.x < a.rect.x + a.rect.width && e.position.y >= a.rect.y &&
-            e.position.y < a.rect.y + a.rect.height) {
-            std::string tag = a.tag; // a handler may change the text
-            onLinkClick.raise(tag);
-            return;
-        }
-}
-
 namespace {
+// The run's pictures (downloads); their names stay unique across runs.
+struct RuntimePictures {
+    std::map<std::string, std::shared_ptr<const render::Image>> byName;
+};
 std::map<std::string, std::shared_ptr<const render::Image>>& pictures() {
-    static std::map<std::string, std::shared_ptr<const render::Image>> p;
-    return p;
+    return Context::current().get<RuntimePictures>().byName;
 }
 } // namespace
 

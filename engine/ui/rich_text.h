@@ -1,4 +1,5 @@
-// A text widget with inline pictures and tagged links.
+// Rich-text markup: parsing, line layout and the run-time pictures an inline <img> may
+// name. The RichText widget that shows it is in engine/ui/ui.h.
 //
 //   {"type": "RichText", "text": "More games: <link=\"rally\">Cloud Rally</link> <img=\"coin\">",
 //    "fontSize": 26, "color": "#FFFFFF", "linkColor": "#8FD3FF"}
@@ -12,8 +13,7 @@
 // each time the UI is drawn; the link rectangles of the last drawing are what taps hit.
 #pragma once
 
-#include <engine/core/event.h>
-#include <engine/ui/ui.h>
+#include <engine/render/render.h>
 
 #include <functional>
 #include <memory>
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace engine::ui {
+
+using render::Rect;
 
 // One piece of parsed markup: a word run (text, possibly a link) or an inline picture.
 struct RichRun {
@@ -40,31 +42,6 @@ struct RichPlacement {
 // a picture is `lineHeight` square). A word wider than the line gets a line of its own.
 std::vector<RichPlacement> layoutRichText(const std::vector<RichRun>& runs, float width, float lineHeight,
                                           const std::function<float(const std::string&)>& measure);
-
-class RichText : public Graphic, public PointerHandler {
-  public:
-    RichText() { raycastTarget = true; }
-    std::string text;
-    float fontSize = 28;
-    bool bold = false;
-    Color linkColor = Color::hex(0x8fd3ff);
-
-    // Raised with the tag of the link tapped.
-    Event<const std::string&> onLinkClick;
-
-    // As a tap on the link `tag` (scripts and tests): raises onLinkClick when the text has
-    // that link. False when it has not.
-    bool clickLink(const std::string& tag);
-
-    void onPointerClick(const PointerEventData& e) override;
-
-    // Filled when drawn: each link's pixel rectangles, by tag.
-    struct LinkArea {
-        std::string tag;
-        Rect rect;
-    };
-    std::vector<LinkArea> linkAreas;
-};
 
 // Pictures made at run time (a downloaded promotion): an Image shows one when its sprite
 // names it. Names are never reused for another picture (the renderer keeps what it made).

@@ -430,6 +430,27 @@ FittedText fitText(Text& text, Rect rect, float scale, render::TextShaper& shape
     return TextFitter::fit(text, rect, scale, shaper);
 }
 
+// ---------------------------------------------------------------- rich text
+
+bool RichText::clickLink(const std::string& tag) {
+    for (const RichRun& r : parseRichText(text))
+        if (r.link == tag && !tag.empty()) {
+            onLinkClick.raise(tag);
+            return true;
+        }
+    return false;
+}
+
+void RichText::onPointerClick(const PointerEventData& e) {
+    for (const LinkArea& a : linkAreas)
+        if (e.position.x >= a.rect.x && e.position.x < a.rect.x + a.rect.width && e.position.y >= a.rect.y &&
+            e.position.y < a.rect.y + a.rect.height) {
+            std::string tag = a.tag; // a handler may change the text
+            onLinkClick.raise(tag);
+            return;
+        }
+}
+
 // ---------------------------------------------------------------- drawing
 
 void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper,

@@ -16,6 +16,7 @@
 // A Button runs its authored onClick listeners on that click while interactable.
 #pragma once
 
+#include <engine/core/event.h>
 #include <engine/input/input.h>
 #include <engine/render/render.h>
 #include <engine/scene/authored_event.h>
@@ -189,12 +190,37 @@ class Slider : public Selectable {
     Rect mRect;
 };
 
+// A text widget with inline pictures and tagged links; its markup is described in
+// engine/ui/rich_text.h.
+class RichText : public Graphic, public PointerHandler {
+  public:
+    RichText() { raycastTarget = true; }
+    std::string text;
+    float fontSize = 28;
+    bool bold = false;
+    Color linkColor = Color::hex(0x8fd3ff);
+
+    // Raised with the tag of the link tapped.
+    Event<const std::string&> onLinkClick;
+
+    // As a tap on the link `tag` (scripts and tests): raises onLinkClick when the text has
+    // that link. False when it has not.
+    bool clickLink(const std::string& tag);
+
+    void onPointerClick(const PointerEventData& e) override;
+
+    // Filled when drawn: each link's pixel rectangles, by tag.
+    struct LinkArea {
+        std::string tag;
+        Rect rect;
+    };
+    std::vector<LinkArea> linkAreas;
+};
+
 // Registers the toolkit's component types.
 void registerUiTypes();
 
 // Lays out, draws and routes pointer input to every canvas of a world.
-class RichText;
-
 class UiSystem {
   public:
     explicit UiSystem(World& world) : mWorld(world) { sCurrent = this; }

@@ -3,6 +3,7 @@
 //
 // Sections: car stepping · car controller · wheels · scene manager · input driver · demo
 // driver · set-up.
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/math/heading.h>
@@ -65,8 +66,11 @@ void ensureStepper(World& world) {
 }
 
 // The catalogue of a file, read once per run.
+struct Catalogues {
+    std::map<std::string, CarCatalogue> byPath;
+};
 const CarCatalogue& catalogue(const std::string& path) {
-    static std::map<std::string, CarCatalogue> loaded;
+    std::map<std::string, CarCatalogue>& loaded = Context::current().get<Catalogues>().byPath;
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
     CarCatalogue c = path.empty() ? CarCatalogue{{CarTuning{}}, {}} : loadCarTunings(path);

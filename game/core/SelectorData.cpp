@@ -1,5 +1,6 @@
 #include "core/SelectorData.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
@@ -133,7 +134,11 @@ void SelectorData::LoadDataVault() {
     if (!stored) return;
     // Save holds the authored record here (or the one read earlier, which fits it).
     std::vector<std::string> changed = fitToAuthored(*stored, Save);
-    static std::string warnedFor; // the same stored text is reported once
+    // The same stored text is reported once a run.
+    struct Warned {
+        std::string text;
+    };
+    std::string& warnedFor = engine::Context::current().get<Warned>().text;
     if (!changed.empty() && warnedFor != engine::prefs().getString(VaultKey)) {
         warnedFor = engine::prefs().getString(VaultKey);
         std::string list;

@@ -7,9 +7,9 @@
 // added to the gameplay scene's Level_Organiser.ref_level_Metas).
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/routine.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>

@@ -134,10 +134,17 @@ void TopBarUI::onStart() {
 void TopBarUI::onEnable() {
     UpdateTopbar();
     ActionHandler::ref_UpdateUI.add(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting.add(this, &TopBarUI::ShowLoading);
 }
 
 void TopBarUI::onDisable() {
     ActionHandler::ref_UpdateUI.remove(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting.remove(this, &TopBarUI::ShowLoading);
+}
+
+void TopBarUI::ShowLoading() {
+    if (modelcam) modelcam->setActive(true);
+    if (loadingScreen) loadingScreen->setActive(true);
 }
 
 void TopBarUI::UpdateTopbar() {

@@ -54,6 +54,8 @@ class TopBarUI : public engine::Component {
     void UpdateTopbar();
     // Swaps the Exit and Back buttons.
     void ChangeButton();
+    // A level is starting: the showroom camera and the loading screen come up.
+    void ShowLoading();
 
   private:
     engine::Routine press(std::string name);

@@ -2,8 +2,8 @@
 // the music and sound preferences ("MusicValue", "SoundValue": 0 on, 1 off).
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 
 #include <string>
 #include <vector>

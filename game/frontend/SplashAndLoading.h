@@ -4,10 +4,10 @@
 // scenes (so a waiting screen never looks frozen).
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/component.h>
 #include <engine/scene/object.h>
 #include <engine/scene/scene_manager.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <memory>

@@ -3,7 +3,6 @@
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/ButtonPress.h"
-#include "frontend/MainMenuUI.h"
 
 #include <engine/core/log.h>
 
@@ -12,6 +11,7 @@
 engine::Ref<ActionHandler> ActionHandler::instance;
 engine::Event<int> ActionHandler::ref_UIScreens;
 engine::Event<> ActionHandler::ref_UpdateUI;
+engine::Event<> ActionHandler::ref_LevelStarting;
 
 void ActionHandler::onCreate() {
     if (instance && instance.get() != this) {
@@ -78,9 +78,6 @@ void UIScreens::BackPressed() {
 void UIScreens::PressPlayBtn() {
     playButtonClick();
     show(5, false);
-    if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get()) {
-        if (bar->modelcam) bar->modelcam->setActive(true);
-        if (bar->loadingScreen) bar->loadingScreen->setActive(true);
-    }
+    ActionHandler::ref_LevelStarting.raise();
     if (data) data->SetData();
 }

@@ -21,6 +21,8 @@ class ActionHandler : public engine::Component {
     static engine::Event<int> ref_UIScreens;
     // The coin balance changed (the top bar refreshes).
     static engine::Event<> ref_UpdateUI;
+    // The chosen level is starting (the top bar shows its camera and the loading screen).
+    static engine::Event<> ref_LevelStarting;
 
     void onCreate() override;
 

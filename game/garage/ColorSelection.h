@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/SelectorData.h"
+#include "garage/ColourPanel.h"
 
 #include <engine/graphics/graphics.h>
 #include <engine/scene/component.h>
@@ -27,7 +28,7 @@ struct Color_Meta {
     bool operator==(const Color_Meta&) const = default;
 };
 
-class ColorSelection : public engine::Component {
+class ColorSelection : public engine::Component, public ColourPanel {
   public:
     SelectorData* data = nullptr;
     engine::Ref<SelectorManager> manager;
@@ -44,8 +45,8 @@ class ColorSelection : public engine::Component {
     void UnlockCarColorByVideo();
     void UnlockColorByVideo();
     void Close_Color_Panel();
-    void ShowColorFeature();
-    void LockAllColorButton();
+    void ShowColorFeature() override;
+    void LockAllColorButton() override;
     void ResetCarColorIfNotPurchase();
     void ChangeSprite();
 

@@ -1,9 +1,11 @@
 #include "garage/SelectorManager.h"
 
+#include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
-#include "garage/ColorSelection.h"
+#include "garage/ColourPanel.h"
 #include "garage/GarageHooks.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 
@@ -15,8 +17,7 @@ using engine::GameObject;
 
 namespace garage {
 FrontEndHooks& frontEnd() {
-    static FrontEndHooks hooks;
-    return hooks;
+    return engine::Context::current().get<FrontEndHooks>();
 }
 } // namespace garage
 
@@ -316,7 +317,7 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
     if (selectBtn) selectBtn->setActive(!locked);
     if (colorBtn) colorBtn->setActive(!locked);
     if (colorScreen && colorScreen->activeInHierarchy()) {
-        if (ColorSelection* colours = Game_Controller::Instance()->ref_ColorSelection.get()) {
+        if (auto* colours = Game_Controller::Instance()->ref_ColorSelection.as<ColourPanel>()) {
             if (locked)
                 colours->LockAllColorButton();
             else

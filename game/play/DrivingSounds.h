@@ -3,8 +3,8 @@
 // tyres screeching in a skid and a crash on a hard impact or landing.
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 
 class DrivingSounds : public engine::Component {
   public:

@@ -2,9 +2,9 @@
 // the reward, the failed panel, the revive offer, and panels that only stop time.
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/authored_event.h>
 #include <engine/scene/routine.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
@@ -72,9 +73,9 @@ struct Finish {
     float seconds = 0, left = 0, countdown = 0;
     std::vector<float> thresholds;
 };
+// The run's latest finish line crossing.
 std::optional<Finish>& finish() {
-    static std::optional<Finish> f;
-    return f;
+    return engine::Context::current().get<std::optional<Finish>>();
 }
 } // namespace
 

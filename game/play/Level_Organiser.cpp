@@ -2,7 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "play/Scene_Organiser.h"
+#include "play/LevelCountdown.h"
 
 #include <cmath>
 
@@ -24,17 +24,16 @@ void Level_Meta::counter_me() {
 
 void Level_Meta::onUpdate() {
     float& t = ref_level_Info.ref_basic_Time;
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    // The clock stands still once the finish is crossed and while the extra-chance message
-    // shows (the level reloads after it with a fresh clock).
-    bool held = so && (so->levelEnded() || (so->extrachanceScreen && so->extrachanceScreen->activeSelf()));
+    // The running gameplay scene's organiser, seen only as the countdown's host.
+    auto* so = Game_Controller::Instance()->ref_Scene_Organiser.as<LevelCountdownHost>();
+    bool held = so && so->countdownHeld();
     if (t > 0) {
         if (canStartTimer && !held) {
             t -= world().time().deltaTime();
             if (Drive_Time) Drive_Time->text = std::to_string(int(std::trunc(t)));
         }
     } else if (so) {
-        so->is_game_failed = true;
+        so->countdownExpired();
     }
 }
 

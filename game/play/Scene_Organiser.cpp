@@ -63,6 +63,13 @@ void Scene_Organiser::onStart() {
 
 bool Scene_Organiser::levelRefused = false;
 
+bool Scene_Organiser::countdownHeld() const {
+    return levelEnded() || (extrachanceScreen && extrachanceScreen->activeSelf());
+}
+void Scene_Organiser::countdownExpired() {
+    is_game_failed = true;
+}
+
 bool Scene_Organiser::hasLevel() const {
     const int L = Game_Controller::Instance()->selected_Level;
     if (!ref_mission_organiser || ref_mission_organiser->ref_Organiser.empty() ||

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "core/SelectorData.h"
+#include "play/LevelCountdown.h"
 
+#include <engine/audio/components.h>
 #include <engine/scene/authored_event.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>
@@ -18,7 +19,7 @@ class Mission_Organiser;
 class Level_Meta;
 struct Level_Info;
 
-class Scene_Organiser : public engine::Component {
+class Scene_Organiser : public engine::Component, public LevelCountdownHost {
   public:
     SelectorData* data = nullptr;
     engine::Ref<Mission_Organiser> ref_mission_organiser;
@@ -81,6 +82,10 @@ class Scene_Organiser : public engine::Component {
     bool levelEnded() const { return finishReached || is_game_completed || is_game_failed; }
     // A panel holds the game (pause, completion, failure or revive panel showing).
     bool panelHoldsGame() const;
+    // The level's countdown stands still once the level is decided and while the
+    // extra-chance message shows; run out, it fails the level.
+    bool countdownHeld() const override;
+    void countdownExpired() override;
     // Shows the save record's coins on the HUD and the pause panel.
     void refreshCoins();
 

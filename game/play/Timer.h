@@ -2,8 +2,8 @@
 // completion panel asks, shows it as minutes and seconds with a counting animation.
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/scene/routine.h>
-#include <engine/sound/sound.h>
 #include <engine/ui/ui.h>
 
 #include <string>

@@ -10,15 +10,16 @@
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
+#include "play/ResetButton.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 
+#include <engine/audio/components.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;

@@ -3,6 +3,7 @@
 #include "services/MediationSettings.h"
 #include "services/ServiceSettings.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/object.h>
 #include <engine/scene/world.h>
@@ -30,14 +31,20 @@ constexpr const char* kPartnerD = "Mediation-D";
 // The raw address of the live instance, to recognise it in onDestroy (its handle no
 // longer resolves by then).
 const AdsPlugin* gLive = nullptr;
-bool gStarted = false;
+// Whether this run started the ad network already.
+struct AdsStarted {
+    bool value = false;
+};
+bool& gStarted() {
+    return engine::Context::current().get<AdsStarted>().value;
+}
 } // namespace
 
 bool AdsPlugin::started() {
-    return gStarted;
+    return gStarted();
 }
 void AdsPlugin::resetStarted() {
-    gStarted = false;
+    gStarted() = false;
 }
 
 AdsPlugin* AdsPlugin::Instance() {
@@ -85,11 +92,11 @@ void AdsPlugin::onDestroy() {
 
 void AdsPlugin::initiliazePlugin(bool userConsent) {
     MediationSettings::userConsent = userConsent;
-    if (gStarted) {
+    if (gStarted()) {
         engine::log::debug("ads: already started this run");
         return;
     }
-    gStarted = true;
+    gStarted() = true;
     engine::ads::setAppPauseOnBackground(true);
 
     engine::ads::MediationAdapter& a = engine::ads::mediationAdapter(kPartnerA);

@@ -4,22 +4,30 @@
 #include "services/MediationSettings.h"
 #include "services/TavixAdsHelperClass.h"
 
+#include <engine/core/context.h>
+
 namespace {
-int gLevelEnds = 0;
-int gShownAt = 0;
+// Level ends counted over the run, and the count when the last interstitial showed.
+struct LevelEndCount {
+    int ends = 0;
+    int shownAt = 0;
+};
+LevelEndCount& count() {
+    return engine::Context::current().get<LevelEndCount>();
+}
 } // namespace
 
 int LevelEndInterstitial::levelEnds() {
-    return gLevelEnds;
+    return count().ends;
 }
 void LevelEndInterstitial::resetForTests() {
-    gLevelEnds = 0;
-    gShownAt = 0;
+    count().ends = 0;
+    count().shownAt = 0;
 }
 
 void LevelEndInterstitial::onEnable() {
-    ++gLevelEnds;
-    if (gLevelEnds - gShownAt >= everyLevels) startRoutine(showAfterDelay());
+    ++count().ends;
+    if (count().ends - count().shownAt >= everyLevels) startRoutine(showAfterDelay());
 }
 
 engine::Routine LevelEndInterstitial::showAfterDelay() {
@@ -27,6 +35,6 @@ engine::Routine LevelEndInterstitial::showAfterDelay() {
     AdsPlugin* ads = AdsPlugin::Instance();
     // A placement that failed to load waits for the next level end.
     if (!ads || !ads->IsInterstialAvailable(MediationSettings::videoInterstial)) co_return;
-    gShownAt = gLevelEnds;
+    count().shownAt = count().ends;
     TavixAdsHelperClass::ShowVideoAd();
 }

@@ -5,11 +5,11 @@
 #include "play/UIController.h"
 
 #include <engine/anim/anim.h>
+#include <engine/audio/components.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/math/math.h>
 #include <engine/physics/components.h>
-#include <engine/sound/sound.h>
 
 #include <algorithm>
 #include <cmath>

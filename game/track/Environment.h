@@ -6,9 +6,9 @@
 // "DayNight" key (0 day, anything else night).
 #pragma once
 
+#include <engine/audio/components.h>
 #include <engine/graphics/graphics.h>
 #include <engine/scene/world.h>
-#include <engine/sound/sound.h>
 
 #include <string>
 #include <vector>

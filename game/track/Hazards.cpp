@@ -5,8 +5,8 @@
 #include "play/Scene_Organiser.h"
 #include "track/Damage.h"
 
+#include <engine/audio/components.h>
 #include <engine/physics/components.h>
-#include <engine/sound/sound.h>
 
 #include <cmath>
 

@@ -15,10 +15,10 @@
 #include "track/Passengers.h"
 #include "track/Props.h"
 
+#include <engine/audio/components.h>
 #include <engine/controls/controls.h>
 #include <engine/physics/components.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 #include <engine/vehicle/components.h>
 
 using engine::registerComponent;

@@ -73,8 +73,10 @@ constexpr int kFullScreenSortingOrder = 30000; // above every canvas of the game
 constexpr int kBannerSortingOrder = 29000;
 constexpr int kWidestBanner = 728; // canvas units
 
+// One per engine context; it leaves the world it runs in when its context ends first.
 class Service : public WorldSystem {
   public:
+    ~Service() override;
     World* world = nullptr;
     bool initialized = false;
     bool pauseOnBackground = false;

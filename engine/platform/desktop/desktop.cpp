@@ -1,3 +1,4 @@
+#include <engine/audio/components.h>
 #include <engine/core/log.h>
 #include <engine/graphics/render_system.h>
 #include <engine/input/global.h>
@@ -5,7 +6,6 @@
 #include <engine/platform/desktop/desktop.h>
 #include <engine/platform/sdl/platform.h>
 #include <engine/render/dynamic_resolution.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/ui/ui.h>
 

@@ -15,6 +15,14 @@ struct Thing : HandleOwner {
     using HandleOwner::releaseHandle; // what a deferred destroy does first
 };
 struct Special : Thing {};
+// An interface a target may implement beside its handle-owning base (a cross-cast away).
+struct Talker {
+    virtual ~Talker() = default;
+    virtual int say() const = 0;
+};
+struct TalkingThing : Thing, Talker {
+    int say() const override { return 7; }
+};
 
 } // namespace
 
@@ -67,4 +75,16 @@ TEST(Refs, ReleasedTargetTestsEmptyWhileItsMemoryIsAlive) {
     EXPECT_THROW((void)ref->handle(), NullReference);
     s.releaseHandle(); // idempotent
     EXPECT_FALSE(Ref<Thing>::fromId(HandleId{}));
+}
+
+TEST(Refs, AsReachesAnInterfaceTheTargetImplementsAndNothingElse) {
+    TalkingThing talker;
+    Thing plain;
+    Ref<Thing> toTalker(&talker), toPlain(&plain);
+    ASSERT_NE(toTalker.as<Talker>(), nullptr);
+    EXPECT_EQ(toTalker.as<Talker>()->say(), 7);
+    EXPECT_EQ(toPlain.as<Talker>(), nullptr);
+    EXPECT_EQ(Ref<Thing>().as<Talker>(), nullptr);
+    talker.releaseHandle();
+    EXPECT_EQ(toTalker.as<Talker>(), nullptr) << "a released target is not reached through an interface";
 }

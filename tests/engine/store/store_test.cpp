@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
@@ -233,8 +234,7 @@ TEST(KeyValueStore, OpenCreatesTheDataDirectoryAndFailsCleanlyWhenItCannot) {
     EXPECT_NE(r.error.find("data directory"), std::string::npos) << r.error;
 }
 
-TEST(Prefs, DefaultsToAProcessWideMemoryStoreAndCanBeReplaced) {
-    prefs().deleteAll();
+TEST(Prefs, DefaultsToTheContextsMemoryStoreAndCanBeReplaced) {
     prefs().setInt("Gold", 10);
     EXPECT_EQ(prefs().getInt("Gold"), 10);
     EXPECT_TRUE(prefs().path().empty());
@@ -245,5 +245,15 @@ TEST(Prefs, DefaultsToAProcessWideMemoryStoreAndCanBeReplaced) {
     EXPECT_FALSE(prefs().hasKey("Gold"));
     setPrefs(nullptr);
     EXPECT_EQ(prefs().getInt("Gold"), 10);
-    prefs().deleteAll();
+
+    // A new context starts empty, tells caches to read again, and leaves this one as it was.
+    uint64_t generation = prefsGeneration();
+    {
+        Context inner;
+        EXPECT_FALSE(prefs().hasKey("Gold"));
+        EXPECT_NE(prefsGeneration(), generation);
+        setPrefs(other.get());
+    }
+    EXPECT_EQ(prefs().getInt("Gold"), 10);
+    EXPECT_NE(&prefs(), other.get());
 }

@@ -1,4 +1,5 @@
 #include <engine/ui/rich_text.h>
+#include <engine/ui/ui.h>
 
 #include <gtest/gtest.h>
 

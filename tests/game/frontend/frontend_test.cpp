@@ -17,6 +17,7 @@
 #include "services/MediationSettings.h"
 
 #include <engine/ads/ads.h>
+#include <engine/audio/components.h>
 #include <engine/core/clock.h>
 #include <engine/core/log.h>
 #include <engine/input/global.h>
@@ -25,7 +26,6 @@
 #include <engine/scene/assets.h>
 #include <engine/scene/scene_file.h>
 #include <engine/scene/scene_manager.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>

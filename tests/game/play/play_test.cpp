@@ -7,6 +7,7 @@
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
+#include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
 #include "play/VehicleReset.h"
 #include "track/JumpControl.h"

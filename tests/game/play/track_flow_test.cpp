@@ -6,6 +6,7 @@
 #include "gameplay_world.h"
 #include "play/Autopilot.h"
 #include "play/Level_Organiser.h"
+#include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"

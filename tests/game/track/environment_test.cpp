@@ -2,11 +2,11 @@
 #include "core/Game_Controller.h"
 #include "track/Environment.h"
 
+#include <engine/audio/components.h>
 #include <engine/core/random.h>
 #include <engine/graphics/graphics.h>
 #include <engine/input/global.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 

@@ -1,22 +1,29 @@
+#include <engine/audio/components.h>
+
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 
 namespace engine {
 namespace sound {
 namespace {
-audio::AudioDevice* gDevice = nullptr;
-}
+// The context's device: the installed one, else a silent one made on first use.
+struct DeviceState {
+    audio::AudioDevice* installed = nullptr;
+    std::unique_ptr<audio::AudioDevice> silent;
+};
+} // namespace
 
 audio::AudioDevice& device() {
-    if (gDevice) return *gDevice;
-    static std::unique_ptr<audio::AudioDevice> silent = audio::createNullAudioDevice();
-    return *silent;
+    DeviceState& s = Context::current().get<DeviceState>();
+    if (s.installed) return *s.installed;
+    if (!s.silent) s.silent = audio::createNullAudioDevice();
+    return *s.silent;
 }
 
 void setDevice(audio::AudioDevice* d) {
-    gDevice = d;
+    Context::current().get<DeviceState>().installed = d;
 }
 
 void registerSoundTypes(Assets& assets, std::filesystem::path clipsDir) {

@@ -1,5 +1,5 @@
-// Sound in scenes: clips as named assets and the AudioSource component, over the engine's
-// audio device (engine/audio). Headless runs use the silent null device with the same
+// Sound in scenes: clips as named assets and the AudioSource component, over the audio
+// device of audio.h. Headless runs use the silent null device with the same
 // bookkeeping, so what plays and for how long is the same with and without a sound card.
 //
 //   ac->clip = clickClip;          // scene data names clips: "click" → <generated>/audio/click.wav
@@ -52,7 +52,8 @@ class AudioSource : public Component {
 };
 
 namespace sound {
-// The device every AudioSource plays on (a silent one until the program installs another).
+// The device every AudioSource plays on: the one installed in the current engine context,
+// else a silent one of that context.
 audio::AudioDevice& device();
 void setDevice(audio::AudioDevice* device);
 // Registers SoundClip and AudioSource, and resolves clip names to files in `clipsDir`

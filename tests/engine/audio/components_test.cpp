@@ -1,6 +1,6 @@
+#include <engine/audio/components.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
-#include <engine/sound/sound.h>
 
 #include <gtest/gtest.h>
 

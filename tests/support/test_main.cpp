@@ -1,0 +1,24 @@
+// The test programs' main: every test runs in an engine context of its own, made before its
+// fixture and ended after it, so nothing a test leaves in prefs(), the input state, the
+// scenario hooks, analytics or the ad network reaches the next one (in any order, repeated).
+#include <engine/core/context.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FreshContextPerTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { mContext = std::make_unique<engine::Context>(); }
+    void OnTestEnd(const testing::TestInfo&) override { mContext.reset(); }
+    std::unique_ptr<engine::Context> mContext;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshContextPerTest);
+    return RUN_ALL_TESTS();
+}
