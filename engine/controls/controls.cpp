@@ -1,6 +1,6 @@
 // The on-screen driving buttons, the stored driving settings and the scenario hooks.
 //
-// Sections: buttons · controls of a world · settings · set-up.
+// Sections: buttons · steering wheel · controls of a world · settings · set-up.
 #include <engine/controls/controls.h>
 #include <engine/core/context.h>
 #include <engine/core/log.h>
@@ -41,6 +41,110 @@ void TouchDriveButton::onDisable() {
 }
 
 // ---------------------------------------------------------------------------------------
+// Steering wheel
+
+namespace {
+
+WorldRegistry<SteeringWheel>& wheels() {
+    static WorldRegistry<SteeringWheel> r;
+    return r;
+}
+
+constexpr float kPi = 3.14159265358979f;
+
+// Degrees clockwise from twelve o'clock on a y-down screen.
+float bearingDeg(Vec2 from, Vec2 to) {
+    return std::atan2(to.x - from.x, from.y - to.y) * 180.0f / kPi;
+}
+
+// The shortest turn from a to b, -180..180.
+float turnDeg(float a, float b) {
+    float d = std::fmod(b - a, 360.0f);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+float limit(const SteeringWheel& w) {
+    return std::isfinite(w.maxAngle) && w.maxAngle > 0 ? w.maxAngle : 120.0f;
+}
+
+} // namespace
+
+float SteeringWheel::steer() const {
+    return std::clamp(std::isfinite(angle) ? angle / limit(*this) : 0.0f, -1.0f, 1.0f);
+}
+
+bool SteeringWheel::grip(const ui::PointerEventData& e, float& bearing) const {
+    Vec2 hub{e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2};
+    float radius = std::min(e.rect.width, e.rect.height) / 2;
+    Vec2 d{e.position.x - hub.x, e.position.y - hub.y};
+    if (d.x * d.x + d.y * d.y < radius * radius * 0.04f) return false;
+    bearing = bearingDeg(hub, e.position);
+    return true;
+}
+
+void SteeringWheel::onPointerDown(const ui::PointerEventData& e) {
+    Selectable::onPointerDown(e);
+    if (!interactable) return;
+    mHeld = true;
+    mGripped = grip(e, mBearing);
+}
+
+void SteeringWheel::onDrag(const ui::PointerEventData& e) {
+    if (!mHeld) return;
+    float bearing = 0;
+    if (!grip(e, bearing)) {
+        mGripped = false; // crossing the hub: take hold again from where the finger comes out
+        return;
+    }
+    // Turned bit by bit, so a finger going past six o'clock keeps turning the same way
+    // until the lock stops it.
+    if (mGripped) angle = std::clamp(angle + turnDeg(mBearing, bearing), -limit(*this), limit(*this));
+    mBearing = bearing;
+    mGripped = true;
+    placeKnob();
+}
+
+void SteeringWheel::onPointerUp(const ui::PointerEventData& e) {
+    Selectable::onPointerUp(e);
+    mHeld = mGripped = false;
+}
+
+void SteeringWheel::springBack(float dt) {
+    if (mHeld) return;
+    if (!std::isfinite(angle)) angle = 0;
+    float step = std::max(0.0f, returnSpeed) * std::max(0.0f, dt);
+    angle = angle > 0 ? std::max(0.0f, angle - step) : std::min(0.0f, angle + step);
+    placeKnob();
+}
+
+void SteeringWheel::onUpdate() {
+    // Real time: the wheel comes back at the same pace in a slow-motion stunt.
+    springBack(world().time().unscaledDeltaTime());
+}
+
+void SteeringWheel::placeKnob() {
+    if (!knob) return;
+    float a = angle * kPi / 180.0f;
+    knob->anchoredPosition = {knobRadius * std::sin(a), -knobRadius * std::cos(a)};
+}
+
+void SteeringWheel::onEnable() {
+    wheels().add(&world(), this);
+    if (PhysicsSystem* system = PhysicsSystem::of(world())) installDrivingControls(*system);
+    placeKnob();
+}
+
+void SteeringWheel::onDisable() {
+    Selectable::onDisable();
+    wheels().remove(this);
+    mHeld = mGripped = false;
+    angle = 0;
+    placeKnob();
+}
+
+// ---------------------------------------------------------------------------------------
 // Controls of a world
 
 namespace {
@@ -53,6 +157,11 @@ class WorldControls : public vehicle::DrivingControls {
             nitroButtonShown |= b->role == TouchButton::Nitro;
             if (b->pressed) touch.press(b->role);
         }
+    }
+    float wheel(World& world) override {
+        for (SteeringWheel* w : wheels().of(world))
+            if (w->isActiveAndEnabled()) return w->steer();
+        return 0;
     }
     const vehicle::VehicleSettings& settings() override { return controls::settings(); }
 };
@@ -136,6 +245,13 @@ void registerControlsTypes() {
     registerComponent<TouchDriveButton>("TouchDriveButton")
         .base<ui::HoldButton>()
         .field<&TouchDriveButton::role>("role");
+    registerComponent<SteeringWheel>("SteeringWheel")
+        .base<ui::Selectable>()
+        .field<&SteeringWheel::maxAngle>("maxAngle")
+        .field<&SteeringWheel::returnSpeed>("returnSpeed")
+        .field<&SteeringWheel::knob>("knob")
+        .field<&SteeringWheel::knobRadius>("knobRadius")
+        .field<&SteeringWheel::angle>("angle");
 }
 
 void installScenarioHooks() {

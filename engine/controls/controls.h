@@ -22,6 +22,42 @@ class TouchDriveButton : public ui::HoldButton {
     void onDisable() override;
 };
 
+// An on-screen steering wheel: a finger (or the mouse) turns it by dragging round its
+// centre; its angle gives the steering, full lock at +-maxAngle. Let go, it springs back to
+// the centre at returnSpeed. The input driver reads steer() in the steering-wheel mode
+// while the wheel is active and enabled (one wheel per world; the first one counts).
+class SteeringWheel : public ui::Selectable {
+  public:
+    float maxAngle = 120;    // degrees either way for full lock (> 0)
+    float returnSpeed = 480; // degrees per second back to the centre once released
+    // Moved round the rim (its anchored position, in canvas units from the wheel's centre)
+    // to show the angle, since widgets do not rotate. May be empty.
+    Ref<ui::RectTransform> knob;
+    float knobRadius = 70; // canvas units from the centre
+
+    float angle = 0; // degrees, + clockwise (right)
+    // -1 (left) .. 1 (right).
+    float steer() const;
+
+    // Pointer positions in pixels; the rectangle's centre is the wheel's hub. Touches near
+    // the hub (within a fifth of the radius) are ignored: their angle means nothing.
+    void onPointerDown(const ui::PointerEventData& e) override;
+    void onDrag(const ui::PointerEventData& e) override;
+    void onPointerUp(const ui::PointerEventData& e) override;
+    void onUpdate() override;
+    void onEnable() override;
+    void onDisable() override;
+    // Turns the wheel by dt seconds of spring-back (onUpdate does it with the frame's time).
+    void springBack(float dt);
+
+  private:
+    bool grip(const ui::PointerEventData& e, float& bearing) const;
+    void placeKnob();
+    bool mHeld = false;
+    bool mGripped = false; // the finger's bearing is known (it left the hub)
+    float mBearing = 0;    // degrees clockwise from twelve o'clock, at the last drag
+};
+
 // Gives the system's input driver this world's buttons and the stored settings (once per
 // system; calling again does nothing).
 void installDrivingControls(PhysicsSystem& system);
@@ -40,7 +76,7 @@ inline void PutTouchMode() {
     putTouchMode();
 }
 
-// Registers TouchDriveButton (it builds on the UI toolkit's hold button).
+// Registers TouchDriveButton and SteeringWheel (they build on the UI toolkit).
 void registerControlsTypes();
 // Lets QA scripts drive: `hold` / `release` of input actions on input::global(), and
 // `teleport`, which moves an object and its body and stops it.

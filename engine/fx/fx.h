@@ -142,6 +142,8 @@ class ParticleSystem : public Component {
 //                      target, world space, looping and prewarmed
 //   "fireworks"        rockets rising and bursting into coloured stars, looping
 //   "nitro_flame"      a blue-to-orange flame along -z, local space, looping
+//   "missile_flame"    a bright yellow-to-orange rocket flame along -z, local space, looping
+//   "missile_smoke"    grey puffs left behind where the system goes, world space, looping
 //   "dust_puff"        a brown puff at the ground
 //   "sparkle"          a glittering twinkle (pickups)
 //   "checkpoint_burst" a green and white fountain

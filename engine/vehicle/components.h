@@ -124,12 +124,14 @@ class DrivingControls : public PhysicsExtension {
   public:
     // The pressed buttons; `nitroButtonShown` when an enabled nitro button is on screen.
     virtual void readTouch(World& world, TouchControls& touch, bool& nitroButtonShown) = 0;
+    // The on-screen steering wheel, -1..1 (0 when none is shown).
+    virtual float wheel(World& /*world*/) { return 0; }
     virtual const VehicleSettings& settings() = 0;
 };
 
 // Builds the player car's inputs once per frame, at the frame's first physics step, from
 // the input state (keyboard, gamepad, scripted hold / release) and the world's
-// DrivingControls (touch buttons, tilt setting), through mapCarInput. Held nitro also
+// DrivingControls (touch buttons, steering wheel, settings), through mapCarInput. Held nitro also
 // accelerates. Only for the player's car and only while its controller is enabled.
 // Each input is written while its sources give a non-zero value and once when they fall
 // back to zero; otherwise the field keeps what game code wrote (the nitro button's throttle).

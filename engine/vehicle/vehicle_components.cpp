@@ -270,9 +270,11 @@ void CarInputDriver::update(World& world, const input::InputState& in, DrivingCo
     TouchControls touch;
     bool nitroButton = false;
     VehicleSettings settings;
+    float wheel = 0;
     if (controls) {
         controls->readTouch(world, touch, nitroButton);
         settings = controls->settings();
+        wheel = controls->wheel(world);
     }
     ActionValues a;
     a.throttle = in.throttle();
@@ -283,7 +285,7 @@ void CarInputDriver::update(World& world, const input::InputState& in, DrivingCo
     // A scene with an on-screen nitro control lets that control own the boost (the game
     // presses it for the nitro key while a charge is available); otherwise the key boosts.
     a.nitro = !nitroButton && in.held(input::Action::Nitro);
-    CarInput next = mapCarInput(settings, a, touch, in.tilt());
+    CarInput next = mapCarInput(settings, a, touch, in.tilt(), wheel);
     if (next.boost) next.throttle = 1;
     float boost = next.boost ? 2.0f : 0.0f;
 

@@ -4,6 +4,8 @@
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
+#include "track/Damage.h"
+#include "track/Missiles.h"
 #include "track/Nitro.h"
 
 #include <engine/input/global.h>
@@ -17,6 +19,75 @@ namespace in = engine::input;
 
 namespace {
 constexpr float kMaxSteerRad = 0.55f; // the steering angle a full stick gives, roughly
+// Shells: how far from where one comes down the car keeps, centre to centre (the blast
+// reaches 4.5 m and catches a car body about 7 m away), and what the car can do meanwhile.
+constexpr float kShellClearance = 10.0f; // m
+constexpr float kHardBraking = 6.0f;     // m/s², a full brake at speed
+constexpr float kFullThrottle = 6.0f;    // m/s² gained flat out at cruising speed (or more)
+constexpr float kShellHorizon = 5.0f;    // s: shells further off are left for later
+// Homing missiles: within this range the car sprints this much over its cruise.
+constexpr float kMissileRange = 60.0f;  // m
+constexpr float kMissileSprint = 25.0f; // km/h
+} // namespace
+
+bool Autopilot::missileNear(Vec3 pos) const {
+    for (engine::GameObject* o : world().findGameObjectsWithTag("EnemyRocket")) {
+        if (!o->activeInHierarchy()) continue;
+        auto* m = o->getComponent<MoverMissile>();
+        if (m && !m->detonated() && (o->transform().position() - pos).length() < kMissileRange) return true;
+    }
+    return false;
+}
+
+Autopilot::Dodge Autopilot::dodge(const engine::vehicle::CarController& car) const {
+    const engine::Transform& t = car.transform();
+    Vec3 pos = t.position(), ahead = t.forward();
+    ahead.y = 0;
+    if (ahead.length() < 1e-3f) return kKeepOn;
+    ahead = ahead.normalized();
+    float v = std::max(0.0f, car.forwardSpeedKmh() / 3.6f);
+    // Where the car is after `s` seconds: as it goes now, braking hard, or flat out.
+    auto travel = [&](float s, float accel) {
+        if (accel < 0) {
+            float stop = v / -accel;
+            float u = std::min(s, stop);
+            return v * u + 0.5f * accel * u * u;
+        }
+        return v * s + 0.5f * accel * s * s;
+    };
+    Dodge answer = kKeepOn;
+    float soonest = kShellHorizon;
+    for (engine::GameObject* o : world().findGameObjectsWithTag("EnemyRocket")) {
+        if (!o->activeInHierarchy()) continue;
+        auto* shot = o->getComponent<Projectile>();
+        if (!shot) continue;
+        Vec3 velocity;
+        if (!shot->isActiveAndEnabled()) {
+            auto* rb = o->getComponent<engine::Rigidbody>();
+            if (!rb || rb->isKinematic) continue;
+            velocity = rb->velocity();
+        }
+        ShotLanding land;
+        if (!predictLanding(*shot, o->transform().position(), velocity, pos.y, kShellHorizon, land)) continue;
+        if (land.seconds > soonest) continue;
+        Vec3 d = land.at - pos;
+        d.y = 0;
+        float along = dot(d, ahead), side2 = d.lengthSquared() - along * along;
+        float reach2 = kShellClearance * kShellClearance - side2;
+        if (reach2 <= 0) continue; // comes down well to the side
+        float reach = std::sqrt(reach2);
+        float s = land.seconds, in = along - reach, out = along + reach;
+        float coast = v * s;
+        if (travel(s, kFullThrottle) < in || coast > out) continue; // clear whatever it does
+        soonest = s;
+        if (coast < in)
+            answer = kCoast; // only speeding up would take it there
+        else if (travel(s, -kHardBraking) < in || travel(s, kFullThrottle) <= out)
+            answer = kBrake; // arriving after the blast is safer than racing it
+        else
+            answer = kFlatOut;
+    }
+    return answer;
 }
 
 void Autopilot::releaseAll() {
@@ -135,6 +206,15 @@ void Autopilot::onFixedUpdate() {
         }
     }
 
+    // A homing missile turns far faster than a car and flies faster too: no swerve shakes it
+    // off, but the longer it has to chase, the likelier it runs out of life first. So with one
+    // close by, on a stretch with nothing slower ahead, the car goes over its cruise and
+    // boosts when it can.
+    if (dodgeShots && wanted >= route.speeds[mClosest] - 1 && missileNear(pos)) {
+        wanted = std::max(wanted, route.speeds[mClosest] + kMissileSprint);
+        useNitro = mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f;
+    }
+
     // Stops: slow down to a halt on the stop's point and hold there while it asks.
     bool holding = false;
     // Stops the car is already past (a restart from a later checkpoint) are skipped.
@@ -177,6 +257,18 @@ void Autopilot::onFixedUpdate() {
         brake = 1;
     else if (speed > wanted + 6)
         brake = 0.4f;
+    if (dodgeShots && !holding) {
+        Dodge d = dodge(*car);
+        if (d == kCoast || d == kBrake) {
+            throttle = 0;
+            if (d == kBrake) brake = speed > 5 ? 1.0f : 0.0f; // never into reverse
+            useNitro = false;
+        } else if (d == kFlatOut) {
+            throttle = 1;
+            brake = 0;
+            useNitro = useNitro || (mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f);
+        }
+    }
     // The pad's axes, and the car's own inputs for this step (the input driver copies the
     // axes only once per frame).
     input.scriptAxis(in::Axis::Steer, steer);

@@ -1,7 +1,10 @@
 // The autopilot: drives the player's car through the same input a player uses (the
 // steering, throttle and brake axes of a pad and the nitro action), following the racing
 // line stored with each level and boosting where the line says it helps. It decides on
-// every physics step, so it drives the same whatever the frame rate.
+// every physics step, so it drives the same whatever the frame rate. It looks out for shots
+// too: a lobbed shell about to come down where the car will be makes it ease off or brake
+// to arrive after the blast, or, when too close for that, go flat out to be past it; a
+// homing missile close by makes it sprint over its cruise on the straights.
 #pragma once
 
 #include <engine/scene/world.h>
@@ -9,6 +12,9 @@
 #include <vector>
 
 class NOSHandler;
+namespace engine::vehicle {
+class CarController;
+}
 class Scene_Organiser;
 
 // Why the autopilot holds the car at a stop of the racing line.
@@ -33,6 +39,7 @@ class Autopilot : public engine::Component {
   public:
     float lookAhead = 1.0f; // seconds of travel the steering aims ahead (at least 8 m)
     float braking = 5.0f;   // m/s² the speed plan counts on when slowing for what is ahead
+    bool dodgeShots = true; // ease off, brake or sprint for shells and missiles
 
     void onFixedUpdate() override;
     void onDisable() override;
@@ -43,6 +50,11 @@ class Autopilot : public engine::Component {
     // The speed (km/h) from which the car can still slow down to every target ahead.
     float plannedSpeed(const AutopilotRoute& route, float speedKmh, bool boosting) const;
     float distanceAlong(const AutopilotRoute& route, size_t to, engine::Vec3 pos) const;
+    // What a shell coming down near the car's way asks of it.
+    enum Dodge { kKeepOn = 0, kCoast, kBrake, kFlatOut };
+    Dodge dodge(const engine::vehicle::CarController& car) const;
+    // A homing missile within range of `pos`.
+    bool missileNear(engine::Vec3 pos) const;
 
     size_t mClosest = 0;
     size_t mNextStop = 0;

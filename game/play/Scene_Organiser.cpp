@@ -8,7 +8,6 @@
 #include "services/TavixAdsHelperClass.h"
 
 #include <engine/camera/components.h>
-#include <engine/controls/controls.h>
 #include <engine/core/log.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/vehicle/components.h>
@@ -25,7 +24,8 @@ void Scene_Organiser::onCreate() {
     }
     if (data) gc->active_Car_no = data->Save.itemSelectedIndex;
     selected_Car = gc->player_selected_Car;
-    engine::controls::putTouchMode();
+    // The steering stays as the player chose it (settings or the HUD's drive-mode button)
+    // rather than going back to the touch buttons at every level.
 }
 
 void Scene_Organiser::onEnable() {

@@ -284,6 +284,7 @@ void register_play_types() {
         .field<&AutopilotRoute::stopKind>("stopKind");
     registerComponent<Autopilot>("Autopilot")
         .field<&Autopilot::lookAhead>("lookAhead")
+        .field<&Autopilot::dodgeShots>("dodgeShots")
         .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")

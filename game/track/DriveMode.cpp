@@ -1,5 +1,9 @@
 #include "track/DriveMode.h"
 
+#include "core/Game_Controller.h"
+#include "frontend/Language.h"
+#include "frontend/Sound_Controller.h"
+
 #include <engine/controls/controls.h>
 #include <engine/scene/scene_manager.h>
 
@@ -24,20 +28,43 @@ int nextMode(int mode) {
 }
 } // namespace
 
-void GPButtonsHandler::showMode(int mode) {
+void GPButtonsHandler::showMode(int mode, bool announce) {
+    mShown = mode;
     isSteering = mode == 2;
     istilt = mode == 3;
+    for (auto& o : ref_touchSteer)
+        if (o) o->setActive(mode == 1);
+    if (ref_wheel) ref_wheel->setActive(mode == 2);
+    // Told for a few seconds whenever the mode is picked or a level starts in it: a desktop
+    // has no tilt sensor, so the keys and the stick steer.
+    if (ref_tiltNote && (announce || mode != 3)) {
+        ref_tiltNote->setActive(false);
+        ref_tiltNote->setActive(mode == 3);
+    }
+    size_t i = size_t(mode - 1);
+    if (ref_modeIcon && i < modeSprites.size()) ref_modeIcon->sprite = modeSprites[i];
+    if (ref_modeLabel && i < modeKeys.size()) {
+        ref_modeLabel->key = modeKeys[i];
+        ref_modeLabel->apply();
+    }
+}
+
+void GPButtonsHandler::onEnable() {
+    // The right controls from the first frame they are on screen.
+    showMode(modeNumber(engine::controls::settings().inputMode), false);
 }
 
 void GPButtonsHandler::onStart() {
     int current = modeNumber(engine::controls::settings().inputMode);
-    showMode(current);
+    showMode(current, true);
     DriveMode = nextMode(current);
 }
 
 void GPButtonsHandler::ChangeDriveMode() {
     if (DriveMode < 1 || DriveMode > 3) return;
-    showMode(DriveMode);
+    if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
+        s->ref_play_one_shot(tapSound);
+    showMode(DriveMode, true);
     engine::controls::setInputMode(inputMode(DriveMode));
     DriveMode = nextMode(DriveMode);
 }

@@ -77,7 +77,7 @@ bool Builder::run() {
             if (!error.empty()) return false;
             return fail(where, "unknown piece (straight, turn, ramp, gap, checkpoint, nitro, hint, finish, "
                                "nitroZone, speed, obstacle, ring, spinner, arrows, crate, drum, barrel, "
-                               "passenger, dropoff, parking, traffic, pedestrian, turret, launcher)");
+                               "passenger, dropoff, parking, traffic, pedestrian, animal, turret, launcher)");
         } else {
             ok = true;
         }
@@ -144,7 +144,7 @@ bool Builder::item(const Json& p, const std::string& where) {
 
 bool Builder::isTrackProp(const Json& p) {
     for (const char* k : {"obstacle", "ring", "spinner", "arrows", "crate", "drum", "barrel", "passenger",
-                          "dropoff", "parking", "traffic", "pedestrian", "turret", "launcher"})
+                          "dropoff", "parking", "traffic", "pedestrian", "animal", "turret", "launcher"})
         if (p.contains(k)) return true;
     return false;
 }
@@ -177,6 +177,8 @@ bool Builder::trackProp(const Json& p, const std::string& where) {
         return trafficCar(p, where, base, r);
     } else if (p.contains("pedestrian")) {
         return pedestrian(p, where, base, r);
+    } else if (p.contains("animal")) {
+        return animal(p, where, base, r);
     } else if (p.contains("turret")) {
         return missileTurret(p, where, base, r);
     } else if (p.contains("launcher")) {

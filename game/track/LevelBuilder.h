@@ -35,6 +35,9 @@
 // Traffic and people (the racing line keeps clear of their lanes; bumped, they stop 5 s):
 //   {"traffic": 120, "offset": -3.5, "speed": 8, "style": "Pickup"}  a car up and down the next metres
 //   {"pedestrian": 40, "offset": 5.2, "speed": 1.4}                 someone strolling along the kerb
+//   {"animal": "dog" | "cow", "offset": 6, "notice": 25, "speed": 5}
+//                                  waits at the roadside and chases the car once it comes within
+//                                  "notice" metres, at "speed" m/s (default 5 for a dog, 2.5 for a cow)
 // Shooters beside the deck (they fire while the car is within "range" metres):
 //   {"turret": true, "offset": -14, "range": 90, "interval": 4, "damage": 20, "speed": 32}
 //                                  homing missiles that chase the car

@@ -130,6 +130,42 @@ void Projectile::onUpdate() {
     if ((at - targetPos).length() < 10) Arrived();
 }
 
+Vec3 Projectile::flightStart() const {
+    return mAim ? transform().position() : startPos;
+}
+
+Vec3 Projectile::flightTarget() const {
+    if (!mAim) return targetPos;
+    return target ? target->transform().position() : transform().position();
+}
+
+bool predictLanding(const Projectile& shot, Vec3 position, Vec3 velocity, float groundY, float horizon,
+                    ShotLanding& out) {
+    constexpr float kStep = 1.0f / 60, kGravity = 9.81f;
+    float t = 0;
+    Vec3 at = position;
+    if (shot.isActiveAndEnabled()) {
+        Vec3 start = shot.flightStart(), target = shot.flightTarget();
+        // Handed over to physics 10 m from the target, at rest.
+        while ((at - target).length() >= 10) {
+            Vec3 next = lobbedStep(start, target, at, shot.speed * 1.5f * kStep, shot.arcHeight);
+            t += kStep;
+            if (t > horizon || (next - at).length() < 1e-6f) return false;
+            at = next;
+        }
+        velocity = {};
+    }
+    float h = at.y - groundY;
+    float disc = velocity.y * velocity.y + 2 * kGravity * h;
+    if (disc < 0) return false;
+    float fall = (velocity.y + std::sqrt(disc)) / kGravity;
+    t += std::max(0.0f, fall);
+    if (t > horizon) return false;
+    out.at = {at.x + velocity.x * fall, groundY, at.z + velocity.z * fall};
+    out.seconds = t;
+    return true;
+}
+
 void Projectile::Arrived() {
     if (auto* rb = gameObject().getComponent<engine::Rigidbody>()) rb->isKinematic = false;
     setEnabled(false);

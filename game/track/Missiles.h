@@ -60,10 +60,24 @@ class Projectile : public engine::Component {
     void onEnable() override;
     void onUpdate() override;
     void Arrived();
+    // The start and target it flies between (startPos / targetPos once it has taken them).
+    engine::Vec3 flightStart() const;
+    engine::Vec3 flightTarget() const;
 
   private:
     bool mAim = false;
 };
+
+// Where and when a lobbed shot comes down to the height `groundY`: along its arc (stepped
+// as the shot steps, at 60 Hz) to where it leaves it, then falling from there; or, once
+// physics has it, falling from where it is with `velocity`. False when it would take more
+// than `horizon` seconds (or never comes down).
+struct ShotLanding {
+    engine::Vec3 at; // at groundY
+    float seconds = 0;
+};
+bool predictLanding(const Projectile& shot, engine::Vec3 position, engine::Vec3 velocity, float groundY,
+                    float horizon, ShotLanding& out);
 
 // A turret or mortar: while an object tagged `targetTag` is within `range`, copies `shot`
 // (an inactive template: a missile or a lobbed shell) every `interval` seconds at its own

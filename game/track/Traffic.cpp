@@ -3,6 +3,7 @@
 #include <engine/core/log.h>
 #include <engine/nav/components.h>
 #include <engine/physics/components.h>
+#include <engine/vehicle/components.h>
 
 void BumpStopper::onCollisionEnter(const engine::Collision& c) {
     if (!can_Stop || !c.gameObject || !c.gameObject->compareTag("Player")) return;
@@ -34,8 +35,11 @@ void Animal_Enemy_Handler::onStart() {
 }
 
 void Animal_Enemy_Handler::onUpdate() {
-    if (!Enemy_Destination) return;
-    engine::Vec3 target = Enemy_Destination->transform().position();
+    engine::GameObject* chased = Enemy_Destination.get();
+    if (!chased)
+        if (auto* car = engine::vehicle::CarController::player(world())) chased = &car->gameObject();
+    if (!chased) return;
+    engine::Vec3 target = chased->transform().position();
     if (!isEnemy_Near_to_Player && noticeDistance > 0 &&
         (target - transform().position()).length() < noticeDistance)
         isEnemy_Near_to_Player = true;

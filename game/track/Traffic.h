@@ -1,6 +1,6 @@
 // Traffic cars and pedestrians on waypoint routes that stop for a while when the player's
-// car bumps them (`Traffic_AI`, `Man_AI`), and animals that chase a point once the player
-// comes near (`Animal_Enemy_Handler`).
+// car bumps them (`Traffic_AI`, `Man_AI`), and animals that chase a point (the player's
+// car unless the scene names another) once it comes near (`Animal_Enemy_Handler`).
 #pragma once
 
 #include <engine/scene/world.h>
@@ -47,7 +47,7 @@ class Man_AI : public BumpStopper {};
 class Animal_Enemy_Handler : public engine::Component {
   public:
     bool isEnemy_Near_to_Player = false;
-    engine::Ref<engine::GameObject> Enemy_Destination;
+    engine::Ref<engine::GameObject> Enemy_Destination; // empty: the player's car
     float noticeDistance = 25;
 
     void onStart() override;

@@ -2,11 +2,13 @@
 // self-moving shots for scene data.
 #include "game_types.h"
 
+#include "frontend/Language.h"
 #include "track/DriveMode.h"
 #include "track/Lights.h"
 #include "track/Missiles.h"
 #include "track/Traffic.h"
 
+#include <engine/audio/components.h>
 #include <engine/scene/registration.h>
 
 using engine::registerComponent;
@@ -28,6 +30,14 @@ void register_traffic_types() {
         .method<&lightsHandler::OnOff>("OnOff");
     registerComponent<GPButtonsHandler>("GPButtonsHandler")
         .field<&GPButtonsHandler::DriveMode>("DriveMode")
+        .field<&GPButtonsHandler::ref_touchSteer>("ref_touchSteer")
+        .field<&GPButtonsHandler::ref_wheel>("ref_wheel")
+        .field<&GPButtonsHandler::ref_tiltNote>("ref_tiltNote")
+        .field<&GPButtonsHandler::ref_modeIcon>("ref_modeIcon")
+        .field<&GPButtonsHandler::modeSprites>("modeSprites")
+        .field<&GPButtonsHandler::ref_modeLabel>("ref_modeLabel")
+        .field<&GPButtonsHandler::modeKeys>("modeKeys")
+        .field<&GPButtonsHandler::tapSound>("tapSound")
         .method<&GPButtonsHandler::ChangeDriveMode>("ChangeDriveMode")
         .method<&GPButtonsHandler::RestartButton>("RestartButton");
     registerComponent<MoverMissile>("MoverMissile")

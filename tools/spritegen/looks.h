@@ -55,6 +55,9 @@ void drawPathArrow(Canvas& c, int direction);
 void drawPedal(Canvas& c, const Theme& accent);
 void drawStar(Canvas& c, V2 centre, float r, bool filled);
 void drawSteer(Canvas& c, bool left);
+// The on-screen steering wheel (a rim with grips and a hub) and the knob that goes round it.
+void drawWheel(Canvas& c);
+void drawWheelKnob(Canvas& c);
 // An on/off switch: a pill with a knob, green with the knob right when on.
 void drawToggle(Canvas& c, bool on);
 // The colour washed out towards grey: the disabled look of a themed control.

@@ -69,6 +69,8 @@ std::vector<SpriteSpec> build() {
     add("pedal_brake", 192, 160, {}, "hud", [](Canvas& c) { drawPedal(c, theme("red")); });
     add("steer_left", 192, 192, {}, "hud", [](Canvas& c) { drawSteer(c, true); });
     add("steer_right", 192, 192, {}, "hud", [](Canvas& c) { drawSteer(c, false); });
+    add("steer_wheel", 256, 256, {}, "hud", drawWheel);
+    add("steer_knob", 64, 64, {}, "hud", drawWheelKnob);
     add("countdown_3", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "3"); });
     add("countdown_2", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "2"); });
     add("countdown_1", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "1"); });

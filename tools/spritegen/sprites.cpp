@@ -206,6 +206,30 @@ Sdf flameShape(Frame f) {
     return sdf::blend(sdf::blend(bulb, tip, 0.3f * f.s), lick, 0.2f * f.s);
 }
 
+// Drive modes: the two steering buttons, a steering wheel, a device tilted to the right.
+Sdf modeButtonsShape(Frame f) {
+    auto arrow = [&](float d) {
+        return sdf::offset(sdf::polygon({f(0.78f * d, 0), f(0.18f * d, -0.46f), f(0.18f * d, 0.46f)}),
+                           0.06f * f.s);
+    };
+    return sdf::unite(arrow(-1), arrow(1));
+}
+Sdf wheelShape(Frame f) {
+    Sdf rim = sdf::annulus(sdf::circle(f.c, 0.64f * f.s), 0.13f * f.s);
+    Sdf hub = sdf::circle(f.c, 0.2f * f.s);
+    Sdf spokes = sdf::unite({sdf::capsule(f(-0.62f, 0.05f), f(0.62f, 0.05f), 0.09f * f.s),
+                             sdf::capsule(f.c, f(0, 0.62f), 0.09f * f.s)});
+    return sdf::unite({rim, hub, spokes});
+}
+Sdf modeTiltShape(Frame f) {
+    Sdf body = sdf::box(f.c, {0.3f * f.s, 0.56f * f.s}, 0.1f * f.s);
+    Sdf screen = sdf::box(f(0, -0.04f), {0.2f * f.s, 0.38f * f.s}, 0.04f * f.s);
+    Sdf phone = sdf::rotate(sdf::subtract(body, screen), f.c, deg(-28));
+    Sdf swing = sdf::arc(f.c, 0.78f * f.s, 0.07f * f.s, deg(40), deg(80));
+    Sdf swing2 = sdf::arc(f.c, 0.78f * f.s, 0.07f * f.s, deg(220), deg(260));
+    return sdf::unite({phone, swing, swing2});
+}
+
 const std::vector<GlyphEntry>& glyphList() {
     static const std::vector<GlyphEntry> kGlyphs = {
         {"pause", pauseShape, "blue"},       {"play", playShape, "green"},
@@ -216,7 +240,8 @@ const std::vector<GlyphEntry>& glyphList() {
         {"music_off", musicOffShape, "red"}, {"reset_car", resetCarShape, "orange"},
         {"check", checkShape, "green"},      {"close", closeShape, "red"},
         {"video", videoShape, "purple"},     {"cart", cartShape, "orange"},
-        {"plus", plusShape, "green"},
+        {"plus", plusShape, "green"},        {"mode_buttons", modeButtonsShape, "blue"},
+        {"mode_wheel", wheelShape, "blue"},  {"mode_tilt", modeTiltShape, "blue"},
     };
     return kGlyphs;
 }
@@ -400,6 +425,37 @@ void drawSteer(Canvas& c, bool left) {
     Sdf arrow =
         sdf::offset(sdf::polygon({f(0.62f * d, 0), f(-0.42f * d, -0.66f), f(-0.42f * d, 0.66f)}), 0.1f * f.s);
     glyph(c, arrow, w);
+}
+
+// The on-screen steering wheel: a padded rim with grips and a hub, seen through (the road
+// shows inside). No spokes: the wheel does not turn on screen; its knob goes round the rim.
+void drawWheel(Canvas& c) {
+    float w = float(c.width());
+    V2 centre{w / 2, w / 2};
+    float r = w * 0.42f, half = w * 0.065f;
+    Sdf rim = sdf::annulus(sdf::circle(centre, r), half);
+    c.shadow(rim, {0, 4}, 6, kShadow);
+    c.fill(sdf::circle(centre, r - half), rgba(0xFFFFFF, 0.12f));
+    c.fill(rim, vertical(rgb(0x4A5670), rgb(0x1E2533), centre.y - r, centre.y + r));
+    c.fill(sdf::annulus(sdf::circle(centre, r + half - 1.5f), 1.5f), rgba(0xFFFFFF, 0.55f));
+    c.fill(sdf::annulus(sdf::circle(centre, r - half + 1.5f), 1.5f), rgba(0xFFFFFF, 0.25f));
+    for (int k = 0; k < 16; ++k) { // finger grips round the rim
+        float a = deg(22.5f * float(k));
+        V2 dir{std::cos(a), std::sin(a)};
+        c.fill(sdf::capsule(centre + dir * (r - half * 0.55f), centre + dir * (r + half * 0.55f), 2.0f),
+               rgba(0x0B1426, 0.35f));
+    }
+    c.shadow(sdf::circle(centre, w * 0.12f), {0, 3}, 4, kShadow);
+    c.fill(sdf::circle(centre, w * 0.12f),
+           vertical(rgb(0x6D7B94), rgb(0x2A3244), centre.y - w * 0.12f, centre.y + w * 0.12f));
+    glyph(c, wheelShape(Frame{centre, w * 0.09f}), w * 0.2f, rgba(0xFFFFFF, 0.85f));
+}
+
+// The wheel's knob: an orange grip that marks twelve o'clock of the wheel.
+void drawWheelKnob(Canvas& c) {
+    float w = float(c.width());
+    V2 centre{w / 2, w / 2};
+    raisedCircle(c, centre - V2{0, 2}, w * 0.4f, theme("orange"), 3, false);
 }
 
 // The dotted path between two level buttons, pointing right (0), left (1) or down (2).

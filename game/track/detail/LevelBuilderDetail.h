@@ -105,7 +105,7 @@ struct Builder {
     std::vector<Stop> stops;
     int obstacleCount = 0, ringCount = 0, spinnerCount = 0, arrowCount = 0, crateCount = 0, barrelCount = 0,
         passengerCount = 0, dropOffCount = 0, loopCount = 0;
-    int trafficCount = 0, pedestrianCount = 0, turretCount = 0, launcherCount = 0;
+    int trafficCount = 0, pedestrianCount = 0, turretCount = 0, launcherCount = 0, animalCount = 0;
     bool hasParking = false;
     int levelNumber = 1, reward = 0;
     float countdownSeconds = 0;
@@ -197,6 +197,10 @@ struct Builder {
     bool missileTurret(const Json& p, const std::string& where, Vec3 base, Vec3 r);
     // A mortar beside the deck that lobs exploding shells across it while the car is near.
     bool shellLauncher(const Json& p, const std::string& where, Vec3 base, Vec3 r);
+
+    // ---- Animals (LevelPieces_Animals.cpp).
+    // A dog or a cow at the roadside that chases the car once it comes near.
+    bool animal(const Json& p, const std::string& where, Vec3 base, Vec3 r);
 
     // ---- Catch volumes and scenery round the finished route (LevelScenery.cpp).
     // Catch volumes well below the deck, each covering a stretch of the route.

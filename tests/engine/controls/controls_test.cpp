@@ -107,3 +107,86 @@ TEST_F(ControlsScene, ScenarioHooksHoldActionsAndTeleportBodies) {
     EXPECT_NEAR(o->transform().position().z, 100, 0.05f);
     EXPECT_LT(o->getComponent<Rigidbody>()->velocity().length(), 0.5f);
 }
+
+TEST(SteeringWheelDrag, TurnsWithTheFingerRoundTheHubAndStopsAtTheLock) {
+    // A 200 px wheel: hub at (100, 100); twelve, three, six and nine o'clock on its rim.
+    const Vec2 top{100, 0}, right{200, 100}, bottom{100, 200}, left{0, 100}, hub{100, 102};
+    struct Case {
+        const char* what;
+        std::vector<Vec2> path; // down at the first point, dragged through the rest
+        bool interactable;
+        float steer;
+    };
+    const Case cases[] = {
+        {"a quarter turn right", {top, right}, true, 0.75f},
+        {"a quarter turn left", {top, left}, true, -0.75f},
+        {"past six o'clock stays at the right lock", {top, right, bottom, left}, true, 1.0f},
+        {"back from the lock", {top, right, bottom, right}, true, 0.25f},
+        {"a touch on the hub grips once the finger leaves it", {hub, right, bottom}, true, 0.75f},
+        {"crossing the hub turns nothing", {right, hub, left}, true, 0.0f},
+        {"not interactable", {top, right}, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SteeringWheel w; // maxAngle 120
+        w.interactable = c.interactable;
+        auto at = [](Vec2 p) { return ui::PointerEventData{0, p, {0, 0, 200, 200}}; };
+        w.onPointerDown(at(c.path.front()));
+        for (size_t i = 1; i < c.path.size(); ++i)
+            w.onDrag(at(c.path[i]));
+        EXPECT_NEAR(w.steer(), c.steer, 1e-4) << c.what;
+        w.springBack(0.05f); // held: stays
+        EXPECT_NEAR(w.steer(), c.steer, 1e-4) << c.what;
+    }
+}
+
+TEST(SteeringWheelDrag, SpringsBackToTheCentreOnceReleased) {
+    SteeringWheel w; // 480 degrees per second back
+    ui::RectTransform knob;
+    w.knob = &knob;
+    w.onPointerDown({0, {100, 0}, {0, 0, 200, 200}});
+    w.onDrag({0, {200, 100}, {0, 0, 200, 200}});
+    EXPECT_NEAR(knob.anchoredPosition.x, 70, 1e-3); // the knob shows the quarter turn
+    EXPECT_NEAR(knob.anchoredPosition.y, 0, 1e-3);
+    w.onPointerUp({0, {200, 100}, {0, 0, 200, 200}});
+    w.springBack(0.1f);
+    EXPECT_NEAR(w.angle, 42, 1e-3);
+    w.springBack(1.0f);
+    EXPECT_EQ(w.angle, 0); // no overshoot
+    EXPECT_NEAR(knob.anchoredPosition.y, -70, 1e-3);
+    w.angle = -100;
+    w.springBack(0.1f);
+    EXPECT_NEAR(w.angle, -52, 1e-3);
+}
+
+TEST_F(ControlsScene, TheWheelSteersInTheWheelModeOnlyAndTheKeysAlways) {
+    GameObject* ui = world.createObject("Controls");
+    auto* wheel = world.createObject("Wheel", ui)->addComponent<SteeringWheel>();
+    struct Case {
+        InputMode mode;
+        float wheelAngle;
+        bool rightKey;
+        float steer;
+    };
+    const Case cases[] = {
+        {InputMode::SteeringWheel, 60, false, 0.5f}, {InputMode::SteeringWheel, -120, false, -1},
+        {InputMode::SteeringWheel, 0, true, 1},      {InputMode::SteeringWheel, -60, true, 0.5f},
+        {InputMode::TouchButtons, 60, false, 0},     {InputMode::Tilt, 60, true, 1},
+    };
+    for (const Case& c : cases) {
+        setInputMode(c.mode);
+        wheel->angle = c.wheelAngle;
+        wheel->returnSpeed = 0;
+        if (c.rightKey) input::global().scriptHold(input::Action::Right);
+        seconds(0.05f);
+        EXPECT_NEAR(car->steerInput, c.steer, 1e-4) << int(c.mode) << " " << c.wheelAngle;
+        input::global().scriptRelease(input::Action::Right);
+    }
+    // A hidden wheel lets go.
+    setInputMode(InputMode::SteeringWheel);
+    wheel->angle = 60;
+    ui->setActive(false);
+    seconds(0.05f);
+    EXPECT_EQ(car->steerInput, 0);
+    EXPECT_EQ(wheel->angle, 0);
+    putTouchMode();
+}

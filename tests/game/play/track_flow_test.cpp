@@ -10,7 +10,9 @@
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
+#include "track/Damage.h"
 #include "track/Hazards.h"
+#include "track/Missiles.h"
 #include "track/Orvel.h"
 #include "track/Passengers.h"
 
@@ -286,6 +288,59 @@ TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASe
     }
     EXPECT_GT((ends[0] - Vec3{0, 200, 0}).length(), 200); // well on its way
     EXPECT_LT((ends[0] - ends[1]).length(), 6) << "15 fps and 120 fps runs part";
+}
+
+TEST_F(TrackScene, AutopilotLetsAShellAimedAtTheCarComeDownAheadOfIt) {
+    // On level 9's first straight (along +z), with the level's own shooters off, a shell is
+    // lobbed across the deck to come down on the car's line just when the car, keeping its
+    // speed, gets there. Without dodging it is hit; the autopilot lets it fall ahead.
+    for (bool dodging : {false, true}) {
+        loadLevel(9);
+        for (ShotLauncher* l : world.findObjectsOfType<ShotLauncher>())
+            l->setEnabled(false);
+        auto* pilot = world.findObjectOfType<Autopilot>(true);
+        ASSERT_NE(pilot, nullptr);
+        pilot->dodgeShots = dodging;
+        pilot->setEnabled(true);
+        for (int i = 0; i < 600 && car_()->getComponent<Rigidbody>()->velocity().z < 24.5f; ++i)
+            frames(1); // up to speed
+        auto* hp = car_()->getComponentInChildren<DamageManager>();
+        ASSERT_NE(hp, nullptr);
+        ASSERT_EQ(hp->HP, 100);
+        Vec3 pos = car_()->transform().position();
+        float v = car_()->getComponent<Rigidbody>()->velocity().z;
+        ASSERT_GT(v, 24.5f) << "cruising up the straight";
+        ASSERT_LT(pos.z, 100) << "with room ahead";
+
+        // The shell's flight, reckoned by its own arc: from 18 m to the side, 3 m up, to a
+        // point 10 m past the car's line, where it leaves the arc and drops.
+        GameObject* shell = at("/Levels/Level 9/Props/Launcher 1/Shell");
+        ASSERT_NE(shell, nullptr);
+        auto* lob = shell->getComponent<Projectile>();
+        Vec3 from{18, 3, 0}, to{-10, -0.6f, 0};
+        Vec3 p = from;
+        float t = 0;
+        while ((p - to).length() >= 10) {
+            p = lobbedStep(from, to, p, lob->speed * 1.5f / 60, lob->arcHeight);
+            t += 1.0f / 60;
+        }
+        t += std::sqrt(2 * (p.y - to.y) / 9.81f);
+        Vec3 meet = pos + Vec3{0, 0, v * t}; // where the car will be when it comes down
+        GameObject* aim = world.createObject("Test Aim");
+        aim->transform().setPosition(meet + to);
+        GameObject* shot = world.instantiate(*shell, meet + from, Quat());
+        ASSERT_NE(shot, nullptr);
+        shot->getComponent<Projectile>()->target = aim;
+        shot->setActive(true);
+        seconds(t + 1.5f);
+        EXPECT_TRUE(shot->isDestroyed() || !shot->activeInHierarchy()) << "the shell has come down";
+        if (dodging)
+            EXPECT_EQ(hp->HP, 100) << "the autopilot kept clear";
+        else
+            EXPECT_LT(hp->HP, 100) << "the shell was aimed at the car";
+        EXPECT_FALSE(so()->is_game_failed);
+        pilot->setEnabled(false);
+    }
 }
 
 TEST_F(TrackScene, ObstacleKnocksTheCarUpAndAsideAndIsGone) {

@@ -259,3 +259,45 @@ TEST(LevelPieces, TurretsAndLaunchersStandBesideTheDeckWithTheirShots) {
     EXPECT_FALSE(level::build(slanted, root, error));
     EXPECT_NE(error.find("multiple of 90"), std::string::npos) << error;
 }
+
+TEST(LevelPieces, AnimalsWaitAtTheRoadsideToChaseTheCarAndTheRacingLinePassesWide) {
+    Json items = Json::array({
+        Json{{"animal", "dog"}, {"at", 40}, {"offset", 5.5}, {"notice", 20}},
+        Json{{"animal", "cow"}, {"at", 100}, {"offset", -5}},
+    });
+    Json root;
+    std::string error;
+    ASSERT_TRUE(level::build(levelWith(items), root, error)) << error;
+    const Json* dog = find(root, "Animal 1");
+    ASSERT_TRUE(dog && component(*dog, "NavAgent") && component(*dog, "BoxCollider"));
+    const Json& chase = *component(*dog, "Animal_Enemy_Handler");
+    EXPECT_EQ(chase["noticeDistance"], 20);
+    EXPECT_FALSE(chase.contains("Enemy_Destination")) << "it chases the player's car";
+    EXPECT_EQ((*component(*dog, "NavAgent"))["speed"], 5);
+    EXPECT_EQ((*component(*find(*dog, "Skin"), "MeshRenderer"))["mesh"], "dog");
+    EXPECT_NEAR((*dog)["position"][0].get<float>(), 5.5f, 1e-3f);
+    const Json* cow = find(root, "Animal 2");
+    ASSERT_TRUE(cow);
+    EXPECT_EQ((*component(*cow, "NavAgent"))["speed"], 2.5); // a cow ambles
+    // From where each notices the car to past it, the line keeps to the other side.
+    EXPECT_LT(laneAt(root, 60 + 40), 0.5f);
+    EXPECT_LT(laneAt(root, 60 + 30), 0.5f);
+    EXPECT_GT(laneAt(root, 60 + 100), -0.5f);
+
+    const struct {
+        Json item;
+        const char* error;
+    } bad[] = {
+        {{{"animal", "cat"}}, "\"animal\" is \"dog\" or \"cow\""},
+        {{{"animal", 3}}, "\"animal\""},
+        {{{"animal", "dog"}, {"offset", 1}}, "beside the lane"},
+        {{{"animal", "dog"}, {"offset", 9}}, "\"offset\""},
+        {{{"animal", "cow"}, {"notice", 500}}, "\"notice\""},
+        {{{"animal", "dog"}, {"speed", -1}}, "\"speed\""},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(level::build(levelWith(Json::array({c.item})), root, error)) << c.item.dump();
+        EXPECT_NE(error.find("track[1]"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.item.dump() << " -> " << error;
+    }
+}

@@ -126,18 +126,43 @@ TEST_F(Track2, DriveModeKeepsTheStoredModeAtStartAndCyclesThroughAllThree) {
     setPrefs(store.store.get());
     controls::reloadSettings();
     controls::setInputMode(vehicle::InputMode::Tilt);
+    GameObject* left = object("Left");
+    GameObject* right = object("Right");
+    GameObject* wheel = object("Wheel");
+    GameObject* note = object("Tilt Note");
+    auto* icon = object("Icon")->addComponent<ui::Image>();
     auto* gp = object("Buttons")->addComponent<GPButtonsHandler>();
+    gp->ref_touchSteer = {left, right};
+    gp->ref_wheel = wheel;
+    gp->ref_tiltNote = note;
+    gp->ref_modeIcon = icon;
+    // What each mode shows: the steer buttons, the wheel, the tilt note.
+    auto shows = [&](bool buttons, bool wheelShown, bool noteShown, const char* sprite, const char* what) {
+        EXPECT_EQ(left->activeSelf(), buttons) << what;
+        EXPECT_EQ(right->activeSelf(), buttons) << what;
+        EXPECT_EQ(wheel->activeSelf(), wheelShown) << what;
+        EXPECT_EQ(note->activeSelf(), noteShown) << what;
+        EXPECT_EQ(icon->sprite, sprite) << what;
+    };
     run(0.1f);
     EXPECT_EQ(controls::settings().inputMode, vehicle::InputMode::Tilt) << "the first frame stores nothing";
     EXPECT_TRUE(GPButtonsHandler::istilt);
     EXPECT_FALSE(GPButtonsHandler::isSteering);
-    const vehicle::InputMode cycle[] = {vehicle::InputMode::TouchButtons, vehicle::InputMode::SteeringWheel,
-                                        vehicle::InputMode::Tilt};
-    for (vehicle::InputMode expected : cycle) {
+    shows(false, false, true, "btn_mode_tilt", "start in tilt");
+    struct Step {
+        vehicle::InputMode mode;
+        bool buttons, wheel, note;
+        const char* sprite;
+    };
+    const Step cycle[] = {{vehicle::InputMode::TouchButtons, true, false, false, "btn_mode_buttons"},
+                          {vehicle::InputMode::SteeringWheel, false, true, false, "btn_mode_wheel"},
+                          {vehicle::InputMode::Tilt, false, false, true, "btn_mode_tilt"}};
+    for (const Step& s : cycle) {
         gp->ChangeDriveMode();
-        EXPECT_EQ(controls::settings().inputMode, expected);
-        EXPECT_EQ(GPButtonsHandler::isSteering, expected == vehicle::InputMode::SteeringWheel);
-        EXPECT_EQ(GPButtonsHandler::istilt, expected == vehicle::InputMode::Tilt);
+        EXPECT_EQ(controls::settings().inputMode, s.mode);
+        EXPECT_EQ(GPButtonsHandler::isSteering, s.mode == vehicle::InputMode::SteeringWheel);
+        EXPECT_EQ(GPButtonsHandler::istilt, s.mode == vehicle::InputMode::Tilt);
+        shows(s.buttons, s.wheel, s.note, s.sprite, s.sprite);
     }
     controls::reloadSettings(); // stored, not only applied
     EXPECT_EQ(controls::settings().inputMode, vehicle::InputMode::Tilt);
