@@ -419,7 +419,12 @@ void Application::frame() {
     if (mPlatform) {
         double now = mPlatform->seconds();
         dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
-        if (mLastClock >= 0) mFrameTimes.add(now - mLastClock);
+        if (mLastClock >= 0) {
+            mFrameTimes.add(now - mLastClock);
+            // Two 60 Hz frames' worth: what a player sees as a hitch. The log shows where.
+            if (now - mLastClock > 0.033 && mLoopSeconds > FrameTimes::kWarmUpSeconds)
+                log::debug("long frame: {:.1f} ms at {:.2f} s", (now - mLastClock) * 1000.0, mLoopSeconds);
+        }
         mLastClock = now;
         if (!mPlatform->processEvents(*this)) requestQuit(0);
         step = mPlatform->hasFocus(); // the game holds still while the window is in the background

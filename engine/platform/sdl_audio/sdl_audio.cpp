@@ -98,12 +98,18 @@ class MixerBackend final : public audio::AudioBackend {
     ClipResult openStream(const std::string& name, const std::string& path,
                           std::uint64_t fileBytes) override {
         if (mStreamBytes == 0 || fileBytes < mStreamBytes) return {};
+        // Whatever the stream decoders cannot open, or whose length they cannot tell (the
+        // device times every clip), is decoded whole as before; that path reports bad files.
         Mix_Music* music = Mix_LoadMUS(path.c_str());
-        if (!music) return {nullptr, Mix_GetError()};
+        if (!music) return {};
+        double seconds = Mix_MusicDuration(music);
+        if (!(seconds > 0)) {
+            Mix_FreeMusic(music);
+            return {};
+        }
         auto stream = std::make_shared<MixerClip>();
         stream->path = path;
         stream->music = music;
-        double seconds = std::max(0.0, Mix_MusicDuration(music));
         audio::ClipFormat format{mFormat.frequency, mFormat.channels, 0};
         if (std::optional<audio::ClipFormat> probed = probeHead(path)) format = *probed;
         format.frames = std::uint64_t(std::llround(seconds * format.sampleRate));
@@ -136,6 +142,8 @@ class MixerBackend final : public audio::AudioBackend {
                     return;
                 }
                 stream->whole = v.whole;
+                log::debug("audio: '{}' decoded whole while another long clip has the music stream",
+                           clip.name());
             }
             v.chunk = v.whole.get();
         } else {

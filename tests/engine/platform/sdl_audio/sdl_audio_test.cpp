@@ -210,6 +210,18 @@ TEST_F(SdlAudioTest, StreamedClipsSoundLikeDecodedOnesAndShareTheOneStream) {
     // The second long clip cannot have the stream: it is decoded whole and still sounds as long.
     EXPECT_NEAR(play({"two at once", 1, true, false}), decoded, decoded * 0.1);
     EXPECT_EQ(play({"muted music", 1, false, true}), 0);
+
+    // A damaged long file fails the way a short one does, naming the file.
+    const std::string junk = (dir / "junk.wav").string();
+    std::ofstream(junk, std::ios::binary) << std::string(4000, 'x');
+    SdlAudioConfig config;
+    config.fallbackDriver.clear();
+    config.streamBytes = 1;
+    auto device = openSdlAudio(config);
+    ClipResult bad = device->loadClip(junk);
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.error.find(junk), std::string::npos) << bad.error;
+    device.reset();
     std::filesystem::remove_all(dir);
 }
 
