@@ -318,8 +318,11 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return accepts(filter, static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
+        // Bullet also reports pairs that are only near each other (within its contact
+        // margins); an overlap needs the shapes to touch.
+        if (point.getDistance() > 0) return 0;
         bool firstIsProbe = w0->getCollisionObject() == probe;
         const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
         int c = impl.colliderOf(other, firstIsProbe ? index1 : index0);

@@ -143,6 +143,26 @@ TEST_F(PhysicsTest, OverlapSphereFindsCollidersWithinReach) {
     EXPECT_TRUE(world.overlapSphere({0, 20, 0}, 1.0f).empty());
 }
 
+// A sphere that only comes near a collider (within Bullet's contact margins) does not
+// overlap it: blasts must not reach further than their radius.
+TEST_F(PhysicsTest, OverlapSphereReachesExactlyItsRadius) {
+    staticBox({0, 0, 0}, {0.5f, 0.5f, 0.5f}, 1);
+    struct Case {
+        Vec3 centre;
+        bool hits;
+    };
+    const Case cases[] = {
+        {{1.4f, 0, 0}, true},      // 0.1 inside the face
+        {{1.6f, 0, 0}, false},     // 0.1 short of the face
+        {{1.15f, 1.15f, 0}, true}, // the edge 0.92 away
+        {{1.3f, 1.3f, 0}, false},  // the edge 1.13 away
+        {{0, 0, 2.5f}, false},     // well clear
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!world.overlapSphere(c.centre, 1.0f).empty(), c.hits)
+            << "sphere of radius 1 at " << c.centre.x << ", " << c.centre.y << ", " << c.centre.z;
+}
+
 TEST_F(PhysicsTest, RayAndSphereCastsHitTheClosestCollider) {
     ground(1);
     staticBox({0, 2, 0}, {0.5f, 0.5f, 0.5f}, 3, true);
