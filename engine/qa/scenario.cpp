@@ -389,9 +389,11 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
                 fail("key-set takes int, float or string");
             }
             if (!ok) fail("the store refused the write");
+            prefsChangedOutside(); // settings cached from the store (input mode, language) follow
         } else if (cmd == "key-delete") {
             need(w, 1, 1, "key-delete KEY");
             prefs().deleteKey(w[1]);
+            prefsChangedOutside();
         } else if (cmd == "expect-key") {
             if (w.size() == 3 && w[2] == "absent") {
                 bool has = prefs().hasKey(w[1]);

@@ -14,6 +14,7 @@
 //   until-active PATH true|false SECONDS
 //   expect-scene SCENE
 //   key-set int|float|string KEY VALUE | key-delete KEY | expect-key KEY OP VALUE | expect-key KEY absent
+//                                       (what the game caches from the store follows key-set/key-delete)
 //   hold ACTION | release ACTION        throttle brake left right nitro back
 //   teleport PATH X Y Z
 //   clock-offset SECONDS                shifts the local date and time the game sees

@@ -44,4 +44,8 @@ uint64_t prefsGeneration() {
     return gGeneration;
 }
 
+void prefsChangedOutside() {
+    ++gGeneration;
+}
+
 } // namespace engine

@@ -22,5 +22,8 @@ void setPrefs(KeyValueStore* store);
 // Changes with every setPrefs and every new context's store: what caches values read from prefs() reads them
 // again when it differs from the one it read them under (a new run, a test's fresh store).
 uint64_t prefsGeneration();
+// Moves prefsGeneration() after writes that went past the game's own setters (a scenario
+// script's key-set, a store edited from outside), so values cached from the store are read again.
+void prefsChangedOutside();
 
 } // namespace engine

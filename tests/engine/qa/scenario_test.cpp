@@ -118,6 +118,7 @@ class Scenario : public ::testing::Test {
 } // namespace
 
 TEST_F(Scenario, PassingScriptDrivesTheGameAndSummarises) {
+    const uint64_t generationBefore = prefsGeneration();
     int code = run(R"(# a comment line
 expect-scene Menu
 frames 3
@@ -148,6 +149,8 @@ expect-active /Canvas/Counter false
 expect /-SingletonManager Solo hits == 1
 )");
     EXPECT_EQ(code, 0) << out << err;
+    // What the game cached from the store is read again after the script's writes.
+    EXPECT_GE(prefsGeneration(), generationBefore + 2);
     EXPECT_NE(out.find("16 passed, 0 failed"), std::string::npos) << out;
 }
 
