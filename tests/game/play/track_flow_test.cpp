@@ -332,8 +332,10 @@ TEST_F(TrackScene, AutopilotLetsAShellAimedAtTheCarComeDownAheadOfIt) {
         ASSERT_NE(shot, nullptr);
         shot->getComponent<Projectile>()->target = aim;
         shot->setActive(true);
+        Ref<GameObject> shotRef(shot); // the shell is destroyed when it comes down
         seconds(t + 1.5f);
-        EXPECT_TRUE(shot->isDestroyed() || !shot->activeInHierarchy()) << "the shell has come down";
+        EXPECT_TRUE(!shotRef || shotRef->isDestroyed() || !shotRef->activeInHierarchy())
+            << "the shell has come down";
         if (dodging)
             EXPECT_EQ(hp->HP, 100) << "the autopilot kept clear";
         else
