@@ -255,6 +255,9 @@ TEST_F(GlBackEnd, LevelSkyMaterialAndViewportCameras) {
 }
 
 TEST_F(GlBackEnd, BadItemsAreSkippedAndStatsCountBatches) {
+    // The window is shared by the tests and reports skipped items only when their number
+    // changes: a clean frame first, so a run of this test right before does not hide it.
+    testWindow()->renderer().render(blackFrame());
     log::Capture capture;
     auto box = Mesh::create(makeBox({0.2f, 0.2f, 0.2f}));
     auto m = unlit(Color::white());
