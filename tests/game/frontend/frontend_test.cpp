@@ -34,6 +34,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 using namespace engine;
@@ -80,6 +81,28 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
     std::time_t midnight = std::mktime(&tm);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 AM"), midnight);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 PM"), midnight + 12 * 3600);
+}
+
+// A merge can leave an entry twice (the parser would keep one silently) or an entry
+// without a language.
+TEST(StringsTable, HoldsEachKeyOnceWithEveryLanguage) {
+    std::ifstream in(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets" / "data" / "strings.json");
+    std::string line;
+    std::map<std::string, int> seen;
+    while (std::getline(in, line)) {
+        size_t q0 = line.find("  \""), q1 = line.find("\": [");
+        if (q0 == 0 && q1 != std::string::npos) ++seen[line.substr(3, q1 - 3)];
+    }
+    ASSERT_GT(seen.size(), 50u);
+    for (auto& [key, n] : seen)
+        EXPECT_EQ(n, 1) << key;
+    std::string error;
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
+    for (const std::string& key : strings::keys())
+        for (int lang = 0; lang < 7; ++lang)
+            if (key != "daily.item.none") {
+                EXPECT_NE(strings::get(key, lang), "") << key << " " << lang;
+            }
 }
 
 TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
