@@ -48,6 +48,14 @@ const char* shapeFault(const ShapeDef& s) {
     return "unknown shape type";
 }
 
+const char* colliderFault(const ColliderDef& c, BodyType bodyType) {
+    if (const char* fault = shapeFault(c.shape)) return fault;
+    if (!finite(c.localPosition) || !finite(c.localRotation)) return "collider pose must be finite";
+    if (c.shape.type == ShapeType::Mesh && bodyType != BodyType::Static)
+        return "triangle mesh colliders need a static body";
+    return nullptr;
+}
+
 // Builds the Bullet shape of a validated definition.
 void buildShape(const ShapeDef& s, ColliderSlot& c) {
     switch (s.type) {
@@ -137,12 +145,7 @@ ColliderId PhysicsWorld::addCollider(BodyId id, const ColliderDef& def) {
     Impl& w = *mImpl;
     BodySlot* b = w.body(id);
     if (!b) return {};
-    const char* fault = shapeFault(def.shape);
-    if (!fault && (!finite(def.localPosition) || !finite(def.localRotation)))
-        fault = "collider pose must be finite";
-    if (!fault && def.shape.type == ShapeType::Mesh && b->type != BodyType::Static)
-        fault = "triangle mesh colliders need a static body";
-    if (fault) {
+    if (const char* fault = colliderFault(def, b->type)) {
         log::error("physics: cannot add collider (user {}) to body (user {}): {}", def.userId, b->userId,
                    fault);
         return {};

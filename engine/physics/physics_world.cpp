@@ -322,14 +322,8 @@ BodyId PhysicsWorld::createBody(const BodyDef& def) {
         fault = "drag must be finite and >= 0";
     else if (!finite(def.friction) || !finite(def.restitution))
         fault = "friction and restitution must be finite";
-    for (size_t i = 0; !fault && i < def.colliders.size(); ++i) {
-        const ColliderDef& c = def.colliders[i];
-        fault = shapeFault(c.shape);
-        if (!fault && (!finite(c.localPosition) || !finite(c.localRotation)))
-            fault = "collider pose must be finite";
-        if (!fault && c.shape.type == ShapeType::Mesh && def.type != BodyType::Static)
-            fault = "triangle mesh colliders need a static body";
-    }
+    for (size_t i = 0; !fault && i < def.colliders.size(); ++i)
+        fault = colliderFault(def.colliders[i], def.type);
     if (fault) {
         log::error("physics: cannot create {} body (user {}): {}", typeName(def.type), def.userId, fault);
         return {};

@@ -25,6 +25,9 @@ inline btTransform makeTransform(Vec3 p, Quat q) {
 
 // Validates a shape definition; returns an explanation of the fault or nullptr.
 const char* shapeFault(const ShapeDef& s);
+// Validates a collider definition for a body of `bodyType`: its shape, its pose and, for a
+// triangle mesh, a static body. Returns an explanation of the fault or nullptr.
+const char* colliderFault(const ColliderDef& c, BodyType bodyType);
 // Builds the Bullet shape of a validated definition.
 void buildShape(const ShapeDef& s, ColliderSlot& c);
 
