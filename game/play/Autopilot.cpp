@@ -20,7 +20,8 @@ namespace in = engine::input;
 namespace {
 constexpr float kMaxSteerRad = 0.55f; // the steering angle a full stick gives, roughly
 // Shells: how far from where one comes down the car keeps, centre to centre (the blast
-// reaches 4.5 m and catches a car body about 7 m away), and what the car can do meanwhile.
+// reaches 4.5 m, and the car's body reaches a few metres from its centre), and what the car
+// can do meanwhile.
 constexpr float kShellClearance = 10.0f; // m
 constexpr float kHardBraking = 6.0f;     // m/s², a full brake at speed
 constexpr float kFullThrottle = 6.0f;    // m/s² gained flat out at cruising speed (or more)
@@ -30,8 +31,8 @@ constexpr float kMissileRange = 60.0f;  // m
 constexpr float kMissileSprint = 25.0f; // km/h
 } // namespace
 
-bool Autopilot::missileNear(Vec3 pos) const {
-    for (engine::GameObject* o : world().findGameObjectsWithTag("EnemyRocket")) {
+bool Autopilot::missileNear(Vec3 pos, const std::vector<engine::GameObject*>& shots) const {
+    for (engine::GameObject* o : shots) {
         if (!o->activeInHierarchy()) continue;
         auto* m = o->getComponent<MoverMissile>();
         if (m && !m->detonated() && (o->transform().position() - pos).length() < kMissileRange) return true;
@@ -39,7 +40,8 @@ bool Autopilot::missileNear(Vec3 pos) const {
     return false;
 }
 
-Autopilot::Dodge Autopilot::dodge(const engine::vehicle::CarController& car) const {
+Autopilot::Dodge Autopilot::dodge(const engine::vehicle::CarController& car,
+                                  const std::vector<engine::GameObject*>& shots) const {
     const engine::Transform& t = car.transform();
     Vec3 pos = t.position(), ahead = t.forward();
     ahead.y = 0;
@@ -57,7 +59,7 @@ Autopilot::Dodge Autopilot::dodge(const engine::vehicle::CarController& car) con
     };
     Dodge answer = kKeepOn;
     float soonest = kShellHorizon;
-    for (engine::GameObject* o : world().findGameObjectsWithTag("EnemyRocket")) {
+    for (engine::GameObject* o : shots) {
         if (!o->activeInHierarchy()) continue;
         auto* shot = o->getComponent<Projectile>();
         if (!shot) continue;
@@ -210,7 +212,10 @@ void Autopilot::onFixedUpdate() {
     // off, but the longer it has to chase, the likelier it runs out of life first. So with one
     // close by, on a stretch with nothing slower ahead, the car goes over its cruise and
     // boosts when it can.
-    if (dodgeShots && wanted >= route.speeds[mClosest] - 1 && missileNear(pos)) {
+    // Shells and missiles in flight, looked up once a step for both reactions below.
+    std::vector<engine::GameObject*> shots;
+    if (dodgeShots) shots = world().findGameObjectsWithTag("EnemyRocket");
+    if (dodgeShots && wanted >= route.speeds[mClosest] - 1 && missileNear(pos, shots)) {
         wanted = std::max(wanted, route.speeds[mClosest] + kMissileSprint);
         useNitro = mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f;
     }
@@ -258,7 +263,7 @@ void Autopilot::onFixedUpdate() {
     else if (speed > wanted + 6)
         brake = 0.4f;
     if (dodgeShots && !holding) {
-        Dodge d = dodge(*car);
+        Dodge d = dodge(*car, shots);
         if (d == kCoast || d == kBrake) {
             throttle = 0;
             if (d == kBrake) brake = speed > 5 ? 1.0f : 0.0f; // never into reverse

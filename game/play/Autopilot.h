@@ -52,9 +52,10 @@ class Autopilot : public engine::Component {
     float distanceAlong(const AutopilotRoute& route, size_t to, engine::Vec3 pos) const;
     // What a shell coming down near the car's way asks of it.
     enum Dodge { kKeepOn = 0, kCoast, kBrake, kFlatOut };
-    Dodge dodge(const engine::vehicle::CarController& car) const;
+    Dodge dodge(const engine::vehicle::CarController& car,
+                const std::vector<engine::GameObject*>& shots) const;
     // A homing missile within range of `pos`.
-    bool missileNear(engine::Vec3 pos) const;
+    bool missileNear(engine::Vec3 pos, const std::vector<engine::GameObject*>& shots) const;
 
     size_t mClosest = 0;
     size_t mNextStop = 0;
