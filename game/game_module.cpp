@@ -45,6 +45,8 @@ void registerCore() {
         .field<&SelectorData::useVault>("useVault")
         .field<&SelectorData::VaultKey>("VaultKey")
         .field<&SelectorData::Save>("Save")
+        // Read from the store before any scene or component can reach it.
+        .afterLoad<&SelectorData::LoadDataVault>()
         .method<&SelectorData::SetData>("SetData")
         .method<&SelectorData::LoadDataVault>("LoadDataVault")
         .method<&SelectorData::Update_Current_Data_from_Restore>("Update_Current_Data_from_Restore")

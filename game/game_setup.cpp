@@ -2,8 +2,13 @@
 
 #include "frontend/Links.h"
 #include "frontend/Strings.h"
+#include "frontend/UIScreens.h"
 #include "game_types.h"
+#include "garage/CarBrowsers.h"
+#include "play/Scene_Organiser.h"
+#include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
+#include "track/Nitro.h"
 
 #include <engine/anim/anim.h>
 #include <engine/audio/components.h>
@@ -43,4 +48,15 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     loader.addGenerator("Level",
                         [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                std::string& error) { return level::generate(root, request, out, error); });
+}
+
+void resetProcessWideGameState() {
+    ActionHandler::ref_UIScreens.clear();
+    ActionHandler::ref_UpdateUI.clear();
+    ActionHandler::ref_LevelStarting.clear();
+    NOSPickup::NosPick.clear();
+    Scene_Organiser::levelRefused = false;
+    Car_Selection_Handler::selected_Car = 0;
+    GPButtonsHandler::isSteering = false;
+    GPButtonsHandler::istilt = false;
 }

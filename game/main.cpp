@@ -94,12 +94,20 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (app.options().headless && app.options().script.empty()) app.requestQuit(so->is_game_failed ? 1 : 0);
 }
 
-} // namespace
+// What one run of the game hands to the next when a scenario script restarts the game.
+struct Session {
+    std::optional<engine::AppOptions> options; // the first run's, once its command line is read
+    engine::qa::ScriptResume script;
+};
 
-int main(int argc, char** argv) {
+// One run of the game, as a player's start of the program: from opening the store to the
+// last save at exit. A restart (the first run's options, no --level, the scene the script
+// asked for) goes through the same path.
+int runGame(int argc, char** argv, Session& session) {
     // The run's objects (application, world, systems, audio) and the order they go in.
     GameRun run("aerolane");
     engine::Application& app = run.app();
+    resetProcessWideGameState();
     registerSaveRecordFormat();
     app.addCommand("store",
                    "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
@@ -122,7 +130,13 @@ int main(int argc, char** argv) {
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
-    if (auto code = app.parse(argc, argv)) return *code;
+    const bool restarted = session.options.has_value();
+    if (restarted) {
+        app.options() = *session.options;
+        app.options().scene = session.script.scene;
+    } else if (auto code = app.parse(argc, argv)) {
+        return *code;
+    }
     if (play.autopilot && play.level == 0) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes; a script
@@ -139,6 +153,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "aerolane: no display found; running headless\n");
         app.options().headless = true;
     }
+    if (!restarted) session.options = app.options();
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
     engine::StoreOpenResult& opened = run.openStore(app.options().dataDir);
@@ -196,7 +211,9 @@ int main(int argc, char** argv) {
     });
 
     if (!app.options().headless) app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
-    app.setScriptRunner(&engine::qa::runScript);
+    app.setScriptRunner([&session](engine::Application& a, const std::string& file) {
+        return engine::qa::runScriptFrom(a, file, session.script);
+    });
     engine::qa::hooks().singleton = [](engine::World&, const engine::reflect::TypeDesc& type) {
         return createSingleton(type);
     };
@@ -209,5 +226,17 @@ int main(int argc, char** argv) {
     if (opened && opened.store->unsavedCount() > 0 && !opened.store->retryUnsaved())
         engine::log::error("store: {} change(s) could not be saved: {}", opened.store->unsavedCount(),
                            opened.store->unsavedReason());
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Session session;
+    int code = runGame(argc, argv, session);
+    // A scenario's `restart`: the run above is gone (store closed, world torn down); the
+    // next one starts afresh in the same process.
+    while (session.script.restart)
+        code = runGame(argc, argv, session);
     return code;
 }

@@ -44,6 +44,9 @@ class Context {
         }
         return *static_cast<T*>(mSlots[slot].get());
     }
+    // The context that was current when this one was made (nullptr for the root one).
+    Context* outer() const { return mPrevious; }
+
     // This context's `T`, or nullptr when nothing has used it yet.
     template <class T> T* find() const {
         size_t slot = slotOf<T>();

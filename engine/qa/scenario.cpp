@@ -1,6 +1,7 @@
 #include <engine/analytics/analytics.h>
 #include <engine/core/clock.h>
 #include <engine/core/context.h>
+#include <engine/core/fault.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/qa/scenario.h>
@@ -87,7 +88,15 @@ std::vector<std::string> tokenize(const std::string& line, std::string& error) {
 
 class Runner : public reflect::RefContext, public reflect::RefNamer {
   public:
-    Runner(Application& app, std::string file) : mApp(app), mWorld(app.world()), mFile(std::move(file)) {}
+    Runner(Application& app, std::string file, ScriptResume& resume)
+        : mApp(app), mWorld(app.world()), mFile(std::move(file)), mResume(resume) {
+        // A fault the game reports while the script drives it fails the script.
+        mOldFaultHandler = setFaultHandler([this](const std::string& message) {
+            ++mFailed;
+            std::printf("line %d: FAIL: %s\n", mLine, message.c_str());
+        });
+    }
+    ~Runner() override { setFaultHandler(std::move(mOldFaultHandler)); }
 
     int run() {
         // The text the option parser already read (a pipe can be read only once), else the file.
@@ -100,10 +109,17 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
             std::fprintf(stderr, "%s: cannot be read\n", mFile.c_str());
             return 2;
         }
+        // A run after `restart` goes on after that line, with the counts and the clock so far.
+        const int firstLine = mResume.nextLine;
+        mPassed = mResume.passed;
+        mFailed = mResume.failed;
+        if (firstLine > 0) clock::shift(mResume.clockOffset - clock::offsetSeconds());
+        mResume = {};
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {
             ++number;
+            if (number < firstLine) continue;
             mLine = number;
             std::string error;
             std::vector<std::string> w = tokenize(line, error);
@@ -115,6 +131,7 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
             } catch (const LineError& e) {
                 return lineError(e.message);
             }
+            if (mResume.restart) return 0; // the program starts its next run and calls us again
             if (mApp.quitRequested()) {
                 if (mApp.exitCode() == 3) return 3;
                 std::printf("line %d: the program quit\n", number);
@@ -422,6 +439,15 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
                 hooks().teleport(o, p);
             else
                 o.transform().setPosition(p);
+        } else if (cmd == "restart") {
+            need(w, 0, 1, "restart [SCENE]");
+            mResume.restart = true;
+            mResume.scene = w.size() > 1 ? w[1] : std::string();
+            mResume.nextLine = mLine + 1;
+            mResume.passed = mPassed;
+            mResume.failed = mFailed;
+            mResume.clockOffset = clock::offsetSeconds();
+            mApp.requestQuit(0);
         } else if (cmd == "clock-offset") {
             need(w, 1, 1, "clock-offset SECONDS");
             double s;
@@ -558,6 +584,8 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
     Application& mApp;
     World& mWorld;
     std::string mFile;
+    ScriptResume& mResume;
+    FaultHandler mOldFaultHandler;
     std::string mText;
     int mLine = 0;
     int mPassed = 0, mFailed = 0;
@@ -568,9 +596,20 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
 
 } // namespace
 
-int runScript(Application& app, const std::string& file) {
-    Runner r(app, file);
+int runScriptFrom(Application& app, const std::string& file, ScriptResume& resume) {
+    Runner r(app, file, resume);
     return r.run();
+}
+
+int runScript(Application& app, const std::string& file) {
+    ScriptResume once;
+    int code = runScriptFrom(app, file, once);
+    if (once.restart) {
+        std::fprintf(stderr, "%s: this program cannot restart; the script stops at its restart\n",
+                     file.c_str());
+        return 2;
+    }
+    return code;
 }
 
 } // namespace engine::qa

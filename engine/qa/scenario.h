@@ -23,11 +23,18 @@
 //                                       previous expect-event matched (PARAM: one of its
 //                                       parameters' values, or NAME=VALUE)
 //   expect-url TEXT                     the last URL the game opened contains TEXT
+//   restart [SCENE]                     ends this run of the game and starts another in the
+//                                       same process on the same data directory, as a player
+//                                       who quits and comes back (store reopened, settings and
+//                                       save record read again, a plain start in the build
+//                                       list's first scene, or in SCENE); the script goes on
+//                                       there, with its counts and its clock-offset
 // Paths start at a scene root ("/Canvas/Pause Panel/Resume"); fields may be nested and
 // indexed ("ref_level_Info.ref_basic_Time", "Save.Pos_Save_Index[2]", "list.size").
 // Naming a component of a single-instance type on /-SingletonManager creates it.
 // Numbers compare within 1e-4, texts exactly. Prints a line per expect and ends with
-// "N passed, N failed"; exit 1 if any failed, 2 for a line it cannot run.
+// "N passed, N failed"; exit 1 if any failed, 2 for a line it cannot run. A fault the game
+// reports while the script runs (engine/core/fault.h) counts as a failed line.
 #pragma once
 
 #include <engine/app/app.h>
@@ -51,7 +58,20 @@ struct ScenarioHooks {
 // The current engine context's hooks (empty in a fresh context).
 ScenarioHooks& hooks();
 
+// Where a script stands when its `restart` ends the run: the program tears the run down,
+// starts a new one and calls runScriptFrom again with the same ScriptResume, which goes on
+// from `nextLine`. A run that ends otherwise leaves `restart` false.
+struct ScriptResume {
+    bool restart = false;
+    std::string scene; // where the next run starts (empty: the build list's first scene)
+    int nextLine = 0;  // 0: the script starts from its first line
+    int passed = 0, failed = 0;
+    double clockOffset = 0; // the machine's clock does not change with a restart of the game
+};
+
 // Runs the script in `file` against the application's world; returns the exit code.
+int runScriptFrom(Application& app, const std::string& file, ScriptResume& resume);
+// The same for programs that cannot restart: a `restart` line ends the script with exit 2.
 int runScript(Application& app, const std::string& file);
 
 } // namespace engine::qa

@@ -140,6 +140,9 @@ struct TypeDesc {
     void* (*toBase)(void*) = nullptr;
     bool isComponent = false;
     bool isAsset = false;
+    // Assets: called once the asset is filled from its authored data, before anyone can find
+    // it (an asset that must read what earlier runs stored before it is used, say).
+    void (*loaded)(void*) = nullptr;
     // Components: true when a HandleOwner is an instance of this type (or derived from it).
     bool (*isInstance)(const HandleOwner*) = nullptr;
     HandleOwner* (*asHandleOwner)(void*) = nullptr;
@@ -402,6 +405,14 @@ template <typename T> class RecordBuilder {
         return *this;
     }
 
+    // Assets: the member function (no arguments) to call once the asset is filled.
+    template <auto M> RecordBuilder& afterLoad() {
+        using Traits = detail::MethodTraits<decltype(M)>;
+        static_assert(std::is_base_of_v<typename Traits::Class, T> && Traits::arg == ArgKind::None);
+        mDesc.loaded = [](void* o) { (static_cast<T*>(o)->*M)(); };
+        return *this;
+    }
+
     // Declares a registered base class: its fields and methods are found through T.
     template <typename B> RecordBuilder& base() {
         static_assert(std::is_base_of_v<B, T>);
@@ -425,6 +436,7 @@ template <typename T> RecordBuilder<T> record(std::string name) {
     d.name = std::move(name);
     d.fields.clear();
     d.methods.clear();
+    d.loaded = nullptr;
     registerName(d);
     return RecordBuilder<T>(d);
 }

@@ -114,6 +114,7 @@ void* Assets::create(const std::string& name, const reflect::TypeDesc& type, con
         error = where + ": asset " + name + ": " + e;
         return nullptr;
     }
+    if (type.loaded) type.loaded(object);
     mLoaded[name] = Entry{&type, object, type.destruct};
     return object;
 }

@@ -4,7 +4,9 @@
 // An asset is found by type and name. It comes from the manifest (assets/assets.json:
 // name → {"type": T, "file": "data/x.json"} or {"type": T, "fields": {...}}), filled
 // through the type's registered fields, or from a resolver registered for its type
-// (sound clips by file name, generated sprites). It is created on first use and kept.
+// (sound clips by file name, generated sprites). It is created on first use and kept; a
+// type registered with afterLoad<&T::fn>() has fn called once it is filled, before the
+// first caller gets it.
 #pragma once
 
 #include <engine/reflect/reflect.h>

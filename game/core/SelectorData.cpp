@@ -1,6 +1,7 @@
 #include "core/SelectorData.h"
 
 #include <engine/core/context.h>
+#include <engine/core/fault.h>
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>
 
@@ -125,12 +126,21 @@ template <typename T> void appendEntry(const SaveList<T>& from, SaveList<T>& to,
 
 void SelectorData::SetData() {
     if (!useVault) return;
+    if (!mVaultRead) {
+        engine::reportFault(fmt::format("SelectorData: refused to store the save record under '{}': it was "
+                                        "never read from the store, so it could replace the player's",
+                                        VaultKey));
+        return;
+    }
     engine::prefs().setString(VaultKey, selectorSaveToXml(Save));
 }
 
 void SelectorData::LoadDataVault() {
     if (!useVault) return;
     std::optional<SelectorSave> stored = readStored(VaultKey);
+    // Read, even when there was nothing (the authored record stands) or the text could not be
+    // read (it is kept aside under a backup key first).
+    mVaultRead = true;
     if (!stored) return;
     // Save holds the authored record here (or the one read earlier, which fits it).
     std::vector<std::string> changed = fitToAuthored(*stored, Save);
@@ -218,6 +228,7 @@ void SelectorData::SetDefaultData(SelectorShowroom* manager) {
     Update_Current_Data_from_Restore();
 
     if (useVault) {
+        mVaultRead = true; // the authoring command replaces the stored record on purpose
         engine::prefs().deleteKey(VaultKey);
         SetData();
         engine::log::debug("SelectorData: stored the default data under '{}': {}", VaultKey,
@@ -227,8 +238,10 @@ void SelectorData::SetDefaultData(SelectorShowroom* manager) {
 
 void SelectorData::RestoreData(SelectorShowroom* manager) {
     if (!manager) return;
-    if (useVault)
+    if (useVault) {
         if (std::optional<SelectorSave> stored = readStored(VaultKey)) Save = std::move(*stored);
+        mVaultRead = true;
+    }
     Update_Current_Data_from_Restore();
     pushIntoItems(Save, *manager);
     if (useVault) {

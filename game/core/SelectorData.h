@@ -2,9 +2,17 @@
 //
 // One SelectorData exists per run; every component that needs the record holds a pointer to
 // that same instance, so a change made in one scene is in memory in the next. The record is
-// read from the store once, when the car showroom starts (LoadDataVault, then UpdateItems),
-// and written back whole with SetData right after every change. All store traffic goes
-// through engine::prefs(); with useVault false nothing touches the store.
+// read from the store as soon as the asset exists (its loader calls LoadDataVault before
+// any scene or component can reach it), read again when the car showroom starts (then
+// UpdateItems), and written back whole with SetData right after every change. All store
+// traffic goes through engine::prefs(); with useVault false nothing touches the store.
+//
+// A record that was never read from the store is never stored: SetData (and UpdateData)
+// refuse it and report a fault (engine/core/fault.h), since writing the authored defaults
+// over the player's record is the one way this container could lose a save. It counts as
+// read once LoadDataVault or RestoreData looked at the store (whether or not it held a
+// record, and also when the stored text was unreadable and was kept aside), or once the
+// authoring command SetDefaultData replaced the record on purpose.
 #pragma once
 
 #include "core/SelectorSave.h"
@@ -65,13 +73,19 @@ class SelectorData {
     // count differs from the entries of Locked, warns and changes nothing.
     virtual void UpdateItems(SelectorShowroom* manager);
 
-    // Writes Save to the store as XML text under VaultKey.
+    // Writes Save to the store as XML text under VaultKey; refused (a fault) until read.
     void SetData();
+    // True once the record was read from the store (or deliberately replaced), so storing it
+    // cannot overwrite a record this run has not seen.
+    bool vaultRead() const { return mVaultRead; }
     // Current coins, locks, amounts and index texts := copies of the default snapshot. A
     // snapshot list that is absent leaves its current list as it is.
     void Update_Current_Data_from_Restore();
     // Appends entry i of each snapshot list to its current list (index texts when in use).
     void UpdateData_from_Restore1(int i);
+
+  private:
+    bool mVaultRead = false;
 };
 
 // Fills `data` from the authored asset file (assets/data/selector_data.json):

@@ -29,6 +29,17 @@ void SelectorManager::findParts() {
     if (!ui) ui = gameObject().getComponentInChildren<SelectorUI>(true);
 }
 
+// Each car on the turntable wears the paint chosen for it (the record keeps one scheme per
+// car), from the moment the showroom shows it, not only once the paint window was opened.
+void SelectorManager::showChosenPaints() {
+    engine::ItemCarousel* c = controller.get();
+    if (!c || !Data || !Data->Save.selectedColor_Index) return;
+    const std::vector<int>& chosen = *Data->Save.selectedColor_Index;
+    for (size_t i = 0; i < c->items.size() && i < chosen.size(); ++i)
+        if (CarouselItem* item = c->items[i].get(); item && item->hasColourSets())
+            item->showColourSet(chosen[i]);
+}
+
 void SelectorManager::onCreate() {
     findParts();
     if (engine::ItemCarousel* c = controller.get()) {
@@ -39,6 +50,7 @@ void SelectorManager::onCreate() {
     if (Data) {
         Data->LoadDataVault();
         Data->UpdateItems(this);
+        showChosenPaints();
     }
     if (Target) {
         mLastTarget = Target->transform().localPosition();
@@ -56,7 +68,10 @@ void SelectorManager::onCreate() {
 
 void SelectorManager::onEnable() {
     findParts();
-    if (Data) Data->UpdateItems(this);
+    if (Data) {
+        Data->UpdateItems(this);
+        showChosenPaints();
+    }
     if (engine::ItemCarousel* c = controller.get()) {
         c->itemFocused.add(this, [this](GameObject* o) { UpdateSelectedItem(o); });
         c->refreshLockLooks();

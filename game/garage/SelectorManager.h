@@ -77,6 +77,7 @@ class SelectorManager : public engine::Component, public SelectorShowroom {
   private:
     engine::Routine animate(bool opening);
     void findParts();
+    void showChosenPaints();
     engine::Vec3 mLastTarget;
     bool mHasLastTarget = false;
 };

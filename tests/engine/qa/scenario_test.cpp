@@ -1,4 +1,6 @@
 #include <engine/analytics/analytics.h>
+#include <engine/core/clock.h>
+#include <engine/core/fault.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/qa/scenario.h>
@@ -33,6 +35,7 @@ class Counter : public Component {
     void openPanel() {
         if (panel) panel->setActive(true);
     }
+    void fault() { reportFault("the counter broke"); }
     int frames = 0;
 };
 
@@ -62,7 +65,8 @@ class Scenario : public ::testing::Test {
             .method<&Counter::say>("say")
             .method<&Counter::report>("report")
             .method<&Counter::open>("open")
-            .method<&Counter::openPanel>("openPanel");
+            .method<&Counter::openPanel>("openPanel")
+            .method<&Counter::fault>("fault");
         registerComponent<Solo>("Solo").field<&Solo::hits>("hits").method<&Solo::hit>("hit");
         fs::create_directories(dir() / "scenes");
         std::ofstream(dir() / "scenes" / "build.json") << R"({"scenes": ["Menu", "Play"]})";
@@ -214,4 +218,58 @@ TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
         EXPECT_EQ(run(c.script), 2) << c.script;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.script << " gave: " << err;
     }
+}
+
+// `restart` hands the program where the script stands; the next run goes on after that
+// line with the counts and the clock so far, and a program that cannot restart stops there.
+// A fault the code reports while the script runs fails it.
+TEST_F(Scenario, RestartGoesOnInTheNextRunAndFaultsFailTheScript) {
+    std::ofstream(dir() / "script.txt") << R"(expect-scene Menu
+clock-offset 3600
+restart Play
+expect-scene Play
+call /Canvas/Counter Counter add 1
+)";
+    qa::ScriptResume resume;
+    auto runOnce = [&] {
+        Application app("aerolane");
+        app.setAssetsDir(dir());
+        app.options().headless = true;
+        app.options().script = (dir() / "script.txt").string();
+        app.options().scene = resume.scene;
+        app.setScriptRunner(
+            [&](Application& a, const std::string& file) { return qa::runScriptFrom(a, file, resume); });
+        log::setStderrEnabled(false);
+        testing::internal::CaptureStdout();
+        int code = app.run();
+        out = testing::internal::GetCapturedStdout();
+        log::setStderrEnabled(true);
+        return code;
+    };
+    EXPECT_EQ(runOnce(), 0);
+    EXPECT_TRUE(resume.restart);
+    EXPECT_EQ(resume.scene, "Play");
+    EXPECT_EQ(resume.nextLine, 4);
+    EXPECT_EQ(resume.passed, 1);
+    EXPECT_DOUBLE_EQ(resume.clockOffset, 3600);
+    EXPECT_EQ(out.find("passed"), std::string::npos) << out; // no summary yet
+    clock::resetOffset();
+
+    // The next run: Play has no counter, so line 5 cannot run; the first four are not run again.
+    EXPECT_EQ(runOnce(), 2);
+    EXPECT_NE(out.find("line 4: pass: expect-scene Play"), std::string::npos) << out;
+    EXPECT_EQ(out.find("line 1:"), std::string::npos) << out;
+    EXPECT_DOUBLE_EQ(clock::offsetSeconds(), 3600);
+    EXPECT_FALSE(resume.restart);
+    clock::resetOffset();
+
+    EXPECT_EQ(run("restart\nexpect-scene Menu\n"), 2);
+    EXPECT_NE(err.find("cannot restart"), std::string::npos) << err;
+
+    // A fault reported while the script drives the game counts as a failed line.
+    FaultHandler testHandler = setFaultHandler(nullptr);
+    EXPECT_EQ(run("call /Canvas/Counter Counter fault\nexpect-scene Menu\n"), 1);
+    setFaultHandler(std::move(testHandler));
+    EXPECT_NE(out.find("line 1: FAIL: the counter broke"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 passed, 1 failed"), std::string::npos) << out;
 }

@@ -1,6 +1,11 @@
 #include "core/SelectorData.h"
 
+#include "game_types.h"
+
+#include <engine/core/fault.h>
 #include <engine/core/log.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/world.h>
 #include <engine/store/prefs.h>
 
 #include <gtest/gtest.h>
@@ -99,6 +104,46 @@ TEST_F(SelectorDataTest, NothingStoredKeepsTheAuthoredRecordAndTheFirstSetDataCr
     EXPECT_EQ(next.Save, d.Save);
 }
 
+// The record the player has stored is never replaced by one this run has not read: every
+// route to the record goes through the asset, which reads the store as soon as it exists,
+// and a container that skipped the read refuses to store (a fault, which fails a test).
+TEST_F(SelectorDataTest, ARecordNeverReadIsNotStoredAndTheAssetReadsTheStoreWhenItIsMade) {
+    SelectorData player = authored();
+    player.LoadDataVault();
+    player.Save.Coins = 100;
+    (*player.Save.Locked)[1] = false;
+    player.SetData();
+    const std::string players = store().getString("SaveSelectorData");
+
+    std::vector<std::string> faults;
+    engine::setFaultHandler([&](const std::string& m) { faults.push_back(m); });
+    SelectorData unread = authored();
+    EXPECT_FALSE(unread.vaultRead());
+    unread.Save.Coins += 500; // a daily reward paid into the defaults
+    unread.SetData();
+    FakeShowroom m = threeCars();
+    unread.UpdateData(&m);
+    EXPECT_EQ(store().getString("SaveSelectorData"), players);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].find("never read from the store"), std::string::npos) << faults[0];
+    engine::setFaultHandler(nullptr);
+
+    // Through the asset registry, as every scene and the program reach it.
+    registerGameTypes();
+    engine::World world;
+    world.assets().setRoot(std::string(AEROLANE_SOURCE_DIR) + "/assets");
+    std::string error;
+    ASSERT_TRUE(world.assets().loadManifest(error)) << error;
+    SelectorData* asset = world.assets().find<SelectorData>("SelectorData");
+    ASSERT_NE(asset, nullptr);
+    EXPECT_TRUE(asset->vaultRead());
+    EXPECT_EQ(asset->Save.Coins, 100);
+    EXPECT_EQ((*asset->Save.Locked)[1], false);
+    asset->Save.Coins += 50;
+    asset->SetData();
+    EXPECT_EQ(stored()->Coins, 150);
+}
+
 TEST_F(SelectorDataTest, UnreadableStoredTextLeavesTheRecordUnchanged) {
     SelectorData d = authored();
     const SelectorSave original = d.Save;
@@ -170,6 +215,7 @@ TEST_F(SelectorDataTest, StoredValuesOutsideWhatTheGameHasAreFittedAndReportedOn
 TEST_F(SelectorDataTest, StoreCommandSummarisesShowsAndChecksTheRecord) {
     registerSaveRecordFormat();
     SelectorData d = authored();
+    d.LoadDataVault();
     d.Save.Coins = 4321;
     d.SetData();
     std::string xml = store().getString("SaveSelectorData");
@@ -212,6 +258,7 @@ TEST_F(SelectorDataTest, StoreCommandSummarisesShowsAndChecksTheRecord) {
 
 TEST_F(SelectorDataTest, WithoutTheVaultNoOperationTouchesTheStore) {
     SelectorData other;
+    other.LoadDataVault();
     other.Save.Coins = 99;
     other.SetData();
     const auto before = store().entries();
@@ -320,6 +367,7 @@ TEST_F(SelectorDataTest, UpdateItemsPushesTheRecordAndSkipsShortLists) {
 
 TEST_F(SelectorDataTest, UpdateDataCopiesTheShowroomInPlaceAndStores) {
     SelectorData d;
+    d.LoadDataVault();
     d.Save.Locked = std::vector<bool>{true, true}; // one entry short of the showroom
     d.Save.ItemsAmount = std::vector<int>{0, 0, 0};
     FakeShowroom m = threeCars();

@@ -211,6 +211,7 @@ TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
 class Missions : public Selection {
   protected:
     Missions() {
+        data.LoadDataVault(); // as the asset's loader does
         data.Save.Coins = 0;
         engine::GameObject* host = world.createObject("Store");
         inv = host->addComponent<Store_Inventroy>();

@@ -22,6 +22,7 @@ class GarageWorld : public ::testing::Test {
         engine::ui::registerUiTypes();
         kv = engine::KeyValueStore::openInMemory();
         engine::setPrefs(kv.store.get());
+        data.LoadDataVault(); // as the asset's loader does
         garage::frontEnd() = {};
     }
     ~GarageWorld() override {

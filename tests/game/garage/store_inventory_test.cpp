@@ -25,6 +25,7 @@ class Inventory : public ::testing::Test {
         engine::ui::registerUiTypes();
         store = engine::KeyValueStore::openInMemory();
         engine::setPrefs(store.store.get());
+        data.LoadDataVault(); // as the asset's loader does
         data.Save.Coins = 40;
         engine::GameObject* o = world.createObject("Store");
         kitText = o->addComponent<engine::ui::Text>();

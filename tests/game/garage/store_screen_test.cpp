@@ -13,6 +13,7 @@ namespace {
 class StoreScreen : public test::ServicesTest {
   protected:
     StoreScreen() {
+        data.LoadDataVault(); // as the asset's loader does
         data.Save.Coins = 0;
         inv = world.createObject("Inventory")->addComponent<Store_Inventroy>();
         inv->data = &data;
