@@ -11,6 +11,7 @@
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 #include "track/Damage.h"
+#include "track/Environment.h"
 #include "track/Hazards.h"
 #include "track/Missiles.h"
 #include "track/Orvel.h"
@@ -408,4 +409,41 @@ TEST_F(TrackScene, AutopilotResumedPastThePassengerStopDrivesOnAndParks) {
     EXPECT_TRUE(so()->is_game_completed);
     EXPECT_TRUE(carOrvel()->stop);
     pilot->setEnabled(false);
+}
+
+TEST_F(TrackScene, WeatherSwitchedOffGivesBackTheLevelsOwnSky) {
+    // Each level is loaded after one of another mission, whose weather sky the world still
+    // shows when the new level starts. Switching the weather off (N, R) shows the level's
+    // own sky; on a stormy night the storm comes back when only the night goes.
+    auto shown = [&] {
+        SkyMaterial* s = RenderSettings::skybox(world);
+        return s ? world.assets().nameOf(s) : std::string("no sky");
+    };
+    struct Case {
+        int mission, level;
+        const char* ownSky; // the level file's sky
+    };
+    const Case cases[] = {{3, 1, "SkyMorning"}, {2, 1, "SkyMorning"}, {3, 2, "SkyNoon"}, {1, 10, "SkyDusk"}};
+    for (const Case& c : cases) {
+        Game_Controller::Instance()->selected_Mission = c.mission;
+        loadLevel(c.level);
+        auto* night = world.findObjectOfType<DayAndNightHandler>();
+        auto* rain = world.findObjectOfType<Change_environment>();
+        ASSERT_TRUE(night && rain);
+        ASSERT_TRUE(night->isNight() || rain->isRaining()) << c.mission << "/" << c.level;
+        EXPECT_EQ(shown(), night->isNight() ? "SkyNight" : "SkyStorm") << c.mission << "/" << c.level;
+        if (night->isNight()) {
+            night->apply(false);
+            frames(2);
+            EXPECT_EQ(shown(), rain->isRaining() ? "SkyStorm" : c.ownSky) << c.mission << "/" << c.level;
+        }
+        if (rain->isRaining()) {
+            rain->activateRain(false);
+            frames(2);
+            EXPECT_EQ(shown(), c.ownSky) << c.mission << "/" << c.level;
+        }
+        night->apply(true); // and back on: the night sky again
+        frames(2);
+        EXPECT_EQ(shown(), "SkyNight") << c.mission << "/" << c.level;
+    }
 }
