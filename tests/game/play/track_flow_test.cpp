@@ -5,6 +5,7 @@
 #include "game_setup.h"
 #include "gameplay_world.h"
 #include "play/Autopilot.h"
+#include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
@@ -269,6 +270,34 @@ TEST_F(TrackScene, BarrelTouchedFailsTheLevelAndABlastOutOfRangeDoesNot) {
     place(barrel->transform().position() - Vec3{0, 0.9f, 0});
     frames(2);
     EXPECT_TRUE(so()->is_game_failed);
+}
+
+TEST_F(TrackScene, AWonLevelStaysWonWhateverHitsTheCarAfterTheFinish) {
+    // A missile still in flight takes the car's last hit points, and a barrel goes off beside
+    // it: during the finish wait and again once the win step ran. The level stays won.
+    loadLevel(7);
+    auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+    ASSERT_NE(finish, nullptr);
+    auto* hp = car_()->getComponentInChildren<DamageManager>();
+    ASSERT_NE(hp, nullptr);
+    GameObject* blast = at("/Levels/Level 7/Props/Barrel 1/Blast");
+    auto hitEverything = [&] {
+        hp->ApplyDamage(150);
+        GameObject* b = world.instantiate(*blast, car_()->transform().position(), Quat::identity());
+        b->setActive(true);
+        frames(2);
+    };
+    place(finish->transform().position());
+    ASSERT_TRUE(so()->finishReached);
+    hitEverything();
+    EXPECT_FALSE(so()->is_game_failed) << "during the finish wait";
+    seconds(5.5f);
+    ASSERT_TRUE(so()->is_game_completed);
+    hitEverything();
+    EXPECT_FALSE(so()->is_game_failed) << "after the win step";
+    seconds(5);
+    EXPECT_FALSE(at("/Canvas/Level Failed")->activeSelf());
+    EXPECT_TRUE(at("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
 }
 
 TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
