@@ -118,8 +118,12 @@ engine::Routine UIController::buttonRoutine(std::string name) {
         world().scenes().loadScene(world().scenes().activeSceneName());
     } else if (name == "Next") {
         time.setTimeScale(1);
+        Game_Controller* gc = Game_Controller::Instance();
+        Scene_Organiser* so = gc->ref_Scene_Organiser.get();
+        const int next = gc->selected_Level + 1;
+        if (so ? !so->startsOpenLevel(next) : !gc->isLevelOpen(gc->selected_Mission, next)) co_return;
         if (ref_LoadingScreen) ref_LoadingScreen->setActive(true);
-        Game_Controller::Instance()->selected_Level += 1;
+        gc->selected_Level += 1;
         world().scenes().loadScene(world().scenes().activeSceneName());
     } else if (name == "Skip") {
         if (ref_skip) ref_skip->setActive(false);
