@@ -22,6 +22,11 @@ int Game_Controller::getAvailableLevels() {
     return std::min(prefs().getInt(missionLevelsKey(selected_Mission), 1), totalLevels);
 }
 
+bool Game_Controller::isLevelOpen(int mission, int level) {
+    if (mission < 1 || mission > getAailableMissions()) return false;
+    return level >= 1 && level <= std::min(prefs().getInt(missionLevelsKey(mission), 1), totalLevels);
+}
+
 int Game_Controller::getTotalLevels() {
     return totalLevels;
 }

@@ -69,6 +69,10 @@ class Game_Controller : public Singleton<Game_Controller> {
     int getTotalMissions();
     // Unlocked levels of the selected mission, at most totalLevels.
     int getAvailableLevels();
+    // Level `level` of mission `mission` may be played: the mission is open and so is the
+    // level ("Mission<m>Levels", at most totalLevels). Every button of the game that starts
+    // a level asks this first; `--level` from the command line does not (a developer route).
+    bool isLevelOpen(int mission, int level);
     int getTotalLevels();
     void unlockNextMission();
     void unlockMissionNO(int index);

@@ -122,6 +122,13 @@ void Level_SelectionUI::onEnable() {
         fillAero = true;
         prefs().setInt("LevelArrow", temp + 1);
     }
+    // A level chosen in another mission is kept only while it is open in this one; otherwise
+    // this mission's last open level is chosen, as when the map is first made.
+    if (mOpen >= 1 && (gc->selected_Level < 1 || gc->selected_Level > mOpen)) {
+        gc->selected_Level = mOpen;
+        current_level_Cliked = mOpen;
+        if (!fillAero) changeSprite(mOpen); // otherwise the arrow animation highlights it
+    }
 
     for (size_t i = 0; i < missionLooks.size(); ++i)
         if (missionLooks[i]) missionLooks[i]->setActive(int(i) == selectedMission - 1);
@@ -204,9 +211,20 @@ void Level_SelectionUI::BasicButtonClick(std::string name) {
     startRoutine(basicRoutine(std::move(name)));
 }
 
+bool Level_SelectionUI::selectionOpen() {
+    Game_Controller* gc = Game_Controller::Instance();
+    if (gc->selected_Level >= 1 && gc->selected_Level <= mOpen &&
+        gc->isLevelOpen(gc->selected_Mission, gc->selected_Level))
+        return true;
+    engine::log::warn("level {} of mission {} is not open; staying on the map", gc->selected_Level,
+                      gc->selected_Mission);
+    return false;
+}
+
 engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     co_await buttonPressWait();
     if (name != "Next") co_return;
+    if (!selectionOpen()) co_return; // neither the level nor the car choice for it
     if (modelcam) modelcam->setActive(false);
     // The car selection now belongs to the play flow.
     if (MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get()) menu->isplaypressed = true;
@@ -217,12 +235,7 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
 }
 
 void Level_SelectionUI::startLevel() {
-    Game_Controller* gc = Game_Controller::Instance();
-    if (gc->selected_Level < 1 || gc->selected_Level > mOpen) {
-        engine::log::warn("level {} of mission {} is not open; staying on the map", gc->selected_Level,
-                          gc->selected_Mission);
-        return;
-    }
+    if (!selectionOpen()) return;
     if (data) data->SetData();
     if (LoadingScreen) {
         LoadingScreen->setActive(true);

@@ -54,7 +54,8 @@ class Level_SelectionUI : public engine::Component {
 
     void onCreate() override;
     void onStart() override;
-    // Each time the screen shows: locks, stars, arrows and the unlock animation.
+    // Each time the screen shows: locks, stars, arrows and the unlock animation; a chosen
+    // level that is locked in the shown mission gives way to its last open one.
     void onEnable() override;
     void onUpdate() override;
 
@@ -66,6 +67,8 @@ class Level_SelectionUI : public engine::Component {
     int authoredLevels();
     // Levels the player may open: the unlock counter, at most the authored ones.
     int openLevels() const { return mOpen; }
+    // The chosen level is open in the chosen mission (a log line says so when not).
+    bool selectionOpen();
 
   private:
     engine::Routine levelRoutine(int levelNO);

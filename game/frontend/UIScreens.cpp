@@ -77,6 +77,14 @@ void UIScreens::BackPressed() {
 
 void UIScreens::PressPlayBtn() {
     playButtonClick();
+    Game_Controller* gc = Game_Controller::Instance();
+    if (!gc->isLevelOpen(gc->selected_Mission, gc->selected_Level)) {
+        // A locked level is never started: back to the map, which chooses an open one.
+        engine::log::warn("level {} of mission {} is not open; back to the level map", gc->selected_Level,
+                          gc->selected_Mission);
+        BackPressed();
+        return;
+    }
     show(5, false);
     ActionHandler::ref_LevelStarting.raise();
     if (data) data->SetData();

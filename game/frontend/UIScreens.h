@@ -49,7 +49,8 @@ class UIScreens : public engine::Component {
     void setScreen(int screenIndex);
     // Back one step along the history; with an empty history, the main menu.
     void BackPressed();
-    // Starts the chosen level: hides the car selection, shows the loading screen, saves.
+    // Starts the chosen level: hides the car selection, shows the loading screen, saves. A
+    // level that is not open goes back a screen instead (to the level map).
     void PressPlayBtn();
 
   private:

@@ -168,7 +168,9 @@ void ColorSelection::Button_Id(int btn_id) {
                 data->Save.selectedColor_Index ? at(*data->Save.selectedColor_Index, focusedCar()) : nullptr)
             *chosen = button_Index;
         applyToCar(button_Index);
+        // An owned scheme has nothing to buy: neither coins nor a video are asked for it.
         show(purchaseBtn, false);
+        show(videoBtn, false);
         // The choice is kept at once, like every other change of the record.
         data->SetData();
     } else {
@@ -209,6 +211,10 @@ void ColorSelection::Purchase_Item_Colors() {
 
 void ColorSelection::UnlockCarColorByVideo() {
     playButtonClick();
+    // A video is never spent on a scheme the car already has.
+    std::vector<bool>* locks = lockList();
+    if (!locks || button_Index < 0 || button_Index >= int(locks->size()) || !(*locks)[size_t(button_Index)])
+        return;
     TavixAdsHelperClass::ShowRewardedVideo();
 }
 

@@ -198,7 +198,12 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
         time.setTimeScale(0);
     } else if (button_Name == "Nextlevel") {
         gc->isAvailableExtraChance = true;
-        gc->selected_Level = std::min(gc->selected_Level + 1, gc->totalLevels);
+        const int next = std::min(gc->selected_Level + 1, gc->totalLevels);
+        if (!startsOpenLevel(next)) {
+            time.setTimeScale(1);
+            return;
+        }
+        gc->selected_Level = next;
         world().scenes().loadScene(world().scenes().activeSceneName());
         time.setTimeScale(1);
     } else if (button_Name == "ShowRewardedVideo") {
@@ -222,8 +227,19 @@ void Scene_Organiser::MainMenuLvlCompleteBtn() {
     world().scenes().loadScene("Main_Menu");
 }
 
+bool Scene_Organiser::startsOpenLevel(int level) {
+    Game_Controller* gc = Game_Controller::Instance();
+    if (gc->isLevelOpen(gc->selected_Mission, level)) return true;
+    engine::log::warn("level {} of mission {} is not open; to the level map instead", level,
+                      gc->selected_Mission);
+    gc->showLevelScreen = true;
+    world().scenes().loadScene("Main_Menu");
+    return false;
+}
+
 void Scene_Organiser::nextforgamecomplete() {
     Game_Controller* gc = Game_Controller::Instance();
+    // No level starts from here: the level map it opens chooses an open one.
     gc->selected_Level += 1;
     if (gc->selected_Level >= gc->totalLevels) gc->selected_Level = gc->totalLevels;
     plimLogOnLvlWinClose.invoke();

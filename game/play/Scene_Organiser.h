@@ -91,6 +91,10 @@ class Scene_Organiser : public engine::Component, public LevelCountdownHost {
 
     engine::Ref<engine::GameObject> revivePanel; // offered on a fall once the extra chance is spent
 
+    // `level` of the selected mission is open; when not, says so and goes to the menu's
+    // level map instead (a locked level is never started from a button of the level).
+    bool startsOpenLevel(int level);
+
   private:
     bool Basic_Settings();
     bool hasLevel() const;       // the scene holds a set-up for the selected level

@@ -57,16 +57,21 @@ void UIController::onUpdate() {
         // Back does nothing once the level is won or lost, or while another panel holds the game.
         Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
         bool decided = so && (so->levelEnded() || so->panelHoldsGame());
-        if (ref_gameStatus == GameStatus::None && !pauseShowing && !decided) {
-            world().time().setTimeScale(0);
-            showPanel(0, true);
-        }
+        if (ref_gameStatus == GameStatus::None && !pauseShowing && !decided) openPause();
     }
 }
 
 void UIController::showPanel(size_t index, bool show) {
     if (index < ref_gameStatusPanel.size() && ref_gameStatusPanel[index])
         ref_gameStatusPanel[index]->setActive(show);
+}
+
+void UIController::openPause() {
+    world().time().setTimeScale(0);
+    showPanel(0, true);
+    // The pause panel shows the balance whichever way it was opened (Back, the pad's B, a
+    // button), as the play controller's pause button does.
+    if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get()) so->refreshCoins();
 }
 
 void UIController::GameCompleted() {
@@ -101,10 +106,7 @@ engine::Routine UIController::buttonRoutine(std::string name) {
     co_await buttonPressWait();
     engine::Time& time = world().time();
     if (name == "Pause") {
-        if (ref_gameStatus == GameStatus::None) {
-            time.setTimeScale(0);
-            showPanel(0, true);
-        }
+        if (ref_gameStatus == GameStatus::None) openPause();
     } else if (name == "Resume") {
         time.setTimeScale(1);
         showPanel(0, false);
@@ -116,8 +118,12 @@ engine::Routine UIController::buttonRoutine(std::string name) {
         world().scenes().loadScene(world().scenes().activeSceneName());
     } else if (name == "Next") {
         time.setTimeScale(1);
+        Game_Controller* gc = Game_Controller::Instance();
+        Scene_Organiser* so = gc->ref_Scene_Organiser.get();
+        const int next = gc->selected_Level + 1;
+        if (so ? !so->startsOpenLevel(next) : !gc->isLevelOpen(gc->selected_Mission, next)) co_return;
         if (ref_LoadingScreen) ref_LoadingScreen->setActive(true);
-        Game_Controller::Instance()->selected_Level += 1;
+        gc->selected_Level += 1;
         world().scenes().loadScene(world().scenes().activeSceneName());
     } else if (name == "Skip") {
         if (ref_skip) ref_skip->setActive(false);

@@ -66,6 +66,8 @@ class UIController : public engine::Component {
   private:
     engine::Routine buttonRoutine(std::string name);
     void showPanel(size_t index, bool show);
+    // Stops time and shows the pause panel with the player's coins.
+    void openPause();
 };
 
 class GamePlayCanvasPanel : public engine::Component {

@@ -26,19 +26,33 @@ namespace {
 bool isSoldier(const engine::GameObject& o) {
     return o.compareTag("Soldier") || o.compareTag("SoldierRPG");
 }
+
+bool isPlayerCar(const engine::GameObject& o) {
+    return o.name() == "PlayerCollider" || o.compareTag("Player");
+}
+
+// The running level's play controller, when there is one.
+Scene_Organiser* organiser() {
+    Game_Controller* gc = Game_Controller::existing();
+    return gc ? gc->ref_Scene_Organiser.get() : nullptr;
+}
 } // namespace
 
 // ---------------------------------------------------------------- hit points
 
 void DamageManager::ApplyDamage(int amount) {
     if (HP < 1) return;
+    // Once the level is decided (finish crossed, won or lost) the car takes no more hits: a
+    // missile still in flight cannot turn a won level into a lost one.
+    if (isPlayerCar(gameObject()))
+        if (Scene_Organiser* so = organiser(); so && so->levelEnded()) return;
     if (!HitSound.empty())
         if (engine::SoundClip* clip = HitSound[size_t(engine::random().range(0, int(HitSound.size())))])
             if (auto* source = gameObject().getComponentInChildren<engine::AudioSource>())
                 source->playOneShot(clip);
     HP -= amount;
     // The player's car shows its hit points on the HUD's health bar (full at 100).
-    if (gameObject().name() == "PlayerCollider" || gameObject().compareTag("Player"))
+    if (isPlayerCar(gameObject()))
         if (Game_Controller* gc = Game_Controller::existing())
             if (UIController* hud = gc->ref_UIController.get()) hud->damage_HealthBAR(float(amount));
     if (gameObject().name() == "PlayerCollider") {
@@ -59,10 +73,9 @@ void DamageManager::Dead() {
                 world().instantiate(*Effect, transform().position(), transform().rotation()))
             e->setActive(true);
     engine::GameObject& self = gameObject();
-    if (self.name() == "PlayerCollider" || self.compareTag("Player")) {
-        // The player's car out of hit points loses the level.
-        if (Game_Controller* gc = Game_Controller::existing())
-            if (Scene_Organiser* so = gc->ref_Scene_Organiser.get()) so->is_game_failed = true;
+    if (isPlayerCar(self)) {
+        // The player's car out of hit points loses the level, unless it is decided already.
+        if (Scene_Organiser* so = organiser(); so && !so->levelEnded()) so->is_game_failed = true;
         return;
     }
     if (isSoldier(self)) {

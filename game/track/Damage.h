@@ -16,6 +16,8 @@ namespace MathUtilities {
 float Coserp(float start, float end, float value);
 } // namespace MathUtilities
 
+// Hit points. The player's car (named "PlayerCollider" or tagged "Player") shows them on
+// the HUD and loses the level at 0; once the level is decided it takes no more hits.
 class DamageManager : public engine::Component {
   public:
     std::vector<engine::SoundClip*> HitSound;

@@ -1,6 +1,7 @@
 #include "track/Environment.h"
 
 #include "core/Game_Controller.h"
+#include "play/Level_Organiser.h"
 
 #include <engine/core/random.h>
 #include <engine/input/global.h>
@@ -20,7 +21,34 @@ bool keyWentDown(engine::input::Key key, bool& wasDown) {
     wasDown = down;
     return went;
 }
+
+// The sky the set-up of the level being played installs (null without one).
+engine::SkyMaterial* levelSky() {
+    if (Level_Organiser* lo = Game_Controller::Instance()->ref_Level_Organiser.get())
+        if (Level_Meta* meta = lo->currentMeta()) return meta->skybox;
+    return nullptr;
+}
 } // namespace
+
+// ---------------------------------------------------------------- the sky
+
+void EnvironmentSky::settle(engine::World& world, Change_environment* rain, DayAndNightHandler* night) {
+    engine::SkyMaterial* storm = rain ? rain->rainSky : nullptr;
+    engine::SkyMaterial* dark = night ? night->nightSky : nullptr;
+    engine::SkyMaterial* shown = engine::RenderSettings::skybox(world);
+    engine::SkyMaterial* own = levelSky();
+    if (!own) {
+        if (shown && shown != storm && shown != dark) {
+            if (rain) rain->mOwnSky = shown;
+            if (night) night->mOwnSky = shown;
+        }
+        own = rain ? rain->mOwnSky : night ? night->mOwnSky : nullptr;
+    }
+    engine::SkyMaterial* wanted = own;
+    if (rain && rain->isRaining() && storm) wanted = storm;
+    if (night && night->isNight() && dark) wanted = dark; // a stormy night is dark
+    if (wanted && wanted != shown) engine::RenderSettings::setSkybox(world, wanted);
+}
 
 // ---------------------------------------------------------------- Change_environment
 
@@ -35,11 +63,17 @@ bool Change_environment::shouldRain(int mission) {
     return engine::random().range(0, 10) % 2 == 0;
 }
 
+DayAndNightHandler* Change_environment::night() {
+    if (!mNightLooked) {
+        mNightLooked = true;
+        mNight = world().findObjectOfType<DayAndNightHandler>(true);
+    }
+    return mNight.get();
+}
+
 void Change_environment::activateRain(bool status) {
-    if (status && !mRaining) mDrySky = engine::RenderSettings::skybox(world());
-    if (!status && mRaining && rainSky && mDrySky) engine::RenderSettings::setSkybox(world(), mDrySky);
     mRaining = status;
-    if (status && rainSky) engine::RenderSettings::setSkybox(world(), rainSky);
+    EnvironmentSky::settle(world(), this, night());
     if (ref_rain) ref_rain->setActive(status);
     if (ref_audio) {
         ref_audio->setEnabled(status);
@@ -53,8 +87,7 @@ void Change_environment::onUpdate() {
 }
 
 void Change_environment::onLateUpdate() {
-    if (mRaining && rainSky && engine::RenderSettings::skybox(world()) != rainSky)
-        engine::RenderSettings::setSkybox(world(), rainSky);
+    EnvironmentSky::settle(world(), this, night());
 }
 
 // ---------------------------------------------------------------- DayAndNightHandler
@@ -67,16 +100,22 @@ void DayAndNightHandler::onStart() {
           listed(nightLevels, Game_Controller::Instance()->selected_Level));
 }
 
+Change_environment* DayAndNightHandler::rain() {
+    if (!mRainLooked) {
+        mRainLooked = true;
+        mRain = world().findObjectOfType<Change_environment>(true);
+    }
+    return mRain.get();
+}
+
 void DayAndNightHandler::apply(bool night) {
     if (night && !mNight) {
-        // What the day looks like, to come back to.
-        mDaySky = engine::RenderSettings::skybox(world());
+        // What the day's sun looks like, to come back to.
         if (ref_sun) {
             mDaySunColor = ref_sun->color;
             mDaySunIntensity = ref_sun->intensity;
         }
     } else if (!night && mNight) {
-        if (mDaySky) engine::RenderSettings::setSkybox(world(), mDaySky);
         if (ref_sun) {
             ref_sun->color = mDaySunColor;
             ref_sun->intensity = mDaySunIntensity;
@@ -94,12 +133,11 @@ void DayAndNightHandler::apply(bool night) {
     }
     for (auto& o : nightOnly)
         if (o) o->setActive(night);
-    if (!night) return;
-    if (ref_sun) {
+    if (night && ref_sun) {
         ref_sun->color = nightSunColor;
         ref_sun->intensity = nightSunIntensity;
     }
-    if (nightSky) engine::RenderSettings::setSkybox(world(), nightSky);
+    EnvironmentSky::settle(world(), rain(), this);
 }
 
 void DayAndNightHandler::onUpdate() {
@@ -107,6 +145,5 @@ void DayAndNightHandler::onUpdate() {
 }
 
 void DayAndNightHandler::onLateUpdate() {
-    if (mNight && nightSky && engine::RenderSettings::skybox(world()) != nightSky)
-        engine::RenderSettings::setSkybox(world(), nightSky);
+    EnvironmentSky::settle(world(), rain(), this);
 }

@@ -4,6 +4,12 @@
 // are stormy (`rainMissions`) and which play at night (`nightMissions`); the rest of the
 // time rain is a coin toss when `randomRain` is set and the night follows the stored
 // "DayNight" key (0 day, anything else night).
+//
+// The sky follows the weather: the night sky at night (a stormy night too), the storm sky
+// while it only rains, and otherwise the level's own sky, the one its set-up installs. That
+// one is read from the level being played, never remembered from the moment the weather
+// changed: the world still shows the previous level's sky (or the weather's) until the
+// new level's set-up has started.
 #pragma once
 
 #include <engine/audio/components.h>
@@ -12,6 +18,14 @@
 
 #include <string>
 #include <vector>
+
+class Change_environment;
+class DayAndNightHandler;
+
+// Puts up the sky the weather of `world` asks for (either component may be missing).
+struct EnvironmentSky {
+    static void settle(engine::World& world, Change_environment* rain, DayAndNightHandler* night);
+};
 
 // Decides at the level's first frame whether it rains.
 class Change_environment : public engine::Component {
@@ -27,7 +41,7 @@ class Change_environment : public engine::Component {
     void onStart() override;
     // The R key turns the rain on and off.
     void onUpdate() override;
-    // Keeps the rain sky on after the level set-up installs its own.
+    // Keeps the weather's sky on after the level set-up installs its own.
     void onLateUpdate() override;
     bool isRaining() const { return mRaining; }
     // Shows or hides the rain and starts or stops its sound.
@@ -36,9 +50,14 @@ class Change_environment : public engine::Component {
     bool shouldRain(int mission);
 
   private:
+    friend struct EnvironmentSky;
+    DayAndNightHandler* night();
     bool mRaining = false;
     bool mKeyDown = false;
-    engine::SkyMaterial* mDrySky = nullptr; // the sky before the rain, back when it stops
+    engine::Ref<DayAndNightHandler> mNight; // the scene's day and night, looked up once
+    bool mNightLooked = false;
+    // Without a level set-up (a bare world): the last sky seen that the weather did not put up.
+    engine::SkyMaterial* mOwnSky = nullptr;
 };
 
 struct Bulding_Textures {
@@ -77,15 +96,19 @@ class DayAndNightHandler : public engine::Component {
     void onStart() override;
     // The N key switches between day and night.
     void onUpdate() override;
-    // Keeps the night sky on after the level set-up installs its own.
+    // Keeps the weather's sky on after the level set-up installs its own.
     void onLateUpdate() override;
     bool isNight() const { return mNight; }
     void apply(bool night);
 
   private:
+    friend struct EnvironmentSky;
+    Change_environment* rain();
     bool mNight = false;
     bool mKeyDown = false;
-    engine::SkyMaterial* mDaySky = nullptr;
+    engine::Ref<Change_environment> mRain; // the scene's rain, looked up once
+    bool mRainLooked = false;
+    engine::SkyMaterial* mOwnSky = nullptr; // as Change_environment's
     engine::Color mDaySunColor = engine::Color::white();
     float mDaySunIntensity = 1;
 };

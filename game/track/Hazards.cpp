@@ -93,7 +93,8 @@ void barelExplosion::onStart() {
         if (!c->gameObject().compareTag("Player")) continue;
         if (so && so->barell_effect)
             world().instantiate(*so->barell_effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
-        if (so) so->is_game_failed = true;
+        // A level already decided (finish crossed, won or lost) stays as it is.
+        if (so && !so->levelEnded()) so->is_game_failed = true;
         break; // the car's colliders all belong to one car: one blast, one failure
     }
     world().destroy(&gameObject(), lifetime);

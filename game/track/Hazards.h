@@ -54,7 +54,8 @@ class DrumExplosion : public engine::Component {
     bool mHit = false;
 };
 
-// Goes off when it is created: fails the level if the car is within `damage_radius`.
+// Goes off when it is created: fails the level if the car is within `damage_radius` (a
+// level already decided stays as it is).
 class barelExplosion : public engine::Component {
   public:
     float damage_radius = 6;

@@ -54,7 +54,8 @@ void registerEnvironmentTypes() {
         .field<&DayAndNightHandler::ref_sun>("ref_sun")
         .field<&DayAndNightHandler::nightSunColor>("nightSunColor")
         .field<&DayAndNightHandler::nightSunIntensity>("nightSunIntensity")
-        .field<&DayAndNightHandler::nightOnly>("nightOnly");
+        .field<&DayAndNightHandler::nightOnly>("nightOnly")
+        .method<&DayAndNightHandler::apply>("apply");
 }
 } // namespace
 

@@ -98,6 +98,25 @@ TEST_F(Progression, VideoUnlockStopsAtTheLastLevelAndReadsAreBounded) {
     EXPECT_FALSE(prefs().hasKey("LevelArrow"));
 }
 
+TEST_F(Progression, ALevelIsOpenOnlyInAnOpenMissionUpToItsCount) {
+    prefs().setInt("UnlockedMissions", 2);
+    prefs().setInt("Mission1Levels", 4);
+    prefs().setInt("Mission3Levels", 5);  // a count of a mission still locked
+    prefs().setInt("Mission2Levels", 12); // past the last level entry
+    struct Case {
+        int mission, level;
+        bool open;
+    } cases[] = {{1, 1, true},  {1, 4, true},   {1, 5, false}, {1, 0, false}, {2, 1, true},
+                 {2, 10, true}, {2, 11, false}, {3, 1, false}, {0, 1, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Game_Controller::Instance()->isLevelOpen(c.mission, c.level), c.open)
+            << "mission " << c.mission << " level " << c.level;
+    prefs().deleteAll(); // a fresh install: level 1 of mission 1 only
+    EXPECT_TRUE(Game_Controller::Instance()->isLevelOpen(1, 1));
+    EXPECT_FALSE(Game_Controller::Instance()->isLevelOpen(1, 2));
+    EXPECT_FALSE(Game_Controller::Instance()->isLevelOpen(2, 1));
+}
+
 TEST_F(Progression, SingleInstancesShareOneHostThatSurvivesAndIsRebuilt) {
     Game_Controller* a = Game_Controller::Instance();
     EXPECT_EQ(Game_Controller::Instance(), a);

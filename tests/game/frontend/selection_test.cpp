@@ -199,6 +199,32 @@ TEST_F(Selection, ATapHighlightsTheTappedLevelEvenBeforeAnyWasChosen) {
     EXPECT_EQ(sprite(ui, 1), "level_button");
 }
 
+TEST_F(Selection, ChangingMissionKeepsAnOpenChoiceAndNeverALockedOne) {
+    // Level 3 chosen in mission 1 (five open); then mission 2 shows with n levels open.
+    struct Case {
+        int missionTwoLevels;
+        int chosen; // in mission 2
+    } cases[] = {{1, 1}, {2, 2}, {4, 3}};
+    for (const Case& c : cases) {
+        prefs().setInt("UnlockedMissions", 2);
+        prefs().setInt("Mission1Levels", 5);
+        prefs().setInt("Mission2Levels", c.missionTwoLevels);
+        Game_Controller* gc = Game_Controller::Instance();
+        gc->selected_Mission = 1;
+        Level_SelectionUI* ui = levelScreen();
+        ui->ButtonClicked(3);
+        frames(10);
+        ASSERT_EQ(gc->selected_Level, 3);
+        gc->selected_Mission = 2; // what the mission button does before showing the map again
+        reshow();
+        EXPECT_EQ(gc->selected_Level, c.chosen) << c.missionTwoLevels;
+        EXPECT_EQ(sprite(ui, c.chosen), "level_button_clicked") << c.missionTwoLevels;
+        EXPECT_TRUE(ui->selectionOpen());
+        world.destroy(screen);
+        world.flushDestroyed();
+    }
+}
+
 TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
     EXPECT_GE(countAuthoredLevels(AEROLANE_SOURCE_DIR "/assets", "NewGame"), 3);
     EXPECT_EQ(countAuthoredLevels(dir.string(), "Missing"), 0);

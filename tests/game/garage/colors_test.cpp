@@ -52,6 +52,7 @@ class Colours : public tests::GarageWorld {
         colours->data = &data;
         colours->manager = manager;
         colours->purchaseBtn = world.createObject("Buy", window);
+        colours->videoBtn = world.createObject("Video", window);
         Color_Meta meta;
         for (int i = 0; i < 3; ++i) {
             meta.lock_Imgs.push_back(world.createObject("Lock" + std::to_string(i), window));
@@ -100,6 +101,19 @@ TEST_F(Colours, BuyingWithExactlyTheCostLeavesNothingAndIsStoredAtOnce) {
     colours->Purchase_Item_Colors();
     EXPECT_TRUE((*data.Save.car2Color_Locked)[2]);
     EXPECT_EQ(data.Save.Coins, 0);
+}
+
+TEST_F(Colours, BuyAndVideoShowOnlyWhileALockedSchemeIsUnderTheCursor) {
+    struct Step {
+        int scheme;
+        bool offered; // Buy and Video shown
+    };
+    // Locked, owned, locked again, then the other locked one.
+    for (const Step& s : {Step{2, true}, Step{0, false}, Step{1, true}, Step{2, true}}) {
+        colours->Button_Id(s.scheme);
+        EXPECT_EQ(colours->purchaseBtn->activeSelf(), s.offered) << s.scheme;
+        EXPECT_EQ(colours->videoBtn->activeSelf(), s.offered) << s.scheme;
+    }
 }
 
 TEST_F(Colours, AVideoUnlocksTheSchemeUnderTheCursor) {

@@ -9,6 +9,7 @@
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
+#include "play/UIController.h"
 #include "play/VehicleReset.h"
 #include "track/JumpControl.h"
 #include "track/Nitro.h"
@@ -167,6 +168,36 @@ TEST_F(GameplayScene, SecondFallOffersTheReviveWhenThePlayerCanPay) {
         EXPECT_FALSE(car()->getComponent<Rigidbody>()->isKinematic);
         EXPECT_LT((car()->transform().position() - start).length(), 3.0f);              // back on the track
         EXPECT_LT(so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time, clock); // the same clock
+    }
+}
+
+// The in-level next-level buttons start the next level only when it is open; a locked one
+// sends the player to the menu's level map instead.
+TEST_F(GameplayScene, NextLevelButtonsNeverStartALockedLevel) {
+    struct Case {
+        const char* button; // "Nextlevel" of the pause dialog, "Next" of the HUD
+        int openLevels;
+        const char* scene;
+        int level;
+    };
+    const Case cases[] = {{"Nextlevel", 2, "NewGame", 2},
+                          {"Nextlevel", 1, "Main_Menu", 1},
+                          {"Next", 2, "NewGame", 2},
+                          {"Next", 1, "Main_Menu", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " with " + std::to_string(c.openLevels) + " open");
+        prefs().setInt("Mission1Levels", c.openLevels);
+        Game_Controller::Instance()->selected_Mission = 1;
+        Game_Controller::Instance()->showLevelScreen = false;
+        loadLevel(1);
+        if (std::string(c.button) == "Next")
+            Game_Controller::Instance()->ref_UIController->ButtonClicked(c.button);
+        else
+            so()->Game_Dialouge(c.button);
+        seconds(0.3f);
+        EXPECT_EQ(world.scenes().activeSceneName(), c.scene);
+        EXPECT_EQ(Game_Controller::Instance()->selected_Level, c.level);
+        EXPECT_EQ(world.time().timeScale(), 1);
     }
 }
 

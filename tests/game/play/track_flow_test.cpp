@@ -5,12 +5,14 @@
 #include "game_setup.h"
 #include "gameplay_world.h"
 #include "play/Autopilot.h"
+#include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 #include "track/Damage.h"
+#include "track/Environment.h"
 #include "track/Hazards.h"
 #include "track/Missiles.h"
 #include "track/Orvel.h"
@@ -270,6 +272,34 @@ TEST_F(TrackScene, BarrelTouchedFailsTheLevelAndABlastOutOfRangeDoesNot) {
     EXPECT_TRUE(so()->is_game_failed);
 }
 
+TEST_F(TrackScene, AWonLevelStaysWonWhateverHitsTheCarAfterTheFinish) {
+    // A missile still in flight takes the car's last hit points, and a barrel goes off beside
+    // it: during the finish wait and again once the win step ran. The level stays won.
+    loadLevel(7);
+    auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+    ASSERT_NE(finish, nullptr);
+    auto* hp = car_()->getComponentInChildren<DamageManager>();
+    ASSERT_NE(hp, nullptr);
+    GameObject* blast = at("/Levels/Level 7/Props/Barrel 1/Blast");
+    auto hitEverything = [&] {
+        hp->ApplyDamage(150);
+        GameObject* b = world.instantiate(*blast, car_()->transform().position(), Quat::identity());
+        b->setActive(true);
+        frames(2);
+    };
+    place(finish->transform().position());
+    ASSERT_TRUE(so()->finishReached);
+    hitEverything();
+    EXPECT_FALSE(so()->is_game_failed) << "during the finish wait";
+    seconds(5.5f);
+    ASSERT_TRUE(so()->is_game_completed);
+    hitEverything();
+    EXPECT_FALSE(so()->is_game_failed) << "after the win step";
+    seconds(5);
+    EXPECT_FALSE(at("/Canvas/Level Failed")->activeSelf());
+    EXPECT_TRUE(at("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
+}
+
 TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
     // The same 20 s of level 1 (a nitro stretch and a bend), at two frame rates: the
     // autopilot decides on every physics step, so the car ends up in the same place.
@@ -408,4 +438,41 @@ TEST_F(TrackScene, AutopilotResumedPastThePassengerStopDrivesOnAndParks) {
     EXPECT_TRUE(so()->is_game_completed);
     EXPECT_TRUE(carOrvel()->stop);
     pilot->setEnabled(false);
+}
+
+TEST_F(TrackScene, WeatherSwitchedOffGivesBackTheLevelsOwnSky) {
+    // Each level is loaded after one of another mission, whose weather sky the world still
+    // shows when the new level starts. Switching the weather off (N, R) shows the level's
+    // own sky; on a stormy night the storm comes back when only the night goes.
+    auto shown = [&] {
+        SkyMaterial* s = RenderSettings::skybox(world);
+        return s ? world.assets().nameOf(s) : std::string("no sky");
+    };
+    struct Case {
+        int mission, level;
+        const char* ownSky; // the level file's sky
+    };
+    const Case cases[] = {{3, 1, "SkyMorning"}, {2, 1, "SkyMorning"}, {3, 2, "SkyNoon"}, {1, 10, "SkyDusk"}};
+    for (const Case& c : cases) {
+        Game_Controller::Instance()->selected_Mission = c.mission;
+        loadLevel(c.level);
+        auto* night = world.findObjectOfType<DayAndNightHandler>();
+        auto* rain = world.findObjectOfType<Change_environment>();
+        ASSERT_TRUE(night && rain);
+        ASSERT_TRUE(night->isNight() || rain->isRaining()) << c.mission << "/" << c.level;
+        EXPECT_EQ(shown(), night->isNight() ? "SkyNight" : "SkyStorm") << c.mission << "/" << c.level;
+        if (night->isNight()) {
+            night->apply(false);
+            frames(2);
+            EXPECT_EQ(shown(), rain->isRaining() ? "SkyStorm" : c.ownSky) << c.mission << "/" << c.level;
+        }
+        if (rain->isRaining()) {
+            rain->activateRain(false);
+            frames(2);
+            EXPECT_EQ(shown(), c.ownSky) << c.mission << "/" << c.level;
+        }
+        night->apply(true); // and back on: the night sky again
+        frames(2);
+        EXPECT_EQ(shown(), "SkyNight") << c.mission << "/" << c.level;
+    }
 }
