@@ -55,6 +55,12 @@ void wheelcollidercheck::onTriggerEnter(engine::Collider& other) {
     if (auto* box = gameObject().getComponent<engine::BoxCollider>()) box->isTrigger = false;
     Game_Controller* gc = Game_Controller::Instance();
     Scene_Organiser* so = organiser();
+    if (so && so->levelEnded()) {
+        // A car that falls once the level is decided (off the end after the finish line, say)
+        // is only held: the win stands, and no restart or revive is offered.
+        if (auto* rb = player->getComponentInParent<engine::Rigidbody>()) rb->isKinematic = true;
+        return;
+    }
     if (!gc->isAvailableExtraChance) {
         // With the free restart spent, a player who can pay is offered the revive first.
         RevivePanel* revive = so && so->revivePanel ? so->revivePanel->getComponent<RevivePanel>() : nullptr;

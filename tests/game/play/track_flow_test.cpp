@@ -300,6 +300,27 @@ TEST_F(TrackScene, AWonLevelStaysWonWhateverHitsTheCarAfterTheFinish) {
     EXPECT_TRUE(at("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
 }
 
+TEST_F(TrackScene, AFallAfterTheFinishLeavesTheLevelWon) {
+    // Off the track during the finish wait, with the free restart left and without it: the
+    // catch volume holds the car, and neither a restart nor the failed panel takes the win.
+    for (bool extraChance : {true, false}) {
+        loadLevel(1);
+        Game_Controller::Instance()->isAvailableExtraChance = extraChance;
+        auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+        ASSERT_NE(finish, nullptr);
+        place(finish->transform().position());
+        ASSERT_TRUE(so()->finishReached);
+        for (auto* c : world.findObjectsOfType<wheelcollidercheck>())
+            place(c->transform().position());
+        frames(2);
+        EXPECT_FALSE(so()->is_game_failed) << extraChance;
+        EXPECT_FALSE(so()->extrachanceScreen && so()->extrachanceScreen->activeSelf()) << extraChance;
+        seconds(5.5f);
+        EXPECT_TRUE(so()->is_game_completed) << extraChance;
+        EXPECT_FALSE(so()->is_game_failed) << extraChance;
+    }
+}
+
 TEST_F(TrackScene, AutopilotDrivesTheSameAtFifteenAndAtOneHundredTwentyFramesASecond) {
     // The same 20 s of level 1 (a nitro stretch and a bend), at two frame rates: the
     // autopilot decides on every physics step, so the car ends up in the same place.
