@@ -3,6 +3,7 @@
 // Whatever the text, a load either succeeds or returns one error; it never crashes, hangs
 // or throws. Each input gets a fresh world over the shipped assets, so scene nodes can name
 // the real prefabs, components and assets.
+#include "frontend/Strings.h"
 #include "game_setup.h"
 #include "track/LevelBuilder.h"
 #include <nlohmann/json.hpp>
@@ -32,6 +33,12 @@ void report(const char* what, const std::string& error) {
 }
 
 void loadLevel(std::string_view text) {
+    // Hints name texts of the shipped strings table, as in the game.
+    static const bool tableLoaded = [] {
+        std::string error;
+        return strings::load(AEROLANE_ASSETS_DIR, error);
+    }();
+    (void)tableLoaded;
     level::Json description, node;
     std::string error;
     if (!engine::parseDataText(text, "level.json", description, error)) return report("level", error);

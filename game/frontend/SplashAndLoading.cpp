@@ -1,5 +1,7 @@
 #include "frontend/SplashAndLoading.h"
 
+#include "frontend/Strings.h"
+
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 
@@ -59,5 +61,5 @@ void LoadingIndicator::onUpdate() {
         ring->fillClockwise = phase < 1;
         ring->setFillAmount(float(phase < 1 ? phase : 2 - phase));
     }
-    if (label) label->text = text + std::string(size_t(mElapsed * 3) % 4, '.');
+    if (label) label->text = strings::get(key) + std::string(size_t(mElapsed * 3) % 4, '.');
 }

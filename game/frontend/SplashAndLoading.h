@@ -53,7 +53,7 @@ class LoadingIndicator : public engine::Component {
   public:
     float sweepsPerSecond = 0.8f;
     engine::Ref<engine::ui::Text> label;
-    std::string text = "Starting";
+    std::string key = "splash.starting"; // the label's text in the strings table
 
     void onUpdate() override;
 

@@ -162,6 +162,12 @@ bool has(const std::string& key) {
     return table().texts.count(key) > 0;
 }
 
+bool has(const std::string& key, int languageIndex) {
+    auto it = table().texts.find(key);
+    return it != table().texts.end() && languageIndex >= 0 && size_t(languageIndex) < it->second.size() &&
+           !it->second[size_t(languageIndex)].empty();
+}
+
 std::string format(const std::string& key, const std::vector<std::string>& args) {
     std::string s = get(key);
     for (size_t i = 0; i < args.size(); ++i) {

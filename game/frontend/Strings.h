@@ -49,10 +49,12 @@ void reloadLanguage();
 std::string get(const std::string& key);
 std::string get(const std::string& key, int languageIndex);
 bool has(const std::string& key);
+// Whether the table holds a text of `key` in that language (not the English stand-in).
+bool has(const std::string& key, int languageIndex);
 // get(key) with "{0}", "{1}"... replaced by the arguments.
 std::string format(const std::string& key, const std::vector<std::string>& args);
 // The key whose English text is exactly `english` (the first in key order), or "" when none
-// is. Lets authored English texts (scene labels, level hints) show in the player's language.
+// is. Lets authored English texts (scene labels) show in the player's language.
 std::string keyForEnglish(const std::string& english);
 // The text in the current language of the entry whose English is `english`; `english`
 // itself when the table has no such entry.

@@ -111,7 +111,7 @@ engine::Routine TrutorialTrigger::showHint() {
     if (img) {
         if (!hint.empty())
             if (engine::GameObject* label = img->findChild("Hint"))
-                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = strings::localize(hint);
+                if (auto* t = label->getComponent<engine::ui::Text>()) t->text = strings::get(hint);
         img->setActive(true);
     }
     world().time().setTimeScale(0);

@@ -34,7 +34,8 @@ class IntroCountDown : public engine::Component {
 class TrutorialTrigger : public engine::Component {
   public:
     float tutorialTime = 2; // seconds of real time the hint stays up
-    // What the hint says (written into the hint image's "Hint" text when set).
+    // The strings-table key of what the hint says ("hint.knock"); its text in the player's
+    // language is written into the hint image's "Hint" text when set.
     std::string hint;
 
     void onTriggerEnter(engine::Collider& other) override;

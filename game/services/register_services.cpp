@@ -157,7 +157,7 @@ void register_services_types() {
     registerComponent<LoadingIndicator>("LoadingIndicator")
         .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
         .field<&LoadingIndicator::label>("label")
-        .field<&LoadingIndicator::text>("text");
+        .field<&LoadingIndicator::key>("key");
 
     // Cross-promotion.
     engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")

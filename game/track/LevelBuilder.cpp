@@ -1,5 +1,6 @@
 #include "track/LevelBuilder.h"
 
+#include "frontend/Strings.h"
 #include "track/detail/LevelBuilderDetail.h"
 
 #include <fmt/format.h>
@@ -117,15 +118,24 @@ bool Builder::item(const Json& p, const std::string& where) {
         props.push_back(
             prefab("NitroPickup", fmt::format("Nitro {}", pickupCount), at + Vec3{0, 1.4f, 0}, heading));
     } else if (p.contains("hint")) {
-        if (!p["hint"].is_string()) return fail(where, "\"hint\" is the text the hint shows");
-        std::string text;
+        if (!p["hint"].is_string())
+            return fail(where, "\"hint\" names a text of the strings table (e.g. \"hint.knock\")");
+        std::string key;
         float seconds = 0;
-        if (!r.text("hint", text, kMaxHintBytes) || !r.number("seconds", kHintSeconds, seconds, 2.5f))
+        if (!r.text("hint", key, kMaxHintBytes) || !r.number("seconds", kHintSeconds, seconds, 2.5f))
             return fail(r);
+        // The hint shows the key's text in the player's language: a key the table lacks would
+        // show itself, so the level is refused here rather than when the car gets there.
+        if (!strings::has(key))
+            return fail(where,
+                        fmt::format("\"hint\" names no text of the strings table: \"{}\" (keys look "
+                                    "like \"hint.knock\"){}",
+                                    engine::shownText(key, 60),
+                                    strings::keys().empty() ? "; the strings table holds no texts" : ""));
         ++hintCount;
         hints.push_back(
             prefab("TutorialHint", fmt::format("Hint {}", hintCount), at, heading,
-                   Json{{".", {{"TrutorialTrigger", {{"hint", text}, {"tutorialTime", seconds}}}}}}));
+                   Json{{".", {{"TrutorialTrigger", {{"hint", key}, {"tutorialTime", seconds}}}}}}));
     } else if (p.contains("finish")) {
         if (hasFinish) return fail(where, "a level has one finish");
         hasFinish = true;

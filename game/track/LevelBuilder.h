@@ -20,7 +20,9 @@
 //                                                    camera)
 //   {"gap": 10}                                      empty space (the cursor moves on)
 // Items, placed at the cursor (optionally "at" metres into the next piece, "offset" sideways):
-//   {"checkpoint": true}  {"nitro": true}  {"hint": "text", "seconds": 2.5}  {"finish": true}
+//   {"checkpoint": true}  {"nitro": true}  {"hint": "hint.knock", "seconds": 2.5}  {"finish": true}
+//   ("hint" names a key of assets/data/strings.json: the game freezes for "seconds" of real
+//   time and shows that text in the player's language; a key the table lacks is an error)
 //   {"nitroZone": 120} (the autopilot boosts over the next metres)  {"speed": 60} (racing-line speed, km/h)
 // Track props (the racing line keeps clear of obstacles and barrels and drives through crates):
 //   {"obstacle": "block" | "tyre", "offset": 3, "spin": 6}   knocks the car away when hit
@@ -54,7 +56,8 @@ namespace level {
 
 using Json = nlohmann::json;
 
-// Builds the level root node from a description; `error` names the piece at fault.
+// Builds the level root node from a description; `error` names the piece at fault. Hint keys
+// are checked against the strings table loaded at the time (strings::load).
 bool build(const Json& description, Json& node, std::string& error);
 
 // The scene generator: {"generate": "Level", "file": "levels/level1.json"} with the

@@ -195,6 +195,11 @@ class SdlTextShaper final : public TextShaper {
         return f && TTF_GlyphIsProvided32(f, Uint32(c)) ? primary : Face::Latin;
     }
 
+    bool provides(Face face, char32_t c, FontWeight w, int px) {
+        TTF_Font* f = font(face, w, px);
+        return f && TTF_GlyphIsProvided32(f, Uint32(c));
+    }
+
     int runWidth(const Run& r, FontWeight w, int px) {
         TTF_Font* f = font(r.face, w, px);
         if (!f || r.text.empty()) return 0;
@@ -235,11 +240,13 @@ class SdlTextShaper final : public TextShaper {
         std::vector<int> runLevels;
         for (size_t i = 0; i < text.size(); ++i) {
             Face f = faceFor(text[i], primary, w, px);
-            // Spaces and marks keep the font of the run they sit in.
+            // Spaces and marks keep the font of the run they sit in, when that font has them
+            // (the Arabic face has no slash or brackets).
             bool neutral =
                 text[i] == U' ' || (types[i] & FRIBIDI_MASK_NEUTRAL) || (types[i] & FRIBIDI_MASK_WEAK);
             if (!runs.empty() && runLevels.back() == levels[i] &&
-                (runs.back().face == f || (neutral && f != Face::Arabic && !isCjkChar(text[i])))) {
+                (runs.back().face == f || (neutral && f != Face::Arabic && !isCjkChar(text[i]) &&
+                                           provides(runs.back().face, text[i], w, px)))) {
                 runs.back().text.push_back(text[i]);
                 continue;
             }

@@ -10,11 +10,13 @@
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
 #include "frontend/Sound_Controller.h"
+#include "frontend/SplashAndLoading.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "game_setup.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
+#include "track/LevelBuilder.h"
 
 #include <engine/ads/ads.h>
 #include <engine/audio/components.h>
@@ -31,7 +33,10 @@
 #include <engine/ui/ui.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -101,7 +106,8 @@ TEST(StringsTable, HoldsEachKeyOnceWithEveryLanguage) {
     for (const std::string& key : strings::keys())
         for (int lang = 0; lang < 7; ++lang)
             if (key != "daily.item.none") {
-                EXPECT_NE(strings::get(key, lang), "") << key << " " << lang;
+                // Its own text, not the English one standing in for it.
+                EXPECT_TRUE(strings::has(key, lang)) << key << " " << strings::languageNames()[size_t(lang)];
             }
 }
 
@@ -448,7 +454,9 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     int checked = 0;
     for (const std::string& key : strings::keys()) {
         if (key.rfind("game.", 0) == 0 || key.rfind("hint.", 0) == 0 || gameplayKeys.count(key))
-            continue; // the gameplay scene's
+            continue;                               // the gameplay scene's
+        if (key.rfind("splash.", 0) == 0) continue; // the start scenes'
+
         EXPECT_TRUE(boxes.count(key)) << "text '" << key << "' is shown nowhere the test knows of";
         if (!boxes.count(key)) continue;
         for (const std::string& path : boxes[key]) {
@@ -533,7 +541,7 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     }
 }
 
-// A language switch re-renders the gameplay labels, and a hint shows in the language.
+// A language switch re-renders the gameplay labels; an authored English text finds its entry.
 TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
     PhysicsSystem physics(world);
     Game_Controller::Instance()->selected_Level = 1;
@@ -549,6 +557,151 @@ TEST_F(MenuScene, GameplayLabelsFollowTheLanguage) {
     EXPECT_EQ(strings::localize("Smash crates and drums for coins!"),
               "木箱やドラム缶を壊してコインをゲット！");
     EXPECT_EQ(strings::localize("a text the table does not hold"), "a text the table does not hold");
+}
+
+// ---------------------------------------------------------------- every text has its translations
+
+bool hasLetter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// The scenes a player reaches; the others of the build are developer fixtures.
+bool isPlayerScene(const std::string& name) {
+    static const std::set<std::string> kPlayer = {"Start", "Splash", "Main_Menu", "NewGame"};
+    static const std::set<std::string> kDeveloper = {"Sample", "PhysicsDemo", "LoadingOverlayTest",
+                                                     "CarCardsTest"};
+    EXPECT_TRUE(kPlayer.count(name) || kDeveloper.count(name))
+        << "scene " << name << ": a player's or a developer's?";
+    return kPlayer.count(name) > 0;
+}
+
+std::vector<std::string> buildScenes() {
+    std::ifstream in(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets" / "scenes" / "build.json");
+    return nlohmann::json::parse(in)["scenes"].get<std::vector<std::string>>();
+}
+
+// Every text a level or a scene shows resolves to a text of the table in every language:
+// each level's hints (keys of the table), and each Text of each scene the player reaches,
+// whether bound to a key (LocalizedText, LocalizedGroup, LoadingIndicator) or authored in
+// English (the scene's SceneTextLocalizer, or the code that writes it, looks it up by that).
+// A key the table lacks, an English text it does not hold, or a language left empty would
+// show English, or the key itself, to the player.
+TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
+    PhysicsSystem physics(world);
+    std::vector<std::pair<std::string, std::string>> shown; // where -> key
+    size_t hints = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(assets() / "levels")) {
+        std::ifstream in(entry.path());
+        level::Json root;
+        std::string error;
+        ASSERT_TRUE(level::build(level::Json::parse(in), root, error)) << entry.path() << ": " << error;
+        for (const level::Json& group : root["children"])
+            if (group.value("name", "") == "Tutorial")
+                for (const level::Json& hint : group["children"]) {
+                    shown.push_back({entry.path().filename().string() + " " + hint["name"].get<std::string>(),
+                                     hint["set"]["."]["TrutorialTrigger"]["hint"].get<std::string>()});
+                    ++hints;
+                }
+    }
+    EXPECT_GE(hints, 13u);
+
+    for (const std::string& scene : buildScenes()) {
+        if (!isPlayerScene(scene)) continue;
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow(scene, &error)) << error;
+        std::map<const ui::Text*, std::string> bound;
+        world.forEachObject([&](GameObject& o) {
+            if (auto* l = o.getComponent<LocalizedText>())
+                if (auto* t = o.getComponent<ui::Text>()) bound[t] = l->key;
+            if (auto* g = o.getComponent<LocalizedGroup>())
+                for (const LocalizedTarget& target : g->texts)
+                    if (target.text) bound[target.text.get()] = target.key;
+            if (auto* indicator = o.getComponent<LoadingIndicator>())
+                if (indicator->label) bound[indicator->label.get()] = indicator->key;
+        });
+        world.forEachObject([&](GameObject& o) {
+            auto* t = o.getComponent<ui::Text>();
+            if (!t) return;
+            std::string where = scene + " " + o.path();
+            auto b = bound.find(t);
+            if (b != bound.end()) {
+                shown.push_back({where, b->second});
+            } else if (hasLetter(t->text)) {
+                std::string key = strings::keyForEnglish(t->text);
+                EXPECT_FALSE(key.empty())
+                    << where << " shows '" << t->text << "', which the strings table lacks";
+                if (!key.empty()) shown.push_back({where, key});
+            }
+        });
+    }
+    ASSERT_GT(shown.size(), 150u);
+    for (const auto& [where, key] : shown) {
+        if (!strings::has(key)) {
+            ADD_FAILURE() << where << " names '" << key << "', which the strings table lacks";
+            continue;
+        }
+        for (int lang = 0; lang < 7; ++lang)
+            EXPECT_TRUE(strings::has(key, lang))
+                << where << " '" << key << "' has no " << strings::languageNames()[size_t(lang)] << " text";
+    }
+}
+
+// A scene's visible texts follow the language from its first frame: none that the table
+// translates is left in English.
+TEST_F(MenuScene, EveryVisibleTextOfAPlayerSceneFollowsTheLanguage) {
+    PhysicsSystem physics(world);
+    Game_Controller::Instance()->selected_Level = 4;
+    strings::setLanguage("Japanese");
+    const int japanese = strings::textIndex("Japanese");
+    for (const std::string& scene : buildScenes()) {
+        if (!isPlayerScene(scene)) continue;
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow(scene, &error)) << error;
+        frames(2);
+        int seen = 0;
+        world.forEachObject(
+            [&](GameObject& o) {
+                auto* t = o.getComponent<ui::Text>();
+                if (!t || t->text.empty()) return;
+                ++seen;
+                std::string key = strings::keyForEnglish(t->text);
+                if (!key.empty() && strings::get(key, japanese) != t->text)
+                    ADD_FAILURE() << scene << " " << o.path() << " still shows '" << t->text
+                                  << "' in English";
+            },
+            false);
+        EXPECT_GT(seen, 0) << scene;
+    }
+}
+
+// The start scenes' own texts fit their boxes in every language.
+TEST_F(MenuScene, StartSceneTextsFitTheirBoxesInEveryLanguage) {
+    std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
+    for (const char* scene : {"Start", "Splash"}) {
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow(scene, &error)) << error;
+        ui->layout();
+        int checked = 0;
+        for (const char* path : {"/Canvas/Tagline", "/Canvas/Starting"}) {
+            GameObject* o = at(path);
+            ASSERT_TRUE(o) << scene << " " << path;
+            auto* t = o->getComponent<ui::Text>();
+            ui::Rect r;
+            ASSERT_TRUE(t && ui->rectOf(*o, r)) << scene << " " << path;
+            std::string key = std::string(path) == "/Canvas/Tagline" ? "splash.tagline" : "splash.starting";
+            ASSERT_TRUE(strings::has(key)) << key;
+            for (int lang = 0; lang < 7; ++lang) {
+                t->text = strings::get(key, lang) + (key == "splash.starting" ? "..." : "");
+                ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
+                EXPECT_TRUE(fit.fits && fit.style.pixelSize >= 0.6f * t->fontSize - 0.5f)
+                    << scene << " " << path << " [" << strings::languageNames()[size_t(lang)] << "] '"
+                    << t->text << "' does not fit";
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 14);
+    }
 }
 
 } // namespace

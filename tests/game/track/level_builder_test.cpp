@@ -1,14 +1,23 @@
+#include "frontend/Strings.h"
 #include "track/LevelBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdlib.h>
 
 using level::Json;
 
 namespace {
+
+// Hints name texts of the strings table: the shipped one.
+void loadStrings() {
+    std::string error;
+    ASSERT_TRUE(strings::load(AEROLANE_SOURCE_DIR "/assets", error)) << error;
+}
 
 Json readLevel(int n) {
     std::ifstream in(std::string(AEROLANE_SOURCE_DIR) + "/assets/levels/level" + std::to_string(n) + ".json");
@@ -34,6 +43,7 @@ const Json& component(const Json& node, const std::string& type) {
 } // namespace
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
+    loadStrings();
     for (int n = 1; n <= 10; ++n) {
         Json root;
         std::string error;
@@ -86,6 +96,7 @@ TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
 }
 
 TEST(LevelBuilder, BadDescriptionsNameThePiece) {
+    loadStrings();
     struct Case {
         const char* json;
         const char* message;
@@ -193,4 +204,51 @@ TEST(LevelBuilder, RouteLengthIsCapped) {
     std::string error;
     EXPECT_FALSE(level::build(d, root, error));
     EXPECT_NE(error.find("too long"), std::string::npos) << error;
+}
+
+// A hint names a key of the strings table; the trigger shows that key's text in the player's
+// language. A key the table lacks (or an English sentence, as levels once held) is refused
+// with the file and the piece.
+TEST(LevelBuilder, HintsNameKeysOfTheStringsTable) {
+    loadStrings();
+    auto withHint = [](Json hint) {
+        Json d = Json::parse(R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]},
+                                 "track": [{"straight": 40}, {"finish": true}]})");
+        d["track"].insert(d["track"].begin() + 1, Json{{"hint", hint}, {"seconds", 3}});
+        return d;
+    };
+    Json root;
+    std::string error;
+    ASSERT_TRUE(level::build(withHint("hint.knock"), root, error)) << error;
+    const Json& hint = child(root, "Tutorial")->at("children")[0];
+    EXPECT_EQ(hint["set"]["."]["TrutorialTrigger"]["hint"], "hint.knock");
+    EXPECT_EQ(hint["set"]["."]["TrutorialTrigger"]["tutorialTime"], 3);
+
+    struct Case {
+        Json hint;
+        const char* message;
+    } cases[] = {
+        {"hint.nosuchthing", "track[1]: \"hint\" names no text of the strings table: \"hint.nosuchthing\""},
+        {"Obstacles knock you away. Steer round them!", "names no text of the strings table: \"Obstacles"},
+        {"", "track[1]: \"hint\" names no text"},
+        {7, "track[1]: \"hint\" names a text of the strings table"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(level::build(withHint(c.hint), root, error)) << c.hint;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.hint << " gave: " << error;
+    }
+
+    // Loaded as the scene's generator, the error names the file too.
+    std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-hint-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::filesystem::path dir = pattern;
+    std::filesystem::create_directories(dir / "levels");
+    std::ofstream(dir / "levels" / "bad.json") << withHint("Rush hour!").dump();
+    error.clear();
+    EXPECT_FALSE(
+        level::generate(dir.string(), Json{{"generate", "Level"}, {"file", "levels/bad.json"}}, root, error));
+    EXPECT_EQ(error.rfind("levels/bad.json: track[1]: \"hint\" names no text of the strings table", 0), 0u)
+        << error;
+    std::filesystem::remove_all(dir);
 }

@@ -120,6 +120,20 @@ TEST_F(SdlText, ArabicRunsRightToLeftWithDigitsLeftToRight) {
     EXPECT_GT(as12, as21 + 0.3f);
 }
 
+TEST_F(SdlText, MarksTheArabicFontLacksAreDrawnFromTheLatinFont) {
+    // "start/start": the Arabic face has no slash (nor brackets); a slash between Arabic words
+    // comes from the Latin face, in the middle of the line, not as a missing-glyph box.
+    std::string line = std::string(kArabicStart) + "/" + kArabicStart;
+    RasterText text = shaper->rasterize(line, style(40));
+    RasterText word = shaper->rasterize(kArabicStart, style(40));
+    RasterText slash = shaper->rasterize("/", style(40, Script::Arabic));
+    ASSERT_TRUE(text.texture && word.texture && slash.texture);
+    auto all = columns(text.texture->image());
+    auto slashCols = columns(slash.texture->image());
+    EXPECT_NEAR(text.metrics.width, 2 * word.metrics.width + slash.metrics.width, 3);
+    EXPECT_GT(match(all, long(word.metrics.width), slashCols), 0.8f);
+}
+
 TEST_F(SdlText, ChineseAndJapaneseUseTheCjkFont) {
     // Two ideographs are about two em wide and carry real glyphs (no missing-glyph boxes, which
     // would be as wide but nearly empty inside).
