@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
+#include "frontend/Strings.h"
 #include "garage/ColourPanel.h"
 #include "garage/GarageHooks.h"
 
@@ -307,7 +308,7 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
     int focused = data ? data->Save.FocusedItem : (manager ? manager->focusedIndex() : 0);
     if (item) {
         name = item->gameObject().name();
-        description = item->description;
+        description = strings::localize(item->description);
         if (item->locked) {
             price = std::to_string(item->value);
             if (pricebox) pricebox->setActive(true);
@@ -315,7 +316,7 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
             pricebox->setActive(false);
         }
         amount = std::to_string(item->amount);
-        if (item->amount < 1) description = NoAmount;
+        if (item->amount < 1) description = strings::localize(NoAmount);
         if (showCarSpec && focused >= 0 && focused < int(carSpecs.size()))
             showCarSpec->sprite = carSpecs[size_t(focused)];
         auto fill = [focused](const engine::Ref<engine::ui::Image>& bar, const std::vector<float>& values) {
@@ -344,7 +345,7 @@ void SelectorUI::UpdateSelectedItemUI(CarouselItem* item) {
     setText(TextItemData, description);
     setText(TextItemValue, price);
     setText(TextItemAmount, amount);
-    if (locked) setText(TextItemData, ItemLocked);
+    if (locked) setText(TextItemData, strings::localize(ItemLocked));
 }
 
 void SelectorUI::onUpdate() {

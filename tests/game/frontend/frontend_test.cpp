@@ -14,6 +14,7 @@
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "game_setup.h"
+#include "garage/SelectorManager.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
 #include "track/LevelBuilder.h"
@@ -31,6 +32,8 @@
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
+
+#include <engine/carousel/carousel.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -430,6 +433,10 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (const char* k : {"levels.nocoins.body", "levels.bought.body"})
         codeBox(k, "/Canvas/Screens/Levels/Popup/Panel/Message");
     codeBox("store.owned", "/Canvas/Screens/Store/Panel/Repair Kits/Detail/Owned");
+    // The garage panel's line under the car's name: its blurb, or why it cannot be driven.
+    for (const char* k : {"garage.blurb1", "garage.blurb2", "garage.blurb3", "garage.blurb4", "garage.blurb5",
+                          "garage.blurb6", "garage.locked", "garage.none_left"})
+        codeBox(k, "/Canvas/Screens/Garage/Panel/About");
     codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
     codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
@@ -619,6 +626,20 @@ TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
                     if (target.text) bound[target.text.get()] = target.key;
             if (auto* indicator = o.getComponent<LoadingIndicator>())
                 if (indicator->label) bound[indicator->label.get()] = indicator->key;
+        });
+        // Texts the garage's panel shows from its items and its own fields.
+        auto authored = [&](const std::string& where, const std::string& english) {
+            std::string key = strings::keyForEnglish(english);
+            EXPECT_FALSE(key.empty()) << where << " shows '" << english << "', which the strings table lacks";
+            if (!key.empty()) shown.push_back({where, key});
+        };
+        world.forEachObject([&](GameObject& o) {
+            if (auto* item = o.getComponent<CarouselItem>(); item && !item->description.empty())
+                authored(scene + " " + o.path() + " description", item->description);
+            if (auto* panel = o.getComponent<SelectorUI>()) {
+                authored(scene + " " + o.path() + " ItemLocked", panel->ItemLocked);
+                authored(scene + " " + o.path() + " NoAmount", panel->NoAmount);
+            }
         });
         world.forEachObject([&](GameObject& o) {
             auto* t = o.getComponent<ui::Text>();
