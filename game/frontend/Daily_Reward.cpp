@@ -77,6 +77,11 @@ void Daily_Reward::readFutureDate() {
     FutureDate = t ? *t : 0;
 }
 
+int Daily_Reward::currentDay() const {
+    int c = Get_Reward_Item();
+    return c >= 0 && c < int(ref_Get_Daily_Bonus.size()) ? c : 0;
+}
+
 void Daily_Reward::onStart() {
     button_Clicked_Id = 0;
     isRewardedDialougeActive = true;
@@ -84,13 +89,16 @@ void Daily_Reward::onStart() {
     if (Reward_Image) Reward_Image->setEnabled(false);
     readFutureDate();
     CurrentDate = nowSeconds();
+    if (int c = Get_Reward_Item(); c != currentDay())
+        engine::log::warn("Daily_Reward: \"CurrentItem\" {} names no reward day (0 to {}); day 1 is offered",
+                          c, int(ref_Get_Daily_Bonus.size()) - 1);
     for (Get_Daily_Bonus& day : ref_Get_Daily_Bonus)
         if (day.bonus_amount_Text) day.bonus_amount_Text->text = fmt::format("+{}", day.bonus_Quantity);
     refreshDays();
 }
 
 void Daily_Reward::refreshDays() {
-    int c = Get_Reward_Item();
+    int c = currentDay();
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         if (day.bonus_Button) day.bonus_Button->interactable = int(i) == c;
@@ -161,9 +169,10 @@ void Daily_Reward::StartCounter(int hours) {
     prefs().setString(kFutureDateKey, datetext::format(next));
     readFutureDate();
     int n = int(ref_Get_Daily_Bonus.size());
-    int c = Get_Reward_Item();
-    // The last day wraps to the first (a day out of range, from an old save, too).
-    Set_Reward_Item(c >= n - 1 || c < 0 ? -c : 1);
+    // The last day wraps to the first; a stored day out of range counts as the first (the
+    // next day is written, not added: any stored value may be there).
+    int c = currentDay();
+    prefs().setInt(kCurrentItemKey, c + 1 < n ? c + 1 : 0);
     isrewardClaimed = true;
     canClaimReward = false;
     showResult();

@@ -34,6 +34,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -183,6 +184,28 @@ TEST_F(MenuScene, ClockSetBackKeepsTheWaitWithinADay) {
     clock::shift(86401);
     frames(1);
     EXPECT_TRUE(daily->canClaimReward);
+}
+
+// A stored day that names no card (an edited or older save) offers day 1, and claiming it
+// goes on to day 2.
+TEST_F(MenuScene, DayOutOfRangeOffersDayOne) {
+    for (int stored : {7, 9, -1, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(stored);
+        prefs().setInt("ShowDailyReward", 0); // the panel opens by itself
+        prefs().setString("FutureDate", "");
+        prefs().setInt("CurrentItem", stored);
+        load();
+        for (int d = 1; d <= 7; ++d) {
+            std::string card = "/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d);
+            EXPECT_EQ(at(card.c_str())->getComponent<ui::Button>()->interactable, d == 1) << card;
+            EXPECT_EQ(at(card.c_str())->getComponent<ui::Image>()->sprite, "day_card") << card;
+        }
+        int before = data()->Save.Coins;
+        tap("/Canvas/Daily/Panel/Card/Days/Day 1");
+        EXPECT_EQ(prefs().getInt("CurrentItem", -7), 1);
+        EXPECT_EQ(data()->Save.Coins, before + 100);
+        EXPECT_TRUE(at("/Canvas/Daily/Panel/Card/Days/Day 2")->getComponent<ui::Button>()->interactable);
+    }
 }
 
 TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
