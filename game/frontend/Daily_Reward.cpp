@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 using engine::prefs;
 
@@ -72,9 +73,17 @@ std::string Daily_Reward::countdownText(long long seconds) {
 }
 
 void Daily_Reward::readFutureDate() {
-    // Unreadable text counts as long past: the reward can be claimed at once.
-    std::optional<std::time_t> t = datetext::parse(prefs().getString(kFutureDateKey, ""));
-    FutureDate = t ? *t : 0;
+    // Unreadable text counts as long past: the reward can be claimed at once. Text of an
+    // older build may read two ways (day and month both 12 or less): a claim never sets a
+    // moment more than cycle_Hours ahead, so a reading beyond that is not what was stored;
+    // of the others the later one wins (a wait still running, rather than one long over),
+    // and with none left the day-first one (the countdown then caps it to the cycle).
+    std::vector<std::time_t> readings = datetext::readings(prefs().getString(kFutureDateKey, ""));
+    const std::time_t latest = nowSeconds() + std::time_t(std::max(cycle_Hours, 0)) * 3600;
+    std::optional<std::time_t> best;
+    for (std::time_t t : readings)
+        if (t <= latest && (!best || t > *best)) best = t;
+    FutureDate = best ? *best : readings.empty() ? 0 : readings.front();
 }
 
 int Daily_Reward::currentDay() const {

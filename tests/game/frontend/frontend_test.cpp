@@ -61,6 +61,7 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
         {"25/12/2026 20:30:05", true},
         {"25.12.2026 20:30:05", true},
         {"2026/12/25 20:30:05", true},
+        {"12/25/2026 20:30:05", true}, // month first, 24-hour: the culture-neutral form
         {"", false},
         {"tomorrow", false},
         {"13/25/2026 8:30:05 PM", false},
@@ -82,6 +83,19 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
     std::time_t midnight = std::mktime(&tm);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 AM"), midnight);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 PM"), midnight + 12 * 3600);
+    // Day and month both 12 or less with '/': both readings, day first; '.' is day first only.
+    auto local = [](int y, int mo, int d) {
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = 8, t.tm_min = 7, t.tm_sec = 6;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    EXPECT_EQ(datetext::readings("02/03/2030 08:07:06"),
+              (std::vector<std::time_t>{local(2030, 3, 2), local(2030, 2, 3)}));
+    EXPECT_EQ(datetext::readings("02.03.2030 08:07:06"), (std::vector<std::time_t>{local(2030, 3, 2)}));
+    EXPECT_EQ(datetext::readings("03/03/2030 08:07:06"), (std::vector<std::time_t>{local(2030, 3, 3)}));
+    EXPECT_EQ(datetext::parse("02/29/2028 08:07:06"), local(2028, 2, 29));
+    EXPECT_EQ(datetext::parse("02/29/2030 08:07:06"), std::nullopt); // no such day either way
 }
 
 // A merge can leave an entry twice (the parser would keep one silently) or an entry
@@ -205,6 +219,44 @@ TEST_F(MenuScene, DayOutOfRangeOffersDayOne) {
         EXPECT_EQ(prefs().getInt("CurrentItem", -7), 1);
         EXPECT_EQ(data()->Save.Coins, before + 100);
         EXPECT_TRUE(at("/Canvas/Daily/Panel/Card/Days/Day 2")->getComponent<ui::Button>()->interactable);
+    }
+}
+
+// "FutureDate" texts of older builds, read at the moment they were meant, with the clock
+// 10 hours before it. Day/month texts that read both ways take the reading that can be a
+// stored wait (none lies more than a day ahead).
+TEST_F(MenuScene, OlderFutureDateTextsReadAsTheMomentStored) {
+    auto local = [](int y, int mo, int d, int h) {
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = 7, t.tm_sec = 6;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    struct Case {
+        std::time_t now;
+        const char* text;
+        std::time_t meant;
+        bool claimable;
+    } cases[] = {
+        // Month first (culture-neutral), the day above 12: read only that way.
+        {local(2028, 2, 28, 22), "02/29/2028 08:07:06", local(2028, 2, 29, 8), false},
+        // 3 February month first; 2 March day first would be weeks ahead.
+        {local(2030, 2, 2, 22), "02/03/2030 08:07:06", local(2030, 2, 3, 8), false},
+        // The same wait written day first.
+        {local(2030, 2, 2, 22), "03/02/2030 08:07:06", local(2030, 2, 3, 8), false},
+        // A wait long over, day first (12 January); month first it would be December.
+        {local(2030, 2, 2, 22), "12/01/2030 08:07:06", local(2030, 1, 12, 8), true},
+    };
+    prefs().setInt("ShowDailyReward", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clock::resetOffset();
+        clock::shift(double(c.now - std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
+        prefs().setString("FutureDate", c.text);
+        load();
+        auto* daily = at("/Canvas/Daily")->getComponent<Daily_Reward>();
+        EXPECT_EQ(daily->FutureDate, c.meant);
+        EXPECT_EQ(daily->canClaimReward, c.claimable);
     }
 }
 
