@@ -12,6 +12,7 @@
 #include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
+#include "frontend/VideoButton.h"
 #include "game_setup.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
@@ -289,9 +290,12 @@ TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     seconds(0.3f);
     EXPECT_EQ(data()->Save.Coins, before + 500);
     EXPECT_EQ(bar->Gold_text->text, std::to_string(before + 500));
-    // Watched again with another screen shown: nothing more here.
+    // Watched again (once the next one has loaded) with another screen shown by the time it
+    // closes: nothing more here.
+    seconds(0.5f);
     tap("/Canvas/Screens/Main Menu/Free Coins");
-    tap("/Canvas/Screens/Main Menu/Play");
+    ASSERT_TRUE(ads::fullScreenAd().showing);
+    at("/Canvas/Screens")->getComponent<UIScreens>()->setScreen(2);
     seconds(ads::settings().rewardedSeconds + 0.5f);
     ads::closeFullScreenAd();
     seconds(0.3f);
@@ -476,6 +480,13 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     load();
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<std::string>> boxes; // key -> widget paths
+    // A video button's caption shows its own text and, with no video ready, the notice.
+    world.forEachObject([&](GameObject& o) {
+        if (auto* v = o.getComponent<VideoButton>()) {
+            v->setEnabled(false); // its own caption back
+            if (v->caption) boxes[v->notReadyKey].push_back(v->caption->gameObject().path());
+        }
+    });
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
     });
@@ -571,6 +582,12 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     frames(2);
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<GameObject*>> boxes;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* v = o.getComponent<VideoButton>()) {
+            v->setEnabled(false); // its own caption back
+            if (v->caption) boxes[v->notReadyKey].push_back(&v->caption->gameObject());
+        }
+    });
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>())
             boxes[l->key].push_back(&o);
