@@ -282,6 +282,10 @@ struct NetworkSettings {
     std::vector<HouseAd> houseAds;
 };
 NetworkSettings& settings();
+// Once the service runs, scripts reach settings() as this asset of the world it runs in
+// (its scalar fields, registered by registerAdsTypes()):
+//   set @AdNetwork fillRate 1        # the network fills again from the next load on
+inline constexpr const char* kNetworkAssetName = "AdNetwork";
 
 struct InitializationStatus {
     std::vector<std::string> readyAdapters; // mediation partners initialised by then
@@ -364,7 +368,8 @@ class AdOverlay : public Component {
     void close();
 };
 
-// Registers AdOverlay for scripts (once at start-up, with the game's types).
+// Registers AdOverlay and the network's settings for scripts (once at start-up, with the
+// game's types).
 void registerAdsTypes();
 
 } // namespace engine::ads

@@ -3,6 +3,7 @@
 #include "detail/service.h"
 
 #include <engine/core/context.h>
+#include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 
 #include <cmath>
@@ -126,6 +127,8 @@ void initialize(World& world, std::function<void(const InitializationStatus&)> o
     }
     s.world = &world;
     world.addSystem(&s);
+    // Scripts read and change the network's behaviour as @AdNetwork (the service keeps it).
+    world.assets().add(reflect::describe<NetworkSettings>(), kNetworkAssetName, &s.settings, nullptr);
     s.initialized = true;
     s.initDone = std::move(onComplete);
     s.initPending = true;
@@ -210,6 +213,15 @@ void AdOverlay::close() {
 }
 
 void registerAdsTypes() {
+    reflect::record<NetworkSettings>("AdNetworkSettings")
+        .field<&NetworkSettings::loadSeconds>("loadSeconds")
+        .field<&NetworkSettings::interstitialSeconds>("interstitialSeconds")
+        .field<&NetworkSettings::interstitialCloseAfterSeconds>("interstitialCloseAfterSeconds")
+        .field<&NetworkSettings::rewardedSeconds>("rewardedSeconds")
+        .field<&NetworkSettings::rewardedLingerSeconds>("rewardedLingerSeconds")
+        .field<&NetworkSettings::fillRate>("fillRate")
+        .field<&NetworkSettings::failLoads>("failLoads")
+        .field<&NetworkSettings::bannersVisibleOnLoad>("bannersVisibleOnLoad");
     registerComponent<AdOverlay>("AdOverlay")
         .field<&AdOverlay::adUnitId>("adUnitId")
         .field<&AdOverlay::rewarded>("rewarded")

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 using engine::prefs;
 
@@ -72,9 +73,22 @@ std::string Daily_Reward::countdownText(long long seconds) {
 }
 
 void Daily_Reward::readFutureDate() {
-    // Unreadable text counts as long past: the reward can be claimed at once.
-    std::optional<std::time_t> t = datetext::parse(prefs().getString(kFutureDateKey, ""));
-    FutureDate = t ? *t : 0;
+    // Unreadable text counts as long past: the reward can be claimed at once. Text of an
+    // older build may read two ways (day and month both 12 or less): a claim never sets a
+    // moment more than cycle_Hours ahead, so a reading beyond that is not what was stored;
+    // of the others the later one wins (a wait still running, rather than one long over),
+    // and with none left the day-first one (the countdown then caps it to the cycle).
+    std::vector<std::time_t> readings = datetext::readings(prefs().getString(kFutureDateKey, ""));
+    const std::time_t latest = nowSeconds() + std::time_t(std::max(cycle_Hours, 0)) * 3600;
+    std::optional<std::time_t> best;
+    for (std::time_t t : readings)
+        if (t <= latest && (!best || t > *best)) best = t;
+    FutureDate = best ? *best : readings.empty() ? 0 : readings.front();
+}
+
+int Daily_Reward::currentDay() const {
+    int c = Get_Reward_Item();
+    return c >= 0 && c < int(ref_Get_Daily_Bonus.size()) ? c : 0;
 }
 
 void Daily_Reward::onStart() {
@@ -84,13 +98,16 @@ void Daily_Reward::onStart() {
     if (Reward_Image) Reward_Image->setEnabled(false);
     readFutureDate();
     CurrentDate = nowSeconds();
+    if (int c = Get_Reward_Item(); c != currentDay())
+        engine::log::warn("Daily_Reward: \"CurrentItem\" {} names no reward day (0 to {}); day 1 is offered",
+                          c, int(ref_Get_Daily_Bonus.size()) - 1);
     for (Get_Daily_Bonus& day : ref_Get_Daily_Bonus)
         if (day.bonus_amount_Text) day.bonus_amount_Text->text = fmt::format("+{}", day.bonus_Quantity);
     refreshDays();
 }
 
 void Daily_Reward::refreshDays() {
-    int c = Get_Reward_Item();
+    int c = currentDay();
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         if (day.bonus_Button) day.bonus_Button->interactable = int(i) == c;
@@ -161,9 +178,10 @@ void Daily_Reward::StartCounter(int hours) {
     prefs().setString(kFutureDateKey, datetext::format(next));
     readFutureDate();
     int n = int(ref_Get_Daily_Bonus.size());
-    int c = Get_Reward_Item();
-    // The last day wraps to the first (a day out of range, from an old save, too).
-    Set_Reward_Item(c >= n - 1 || c < 0 ? -c : 1);
+    // The last day wraps to the first; a stored day out of range counts as the first (the
+    // next day is written, not added: any stored value may be there).
+    int c = currentDay();
+    prefs().setInt(kCurrentItemKey, c + 1 < n ? c + 1 : 0);
     isrewardClaimed = true;
     canClaimReward = false;
     showResult();

@@ -3,7 +3,8 @@
 // some hours later, counting down as H:M:S meanwhile.
 //
 // Store keys: "FutureDate" (text, the moment from which the next claim is allowed; empty
-// or unreadable: at once) and "CurrentItem" (int, the day to claim next, 0-based).
+// or unreadable: at once) and "CurrentItem" (int, the day to claim next, 0-based; a value
+// that names no day offers day 1).
 #pragma once
 
 #include <engine/scene/routine.h>
@@ -85,4 +86,7 @@ class Daily_Reward : public engine::Component {
     void showResult();
     void grant(const Get_Daily_Bonus& day);
     void readFutureDate();
+    // "CurrentItem", or the first day when the stored value names none (an edited or
+    // older save): claims go on from day 1 rather than every card staying locked.
+    int currentDay() const;
 };

@@ -1,5 +1,6 @@
 #include "frontend/DateText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -77,37 +78,51 @@ std::string format(std::time_t moment) {
     return buf;
 }
 
-std::optional<std::time_t> parse(const std::string& text) {
+std::vector<std::time_t> readings(const std::string& text) {
     Tokens t = tokenize(text);
-    if (t.numbers.size() != 6) return std::nullopt;
-    if (!isDateSeparator(t.separators[0]) || t.separators[1] != t.separators[0]) return std::nullopt;
-    if (t.separators[3] != ':' || t.separators[4] != ':') return std::nullopt;
+    if (t.numbers.size() != 6) return {};
+    if (!isDateSeparator(t.separators[0]) || t.separators[1] != t.separators[0]) return {};
+    if (t.separators[3] != ':' || t.separators[4] != ':') return {};
     // ISO uses 'T' between date and time; the other forms a space. No other letters,
     // except one AM/PM word.
     std::string meridiem;
     for (const std::string& w : t.words) {
         if (w == "T" && t.numbers[0].size() == 4) continue;
-        if (!meridiem.empty()) return std::nullopt;
+        if (!meridiem.empty()) return {};
         meridiem = w;
         for (char& c : meridiem)
             c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (meridiem != "AM" && meridiem != "PM") return std::nullopt;
+        if (meridiem != "AM" && meridiem != "PM") return {};
     }
     int n[6];
     for (int i = 0; i < 6; ++i) {
         n[i] = toInt(t.numbers[size_t(i)]);
-        if (n[i] < 0) return std::nullopt;
+        if (n[i] < 0) return {};
     }
     int hour = n[3], minute = n[4], second = n[5];
+    std::vector<std::time_t> out;
+    auto add = [&](std::optional<std::time_t> m) {
+        if (m && std::find(out.begin(), out.end(), *m) == out.end()) out.push_back(*m);
+    };
     if (!meridiem.empty()) {
         // Month/day/year with 12-hour time.
-        if (t.numbers[2].size() != 4 || hour < 1 || hour > 12) return std::nullopt;
+        if (t.numbers[2].size() != 4 || hour < 1 || hour > 12) return {};
         hour = hour % 12 + (meridiem == "PM" ? 12 : 0);
-        return fromLocal(n[2], n[0], n[1], hour, minute, second);
+        add(fromLocal(n[2], n[0], n[1], hour, minute, second));
+    } else if (t.numbers[0].size() == 4) {
+        add(fromLocal(n[0], n[1], n[2], hour, minute, second)); // year first
+    } else if (t.numbers[2].size() == 4) {
+        // Day first; with '/' also month first (the culture-neutral form).
+        add(fromLocal(n[2], n[1], n[0], hour, minute, second));
+        if (t.separators[0] == '/') add(fromLocal(n[2], n[0], n[1], hour, minute, second));
     }
-    if (t.numbers[0].size() == 4) return fromLocal(n[0], n[1], n[2], hour, minute, second); // year first
-    if (t.numbers[2].size() == 4) return fromLocal(n[2], n[1], n[0], hour, minute, second); // day first
-    return std::nullopt;
+    return out;
+}
+
+std::optional<std::time_t> parse(const std::string& text) {
+    std::vector<std::time_t> r = readings(text);
+    if (r.empty()) return std::nullopt;
+    return r.front();
 }
 
 } // namespace datetext

@@ -12,6 +12,7 @@
 #include "frontend/Setting_Screen.h"
 #include "frontend/Sound_Controller.h"
 #include "frontend/UIScreens.h"
+#include "frontend/VideoButton.h"
 #include "garage/Store_Inventroy.h"
 
 #include <engine/scene/registration.h>
@@ -142,6 +143,10 @@ void registerSettingsAndLanguage() {
         .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
     registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
+    registerComponent<VideoButton>("VideoButton")
+        .field<&VideoButton::caption>("caption")
+        .field<&VideoButton::notReadyKey>("notReadyKey")
+        .field<&VideoButton::ready>("ready");
     registerComponent<RtlMirror>("RtlMirror");
     registerComponent<SceneTextLocalizer>("SceneTextLocalizer");
     record<LocalizedTarget>("LocalizedTarget")

@@ -9,6 +9,8 @@
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
+#include "services/AdsPlugin.h"
+#include "services/TavixAdsHelperClass.h"
 
 #include <engine/camera/components.h>
 #include <engine/core/random.h>
@@ -141,15 +143,38 @@ void RevivePanel::onStart() {
 void RevivePanel::onEnable() {
     if (coins && data) coins->text = std::to_string(data->Save.Coins);
     world().time().setTimeScale(0);
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.add(this, &RevivePanel::videoWatched);
+}
+
+void RevivePanel::onDisable() {
+    if (AdsPlugin* ads = AdsPlugin::_instance.get())
+        ads->onCompleteRewardedVideo.remove(this, &RevivePanel::videoWatched);
+    mAwaitingVideo = false;
+}
+
+void RevivePanel::revived() {
+    gameObject().setActive(false);
+    world().time().setTimeScale(1);
+    if (Scene_Organiser* so = organiser()) so->refreshCoins();
 }
 
 void RevivePanel::ReviveByCoins() {
     if (!data || data->Save.Coins < reviveCost) return;
     data->Save.Coins = addCoins(data->Save.Coins, -reviveCost);
     data->SetData();
-    gameObject().setActive(false);
-    world().time().setTimeScale(1);
-    if (Scene_Organiser* so = organiser()) so->refreshCoins();
+    revived();
+}
+
+void RevivePanel::ReviveByVideo() {
+    mAwaitingVideo = true;
+    TavixAdsHelperClass::ShowRewardedVideo();
+}
+
+void RevivePanel::videoWatched() {
+    if (!mAwaitingVideo) return; // a video asked for elsewhere
+    mAwaitingVideo = false;
+    revived();
 }
 
 void RevivePanel::CloseRevivalPanel() {

@@ -62,9 +62,17 @@ class RevivePanel : public engine::Component {
 
     void onStart() override;
     void onEnable() override;
+    void onDisable() override;
     void ReviveByCoins();
-    void ReviveByVideo() {}
+    // Asks for a rewarded video: watched to the end while the panel is shown, it revives as
+    // the coins do, without paying.
+    void ReviveByVideo();
     void CloseRevivalPanel();
+
+  private:
+    void revived();
+    void videoWatched();
+    bool mAwaitingVideo = false;
 };
 
 class LevelFailedPanel : public engine::Component {

@@ -8,6 +8,9 @@
 #include <engine/scene/object.h>
 #include <engine/scene/world.h>
 
+#include <algorithm>
+#include <vector>
+
 using engine::ads::AdError;
 using engine::ads::AdPosition;
 using engine::ads::AdRequest;
@@ -73,8 +76,14 @@ void AdsPlugin::onCreate() {
 }
 
 void AdsPlugin::onUpdate() {
+    retryDue();
     interstitialReady = IsInterstialAvailable(MediationSettings::videoInterstial);
     rewardedReady = IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId);
+    auto it = mRetries.find(MediationSettings::rewardedAdUnitId);
+    rewardedFailures = it == mRetries.end() ? 0 : it->second.failures;
+    rewardedRetryIn = it == mRetries.end() || it->second.at < 0
+                          ? 0
+                          : float(std::max(0.0, it->second.at - world().time().unscaledTime()));
 }
 
 void AdsPlugin::onDestroy() {
@@ -150,6 +159,7 @@ void AdsPlugin::requestBannerAd(const std::string& id, AdSize size, AdPosition p
     banner->onAdOpening.add(this, &AdsPlugin::HandleBannerOpening);
     banner->onAdClosed.add(this, &AdsPlugin::HandleBannerClosed);
     banner->onAdLeavingApplication.add(this, &AdsPlugin::HandleBannerLeftApplication);
+    watchLoads(*banner, Placement::Banner, id);
     banner->loadAd(CreateAdRequest());
     _bannerPluginsDict[id] = std::move(banner);
 }
@@ -172,6 +182,7 @@ void AdsPlugin::hideBannerAd(const std::string& id) {
 }
 
 void AdsPlugin::destroyBannerAd(const std::string& id) {
+    mRetries.erase(id);
     auto it = _bannerPluginsDict.find(id);
     if (it == _bannerPluginsDict.end()) return;
     it->second->destroy();
@@ -210,6 +221,7 @@ void AdsPlugin::LoadInterstitialAd(const std::string& id) {
     ad->onAdOpening.add(this, &AdsPlugin::HandleInterstitialOpening);
     ad->onAdClosed.add(this, &AdsPlugin::HandleInterstitialClosed);
     ad->onAdLeavingApplication.add(this, &AdsPlugin::HandleInterstitialLeftApplication);
+    watchLoads(*ad, Placement::Interstitial, id);
     ad->loadAd(CreateAdRequest());
     _interstitialPluginsDict[id] = std::move(ad);
 }
@@ -231,6 +243,7 @@ bool AdsPlugin::IsInterstialAvailable(const std::string& id) {
 }
 
 void AdsPlugin::destroyInterstitialAd(const std::string& id) {
+    mRetries.erase(id);
     auto it = _interstitialPluginsDict.find(id);
     if (it == _interstitialPluginsDict.end()) return;
     it->second->destroy();
@@ -246,6 +259,8 @@ void AdsPlugin::unsubscribe(RewardedAd& ad) {
     ad.onAdFailedToShow.remove(this, &AdsPlugin::HandleRewardedAdFailedToShow);
     ad.onUserEarnedReward.remove(this, &AdsPlugin::HandleUserEarnedReward);
     ad.onAdClosed.remove(this, &AdsPlugin::HandleRewardedAdClosed);
+    ad.onAdLoaded.remove(this);
+    ad.onAdFailedToLoad.remove(this);
 }
 
 void AdsPlugin::LoadRewardedAd(const std::string& id) {
@@ -263,6 +278,7 @@ void AdsPlugin::LoadRewardedAd(const std::string& id) {
     ad->onAdFailedToShow.add(this, &AdsPlugin::HandleRewardedAdFailedToShow);
     ad->onUserEarnedReward.add(this, &AdsPlugin::HandleUserEarnedReward);
     ad->onAdClosed.add(this, &AdsPlugin::HandleRewardedAdClosed);
+    watchLoads(*ad, Placement::Rewarded, id);
     ad->loadAd(CreateAdRequest());
     _rewardedPluginsDict[id] = std::move(ad);
 }
@@ -281,10 +297,68 @@ bool AdsPlugin::IsRewardedAdAvailable(const std::string& id) {
 }
 
 void AdsPlugin::destroyRewardedAd(const std::string& id) {
+    mRetries.erase(id);
     auto it = _rewardedPluginsDict.find(id);
     if (it == _rewardedPluginsDict.end()) return;
     it->second->destroy();
     _rewardedPluginsDict.erase(it);
+}
+
+// ---------------------------------------------------------------- retries of failed loads
+
+template <class Ad> void AdsPlugin::watchLoads(Ad& ad, Placement placement, const std::string& id) {
+    ad.onAdLoaded.add(this, [this, id] { mRetries.erase(id); });
+    ad.onAdFailedToLoad.add(
+        this, [this, placement, id](const AdError& error) { loadFailed(placement, id, error); });
+}
+
+void AdsPlugin::loadFailed(Placement placement, const std::string& id, const AdError& error) {
+    Retry& r = mRetries[id];
+    r.placement = placement;
+    ++r.failures;
+    float delay = MediationSettings::retryDelay(r.failures);
+    r.at = world().time().unscaledTime() + delay;
+    if (r.failures == 1)
+        engine::log::info("ads: {} failed to load ({}); trying again in {:g} s", id, error.message, delay);
+    else
+        engine::log::debug("ads: {} failed to load {} times in a row; trying again in {:g} s", id, r.failures,
+                           delay);
+}
+
+void AdsPlugin::retryDue() {
+    const double now = world().time().unscaledTime();
+    std::vector<std::pair<std::string, Placement>> due;
+    for (auto& [id, r] : mRetries)
+        if (r.at >= 0 && now >= r.at) {
+            r.at = -1;
+            due.emplace_back(id, r.placement);
+        }
+    // Each load only queues its events: none is raised in here.
+    for (auto& [id, placement] : due) {
+        switch (placement) {
+        case Placement::Banner:
+            reloadBanner(id);
+            break;
+        case Placement::Interstitial:
+            LoadInterstitialAd(id);
+            break;
+        case Placement::Rewarded:
+            LoadRewardedAd(id);
+            break;
+        }
+    }
+}
+
+void AdsPlugin::reloadBanner(const std::string& id) {
+    auto it = _bannerPluginsDict.find(id);
+    if (it == _bannerPluginsDict.end() || it->second->isLoaded() || it->second->isLoading()) return;
+    const AdSize size = it->second->size();
+    const AdPosition position = it->second->position();
+    const bool visible = it->second->isVisible();
+    it->second->destroy();
+    _bannerPluginsDict.erase(it);
+    requestBannerAd(id, size, position);
+    if (BannerView* b = lookup(_bannerPluginsDict, id)) visible ? b->show() : b->hide();
 }
 
 // ---------------------------------------------------------------- SDK events

@@ -1,7 +1,9 @@
 // The advertising facade's core: one long-lived component that starts the ad service with
 // the player's consent answer, builds every request, keeps one live ad object per ad-unit
 // id (banners, interstitials, rewarded videos), reloads interstitials and videos after
-// they are shown, and calls the game back when a rewarded video paid out.
+// they are shown, tries failed loads again after a growing delay (MediationSettings'
+// retry settings: a network that had nothing once is asked again, not left alone for the
+// rest of the run), and calls the game back when a rewarded video paid out.
 //
 // The rewarded-video contract for callers: add your handler to
 // AdsPlugin::Instance()->onCompleteRewardedVideo when your screen is enabled and remove it
@@ -38,6 +40,10 @@ class AdsPlugin : public engine::Component {
     // (refreshed every frame).
     bool interstitialReady = false;
     bool rewardedReady = false;
+    // Read by scripts: failed loads in a row of the rewarded video, and the real seconds
+    // until it is tried again (0: no try pending) (refreshed every frame).
+    int rewardedFailures = 0;
+    float rewardedRetryIn = 0;
 
     // The single instance; when there is none yet, an AdsPlugin found in the scene becomes
     // it (and survives scene changes). Null when there is none at all.
@@ -116,5 +122,22 @@ class AdsPlugin : public engine::Component {
     void HandleRewardedAdClosed();
 
   private:
+    enum class Placement { Banner, Interstitial, Rewarded };
+    // A placement whose last load failed. A load that succeeds forgets it; the public
+    // destroy operations forget it too (nothing is tried again for an ad the game dropped).
+    struct Retry {
+        Placement placement = Placement::Rewarded;
+        int failures = 0; // failed loads in a row
+        double at = -1;   // the world's real time of the next try; -1: none pending
+    };
+    std::map<std::string, Retry> mRetries; // by ad-unit id
+
     void unsubscribe(engine::ads::RewardedAd& ad);
+    // Follows the loads of `ad` (banner, interstitial or rewarded) for the retries.
+    template <class Ad> void watchLoads(Ad& ad, Placement placement, const std::string& id);
+    void loadFailed(Placement placement, const std::string& id, const engine::ads::AdError& error);
+    // Starts the tries that are due.
+    void retryDue();
+    // A banner that failed is made again with its size, position and visibility.
+    void reloadBanner(const std::string& id);
 };

@@ -25,4 +25,14 @@ class MediationSettings {
     static engine::ads::AdSize bannerSize;
     // The player agreed to personalised ads (set from the consent answer).
     static bool userConsent;
+
+    // A load that failed (no fill, network error) is tried again after retryFirstSeconds;
+    // each further failure in a row waits retryFactor times longer, at most retryMaxSeconds
+    // (real seconds). The "network" block of ads_settings.json: "retryFirstSeconds",
+    // "retryFactor", "retryMaxSeconds".
+    static float retryFirstSeconds; // 2
+    static float retryFactor;       // 2
+    static float retryMaxSeconds;   // 60
+    // The wait before the next try after `failures` failed loads in a row (1 or more).
+    static float retryDelay(int failures);
 };

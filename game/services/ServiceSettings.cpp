@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <optional>
@@ -33,6 +34,16 @@ AdPosition MediationSettings::adaptiveBannerAdPosition = AdPosition::Top;
 AdPosition MediationSettings::bannerPosition = AdPosition::Top;
 AdSize MediationSettings::bannerSize = AdSize::smartBanner();
 bool MediationSettings::userConsent = false;
+float MediationSettings::retryFirstSeconds = 2;
+float MediationSettings::retryFactor = 2;
+float MediationSettings::retryMaxSeconds = 60;
+
+float MediationSettings::retryDelay(int failures) {
+    double d = retryFirstSeconds;
+    for (int i = 1; i < failures && d < retryMaxSeconds; ++i)
+        d *= retryFactor;
+    return float(std::min<double>(d, retryMaxSeconds));
+}
 
 std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
 std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
@@ -112,8 +123,17 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
     return true;
 }
 
-// The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...}.
-bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::string& e) {
+// The retries of failed loads, read with the network's behaviour.
+struct RetrySettings {
+    float firstSeconds = MediationSettings::retryFirstSeconds;
+    float factor = MediationSettings::retryFactor;
+    float maxSeconds = MediationSettings::retryMaxSeconds;
+};
+
+// The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...},
+// and how the game retries its failed loads ("retryFirstSeconds", ...).
+bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, RetrySettings& retry,
+                      std::string& e) {
     if (!value.is_object()) {
         e = "network: expected an object";
         return false;
@@ -152,6 +172,12 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, std::s
             ok = number(n.rewardedSeconds, 0.1f, 120);
         else if (key == "rewardedLingerSeconds")
             ok = number(n.rewardedLingerSeconds, 0, 60);
+        else if (key == "retryFirstSeconds")
+            ok = number(retry.firstSeconds, 0.1f, 600);
+        else if (key == "retryFactor")
+            ok = number(retry.factor, 1, 10);
+        else if (key == "retryMaxSeconds")
+            ok = number(retry.maxSeconds, 0.1f, 3600);
         else if (key == "failLoads")
             ok = flag(n.failLoads);
         else if (key == "bannersVisibleOnLoad")
@@ -214,6 +240,7 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     for (size_t i = 0; i < ids.size(); ++i)
         ids[i] = *kIdentifiers[i].second;
     engine::ads::NetworkSettings network = engine::ads::settings();
+    RetrySettings retry;
     AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
     AdPosition position = MediationSettings::bannerPosition;
     AdSize size = MediationSettings::bannerSize;
@@ -241,7 +268,7 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
             if (!pick(value, "bannerSize", kSizes, size, e)) return fail();
         } else if (key == "network") {
             known = true;
-            if (!readNetworkBlock(value, network, e)) return fail();
+            if (!readNetworkBlock(value, network, retry, e)) return fail();
         } else if (key == "links") {
             known = true;
             engine::log::warn("{}: the outside links live in data/links.json; this block is ignored", where);
@@ -259,6 +286,9 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     for (size_t i = 0; i < ids.size(); ++i)
         *kIdentifiers[i].second = ids[i];
     engine::ads::settings() = network;
+    MediationSettings::retryFirstSeconds = retry.firstSeconds;
+    MediationSettings::retryFactor = retry.factor;
+    MediationSettings::retryMaxSeconds = retry.maxSeconds;
     MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
     MediationSettings::bannerPosition = position;
     MediationSettings::bannerSize = size;

@@ -29,6 +29,8 @@ void register_services_types() {
         .field<&AdsPlugin::lastRequestNonPersonalised>("lastRequestNonPersonalised")
         .field<&AdsPlugin::interstitialReady>("interstitialReady")
         .field<&AdsPlugin::rewardedReady>("rewardedReady")
+        .field<&AdsPlugin::rewardedFailures>("rewardedFailures")
+        .field<&AdsPlugin::rewardedRetryIn>("rewardedRetryIn")
         .method<&AdsPlugin::initiliazePlugin>("initiliazePlugin")
         .method<static_cast<void (AdsPlugin::*)()>(&AdsPlugin::requestBannerAd)>("requestBannerAd")
         .method<static_cast<void (AdsPlugin::*)()>(&AdsPlugin::loadBannerAd)>("loadBannerAd")

@@ -13,6 +13,7 @@
 #include "frontend/SplashAndLoading.h"
 #include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
+#include "frontend/VideoButton.h"
 #include "game_setup.h"
 #include "garage/SelectorManager.h"
 #include "services/AdsPlugin.h"
@@ -42,6 +43,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -68,6 +70,7 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
         {"25/12/2026 20:30:05", true},
         {"25.12.2026 20:30:05", true},
         {"2026/12/25 20:30:05", true},
+        {"12/25/2026 20:30:05", true}, // month first, 24-hour: the culture-neutral form
         {"", false},
         {"tomorrow", false},
         {"13/25/2026 8:30:05 PM", false},
@@ -89,6 +92,19 @@ TEST(DateText, ReadsTheWrittenFormAndTheFormsOlderSavesHold) {
     std::time_t midnight = std::mktime(&tm);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 AM"), midnight);
     EXPECT_EQ(datetext::parse("12/25/2026 12:00:00 PM"), midnight + 12 * 3600);
+    // Day and month both 12 or less with '/': both readings, day first; '.' is day first only.
+    auto local = [](int y, int mo, int d) {
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = 8, t.tm_min = 7, t.tm_sec = 6;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    EXPECT_EQ(datetext::readings("02/03/2030 08:07:06"),
+              (std::vector<std::time_t>{local(2030, 3, 2), local(2030, 2, 3)}));
+    EXPECT_EQ(datetext::readings("02.03.2030 08:07:06"), (std::vector<std::time_t>{local(2030, 3, 2)}));
+    EXPECT_EQ(datetext::readings("03/03/2030 08:07:06"), (std::vector<std::time_t>{local(2030, 3, 3)}));
+    EXPECT_EQ(datetext::parse("02/29/2028 08:07:06"), local(2028, 2, 29));
+    EXPECT_EQ(datetext::parse("02/29/2030 08:07:06"), std::nullopt); // no such day either way
 }
 
 // A merge can leave an entry twice (the parser would keep one silently) or an entry
@@ -194,6 +210,66 @@ TEST_F(MenuScene, ClockSetBackKeepsTheWaitWithinADay) {
     EXPECT_TRUE(daily->canClaimReward);
 }
 
+// A stored day that names no card (an edited or older save) offers day 1, and claiming it
+// goes on to day 2.
+TEST_F(MenuScene, DayOutOfRangeOffersDayOne) {
+    for (int stored : {7, 9, -1, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(stored);
+        prefs().setInt("ShowDailyReward", 0); // the panel opens by itself
+        prefs().setString("FutureDate", "");
+        prefs().setInt("CurrentItem", stored);
+        load();
+        for (int d = 1; d <= 7; ++d) {
+            std::string card = "/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d);
+            EXPECT_EQ(at(card.c_str())->getComponent<ui::Button>()->interactable, d == 1) << card;
+            EXPECT_EQ(at(card.c_str())->getComponent<ui::Image>()->sprite, "day_card") << card;
+        }
+        int before = data()->Save.Coins;
+        tap("/Canvas/Daily/Panel/Card/Days/Day 1");
+        EXPECT_EQ(prefs().getInt("CurrentItem", -7), 1);
+        EXPECT_EQ(data()->Save.Coins, before + 100);
+        EXPECT_TRUE(at("/Canvas/Daily/Panel/Card/Days/Day 2")->getComponent<ui::Button>()->interactable);
+    }
+}
+
+// "FutureDate" texts of older builds, read at the moment they were meant, with the clock
+// 10 hours before it. Day/month texts that read both ways take the reading that can be a
+// stored wait (none lies more than a day ahead).
+TEST_F(MenuScene, OlderFutureDateTextsReadAsTheMomentStored) {
+    auto local = [](int y, int mo, int d, int h) {
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = 7, t.tm_sec = 6;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    struct Case {
+        std::time_t now;
+        const char* text;
+        std::time_t meant;
+        bool claimable;
+    } cases[] = {
+        // Month first (culture-neutral), the day above 12: read only that way.
+        {local(2028, 2, 28, 22), "02/29/2028 08:07:06", local(2028, 2, 29, 8), false},
+        // 3 February month first; 2 March day first would be weeks ahead.
+        {local(2030, 2, 2, 22), "02/03/2030 08:07:06", local(2030, 2, 3, 8), false},
+        // The same wait written day first.
+        {local(2030, 2, 2, 22), "03/02/2030 08:07:06", local(2030, 2, 3, 8), false},
+        // A wait long over, day first (12 January); month first it would be December.
+        {local(2030, 2, 2, 22), "12/01/2030 08:07:06", local(2030, 1, 12, 8), true},
+    };
+    prefs().setInt("ShowDailyReward", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clock::resetOffset();
+        clock::shift(double(c.now - std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
+        prefs().setString("FutureDate", c.text);
+        load();
+        auto* daily = at("/Canvas/Daily")->getComponent<Daily_Reward>();
+        EXPECT_EQ(daily->FutureDate, c.meant);
+        EXPECT_EQ(daily->canClaimReward, c.claimable);
+    }
+}
+
 TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
     prefs().setInt("ShowDailyReward", 1);
     prefs().setString("FutureDate", "not a date");
@@ -223,9 +299,12 @@ TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     seconds(0.3f);
     EXPECT_EQ(data()->Save.Coins, before + 500);
     EXPECT_EQ(bar->Gold_text->text, std::to_string(before + 500));
-    // Watched again with another screen shown: nothing more here.
+    // Watched again (once the next one has loaded) with another screen shown by the time it
+    // closes: nothing more here.
+    seconds(0.5f);
     tap("/Canvas/Screens/Main Menu/Free Coins");
-    tap("/Canvas/Screens/Main Menu/Play");
+    ASSERT_TRUE(ads::fullScreenAd().showing);
+    at("/Canvas/Screens")->getComponent<UIScreens>()->setScreen(2);
     seconds(ads::settings().rewardedSeconds + 0.5f);
     ads::closeFullScreenAd();
     seconds(0.3f);
@@ -410,6 +489,13 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     load();
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<std::string>> boxes; // key -> widget paths
+    // A video button's caption shows its own text and, with no video ready, the notice.
+    world.forEachObject([&](GameObject& o) {
+        if (auto* v = o.getComponent<VideoButton>()) {
+            v->setEnabled(false); // its own caption back
+            if (v->caption) boxes[v->notReadyKey].push_back(v->caption->gameObject().path());
+        }
+    });
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>()) boxes[l->key].push_back(o.path());
     });
@@ -511,6 +597,12 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     frames(2);
     std::unique_ptr<render::TextShaper> shaper = platform::createTextShaper();
     std::map<std::string, std::vector<GameObject*>> boxes;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* v = o.getComponent<VideoButton>()) {
+            v->setEnabled(false); // its own caption back
+            if (v->caption) boxes[v->notReadyKey].push_back(&v->caption->gameObject());
+        }
+    });
     world.forEachObject([&](GameObject& o) {
         if (auto* l = o.getComponent<LocalizedText>())
             boxes[l->key].push_back(&o);

@@ -11,9 +11,11 @@
 #include "play/Scene_Organiser.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
+#include "services/AdsPlugin.h"
 #include "track/JumpControl.h"
 #include "track/Nitro.h"
 
+#include <engine/ads/ads.h>
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
@@ -199,6 +201,47 @@ TEST_F(GameplayScene, NextLevelButtonsNeverStartALockedLevel) {
         EXPECT_EQ(Game_Controller::Instance()->selected_Level, c.level);
         EXPECT_EQ(world.time().timeScale(), 1);
     }
+}
+
+// The revive panel's video: greyed until a video has loaded; watched to the end it revives
+// for free (the gameplay scene pays its 500 coins for the video as well); closed early, the
+// panel stays.
+TEST_F(GameplayScene, ReviveByVideoNeedsAReadyVideoWatchedToTheEnd) {
+    GameObject* host = world.createObject("AdsPlugin");
+    AdsPlugin* ads = host->addComponent<AdsPlugin>();
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched);
+        loadLevel(1);
+        Game_Controller::Instance()->isAvailableExtraChance = false;
+        data()->Save.Coins = 300;
+        seconds(4.0f);
+        dropCar();
+        seconds(0.5f);
+        GameObject* panel = so()->revivePanel.get();
+        ASSERT_TRUE(panel && panel->activeSelf());
+        auto* button =
+            world.findByPath("/Canvas/Revive Panel/Panel/Video Revive")->getComponent<ui::Button>();
+        if (!watched) {
+            EXPECT_FALSE(button->interactable) << "no video before the ads start";
+            EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Video Revive/Label"), "No video right now");
+            ads->initiliazePlugin(false);
+        }
+        seconds(0.6f); // real time runs behind the panel
+        ASSERT_TRUE(button->interactable);
+        EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Video Revive/Label"), "WATCH VIDEO");
+        panel->getComponent<RevivePanel>()->ReviveByVideo();
+        seconds(watched ? 5.2f : 2.0f);
+        ASSERT_TRUE(engine::ads::closeFullScreenAd());
+        seconds(0.5f);
+        EXPECT_EQ(panel->activeSelf(), !watched);
+        EXPECT_FALSE(so()->is_game_failed);
+        EXPECT_EQ(data()->Save.Coins, watched ? 800 : 300);
+        EXPECT_EQ(world.time().timeScale(), watched ? 1 : 0);
+        if (watched) {
+            EXPECT_FALSE(car()->getComponent<Rigidbody>()->isKinematic);
+        }
+    }
+    engine::ads::shutdown();
 }
 
 // A button tapped in the frame its panel opens (before the panel's first update) must not be

@@ -111,7 +111,7 @@ TEST_F(ServicesTest, NoRewardWhenNotReadyOrClosedEarly) {
     EXPECT_EQ(actions, 1);
 }
 
-TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndFailuresWaitForTheNextLoad) {
+TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndAFailedPlacementShowsNothing) {
     AdsPlugin* p = startAds();
     const std::string id = MediationSettings::videoInterstial;
     ads::InterstitialAd* shown = AdsPlugin::_interstitialPluginsDict.at(id).get();
@@ -139,6 +139,75 @@ TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndFailuresWaitForTheNextLo
     seconds(0.6f);
     EXPECT_TRUE(p->IsInterstialAvailable(id));
     EXPECT_EQ(AdsPlugin::_interstitialPluginsDict.size(), 2u);
+}
+
+// A load that fails is tried again after retryFirstSeconds, each further failure in a row
+// waiting retryFactor times longer, at most retryMaxSeconds; a load that succeeds starts
+// over. A banner comes back with its size, position and visibility; an ad the game
+// destroys is not tried again.
+TEST_F(ServicesTest, FailedLoadsAreTriedAgainAfterAGrowingWait) {
+    struct Restore {
+        float first = MediationSettings::retryFirstSeconds, factor = MediationSettings::retryFactor,
+              max = MediationSettings::retryMaxSeconds;
+        ~Restore() {
+            MediationSettings::retryFirstSeconds = first;
+            MediationSettings::retryFactor = factor;
+            MediationSettings::retryMaxSeconds = max;
+        }
+    } restore;
+    MediationSettings::retryFirstSeconds = 1;
+    MediationSettings::retryFactor = 3;
+    MediationSettings::retryMaxSeconds = 5;
+    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(1), 1);
+    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(2), 3);
+    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(3), 5);
+    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(40), 5);
+
+    ads::settings().failLoads = true;
+    AdsPlugin* p = startAds(); // every first load fails at 0.5 s: tried again at 1.5 s
+    const std::string video = MediationSettings::rewardedAdUnitId;
+    const std::string inter = MediationSettings::videoInterstial;
+    const std::string banner = MediationSettings::smartBannerAdUnitId;
+    p->hideBannerAd(banner);
+    auto loading = [&] {
+        return std::vector<bool>{AdsPlugin::_rewardedPluginsDict.at(video)->isLoading(),
+                                 AdsPlugin::_interstitialPluginsDict.at(inter)->isLoading(),
+                                 AdsPlugin::_bannerPluginsDict.at(banner)->isLoading()};
+    };
+    const std::vector<bool> none{false, false, false}, all{true, true, true};
+    // (start, then a failure after loadSeconds each time) the waits are 1, 3, then 5 s.
+    for (float wait : {1.0f, 3.0f, 5.0f}) {
+        SCOPED_TRACE(wait);
+        EXPECT_EQ(loading(), none);
+        EXPECT_NEAR(p->rewardedRetryIn, wait - 0.1f, 0.05f);
+        seconds(wait - 0.2f);
+        EXPECT_EQ(loading(), none) << "too early";
+        if (wait == 5.0f) ads::settings().failLoads = false; // the network fills the third try
+        seconds(0.2f);
+        EXPECT_EQ(loading(), all);
+        seconds(0.5f); // the load ends
+    }
+    seconds(0.1f);
+    EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
+    EXPECT_TRUE(p->IsInterstialAvailable(inter));
+    ads::BannerView* b = AdsPlugin::_bannerPluginsDict.at(banner).get();
+    EXPECT_TRUE(b->isLoaded());
+    EXPECT_FALSE(b->isVisible()) << "hidden, as it was";
+    EXPECT_EQ(b->size(), ads::AdSize::smartBanner());
+    EXPECT_EQ(p->rewardedFailures, 0);
+    EXPECT_EQ(p->rewardedRetryIn, 0);
+
+    // After a success the wait starts over; a destroyed ad is not tried again.
+    ads::settings().failLoads = true;
+    p->destroyRewardedAd(video);
+    p->LoadRewardedAd(video);
+    seconds(0.6f);
+    EXPECT_EQ(p->rewardedFailures, 1);
+    EXPECT_NEAR(p->rewardedRetryIn, 0.9f, 0.05f);
+    p->destroyRewardedAd(video);
+    seconds(2);
+    EXPECT_EQ(AdsPlugin::_rewardedPluginsDict.count(video), 0u);
+    EXPECT_EQ(p->rewardedFailures, 0);
 }
 
 TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
@@ -220,6 +289,9 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
     EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before)
         << "the shipped file and the defaults in code agree";
     EXPECT_EQ(OutsideLinks::get("privacyPolicy"), OutsideLinks::privacyPolicy);
+    EXPECT_EQ(MediationSettings::retryFirstSeconds, 2);
+    EXPECT_EQ(MediationSettings::retryFactor, 2);
+    EXPECT_EQ(MediationSettings::retryMaxSeconds, 60);
 
     struct Case {
         const char* text;
@@ -231,6 +303,7 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
         {"{\"rewardedAdUnitId\": \"1/2\", \"bannerPosition\": \"Left\"}",
          "bannerPosition: expected one of Top"},
         {"{\"network\": {\"fillRate\": 2}}", "network.fillRate: expected a number from 0 to 1"},
+        {"{\"network\": {\"retryFactor\": 0.5}}", "network.retryFactor: expected a number from 1 to 10"},
         {"{\"network\": {\"houseAds\": [{\"title\": 1}]}}", "network.houseAds: expected a list"},
     };
     auto file =
