@@ -118,10 +118,16 @@ void registerScreens() {
         .field<&Exit_Screen::ref_Hot_Games>("ref_Hot_Games")
         .method<&Exit_Screen::ButtonClicked>("ButtonClicked")
         .method<&Exit_Screen::BaiscButton>("BaiscButton");
+    record<FocusShortcut>("FocusShortcut")
+        .field<&FocusShortcut::action>("action")
+        .field<&FocusShortcut::buttons>("buttons");
     registerComponent<MenuFocus>("MenuFocus")
         .field<&MenuFocus::ring>("ring")
         .field<&MenuFocus::backButtons>("backButtons")
-        .field<&MenuFocus::ringPadding>("ringPadding");
+        .field<&MenuFocus::panels>("panels")
+        .field<&MenuFocus::shortcuts>("shortcuts")
+        .field<&MenuFocus::ringPadding>("ringPadding")
+        .field<&MenuFocus::current>("current");
 }
 
 void registerSettingsAndLanguage() {
