@@ -183,6 +183,7 @@ int runGame(int argc, char** argv, Session& session) {
                                           shortSaveReason(opened.readOnlyReason) + ". Your save is fine.");
         engine::controls::installDrivingControls(run.startPhysics());
         engine::controls::installScenarioHooks();
+        engine::controls::applyStoredBindings();
         a.world().addSystem(&run.sound());
         engine::os::setQuitHandler([&a] { a.requestQuit(0); });
         // Routes taps to the UI (scripts tap buttons through it; the window's pointer input too).

@@ -1,5 +1,8 @@
 // The camera's components and their registration.
 #include <engine/camera/components.h>
+
+#include <algorithm>
+
 #include <engine/scene/registration.h>
 #include <engine/scene/world_registry.h>
 #include <engine/vehicle/components.h>
@@ -36,10 +39,20 @@ void CarCamera::setChase() {
     mRig.setMode(CameraMode::Chase);
 }
 
+namespace {
+// Distance and height of each chase view, as shares of the authored ones.
+constexpr float kViewScale[CarCamera::kViewCount][2] = {{1, 1}, {1.55f, 1.45f}, {0.62f, 0.7f}};
+} // namespace
+
+void CarCamera::nextView() {
+    view = (std::clamp(view, 0, kViewCount - 1) + 1) % kViewCount;
+}
+
 void CarCamera::onLateUpdate() {
     ChaseCameraSettings& s = mRig.settings();
-    s.distance = distance;
-    s.height = height;
+    int v = std::clamp(view, 0, kViewCount - 1);
+    s.distance = distance * kViewScale[v][0];
+    s.height = height * kViewScale[v][1];
     s.lookAhead = lookAhead;
     s.blendSeconds = blendSeconds;
     GameObject* followed = target.get();
@@ -84,6 +97,8 @@ void registerCameraTypes() {
         .field<&CarCamera::height>("height")
         .field<&CarCamera::lookAhead>("lookAhead")
         .field<&CarCamera::blendSeconds>("blendSeconds")
+        .field<&CarCamera::view>("view")
+        .method<&CarCamera::nextView>("nextView")
         .method<&CarCamera::setFixed>("setFixed")
         .method<&CarCamera::holdFixed>("holdFixed")
         .method<&CarCamera::setChase>("setChase");

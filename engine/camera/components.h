@@ -20,6 +20,11 @@ class CarCamera : public Component {
     float height = 2.4f;         // m above it
     float lookAhead = 4.0f;      // m ahead of the car it aims at
     float blendSeconds = 0.6f;
+    // The chase view: 0 as authored, 1 farther back and higher, 2 close behind the car.
+    int view = 0;
+    static constexpr int kViewCount = 3;
+    // The next view, after the last the first (a farther view is reached smoothly).
+    void nextView();
 
     // Watches the car from the anchor (or, without one, from where the camera is).
     void setFixed();

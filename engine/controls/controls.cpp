@@ -180,6 +180,7 @@ namespace {
 
 struct SettingsState {
     vehicle::VehicleSettings settings;
+    DrivingBindings bindings = DrivingBindings::defaults();
     uint64_t prefs = 0; // the prefsGeneration they were read under; 0: not read
 };
 
@@ -220,7 +221,41 @@ vehicle::VehicleSettings& settings() {
 void reloadSettings() {
     SettingsState& s = settingsState();
     s.settings = vehicle::loadVehicleSettings(prefsStore());
+    s.bindings = DrivingBindings::defaults();
+    if (auto e = prefs().entry(kBindingsKey)) {
+        std::string error;
+        if (e->type != StoreType::String)
+            log::warn("controls: stored {} is not a text; using the default keys", kBindingsKey);
+        else if (!DrivingBindings::fromText(e->stringValue, s.bindings, error))
+            log::warn("controls: stored {} cannot be read ({}); using the default keys", kBindingsKey, error);
+    }
+    input::global().setBindings(s.bindings.toInputBindings());
     s.prefs = prefsGeneration();
+}
+
+const DrivingBindings& drivingBindings() {
+    settings(); // reads them again when the store changed
+    return settingsState().bindings;
+}
+
+void setDrivingBindings(const DrivingBindings& bindings) {
+    settings();
+    SettingsState& s = settingsState();
+    s.bindings = bindings;
+    prefs().setString(kBindingsKey, bindings.toText());
+    input::global().setBindings(bindings.toInputBindings());
+}
+
+void resetDrivingBindings() {
+    settings();
+    SettingsState& s = settingsState();
+    s.bindings = DrivingBindings::defaults();
+    prefs().deleteKey(kBindingsKey);
+    input::global().setBindings(s.bindings.toInputBindings());
+}
+
+void applyStoredBindings() {
+    reloadSettings();
 }
 
 void setInputMode(vehicle::InputMode mode) {
@@ -258,7 +293,8 @@ void installScenarioHooks() {
     qa::hooks().input = [](const std::string& name, bool held, std::string& error) {
         auto action = input::actionFromName(name);
         if (!action) {
-            error = "no input action '" + name + "' (throttle brake left right nitro back pause confirm)";
+            error = "no input action '" + name +
+                    "' (throttle brake left right nitro reset camera back pause confirm)";
             return false;
         }
         if (held)

@@ -1,12 +1,14 @@
 // The player's driving controls in scenes: the on-screen driving buttons, the player's
 // driving settings kept in the store (the keys kInputModeKey and kTiltSensitivityKey of
-// engine/vehicle/driving.h), and the QA scripts' hooks for holding inputs and moving bodies.
+// engine/vehicle/driving.h, and the key and gamepad bindings under kBindingsKey), and the QA
+// scripts' hooks for holding inputs and moving bodies.
 //
 // The buttons and settings reach the vehicle module's input driver through the world's
 // DrivingControls (engine/vehicle/components.h): installDrivingControls adds it to a
 // PhysicsSystem, and an enabled TouchDriveButton adds it to its world's system by itself.
 #pragma once
 
+#include <engine/controls/bindings.h>
 #include <engine/physics/components.h>
 #include <engine/ui/ui.h>
 #include <engine/vehicle/driving.h>
@@ -70,6 +72,20 @@ void reloadSettings();
 // Set and store at once.
 void setInputMode(vehicle::InputMode mode);
 void setTiltSensitivity(float sensitivity); // 0..4, clamped
+// The driving keys and gamepad buttons in use (bindings.h): the stored ones, or the defaults
+// when none are stored or the stored text cannot be read (a warning names the fault once; the
+// text is kept until the player changes a binding). Read with the other settings; every read
+// of the settings puts them on input::global() again when the store changed.
+inline constexpr const char* kBindingsKey = "Controls";
+const DrivingBindings& drivingBindings();
+// Stores them and puts them on input::global() at once.
+void setDrivingBindings(const DrivingBindings& bindings);
+// Back to the defaults: the stored bindings are removed.
+void resetDrivingBindings();
+// Reads the stored settings and bindings and puts the bindings on input::global() (a run's
+// start).
+void applyStoredBindings();
+
 // Touch-button steering (the gameplay scene asks for it when it opens); stored.
 void putTouchMode();
 inline void PutTouchMode() {

@@ -36,11 +36,13 @@ enum class Action : uint8_t {
     MenuDown,
     MenuLeft,
     MenuRight,
+    Reset,  // stands a stranded car back up (the HUD's reset button, while it shows)
+    Camera, // the next camera view
 };
-inline constexpr int kActionCount = 13;
+inline constexpr int kActionCount = 15;
 const char* actionName(Action action);
 // "throttle", "brake", "left", "right", "nitro", "back", "pause", "confirm", "fullscreen",
-// "menu_up", "menu_down", "menu_left", "menu_right".
+// "menu_up", "menu_down", "menu_left", "menu_right", "reset", "camera".
 std::optional<Action> actionFromName(std::string_view name);
 
 // Keys the game can bind, independent of the platform's key codes.
@@ -113,6 +115,12 @@ enum class Key : uint8_t {
     KeypadEnter,
 };
 inline constexpr int kKeyCount = int(Key::KeypadEnter) + 1;
+// "A".."Z", "0".."9", "Up", "Down", "Left", "Right", "Space", "Return", "Escape", "Tab",
+// "Backspace", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
+// "F1".."F12", "Pause", "KeypadEnter"; "Unknown" for Key::Unknown.
+const char* keyName(Key key);
+// The key of a name above, in any letter case; nullopt for other texts and "Unknown".
+std::optional<Key> keyFromName(std::string_view name);
 
 enum class GamepadButton : uint8_t {
     A,
@@ -130,8 +138,18 @@ enum class GamepadButton : uint8_t {
     DpadDown,
     DpadLeft,
     DpadRight,
+    // The triggers seen as buttons: held past half-way (let go below 0.3). Bound to the
+    // throttle or the brake they keep their analogue travel.
+    LeftTrigger,
+    RightTrigger,
 };
-inline constexpr int kGamepadButtonCount = int(GamepadButton::DpadRight) + 1;
+inline constexpr int kGamepadButtonCount = int(GamepadButton::RightTrigger) + 1;
+// "PadA", "PadB", "PadX", "PadY", "PadBack", "PadGuide", "PadStart", "PadLeftStick",
+// "PadRightStick", "PadLeftShoulder", "PadRightShoulder", "PadUp", "PadDown", "PadLeft",
+// "PadRight" (the d-pad), "PadLeftTrigger", "PadRightTrigger".
+const char* buttonName(GamepadButton button);
+// The button of a name above, in any letter case; nullopt for other texts.
+std::optional<GamepadButton> buttonFromName(std::string_view name);
 
 enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
 inline constexpr int kGamepadAxisCount = 6;
@@ -143,8 +161,9 @@ enum class Axis : uint8_t { Steer, Throttle, Brake };
 struct Bindings {
     std::vector<std::pair<Key, Action>> keys;
     std::vector<std::pair<GamepadButton, Action>> buttons;
-    // Arrows and WASD drive, Space or Shift for nitro, Escape back, P / Pause key pause,
-    // Return confirm, F11 fullscreen; gamepad A nitro, B back, Start pause, d-pad left/right.
+    // Arrows and WASD drive, Space or left Shift nitro, Backspace reset, C camera, Escape
+    // back, P / Pause key pause, Return confirm, F11 fullscreen; gamepad triggers throttle and
+    // brake, A nitro, Y reset, X camera, B back, Start pause, d-pad left/right.
     // Menus: arrows, WASD and the d-pad move the focus, Return / keypad Enter / gamepad A press.
     static Bindings defaults();
 };
@@ -181,7 +200,8 @@ class InputState {
     void setBindings(Bindings bindings);
     const Bindings& bindings() const { return mBindings; }
 
-    // Starts a frame: clears pressed/released flags, pointer events and taps.
+    // Starts a frame: clears pressed/released flags, pointer events, taps and the keys and
+    // buttons that went down, then delivers the deferred key and button events.
     void beginFrame();
 
     // ---- Fed by the platform (or tests) ----
@@ -193,6 +213,10 @@ class InputState {
     void gamepadAxis(GamepadAxis axis, float value);
     // Releases every gamepad button and centres its axes.
     void gamepadDisconnected();
+    // A key or button event given between frames, delivered at the start of the next one as
+    // the platform would deliver it then (a script's key press; a trigger goes to 1 or 0).
+    void deferKey(Key key, bool down);
+    void deferButton(GamepadButton button, bool down);
     void pointerDown(int id, Vec2 position, bool touch = false);
     void pointerMove(int id, Vec2 position);
     void pointerUp(int id, Vec2 position);
@@ -216,13 +240,17 @@ class InputState {
     bool pressed(Action action) const;  // went down since beginFrame
     bool released(Action action) const; // went up since beginFrame
     bool keyHeld(Key key) const { return mKeys[size_t(key)]; }
+    bool buttonHeld(GamepadButton button) const { return mButtons[size_t(button)]; }
+    // Keys and gamepad buttons (triggers included) that went down since beginFrame, in order.
+    const std::vector<Key>& keysWentDown() const { return mKeysDown; }
+    const std::vector<GamepadButton>& buttonsWentDown() const { return mButtonsDown; }
     // Steering -1 (left) .. 1 (right): keys, the left stick (dead zone 0.15) and scripts, summed
     // and clamped.
     float steer() const;
-    // 0..1: 1 while a key, button or script holds the throttle, else the right trigger or the
-    // scripted axis.
+    // 0..1: 1 while a key, button or script holds the throttle, else the travel of a trigger
+    // bound to it or the scripted axis.
     float throttle() const;
-    // 0..1: as throttle, with the left trigger.
+    // 0..1: as throttle, for the brake.
     float brake() const;
     float tilt() const { return mTilt; }
     const std::vector<PointerEvent>& pointerEvents() const { return mPointerEvents; }
@@ -232,10 +260,15 @@ class InputState {
 
   private:
     void refresh();
-    bool digitalHeld(Action action) const; // keys, buttons and scripts
+    bool digitalHeld(Action action) const; // keys, buttons (not triggers) and scripts
     bool sourceHeld(Action action) const;  // digital or analogue beyond its threshold
-    float throttleAnalogue() const;
-    float brakeAnalogue() const;
+    float analogue(Action action) const;   // bound triggers, and the scripted axes
+    void setButton(GamepadButton button, bool down);
+    struct Deferred {
+        bool isKey;
+        uint8_t code;
+        bool down;
+    };
 
     Bindings mBindings;
     std::array<bool, kKeyCount> mKeys{};
@@ -250,6 +283,9 @@ class InputState {
     std::vector<PointerEvent> mPointerEvents;
     std::vector<Tap> mTaps;
     std::vector<Pointer> mPointers;
+    std::vector<Key> mKeysDown;
+    std::vector<GamepadButton> mButtonsDown;
+    std::vector<Deferred> mDeferred;
 };
 
 } // namespace engine::input

@@ -3,6 +3,7 @@
 #include <engine/core/context.h>
 #include <engine/core/fault.h>
 #include <engine/core/log.h>
+#include <engine/input/global.h>
 #include <engine/os/os.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
@@ -428,6 +429,21 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
             need(w, 1, 1, "hold ACTION | release ACTION");
             std::string error = "no input layer to drive";
             if (!hooks().input || !hooks().input(w[1], cmd == "hold", error)) fail(error);
+        } else if (cmd == "press") {
+            need(w, 1, 1, "press KEY");
+            auto key = input::keyFromName(w[1]);
+            auto button = key ? std::nullopt : input::buttonFromName(w[1]);
+            if (!key && !button)
+                fail(fmt::format("'{}' is neither a key nor a gamepad button (Up, Return, Escape, A, F11, "
+                                 "PadA, PadStart, PadUp...)",
+                                 w[1]));
+            for (bool down : {true, false}) {
+                if (key)
+                    input::global().deferKey(*key, down);
+                else
+                    input::global().deferButton(*button, down);
+                runFrames(1);
+            }
         } else if (cmd == "teleport") {
             need(w, 4, 4, "teleport PATH X Y Z");
             GameObject& o = object(w[1]);

@@ -15,7 +15,15 @@
 //   expect-scene SCENE
 //   key-set int|float|string KEY VALUE | key-delete KEY | expect-key KEY OP VALUE | expect-key KEY absent
 //                                       (what the game caches from the store follows key-set/key-delete)
-//   hold ACTION | release ACTION        throttle brake left right nitro back
+//   hold ACTION | release ACTION        throttle brake left right nitro reset camera back pause
+//                                       confirm menu_up menu_down menu_left menu_right
+//   press KEY                           a key or gamepad button goes down at the start of the
+//                                       next frame and up at the start of the one after, both
+//                                       frames run (keys: A..Z 0..9 Up Down Left Right Space
+//                                       Return Escape Tab Backspace LeftShift F1..F12 Pause
+//                                       KeypadEnter...; pad: PadA PadB PadX PadY PadStart PadBack
+//                                       PadUp PadDown PadLeft PadRight PadLeftShoulder
+//                                       PadRightShoulder PadLeftTrigger PadRightTrigger...)
 //   teleport PATH X Y Z
 //   clock-offset SECONDS                shifts the local date and time the game sees
 //   expect-log TEXT                     the log since the previous expect-log contains TEXT

@@ -1,7 +1,9 @@
 #include "frontend/MenuFocus.h"
 
+#include <engine/ads/ads.h>
 #include <engine/input/global.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +36,16 @@ bool reachableNow(UiSystem& ui, GameObject& o) {
 
 } // namespace
 
+bool MenuFocus::inPanel(GameObject& o) const {
+    if (panels.empty()) return true;
+    for (GameObject* p = &o; p; p = p->parent()) {
+        if (p->getComponent<engine::ads::AdOverlay>()) return true;
+        for (const auto& panel : panels)
+            if (panel.get() == p) return true;
+    }
+    return false;
+}
+
 std::vector<GameObject*> MenuFocus::reachable() const {
     std::vector<GameObject*> out;
     UiSystem* ui = UiSystem::current();
@@ -41,7 +53,7 @@ std::vector<GameObject*> MenuFocus::reachable() const {
     ui->layout();
     world().forEachObject(
         [&](GameObject& o) {
-            if (o.getComponent<Selectable>() && !o.getComponent<engine::ui::HoldButton>() &&
+            if (o.getComponent<Selectable>() && !o.getComponent<engine::ui::HoldButton>() && inPanel(o) &&
                 reachableNow(*ui, o))
                 out.push_back(&o);
         },
@@ -49,26 +61,124 @@ std::vector<GameObject*> MenuFocus::reachable() const {
     return out;
 }
 
+bool MenuFocus::shortcut(const std::string& action) {
+    UiSystem* ui = UiSystem::current();
+    if (!ui) return false;
+    ui->layout();
+    for (const FocusShortcut& s : shortcuts) {
+        if (s.action != action) continue;
+        for (const auto& ref : s.buttons) {
+            GameObject* o = ref.get();
+            if (!o || !reachableNow(*ui, *o)) continue;
+            std::string error;
+            return ui->tap(*o, error);
+        }
+    }
+    return false;
+}
+
+bool MenuFocus::horizontalTaken() const {
+    UiSystem* ui = UiSystem::current();
+    bool any = std::any_of(shortcuts.begin(), shortcuts.end(), [](const FocusShortcut& s) {
+        return s.action == "menu_left" || s.action == "menu_right";
+    });
+    if (!ui || !any) return false;
+    ui->layout();
+    for (const FocusShortcut& s : shortcuts) {
+        if (s.action != "menu_left" && s.action != "menu_right") continue;
+        for (const auto& ref : s.buttons)
+            if (GameObject* o = ref.get(); o && reachableNow(*ui, *o)) return true;
+    }
+    return false;
+}
+
+bool MenuFocus::stepInReadingOrder(int dy) {
+    UiSystem* ui = UiSystem::current();
+    if (!ui) return false;
+    std::vector<GameObject*> all = reachable();
+    std::erase_if(all, [&](GameObject* o) {
+        for (const FocusShortcut& s : shortcuts)
+            for (const auto& ref : s.buttons)
+                if (ref.get() == o) return true;
+        return false;
+    });
+    if (all.empty()) return false;
+    struct Entry {
+        GameObject* o;
+        Rect r;
+    };
+    std::vector<Entry> entries;
+    for (GameObject* o : all) {
+        Rect r;
+        ui->rectOf(*o, r);
+        entries.push_back({o, r});
+    }
+    // Top to bottom; widgets whose centres are level within half a widget form a row, read
+    // left to right.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return centre(a.r).y < centre(b.r).y; });
+    for (size_t start = 0; start < entries.size();) {
+        size_t end = start + 1;
+        float rowY = centre(entries[start].r).y;
+        float tolerance = entries[start].r.height / 2;
+        while (end < entries.size() && centre(entries[end].r).y - rowY <= tolerance)
+            ++end;
+        std::sort(entries.begin() + long(start), entries.begin() + long(end),
+                  [](const Entry& a, const Entry& b) { return centre(a.r).x < centre(b.r).x; });
+        start = end;
+    }
+    mVisible = true;
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.o == current.get(); });
+    if (it == entries.end()) {
+        current = dy > 0 ? entries.front().o : entries.back().o;
+        return true;
+    }
+    long at = long(it - entries.begin()) + dy;
+    if (at < 0 || at >= long(entries.size())) return false;
+    current = entries[size_t(at)].o;
+    return true;
+}
+
+void MenuFocus::focusOpenedPanel() {
+    UiSystem* ui = UiSystem::current();
+    bool open =
+        std::any_of(panels.begin(), panels.end(), [](const auto& p) { return p && p->activeInHierarchy(); });
+    if (!open || !ui) return;
+    ui->layout();
+    if (current && reachableNow(*ui, *current) && inPanel(*current)) return;
+    // The first button of an open panel (never a full-screen ad's: the arrows reach those).
+    for (GameObject* o : reachable()) {
+        bool ad = false;
+        for (GameObject* p = o; p && !ad; p = p->parent())
+            ad = p->getComponent<engine::ads::AdOverlay>() != nullptr;
+        if (ad) continue;
+        current = o;
+        mVisible = !mPointerLast;
+        return;
+    }
+}
+
 bool MenuFocus::move(int dx, int dy) {
     UiSystem* ui = UiSystem::current();
     if (!ui) return false;
     std::vector<GameObject*> all = reachable();
     if (all.empty()) {
-        mFocused = nullptr;
+        current = nullptr;
         return false;
     }
     mVisible = true;
-    GameObject* current = mFocused.get();
+    GameObject* was = current.get();
     Rect from;
-    if (!current || !reachableNow(*ui, *current) || !ui->rectOf(*current, from)) {
-        mFocused = all.front();
+    if (!was || !reachableNow(*ui, *was) || !ui->rectOf(*was, from)) {
+        current = all.front();
         return true;
     }
     engine::Vec2 c = centre(from);
     GameObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     for (GameObject* o : all) {
-        if (o == current) continue;
+        if (o == was) continue;
         Rect r;
         ui->rectOf(*o, r);
         engine::Vec2 d = centre(r) - c;
@@ -83,13 +193,13 @@ bool MenuFocus::move(int dx, int dy) {
         }
     }
     if (!best) return false;
-    mFocused = best;
+    current = best;
     return true;
 }
 
 bool MenuFocus::press() {
     UiSystem* ui = UiSystem::current();
-    GameObject* o = mFocused.get();
+    GameObject* o = current.get();
     if (!ui || !o || !reachableNow(*ui, *o)) return false;
     std::string error;
     return ui->tap(*o, error);
@@ -114,8 +224,12 @@ void MenuFocus::onDisable() {
 
 void MenuFocus::onUpdate() {
     engine::input::InputState& in = engine::input::global();
-    if (!in.pointerEvents().empty()) mVisible = false;
-    GameObject* f = mFocused.get();
+    if (!in.pointerEvents().empty()) {
+        mVisible = false;
+        mPointerLast = true;
+    }
+    if (!in.keysWentDown().empty() || !in.buttonsWentDown().empty()) mPointerLast = false;
+    GameObject* f = current.get();
     auto* slider = f ? f->getComponent<Slider>() : nullptr;
     auto step = [&](int dx, int dy) {
         if (slider && dy == 0 && mVisible) {
@@ -124,46 +238,69 @@ void MenuFocus::onUpdate() {
             slider->setValue(slider->value + delta * float(dx));
             return;
         }
-        if (!mVisible && mFocused && UiSystem::current() && reachableNow(*UiSystem::current(), *mFocused)) {
+        if (!mVisible && current && UiSystem::current() && reachableNow(*UiSystem::current(), *current)) {
             mVisible = true; // the first press shows where the focus is
+            return;
+        }
+        if (dx == 0 && horizontalTaken()) {
+            stepInReadingOrder(dy);
             return;
         }
         move(dx, dy);
     };
     // A press is a frame's down edge, or a hold that began since the last frame (scripts hold
     // between frames, after the input frame has turned over).
-    auto pressedNow = [&](Action a, int slot) {
+    auto edge = [&](Action a, bool& last) {
         bool held = in.held(a);
-        bool edge = in.pressed(a) || (held && !mHeld[slot]);
-        mHeld[slot] = held;
-        return edge;
+        bool went = in.pressed(a) || (held && !last);
+        last = held;
+        return went;
     };
-    bool up = pressedNow(Action::MenuUp, 0), down = pressedNow(Action::MenuDown, 1);
-    bool left = pressedNow(Action::MenuLeft, 2), right = pressedNow(Action::MenuRight, 3);
-    bool confirm = pressedNow(Action::Confirm, 4), back = pressedNow(Action::Back, 5);
+    bool up = edge(Action::MenuUp, mHeld[0]), down = edge(Action::MenuDown, mHeld[1]);
+    bool left = edge(Action::MenuLeft, mHeld[2]), right = edge(Action::MenuRight, mHeld[3]);
+    bool confirm = edge(Action::Confirm, mHeld[4]), back = edge(Action::Back, mHeld[5]);
+    mShortcutHeld.resize(shortcuts.size(), false);
+    std::vector<std::string> fired;
+    for (size_t i = 0; i < shortcuts.size(); ++i) {
+        auto action = engine::input::actionFromName(shortcuts[i].action);
+        bool last = mShortcutHeld[i];
+        if (action && edge(*action, last)) fired.push_back(shortcuts[i].action);
+        mShortcutHeld[i] = last;
+    }
+    if (listening) {
+        placeRing();
+        return;
+    }
+    if (up || down || left || right || confirm) mPointerLast = false;
+    // The turntable's arrows take left and right while they can be pressed.
+    bool horizontal = (left || right) && horizontalTaken();
+    for (const std::string& action : fired)
+        shortcut(action);
+    focusOpenedPanel();
     if (up) step(0, -1);
     if (down) step(0, 1);
-    if (left) step(-1, 0);
-    if (right) step(1, 0);
+    if (left && !horizontal) step(-1, 0);
+    if (right && !horizontal) step(1, 0);
     if (confirm) {
-        if (!mFocused || !press()) {
+        if (!current || !press()) {
             move(0, 0);
         }
         mVisible = true;
     }
     if (back) this->back();
+    focusOpenedPanel();
     placeRing();
 }
 
 void MenuFocus::placeRing() {
     if (!ring) return;
     UiSystem* ui = UiSystem::current();
-    GameObject* f = mFocused.get();
+    GameObject* f = current.get();
     Rect r;
     bool show = mVisible && ui && f && reachableNow(*ui, *f) && ui->rectOf(*f, r);
     if (!show) {
         // The focus left with its dialog: the next arrow press picks a widget again.
-        if (f && ui && !reachableNow(*ui, *f)) mFocused = nullptr;
+        if (f && ui && !reachableNow(*ui, *f)) current = nullptr;
         ring->gameObject().setActive(false);
         return;
     }

@@ -2,6 +2,7 @@
 #include "game_types.h"
 
 #include "core/SelectorData.h"
+#include "frontend/ControlsScreen.h"
 #include "frontend/Daily_Reward.h"
 #include "frontend/Language.h"
 #include "frontend/Level_SelectionUI.h"
@@ -119,13 +120,29 @@ void registerScreens() {
         .field<&Exit_Screen::ref_Hot_Games>("ref_Hot_Games")
         .method<&Exit_Screen::ButtonClicked>("ButtonClicked")
         .method<&Exit_Screen::BaiscButton>("BaiscButton");
+    record<FocusShortcut>("FocusShortcut")
+        .field<&FocusShortcut::action>("action")
+        .field<&FocusShortcut::buttons>("buttons");
     registerComponent<MenuFocus>("MenuFocus")
         .field<&MenuFocus::ring>("ring")
         .field<&MenuFocus::backButtons>("backButtons")
-        .field<&MenuFocus::ringPadding>("ringPadding");
+        .field<&MenuFocus::panels>("panels")
+        .field<&MenuFocus::shortcuts>("shortcuts")
+        .field<&MenuFocus::ringPadding>("ringPadding")
+        .field<&MenuFocus::current>("current");
 }
 
 void registerSettingsAndLanguage() {
+    registerComponent<ControlsScreen>("ControlsScreen")
+        .field<&ControlsScreen::dialog>("dialog")
+        .field<&ControlsScreen::slotLabels>("slotLabels")
+        .field<&ControlsScreen::note>("note")
+        .field<&ControlsScreen::focus>("focus")
+        .field<&ControlsScreen::normalColor>("normalColor")
+        .field<&ControlsScreen::conflictColor>("conflictColor")
+        .field<&ControlsScreen::waitingColor>("waitingColor")
+        .field<&ControlsScreen::reservedKeys>("reservedKeys")
+        .method<&ControlsScreen::ButtonClicked>("ButtonClicked");
     registerComponent<Setting_Screen>("Setting_Screen")
         .field<&Setting_Screen::Sound_btn>("Sound_btn")
         .field<&Setting_Screen::Music_btn>("Music_btn")

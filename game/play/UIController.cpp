@@ -4,6 +4,7 @@
 #include "frontend/ButtonPress.h"
 #include "play/Scene_Organiser.h"
 
+#include <engine/camera/components.h>
 #include <engine/input/global.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/store/prefs.h>
@@ -38,6 +39,8 @@ void UIController::onCreate() {
 void UIController::onStart() {
     prefs().setInt("resetstate", 0);
     prefs().setInt("effect", 0);
+    if (auto* camera = world().findObjectOfType<engine::camera::CarCamera>())
+        camera->view = prefs().getInt(kCameraViewKey, 0);
     Game_Controller::Instance()->ref_UIController = this;
     if (ref_HealthBar) ref_HealthBar->color = kHealthGreen;
     update_Health();
@@ -50,7 +53,18 @@ void UIController::onUpdate() {
     else if (Remaining_Time)
         Remaining_Time->text = std::to_string(int(std::trunc(oxygen_Value)));
 
-    if (engine::input::global().held(engine::input::Action::Back)) {
+    // The camera key picks the next chase view while the level is played (kept for later levels).
+    engine::input::InputState& in = engine::input::global();
+    bool cameraHeld = in.held(engine::input::Action::Camera);
+    bool cameraPressed = in.pressed(engine::input::Action::Camera) || (cameraHeld && !mCameraHeld);
+    mCameraHeld = cameraHeld;
+    if (cameraPressed && ref_gameStatus == GameStatus::None && world().time().timeScale() > 0)
+        if (auto* camera = world().findObjectOfType<engine::camera::CarCamera>()) {
+            camera->nextView();
+            prefs().setInt(kCameraViewKey, camera->view);
+        }
+
+    if (in.held(engine::input::Action::Back)) {
         clickSound();
         bool pauseShowing =
             !ref_gameStatusPanel.empty() && ref_gameStatusPanel[0] && ref_gameStatusPanel[0]->activeSelf();

@@ -62,12 +62,15 @@ class UIController : public engine::Component {
     void disableObjectsForGameFail_VIDEO();
 
     double lastShotTime = 0;
+    // Store key of the chase view the camera key last picked (0..2).
+    static constexpr const char* kCameraViewKey = "CameraView";
 
   private:
     engine::Routine buttonRoutine(std::string name);
     void showPanel(size_t index, bool show);
     // Stops time and shows the pause panel with the player's coins.
     void openPause();
+    bool mCameraHeld = false;
 };
 
 class GamePlayCanvasPanel : public engine::Component {

@@ -10,21 +10,14 @@ TEST(Input, DefaultKeysDriveTheActionsWithOneFramePressAndRelease) {
         Key key;
         Action action;
     } cases[] = {
-        {Key::Up, Action::Throttle},
-        {Key::W, Action::Throttle},
-        {Key::Down, Action::Brake},
-        {Key::S, Action::Brake},
-        {Key::Left, Action::Left},
-        {Key::A, Action::Left},
-        {Key::Right, Action::Right},
-        {Key::D, Action::Right},
-        {Key::Space, Action::Nitro},
-        {Key::LeftShift, Action::Nitro},
-        {Key::RightShift, Action::Nitro},
-        {Key::Escape, Action::Back},
-        {Key::F11, Action::FullscreenToggle},
-        {Key::P, Action::Pause},
-        {Key::Return, Action::Confirm},
+        {Key::Up, Action::Throttle},     {Key::W, Action::Throttle},
+        {Key::Down, Action::Brake},      {Key::S, Action::Brake},
+        {Key::Left, Action::Left},       {Key::A, Action::Left},
+        {Key::Right, Action::Right},     {Key::D, Action::Right},
+        {Key::Space, Action::Nitro},     {Key::LeftShift, Action::Nitro},
+        {Key::Backspace, Action::Reset}, {Key::C, Action::Camera},
+        {Key::Escape, Action::Back},     {Key::F11, Action::FullscreenToggle},
+        {Key::P, Action::Pause},         {Key::Return, Action::Confirm},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(actionName(c.action));
@@ -194,4 +187,79 @@ TEST(Input, ActionNamesRoundTripAndTiltClamps) {
     EXPECT_EQ(in.tilt(), -1);
     in.setTilt(0.25f);
     EXPECT_EQ(in.tilt(), 0.25f);
+}
+
+TEST(Input, KeyAndButtonNamesRoundTripInAnyCase) {
+    for (int k = 1; k < kKeyCount; ++k) {
+        EXPECT_EQ(keyFromName(keyName(Key(k))), Key(k)) << keyName(Key(k));
+        EXPECT_FALSE(buttonFromName(keyName(Key(k)))) << keyName(Key(k)) << " is also a button name";
+    }
+    for (int b = 0; b < kGamepadButtonCount; ++b)
+        EXPECT_EQ(buttonFromName(buttonName(GamepadButton(b))), GamepadButton(b))
+            << buttonName(GamepadButton(b));
+    EXPECT_EQ(keyFromName("return"), Key::Return);
+    EXPECT_EQ(keyFromName("f11"), Key::F11);
+    EXPECT_EQ(buttonFromName("padstart"), GamepadButton::Start);
+    for (const char* bad : {"", "Unknown", "Enter", "Pad", "PadZ", "F13"})
+        EXPECT_FALSE(keyFromName(bad) || buttonFromName(bad)) << bad;
+}
+
+// Events given between frames (a script's key press) reach the next frame as the platform's
+// would: pressed there, and listed among the keys and buttons that went down.
+TEST(Input, DeferredEventsArriveAtTheStartOfTheNextFrame) {
+    InputState in;
+    in.beginFrame();
+    in.deferKey(Key::Escape, true);
+    in.deferButton(GamepadButton::Start, true);
+    in.deferButton(GamepadButton::RightTrigger, true);
+    EXPECT_FALSE(in.held(Action::Back)) << "not before the frame";
+    in.beginFrame();
+    EXPECT_TRUE(in.pressed(Action::Back));
+    EXPECT_TRUE(in.pressed(Action::Pause));
+    EXPECT_EQ(in.throttle(), 1) << "a trigger goes all the way";
+    EXPECT_EQ(in.keysWentDown(), std::vector<Key>{Key::Escape});
+    EXPECT_EQ(in.buttonsWentDown(),
+              (std::vector<GamepadButton>{GamepadButton::Start, GamepadButton::RightTrigger}));
+    in.deferKey(Key::Escape, false);
+    in.deferButton(GamepadButton::Start, false);
+    in.deferButton(GamepadButton::RightTrigger, false);
+    in.beginFrame();
+    EXPECT_TRUE(in.released(Action::Back));
+    EXPECT_TRUE(in.released(Action::Pause));
+    EXPECT_EQ(in.throttle(), 0);
+    EXPECT_TRUE(in.keysWentDown().empty());
+    EXPECT_TRUE(in.buttonsWentDown().empty());
+    // Held keys do not go down again.
+    in.keyDown(Key::A);
+    in.beginFrame();
+    in.keyDown(Key::A);
+    EXPECT_TRUE(in.keysWentDown().empty());
+}
+
+// A trigger bound to the throttle keeps its travel; bound to anything else it is a button,
+// held past half-way and let go below 0.3.
+TEST(Input, TriggersAreButtonsThatKeepTheirTravelForThrottleAndBrake) {
+    Bindings b = Bindings::defaults();
+    std::erase_if(b.buttons, [](const auto& e) { return e.first == GamepadButton::RightTrigger; });
+    b.buttons.emplace_back(GamepadButton::RightTrigger, Action::Nitro);
+    b.buttons.emplace_back(GamepadButton::X, Action::Throttle);
+    InputState in(b);
+    in.beginFrame();
+    in.gamepadAxis(GamepadAxis::TriggerRight, 0.4f);
+    EXPECT_EQ(in.throttle(), 0);
+    EXPECT_FALSE(in.held(Action::Nitro));
+    in.gamepadAxis(GamepadAxis::TriggerRight, 0.6f);
+    EXPECT_TRUE(in.pressed(Action::Nitro));
+    EXPECT_EQ(in.buttonsWentDown(), std::vector<GamepadButton>{GamepadButton::RightTrigger});
+    in.gamepadAxis(GamepadAxis::TriggerRight, 0.35f);
+    EXPECT_TRUE(in.held(Action::Nitro));
+    in.gamepadAxis(GamepadAxis::TriggerRight, 0.6f);
+    EXPECT_EQ(in.buttonsWentDown().size(), 1u) << "still held: no second press";
+    in.gamepadAxis(GamepadAxis::TriggerRight, 0.2f);
+    EXPECT_FALSE(in.held(Action::Nitro));
+    // The button view of a trigger is not fed by button events.
+    in.gamepadButton(GamepadButton::RightTrigger, true);
+    EXPECT_FALSE(in.held(Action::Nitro));
+    in.gamepadButton(GamepadButton::X, true);
+    EXPECT_EQ(in.throttle(), 1);
 }

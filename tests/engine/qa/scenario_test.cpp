@@ -2,6 +2,7 @@
 #include <engine/core/clock.h>
 #include <engine/core/fault.h>
 #include <engine/core/log.h>
+#include <engine/input/global.h>
 #include <engine/os/os.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/registration.h>
@@ -27,7 +28,14 @@ class Counter : public Component {
     int value = 0;
     Level level;
     Ref<GameObject> panel;
-    void onUpdate() override { ++frames; }
+    void onUpdate() override {
+        ++frames;
+        // What a frame sees of a key press: the back action going down, and the keys.
+        if (input::global().pressed(input::Action::Back)) ++backPresses;
+        if (input::global().held(input::Action::Back)) ++backHeldFrames;
+        for (input::Key k : input::global().keysWentDown())
+            keys += input::keyName(k);
+    }
     void add(int n) { value += n; }
     void say(std::string s) { log::info("said {}", s); }
     void report(std::string name) { analytics::logEvent(name, "level", 3); }
@@ -37,6 +45,8 @@ class Counter : public Component {
     }
     void fault() { reportFault("the counter broke"); }
     int frames = 0;
+    int backPresses = 0, backHeldFrames = 0;
+    std::string keys;
 };
 
 class Solo : public Component {
@@ -61,6 +71,9 @@ class Scenario : public ::testing::Test {
             .field<&Counter::level>("level")
             .field<&Counter::panel>("panel")
             .field<&Counter::frames>("frames")
+            .field<&Counter::backPresses>("backPresses")
+            .field<&Counter::backHeldFrames>("backHeldFrames")
+            .field<&Counter::keys>("keys")
             .method<&Counter::add>("add")
             .method<&Counter::say>("say")
             .method<&Counter::report>("report")
@@ -189,6 +202,24 @@ TEST_F(Scenario, FailedExpectationsPrintTheActualValueAndExitOne) {
     EXPECT_NE(out.find("0 passed, 2 failed"), std::string::npos) << out;
 }
 
+// `press` puts a key or pad button down for one frame, as the platform would: the frame sees
+// the press, the next one the release.
+TEST_F(Scenario, PressGivesOneFrameAKeyOrPadButtonAsThePlatformWould) {
+    int code = run(R"(frames 1
+press Escape
+expect /Canvas/Counter Counter frames == 3
+expect /Canvas/Counter Counter backPresses == 1
+expect /Canvas/Counter Counter backHeldFrames == 1
+press padB
+press a
+press F11
+expect /Canvas/Counter Counter backPresses == 2
+expect /Canvas/Counter Counter keys == EscapeAF11
+)");
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_NE(out.find("5 passed, 0 failed"), std::string::npos) << out;
+}
+
 TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
     struct Case {
         const char* script;
@@ -213,6 +244,8 @@ TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
         {"key-set float K 1e39\n", "key-set float takes a finite number"},
         {"set /Canvas/Counter Counter value 4294967297\n", "value: expected a whole number"},
         {"call /Canvas/Counter Counter add 1e20\n", "is not a int argument"},
+        {"press Enter\n", "'Enter' is neither a key nor a gamepad button"},
+        {"press\n", "usage: press KEY"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.script), 2) << c.script;

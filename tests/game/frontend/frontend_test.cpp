@@ -526,6 +526,9 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
     codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
+    for (const char* k : {"controls.hint", "controls.wait_key", "controls.wait_pad", "controls.conflict",
+                          "controls.reserved"})
+        codeBox(k, "/Canvas/Controls/Dialog/Panel/Note");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())
         if (k.rfind("daily.item.", 0) == 0) {
@@ -568,6 +571,20 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
                             .replace(strings::get("daily.success.body", lang).find("{1}"), 3,
                                      strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
+                if (key.rfind("controls.", 0) == 0) {
+                    // The longest names the code puts in: a key's and two actions' ("Backspace").
+                    std::vector<std::string> names;
+                    for (const char* a :
+                         {"controls.brake", "controls.reset", "controls.right", "controls.throttle"})
+                        names.push_back(strings::get(a, lang));
+                    std::sort(names.begin(), names.end(),
+                              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+                    if (key == "controls.conflict" || key == "controls.reserved")
+                        names.insert(names.begin(), "Backspace");
+                    for (size_t i = 0; i < 3; ++i)
+                        if (size_t at = s.find("{" + std::to_string(i) + "}"); at != std::string::npos)
+                            s.replace(at, 3, names[i]);
+                }
                 // As drawn: shrunk to fit when it must, but never below 60 % of its size.
                 t->text = s;
                 ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper); // 1280x720: canvas units are pixels
