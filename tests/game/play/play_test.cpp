@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using namespace engine;
@@ -434,4 +435,33 @@ TEST_F(GameplayScene, ShadowFlameAndSpeedometerFollowTheCar) {
     car()->transform().setPosition(car()->transform().position() + Vec3{0, 40, 0});
     frames(2);
     EXPECT_FALSE(blob->enabled());
+}
+
+// Every frame of the intro shows the track ahead or the car, never a close-up of the deck:
+// the road camera's flight ends looking along the road, not straight down into it. The
+// countdown shows each numeral once (the small counter is the start lights).
+TEST_F(GameplayScene, IntroShotsNeverFillTheViewWithTheRoad) {
+    for (int level : {1, 2, 5, 8}) {
+        loadLevel(level);
+        GameObject* intro = world.findByPath("/Canvas/Intro");
+        ASSERT_NE(intro, nullptr);
+        for (int f = 0; f < 5 * 60; ++f) {
+            frames(1);
+            std::vector<std::string> shown;
+            for (size_t i = 0; i < intro->childCount(); ++i)
+                if (intro->child(i)->activeInHierarchy())
+                    shown.push_back(intro->child(i)->getComponent<ui::Image>()->sprite);
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "frame " << f;
+            Camera* cam = Camera::main(world);
+            ASSERT_NE(cam, nullptr);
+            const Vec3 eye = cam->transform().position(), ahead = cam->transform().forward();
+            SCOPED_TRACE(testing::Message()
+                         << "level " << level << " frame " << f << ": " << cam->gameObject().name());
+            EXPECT_GT(ahead.y, -0.65f); // at most about 40 degrees down
+            physics::RaycastHit hit;
+            if (physics::raycast(world, eye, ahead, 12, hit))
+                ADD_FAILURE() << "deck " << hit.distance << " m ahead";
+        }
+    }
 }
