@@ -101,6 +101,12 @@ engine::Routine MissionComplete::payReward() {
         so->refreshCoins(); // the HUD behind the panel shows the new balance too
     }
     showCoins(mainCoins);
+    // The buttons stop the game's time: the time counting up beside the reward ends first,
+    // on the same time as the best time below it.
+    while (Timer* t = Game_Controller::Instance()->ref_Timer.get()) {
+        if (!t->counting()) break;
+        co_await engine::nextFrame();
+    }
     if (buttons) buttons->setActive(true);
 }
 

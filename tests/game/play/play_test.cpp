@@ -9,6 +9,7 @@
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
+#include "play/Timer.h"
 #include "play/VehicleReset.h"
 #include "track/JumpControl.h"
 #include "track/Nitro.h"
@@ -228,6 +229,44 @@ TEST_F(GameplayScene, NoPauseOnceTheLevelIsWonAndTheHudShowsThePaidCoins) {
     EXPECT_TRUE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
     EXPECT_EQ(textAt("/Canvas/HUD/Coins/Value"), std::to_string(data()->Save.Coins));
     EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Coins/Value"), std::to_string(data()->Save.Coins));
+}
+
+// The completion panel's TIME and BEST read the same clock to the tenth: the time counting
+// up beside the reward ends before the buttons stop the game, and its sound with it.
+TEST_F(GameplayScene, CompletePanelTimeAndBestAreOneMeasureToTheTenth) {
+    struct Case {
+        float finish, earlierBest;
+        const char* time;
+        const char* best;
+    };
+    for (const Case& c :
+         {Case{49.84f, 0, "0:49.8", "BEST 0:49.8"}, Case{59.96f, 0, "1:00.0", "BEST 1:00.0"},
+          Case{125.5f, 0, "2:05.5", "BEST 2:05.5"}, Case{42.04f, 43.5f, "0:42.0", "BEST 0:42.0"},
+          Case{44.0f, 43.5f, "0:44.0", "BEST 0:43.5"}}) {
+        SCOPED_TRACE(c.time);
+        prefs().deleteKey("Best_M1_L1");
+        if (c.earlierBest > 0) prefs().setFloat("Best_M1_L1", c.earlierBest);
+        loadLevel(1);
+        seconds(4.0f);
+        auto* timer = world.findObjectOfType<Timer>();
+        auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+        ASSERT_TRUE(timer && finish);
+        so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 60; // not run out meanwhile
+        timer->timer = c.finish;
+        car()->transform().setPosition(finish->transform().position());
+        frames(3);
+        ASSERT_TRUE(so()->finishReached);
+        for (int f = 0;
+             f < 60 * 20 && !world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf(); ++f)
+            frames(1);
+        ASSERT_TRUE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
+        EXPECT_EQ(world.time().timeScale(), 0);
+        EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Minutes") +
+                      textAt("/Canvas/Level Complete/Panel/Seconds"),
+                  c.time);
+        EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Best"), c.best);
+        EXPECT_FALSE(timer->ac->isPlaying()); // the counting sound ended with the count
+    }
 }
 
 TEST_F(GameplayScene, PaymentsIntoAFullBalanceStayAtTheMaximum) {
