@@ -41,4 +41,5 @@ class TrutorialTrigger : public engine::Component {
 
   private:
     engine::Routine showHint();
+    bool mShowing = false;
 };

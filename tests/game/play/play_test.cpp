@@ -424,6 +424,54 @@ TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     EXPECT_GT(effects->oneShotCount(), jingles);
 }
 
+// A tutorial hint freezes the game once per attempt at a level, and the nitro notice shows
+// once: the extra-chance reload and Restart go on with the same attempt, while leaving for
+// the menu ends it.
+TEST_F(GameplayScene, HintsAndTheNitroNoticeShowOncePerAttempt) {
+    // Drives into the object at `path`; true when the game froze with the hint up.
+    auto driveInto = [&](const char* path) {
+        GameObject* o = world.findByPath(path);
+        if (!o) return false;
+        car()->transform().setPosition(o->transform().position() + Vec3{0, 0.6f, 0});
+        frames(2);
+        return world.time().timeScale() == 0 && so()->tutorialImg->activeSelf();
+    };
+    auto nitroNotice = [&] {
+        so()->NOS_Info->setActive(false);
+        driveInto("/Levels/Level 1/Props/Nitro 1");
+        return so()->NOS_Info->activeSelf();
+    };
+    const char* hint = "/Levels/Level 1/Tutorial/Hint 1";
+    loadLevel(1);
+    seconds(5.5f);
+    EXPECT_TRUE(driveInto(hint));
+    seconds(3.5f); // the hint's 3 s of real time
+    EXPECT_EQ(world.time().timeScale(), 1);
+    EXPECT_TRUE(nitroNotice());
+
+    dropCar(); // the extra chance: the level reloads at its last checkpoint
+    seconds(3.2f);
+    ASSERT_NE(so(), nullptr);
+    seconds(5.5f);
+    EXPECT_FALSE(nitroNotice());
+    EXPECT_FALSE(driveInto(hint));
+
+    so()->Game_Dialouge("Restart");
+    frames(3);
+    seconds(5.5f);
+    EXPECT_FALSE(nitroNotice());
+    EXPECT_FALSE(driveInto(hint));
+
+    so()->Game_Dialouge("Home");
+    frames(3);
+    ASSERT_EQ(world.scenes().activeSceneName(), "Main_Menu");
+    loadLevel(1); // played again from the map: a new attempt
+    seconds(5.5f);
+    EXPECT_TRUE(driveInto(hint));
+    seconds(3.5f);
+    EXPECT_TRUE(nitroNotice());
+}
+
 // The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
 // nitro button with the driving controls.
 TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {

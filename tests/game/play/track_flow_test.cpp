@@ -5,6 +5,7 @@
 #include "game_setup.h"
 #include "gameplay_world.h"
 #include "play/Autopilot.h"
+#include "play/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
@@ -36,7 +37,9 @@ namespace {
 class TrackScene : public tests::GameplayWorld {
   protected:
     // Level n with car index `car`, from checkpoint `checkpoint` (0: the start).
+    // Each load is a fresh attempt, as from the level map: its hints show again.
     void loadLevel(int n, int car = 0, int checkpoint = 0) {
+        attempt::end();
         Game_Controller::Instance()->selected_Level = n;
         world.time().setTimeScale(1);
         if (SelectorData* d = world.assets().find<SelectorData>("SelectorData")) {
