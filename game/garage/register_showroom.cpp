@@ -172,6 +172,9 @@ void register_showroom_types() {
         .field<&CamRotate::skip_btn>("skip_btn")
         .field<&CamRotate::orbitSpeed>("orbitSpeed")
         .field<&CamRotate::startOffset>("startOffset")
+        .field<&CamRotate::lookHeight>("lookHeight")
+        .field<&CamRotate::effectAnchor>("effectAnchor")
+        .field<&CamRotate::hideDuringShow>("hideDuringShow")
         .field<&CamRotate::hideWhenDone>("hideWhenDone")
         .field<&CamRotate::onSkipped>("onSkipped")
         .method<&CamRotate::Skip_Fire_Work>("Skip_Fire_Work");

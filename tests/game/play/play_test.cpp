@@ -17,6 +17,7 @@
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
+#include <engine/fx/fx.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/render/components.h>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace engine;
@@ -470,6 +472,59 @@ TEST_F(GameplayScene, HintsAndTheNitroNoticeShowOncePerAttempt) {
     EXPECT_TRUE(driveInto(hint));
     seconds(3.5f);
     EXPECT_TRUE(nitroNotice());
+}
+
+// After the finish the celebration camera circles the car, keeping it in the middle of the
+// picture, with the HUD out of the way and bursts going off across the view; when the show
+// ends the HUD comes back.
+TEST_F(GameplayScene, CelebrationCirclesTheCarUnderBurstsThatFillTheView) {
+    loadLevel(1);
+    seconds(5.5f);
+    auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+    ASSERT_NE(finish, nullptr);
+    car()->transform().setPosition(finish->transform().position());
+    frames(3);
+    ASSERT_TRUE(so()->finishReached);
+    GameObject* show = world.findByPath("/Cameras/Fireworks Camera");
+    ASSERT_TRUE(show && show->activeSelf());
+    float t = 0;
+    for (float at : {1.8f, 2.6f, 3.4f, 4.2f, 5.2f, 7.0f, 9.0f}) {
+        seconds(at - t);
+        t = at;
+        SCOPED_TRACE(testing::Message() << at << " s into the show");
+        Camera* cam = Camera::main(world);
+        ASSERT_TRUE(cam && &cam->gameObject() == show);
+        const Transform& view = cam->transform();
+        const Vec3 toCar = car()->transform().position() - view.position();
+        EXPECT_GT(toCar.length(), 6.0f);
+        EXPECT_LT(toCar.length(), 12.0f);
+        EXPECT_GT(dot(view.forward(), toCar.normalized()), 0.97f); // the car in the middle
+        EXPECT_FALSE(world.findByPath("/Canvas/HUD")->activeSelf());
+        EXPECT_FALSE(world.findByPath("/Canvas/Driving Controls")->activeSelf());
+        // Where the particles are in the picture (a 16:9 view): many, and spread over it.
+        std::vector<render::ParticleBatch> batches;
+        fx::collectParticles(world, batches);
+        const float tanV = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180), tanH = tanV * 16 / 9;
+        int inView = 0;
+        float left = 1, right = -1, top = -1, bottom = 1;
+        for (const auto& b : batches)
+            for (const auto& p : b.particles) {
+                const Vec3 d = p.position - view.position();
+                const float z = dot(d, view.forward());
+                if (z < 1) continue;
+                const float x = dot(d, view.right()) / (z * tanH), y = dot(d, view.up()) / (z * tanV);
+                if (std::abs(x) > 1 || std::abs(y) > 1) continue;
+                ++inView;
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        EXPECT_GT(inView, 150);
+        EXPECT_GT(right - left, 1.0f); // over half the width
+        EXPECT_GT(top - bottom, 0.8f); // and the height
+    }
+    seconds(10.5f - t);
+    EXPECT_FALSE(show->activeSelf());
+    EXPECT_TRUE(world.findByPath("/Canvas/HUD")->activeSelf());
 }
 
 // The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
