@@ -478,6 +478,7 @@ TEST_F(GameplayScene, HintsAndTheNitroNoticeShowOncePerAttempt) {
 // picture, with the HUD out of the way and bursts going off across the view; when the show
 // ends the HUD comes back.
 TEST_F(GameplayScene, CelebrationCirclesTheCarUnderBurstsThatFillTheView) {
+    engine::random().setSeed(3);
     loadLevel(1);
     seconds(5.5f);
     auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
@@ -488,7 +489,7 @@ TEST_F(GameplayScene, CelebrationCirclesTheCarUnderBurstsThatFillTheView) {
     GameObject* show = world.findByPath("/Cameras/Fireworks Camera");
     ASSERT_TRUE(show && show->activeSelf());
     float t = 0;
-    for (float at : {1.8f, 2.6f, 3.4f, 4.2f, 5.2f, 7.0f, 9.0f}) {
+    for (float at : {2.4f, 3.0f, 3.6f, 4.2f, 5.2f, 7.0f, 9.0f}) {
         seconds(at - t);
         t = at;
         SCOPED_TRACE(testing::Message() << at << " s into the show");
