@@ -86,6 +86,7 @@ void register_showroom_types() {
         .field<&ColorSelection::data>("data")
         .field<&ColorSelection::manager>("manager")
         .field<&ColorSelection::coinsTxt>("coinsTxt")
+        .field<&ColorSelection::notEnoughCoins>("notEnoughCoins")
         .field<&ColorSelection::colorSelections>("colorSelections")
         .field<&ColorSelection::PanelSelector>("PanelSelector")
         .field<&ColorSelection::colorScreen>("colorScreen")

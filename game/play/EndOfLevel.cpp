@@ -150,7 +150,12 @@ void RevivePanel::onEnable() {
 }
 
 void RevivePanel::ReviveByCoins() {
-    if (!data || data->Save.Coins < reviveCost) return;
+    if (!data) return;
+    if (data->Save.Coins < reviveCost) {
+        // The level stays held behind the message; it offers the store.
+        if (notEnoughCoins) notEnoughCoins->setActive(true);
+        return;
+    }
     data->Save.Coins = addCoins(data->Save.Coins, -reviveCost);
     data->SetData();
     gameObject().setActive(false);
