@@ -62,6 +62,7 @@ void registerCore() {
         .field<&Game_Controller::default_gun>("default_gun")
         .field<&Game_Controller::active_weapon_no>("active_weapon_no")
         .field<&Game_Controller::showLevelScreen>("showLevelScreen")
+        .field<&Game_Controller::showStoreScreen>("showStoreScreen")
         .field<&Game_Controller::isAvailableExtraChance>("isAvailableExtraChance")
         .method<&Game_Controller::unlockNextMission>("unlockNextMission")
         .method<&Game_Controller::unlockMissionNO>("unlockMissionNO")

@@ -161,7 +161,7 @@ for k in range(6):
 colours = {"name": "Colours", "active": False,
            "components": [rect([0, 0], [0, 0], [0, 0], [36, 142], [480, 510]), {"type": "Image", "sprite": "panel"},
                           {"type": "ColorSelection", "data": "SelectorData", "manager": "/Showroom",
-                           "coinsTxt": "/Canvas/Top Bar/Coins/Amount",
+                           "coinsTxt": "/Canvas/Top Bar/Coins/Amount", "notEnoughCoins": f"{G}/Not Enough Coins",
                            "colorSelections": [f"./Car {k + 1}" for k in range(6)], "PanelSelector": f"{G}/Panel",
                            "colorScreen": f"{G}/Colours", "purchaseBtn": "./Buy", "videoBtn": "./Video",
                            "ClickedSprite": "swatch_frame", "ref_color": metas}],
@@ -197,6 +197,8 @@ garage = {"name": "Garage", "active": False,
                                                            {"type": "Button", "onClick": [{"target": G, "call": "SelectorUI.PreviousItem"}]}]},
                        {"name": "Next", "components": [rect([1, 0.5], [1, 0.5], [0.5, 0.5], [-70, -40], [96, 96]),
                                                        {"type": "Image", "sprite": "steer_right"},
-                                                       {"type": "Button", "onClick": [{"target": G, "call": "SelectorUI.NextItem"}]}]}]}
+                                                       {"type": "Button", "onClick": [{"target": G, "call": "SelectorUI.NextItem"}]}]},
+                       # A paint the coins cannot pay shows the not-enough-coins message over the garage.
+                       {"prefab": "NotEnoughCoins", "name": "Not Enough Coins", "active": False}]}
 json.dump(stage, open(os.path.join(root, 'assets/prefabs/ShowroomStage.json'), 'w'), indent=1, ensure_ascii=False)
 json.dump(garage, open(os.path.join(root, 'assets/prefabs/GarageScreen.json'), 'w'), indent=1, ensure_ascii=False)

@@ -35,12 +35,13 @@
 // What the player sees. A full-screen ad covers the screen with a UI overlay (a root
 // object "Advertisement" with a Canvas above every other canvas, made with the UI
 // toolkit): the word "Advertisement", a placeholder creative, a progress bar and a
-// countdown. A rewarded video shows "Reward in N s" and a Skip button (closing early earns
-// nothing); once watched to the end it shows "Reward earned" and a Close button, and
-// closes by itself shortly after. An interstitial counts down "Closes in N s", offers its
-// Close button after settings().interstitialCloseAfterSeconds and closes by itself at the
-// end. A visible, loaded banner is a small strip ("Ad Banner N") at its position. The
-// overlay objects exist in headless runs too (nothing is drawn); they survive scene loads.
+// countdown; taps on an interstitial's creative count from 0.5 s after it opens (a tap
+// meant for the screen it came up over is swallowed). A rewarded video shows "Reward in N s" and a Skip
+// button (closing early earns nothing); once watched to the end it shows "Reward earned" and a Close button,
+// and closes by itself shortly after. An interstitial counts down "Closes in N s", offers its Close button
+// after settings().interstitialCloseAfterSeconds and closes by itself at the end. A visible, loaded banner is
+// a small strip ("Ad Banner N") at its position. The overlay objects exist in headless runs too (nothing is
+// drawn); they survive scene loads.
 #pragma once
 
 #include <engine/core/event.h>

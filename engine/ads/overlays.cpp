@@ -81,6 +81,10 @@ void Service::buildOverlay() {
         auto* tap = creative->addComponent<ui::Button>();
         std::weak_ptr<AdState> weak = showing->ad;
         tap->onClick.addListener(this, [this, weak] {
+            if (showing && showing->ad == weak.lock() && showing->elapsed < kCreativeTapGraceSeconds) {
+                log::debug("ads: a tap in the ad's first {} s is not taken", kCreativeTapGraceSeconds);
+                return;
+            }
             if (auto a = weak.lock(); a && a->phase == Phase::Showing) {
                 log::info("ads: the advertiser's page would open now");
                 post(a, EventType::LeavingApplication);

@@ -147,6 +147,9 @@ class ParticleSystem : public Component {
 //   "dust_puff"        a brown puff at the ground
 //   "sparkle"          a glittering twinkle (pickups)
 //   "checkpoint_burst" a green and white fountain
+//   "celebration_rockets", "celebration_shells", "celebration_confetti"
+//                      the finish show: low rockets and star shells bursting all round the
+//                      system within about 10 m, and a looping confetti fountain
 // The system must be on an object (the object's world names the assets folder).
 // Returns false, and leaves the system as it was, for other names.
 bool applyPreset(ParticleSystem& system, std::string_view name);

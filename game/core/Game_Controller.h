@@ -41,6 +41,7 @@ class Game_Controller : public Singleton<Game_Controller> {
     int default_gun = 1;
     int active_weapon_no = 0;
     bool showLevelScreen = false;
+    bool showStoreScreen = false; // the menu opens on the store (a level left for it)
     bool isAvailableExtraChance = true;
 
     // ---- registry: filled by each component when it starts; empty once its scene is left

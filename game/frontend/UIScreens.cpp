@@ -42,7 +42,12 @@ void UIScreens::onStart() {
     screenList.clear();
     Game_Controller* gc = Game_Controller::Instance();
     gc->ref_UIScreens = this;
-    if (gc->showLevelScreen) ActionHandler::setUIScreen(2);
+    if (gc->showStoreScreen) {
+        gc->showStoreScreen = false;
+        ActionHandler::setUIScreen(4);
+    } else if (gc->showLevelScreen) {
+        ActionHandler::setUIScreen(2);
+    }
 }
 
 void UIScreens::show(int index, bool visible) {

@@ -10,6 +10,7 @@
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
 #include "frontend/Mission_SelectionUI.h"
+#include "frontend/NotEnoughCoins.h"
 #include "frontend/Setting_Screen.h"
 #include "frontend/Sound_Controller.h"
 #include "frontend/UIScreens.h"
@@ -213,6 +214,10 @@ void registerDailyReward() {
         .field<&Get_Daily_Bonus::noraml_Sprite>("noraml_Sprite")
         .field<&Get_Daily_Bonus::claim_Sprite>("claim_Sprite")
         .field<&Get_Daily_Bonus::reward_Sprite>("reward_Sprite");
+    registerComponent<NotEnoughCoins>("NotEnoughCoins")
+        .method<&NotEnoughCoins::Show>("Show")
+        .method<&NotEnoughCoins::OK>("OK")
+        .method<&NotEnoughCoins::Open_Store>("Open_Store");
     registerComponent<Daily_Reward>("Daily_Reward")
         .field<&Daily_Reward::Daily_Reward_Button>("Daily_Reward_Button")
         .field<&Daily_Reward::Daily_Bonus_Dialouge>("Daily_Bonus_Dialouge")

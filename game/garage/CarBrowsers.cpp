@@ -309,25 +309,45 @@ void CamRotate::onEnable() {
     mFirstEnable = false;
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
     if (so && so->kivButtonControls) so->kivButtonControls->setActive(false);
+    // The show has the screen to itself: the HUD and the controls go until it ends.
+    for (auto& o : hideDuringShow)
+        if (o && o->activeSelf()) {
+            o->setActive(false);
+            mHidden.push_back(o);
+        }
     // Levels are generated, so the show starts beside whichever car is driven: ahead of it
     // and to its right, looking back at it.
     if (!target && so) target = so->selectedVehicle;
-    if (engine::GameObject* t = target.get()) {
-        engine::Transform& car = t->transform();
-        transform().setPosition(car.position() + car.rotation() * startOffset);
-    }
+    if (engine::GameObject* t = target.get()) mStartYaw = t->transform().rotation().eulerAngles().y;
+    mOrbitAngle = 0;
+    onUpdate();
     if (skip_btn) skip_btn->setActive(true);
     mFireLoop = startRoutine(fireworks());
     startRoutine(autoSkip());
 }
 
+// It circles the car at the start offset's distance and height, following the car as it
+// rolls to a stop, and keeps it in the middle of the picture.
 void CamRotate::onUpdate() {
     engine::GameObject* t = target.get();
     if (!t) return;
-    engine::Vec3 to = t->transform().position() - transform().position();
+    const float radius = std::max(0.5f, engine::Vec2{startOffset.x, startOffset.z}.length());
+    const float dt = world().time().unscaledDeltaTime();
+    mOrbitAngle += orbitSpeed * dt / radius * (180.0f / 3.14159265f);
+    const engine::Vec3 centre = t->transform().position();
+    // In a narrower picture than 16:9 (a tall window) it stands further off, up to twice as
+    // far, so the car still fits across.
+    float reach = 1;
+    if (const engine::ui::UiSystem* ui = engine::ui::UiSystem::current())
+        if (ui->screenWidth() > 0 && ui->screenHeight() > 0)
+            reach = std::clamp((16.0f / 9.0f) / (ui->screenWidth() / ui->screenHeight()), 1.0f, 2.0f);
+    transform().setPosition(centre +
+                            engine::Quat::euler(0, mStartYaw + mOrbitAngle, 0) * (startOffset * reach));
+    engine::Vec3 to = centre + engine::Vec3{0, lookHeight, 0} - transform().position();
     if (to.length() > 1e-4f) transform().setRotation(engine::Quat::lookRotation(to.normalized()));
-    float dt = world().time().unscaledDeltaTime();
-    transform().setPosition(transform().position() + transform().right() * (orbitSpeed * dt));
+    if (effectAnchor)
+        effectAnchor->transform().setPositionAndRotation(
+            centre, engine::Quat::euler(0, t->transform().rotation().eulerAngles().y, 0));
 }
 
 engine::GameObject* CamRotate::burst(const engine::Ref<engine::GameObject>& templ, int point) {
@@ -335,7 +355,9 @@ engine::GameObject* CamRotate::burst(const engine::Ref<engine::GameObject>& temp
     if (!original || point < 0 || point >= int(effect_Point.size()) || !effect_Point[size_t(point)])
         return nullptr;
     engine::Transform& p = effect_Point[size_t(point)]->transform();
-    engine::GameObject* copy = world().instantiate(*original, p.position(), p.rotation());
+    // Under the anchor a burst goes on going off round the car as it rolls to a stop.
+    engine::GameObject* copy = world().instantiate(
+        *original, p.position(), p.rotation(), effectAnchor ? effect_Point[size_t(point)].get() : nullptr);
     copy->setActive(true);
     return copy;
 }
@@ -368,6 +390,9 @@ void CamRotate::Skip_Fire_Work() {
         if (*c) world().destroy(c->get());
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->stop_Music();
     if (skip_btn) skip_btn->setActive(false);
+    for (auto& o : mHidden)
+        if (o) o->setActive(true);
+    mHidden.clear();
     if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get())
         if (so->firstCam) so->firstCam->setActive(true);
     onSkipped.invoke();

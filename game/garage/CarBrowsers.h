@@ -114,8 +114,16 @@ class CamRotate : public engine::Component {
     engine::Ref<engine::GameObject> EffectTemplate, medi_Effect, holly_Effect4;
     std::vector<engine::Ref<engine::GameObject>> effect_Point; // three points
     engine::Ref<engine::GameObject> skip_btn, clone1, clone2, clone3;
-    float orbitSpeed = 10;              // metres per second sideways
-    engine::Vec3 startOffset{6, 3, 11}; // where the orbit starts, in the target's frame
+    float orbitSpeed = 10;              // metres per second along its circle round the target
+    engine::Vec3 startOffset{6, 3, 11}; // where the orbit starts, in the target's frame; its
+                                        // distance across the ground is the circle's radius
+    float lookHeight = 0;               // metres above the target's origin it looks at
+    // Kept under the target (its position and heading) for the show; the bursts are made
+    // under their points, so they go off round the car as it rolls to a stop. Typically the
+    // parent of effect_Point.
+    engine::Ref<engine::GameObject> effectAnchor;
+    // Hidden for the show and shown again when it ends (the HUD, the driving controls).
+    std::vector<engine::Ref<engine::GameObject>> hideDuringShow;
     bool hideWhenDone = true;
     engine::AuthoredEvent onSkipped; // after the show ends (skipped or timed out)
 
@@ -132,4 +140,7 @@ class CamRotate : public engine::Component {
     engine::RoutineId mFireLoop = 0;
     bool mFirstEnable = true;
     bool mSkipped = false;
+    float mOrbitAngle = 0; // degrees turned round the target since the show began
+    float mStartYaw = 0;   // the target's heading then
+    std::vector<engine::Ref<engine::GameObject>> mHidden;
 };

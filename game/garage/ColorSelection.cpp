@@ -203,7 +203,10 @@ void ColorSelection::Purchase_Item_Colors() {
     std::vector<int>* costs = priceList();
     if (!data || !costs || button_Index < 0 || button_Index >= int(costs->size())) return;
     int cost = (*costs)[size_t(button_Index)];
-    if (cost > data->Save.Coins) return;
+    if (cost > data->Save.Coins) {
+        if (notEnoughCoins) notEnoughCoins->setActive(true); // with the way to the store
+        return;
+    }
     data->Save.Coins -= cost;
     if (coinsTxt) coinsTxt->text = std::to_string(data->Save.Coins);
     unlocked(button_Index);

@@ -35,7 +35,8 @@ class ColorSelection : public engine::Component, public ColourPanel {
     engine::Ref<engine::ui::Text> coinsTxt;
     std::vector<engine::Ref<engine::GameObject>> colorSelections; // one scheme-button group per car
     engine::Ref<engine::GameObject> PanelSelector, colorScreen, purchaseBtn, videoBtn;
-    std::string ClickedSprite = "swatch_frame"; // frame of the highlighted scheme
+    engine::Ref<engine::GameObject> notEnoughCoins; // shown when a paint costs more than Coins
+    std::string ClickedSprite = "swatch_frame";     // frame of the highlighted scheme
     std::vector<Color_Meta> ref_color;
     int button_Index = 0;
     int button_Pre_Ind = 0;

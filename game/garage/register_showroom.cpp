@@ -86,6 +86,7 @@ void register_showroom_types() {
         .field<&ColorSelection::data>("data")
         .field<&ColorSelection::manager>("manager")
         .field<&ColorSelection::coinsTxt>("coinsTxt")
+        .field<&ColorSelection::notEnoughCoins>("notEnoughCoins")
         .field<&ColorSelection::colorSelections>("colorSelections")
         .field<&ColorSelection::PanelSelector>("PanelSelector")
         .field<&ColorSelection::colorScreen>("colorScreen")
@@ -172,6 +173,9 @@ void register_showroom_types() {
         .field<&CamRotate::skip_btn>("skip_btn")
         .field<&CamRotate::orbitSpeed>("orbitSpeed")
         .field<&CamRotate::startOffset>("startOffset")
+        .field<&CamRotate::lookHeight>("lookHeight")
+        .field<&CamRotate::effectAnchor>("effectAnchor")
+        .field<&CamRotate::hideDuringShow>("hideDuringShow")
         .field<&CamRotate::hideWhenDone>("hideWhenDone")
         .field<&CamRotate::onSkipped>("onSkipped")
         .method<&CamRotate::Skip_Fire_Work>("Skip_Fire_Work");

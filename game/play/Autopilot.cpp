@@ -310,7 +310,17 @@ void CutsceneFlyover::onUpdate() {
     float u = f - float(i);
     Vec3 p = engine::lerp(points[i], points[i + 1], u);
     transform().setPosition(p);
-    Vec3 look = points[std::min(points.size() - 1, i + 2)];
+    // It looks two points ahead, down at the deck: past the last point the track goes on the
+    // way the last stretch went, so the flight ends looking along the road, not into it.
+    const float ahead = f + 2;
+    const size_t last = points.size() - 1;
+    Vec3 look;
+    if (ahead < float(last)) {
+        const size_t k = size_t(ahead);
+        look = engine::lerp(points[k], points[k + 1], ahead - float(k));
+    } else {
+        look = points[last] + (points[last] - points[last - 1]) * (ahead - float(last));
+    }
     transform().lookAt(look - Vec3{0, 6, 0});
     if (t >= 1) {
         mDone = true;

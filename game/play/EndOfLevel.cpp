@@ -103,6 +103,12 @@ engine::Routine MissionComplete::payReward() {
         so->refreshCoins(); // the HUD behind the panel shows the new balance too
     }
     showCoins(mainCoins);
+    // The buttons stop the game's time: the time counting up beside the reward ends first,
+    // on the same time as the best time below it.
+    while (Timer* t = Game_Controller::Instance()->ref_Timer.get()) {
+        if (!t->counting()) break;
+        co_await engine::nextFrame();
+    }
     if (buttons) buttons->setActive(true);
 }
 
@@ -160,7 +166,12 @@ void RevivePanel::revived() {
 }
 
 void RevivePanel::ReviveByCoins() {
-    if (!data || data->Save.Coins < reviveCost) return;
+    if (!data) return;
+    if (data->Save.Coins < reviveCost) {
+        // The level stays held behind the message; it offers the store.
+        if (notEnoughCoins) notEnoughCoins->setActive(true);
+        return;
+    }
     data->Save.Coins = addCoins(data->Save.Coins, -reviveCost);
     data->SetData();
     revived();

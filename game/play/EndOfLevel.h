@@ -59,6 +59,7 @@ class RevivePanel : public engine::Component {
     engine::Ref<engine::ui::Text> coins;
     class SelectorData* data = nullptr;
     int reviveCost = 300;
+    engine::Ref<engine::GameObject> notEnoughCoins; // shown when Coins are below the cost
 
     void onStart() override;
     void onEnable() override;

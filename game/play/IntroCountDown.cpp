@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
+#include "play/LevelAttempt.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/anim/anim.h>
@@ -102,7 +103,17 @@ void IntroCountDown::PlayBarrierAnimation() {
 }
 
 void TrutorialTrigger::onTriggerEnter(engine::Collider& other) {
-    if (other.compareTag("Player")) startRoutine(showHint());
+    if (!other.compareTag("Player")) return;
+    // Shown once per attempt: after the extra-chance reload or a restart the car passes it
+    // without the game freezing again.
+    const std::string id = gameObject().name();
+    if (!mShowing && attempt::hintSeen(id)) {
+        world().destroy(&gameObject());
+        return;
+    }
+    attempt::markHintSeen(id);
+    mShowing = true;
+    startRoutine(showHint());
 }
 
 engine::Routine TrutorialTrigger::showHint() {

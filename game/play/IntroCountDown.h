@@ -42,4 +42,5 @@ class TrutorialTrigger : public engine::Component {
 
   private:
     engine::Routine showHint();
+    bool mShowing = false;
 };

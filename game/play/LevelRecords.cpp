@@ -60,9 +60,8 @@ Result recordWin(int mission, int level, float seconds, float left, float countd
 }
 
 std::string formatTime(float seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    const int tenths = int(std::lround(seconds * 10));
-    return fmt::format("{}:{:02}.{}", tenths / 600, (tenths / 10) % 60, tenths % 10);
+    const ClockReading r = clockReading(seconds);
+    return fmt::format("{}:{:02}.{}", r.minutes, r.seconds, r.tenths);
 }
 
 } // namespace records

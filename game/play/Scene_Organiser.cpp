@@ -3,6 +3,7 @@
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
+#include "play/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
@@ -178,6 +179,7 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
     engine::Time& time = world().time();
     Game_Controller* gc = Game_Controller::Instance();
     if (button_Name == "Home") {
+        attempt::end();
         time.setTimeScale(1);
         DeActiveDialouge();
         gc->isAvailableExtraChance = true;
@@ -197,6 +199,7 @@ void Scene_Organiser::Game_Dialouge(std::string button_Name) {
         showCoins(pausePanelCoins);
         time.setTimeScale(0);
     } else if (button_Name == "Nextlevel") {
+        attempt::end();
         gc->isAvailableExtraChance = true;
         const int next = std::min(gc->selected_Level + 1, gc->totalLevels);
         if (!startsOpenLevel(next)) {
@@ -220,6 +223,7 @@ void Scene_Organiser::DeActiveDialouge() {
 }
 
 void Scene_Organiser::MainMenuLvlCompleteBtn() {
+    attempt::end();
     world().time().setTimeScale(1);
     DeActiveDialouge();
     Game_Controller::Instance()->isAvailableExtraChance = true;
@@ -238,6 +242,7 @@ bool Scene_Organiser::startsOpenLevel(int level) {
 }
 
 void Scene_Organiser::nextforgamecomplete() {
+    attempt::end();
     Game_Controller* gc = Game_Controller::Instance();
     // No level starts from here: the level map it opens chooses an open one.
     gc->selected_Level += 1;

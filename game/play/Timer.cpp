@@ -20,21 +20,33 @@ std::string twoDigits(int v) {
 }
 } // namespace
 
+ClockReading clockReading(float seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const long tenths = std::lround(double(seconds) * 10);
+    return {int(tenths / 600), int((tenths / 10) % 60), int(tenths % 10)};
+}
+
 void Timer::checkedTime() {
     timer2 = timer;
-    minutes = std::floor(timer / 60.0f);
-    if (minutes < 0) minutes = 0;
-    seconds = std::floor(std::fmod(timer2, 60.0f));
-    if (seconds > 59) seconds = 59;
-    minuteText = twoDigits(int(minutes));
-    secondsText = twoDigits(int(seconds));
+    // Minutes, seconds and the tenth of one reading, so the result shows the same time as
+    // the best time beside it.
+    const ClockReading r = clockReading(timer2);
+    minutes = float(r.minutes);
+    seconds = float(r.seconds);
+    totalTenths = r.tenths;
+    minuteText = twoDigits(r.minutes);
+    secondsText = twoDigits(r.seconds);
     totalSecond = std::stoi(secondsText);
     totalMinutes = std::stoi(minuteText);
     Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
     if (so && so->is_game_failed)
-        startRoutine(ShowTime());
+        mCount = startRoutine(ShowTime());
     else
-        startRoutine(ShowWinTime());
+        mCount = startRoutine(ShowWinTime());
+}
+
+bool Timer::counting() const {
+    return mCount && world().scheduler().isRunning(mCount);
 }
 
 engine::Routine Timer::ShowTime() {
@@ -61,6 +73,8 @@ engine::Routine Timer::count(bool winSide) {
         if (secondsOut) secondsOut->text = j <= 9 ? "0" + std::to_string(j) : std::to_string(j);
         ++j;
     }
+    // The count ends on the result to the tenth: "0:" and "49.8".
+    if (secondsOut) secondsOut->text = twoDigits(totalSecond) + "." + std::to_string(totalTenths);
     Stop_Sound();
 }
 

@@ -8,6 +8,15 @@
 
 #include <string>
 
+// A stopwatch time as every panel shows it, rounded to the tenth: 67.44 s reads 1:07.4 and
+// 59.96 s reads 1:00.0. Negative or not finite reads 0.
+struct ClockReading {
+    int minutes = 0;
+    int seconds = 0; // 0..59
+    int tenths = 0;  // 0..9
+};
+ClockReading clockReading(float seconds);
+
 class Timer : public engine::Component {
   public:
     float timer = 0;
@@ -33,7 +42,12 @@ class Timer : public engine::Component {
     engine::Routine ShowWinTime();
     void Counting_Sound();
     void Stop_Sound();
+    // A counting animation is still running (the completion panel waits for it before its
+    // buttons show, as they stop the game's time).
+    bool counting() const;
 
   private:
     engine::Routine count(bool winSide);
+    int totalTenths = 0; // the tenth of a second the result ends with
+    engine::RoutineId mCount = 0;
 };

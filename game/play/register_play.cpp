@@ -228,6 +228,7 @@ void register_play_types() {
         .field<&RevivePanel::coins>("coins")
         .field<&RevivePanel::data>("data")
         .field<&RevivePanel::reviveCost>("reviveCost")
+        .field<&RevivePanel::notEnoughCoins>("notEnoughCoins")
         .method<&RevivePanel::ReviveByCoins>("ReviveByCoins")
         .method<&RevivePanel::ReviveByVideo>("ReviveByVideo")
         .method<&RevivePanel::CloseRevivalPanel>("CloseRevivalPanel");

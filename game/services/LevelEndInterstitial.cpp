@@ -5,6 +5,7 @@
 #include "services/TavixAdsHelperClass.h"
 
 #include <engine/core/context.h>
+#include <engine/scene/world.h>
 
 namespace {
 // Level ends counted over the run, and the count when the last interstitial showed.
@@ -31,7 +32,20 @@ void LevelEndInterstitial::onEnable() {
 }
 
 engine::Routine LevelEndInterstitial::showAfterDelay() {
-    co_await engine::realSeconds(delaySeconds);
+    const engine::Time& time = world().time();
+    const double opened = time.unscaledTime();
+    double buttonsSince = -1; // when the buttons were first seen up
+    for (;;) {
+        const double now = time.unscaledTime();
+        const bool up = buttons ? buttons->activeInHierarchy() : true;
+        if (!up)
+            buttonsSince = -1;
+        else if (buttonsSince < 0)
+            buttonsSince = buttons ? now : opened;
+        const bool inGrace = buttonsSince >= 0 && now - buttonsSince < buttonsGraceSeconds;
+        if (now - opened >= delaySeconds && !inGrace) break;
+        co_await engine::nextFrame();
+    }
     AdsPlugin* ads = AdsPlugin::Instance();
     // A placement that failed to load waits for the next level end.
     if (!ads || !ads->IsInterstialAvailable(MediationSettings::videoInterstial)) co_return;

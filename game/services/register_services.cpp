@@ -138,7 +138,9 @@ void register_services_types() {
         .method<&UserConsentManager::Loading>("Loading");
     registerComponent<LevelEndInterstitial>("LevelEndInterstitial")
         .field<&LevelEndInterstitial::everyLevels>("everyLevels")
-        .field<&LevelEndInterstitial::delaySeconds>("delaySeconds");
+        .field<&LevelEndInterstitial::delaySeconds>("delaySeconds")
+        .field<&LevelEndInterstitial::buttons>("buttons")
+        .field<&LevelEndInterstitial::buttonsGraceSeconds>("buttonsGraceSeconds");
     registerComponent<EnableDisableScript>("EnableDisableScript")
         .field<&EnableDisableScript::whenIEnable>("whenIEnable")
         .field<&EnableDisableScript::whenIDisable>("whenIDisable");

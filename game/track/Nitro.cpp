@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
+#include "play/LevelAttempt.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/controls/controls.h>
@@ -32,7 +33,11 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
     Scene_Organiser* so = organiser();
     if (so) so->nosCounter += 1;
     if (!NosPick.empty()) NosPick.raise();
-    if (so && so->NOS_Info) so->NOS_Info->setActive(true);
+    // The notice explains the flame button once per attempt, at the first pickup.
+    if (so && so->NOS_Info && !attempt::hintSeen("nitro")) {
+        attempt::markHintSeen("nitro");
+        so->NOS_Info->setActive(true);
+    }
     world().destroy(&gameObject());
 }
 

@@ -32,6 +32,9 @@ void drawCarCard(Canvas& c, bool selected);
 void drawCarSilhouette(Canvas& c);
 void drawCoin(Canvas& c, V2 centre, float r);
 void drawCountdown(Canvas& c, const std::string& s);
+// The start gantry under the big countdown: three lamps, `lit` of them red (1..3), or all
+// three green for "go" (lit 0).
+void drawStartLights(Canvas& c, int lit);
 void drawDayCard(Canvas& c, int state); // 0 waiting, 1 today, 2 claimed
 // The keyboard / gamepad focus: a glowing rounded frame, stretched over the focused widget.
 void drawFocusRing(Canvas& c);

@@ -75,6 +75,11 @@ std::vector<SpriteSpec> build() {
     add("countdown_2", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "2"); });
     add("countdown_1", 256, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "1"); });
     add("countdown_go", 384, 256, {}, "hud", [](Canvas& c) { drawCountdown(c, "GO"); });
+    // The start lights under the big numeral: one red lamp at "3", two at "2", three at "1".
+    for (int step = 3; step >= 1; --step)
+        add("start_lights_" + std::to_string(step), 240, 96, {}, "hud",
+            [step](Canvas& c) { drawStartLights(c, 4 - step); });
+    add("start_lights_go", 240, 96, {}, "hud", [](Canvas& c) { drawStartLights(c, 0); });
     // Level selection.
     add("level_button", 160, 160, {}, "level", [](Canvas& c) {
         raisedBox(c, {80, 74}, {66, 64}, 28, theme("blue"), 8, false);

@@ -624,6 +624,31 @@ void drawCountdown(Canvas& c, const std::string& s) {
               go ? rgb(0x22B845) : rgb(0xFFA200), {w / 2, h / 2 - h * 0.03f});
 }
 
+void drawStartLights(Canvas& c, int lit) {
+    float w = float(c.width()), h = float(c.height());
+    V2 centre{w / 2, h / 2 - 2};
+    V2 half{w / 2 - 8, h / 2 - 10};
+    Sdf bar = sdf::box(centre, half, half.y);
+    c.shadow(bar, {0, 4}, 5, kShadow);
+    c.fill(bar, vertical(rgb(0x2B3A55), rgb(0x141D2E), centre.y - half.y, centre.y + half.y));
+    c.fill(sdf::annulus(sdf::box(centre, half - V2{3, 3}, half.y - 3), 1.5f), rgba(0xFFFFFF, 0.18f));
+    const float r = half.y * 0.68f;
+    for (int i = 0; i < 3; ++i) {
+        V2 lamp{centre.x + (float(i) - 1) * half.x * 0.62f, centre.y};
+        const bool on = lit == 0 || i < lit;
+        const Color glow = lit == 0 ? rgb(0x3BFF6E) : rgb(0xFF3B3B);
+        const Color core = lit == 0 ? rgb(0xD8FFE0) : rgb(0xFFD6D0);
+        c.fill(sdf::circle(lamp, r + 3), rgb(0x0A0F1A));
+        if (on) {
+            c.fill(sdf::circle(lamp, r), radial(core, glow, lamp - V2{r * 0.25f, r * 0.3f}, r * 1.1f));
+            c.fill(sdf::ellipse(lamp - V2{r * 0.3f, r * 0.4f}, {r * 0.35f, r * 0.22f}),
+                   rgba(0xFFFFFF, 0.55f));
+        } else {
+            c.fill(sdf::circle(lamp, r), radial(rgb(0x4A5468), rgb(0x262D3B), lamp - V2{0, r * 0.3f}, r));
+        }
+    }
+}
+
 void drawLogo(Canvas& c, const Theme& t) {
     float w = float(c.width()), h = float(c.height());
     V2 centre{w / 2, h / 2};

@@ -72,6 +72,9 @@ struct Showing {
 constexpr int kFullScreenSortingOrder = 30000; // above every canvas of the game
 constexpr int kBannerSortingOrder = 29000;
 constexpr int kWidestBanner = 728; // canvas units
+// A full-screen ad ignores taps on its creative for this long after it opens: a tap meant
+// for the screen it came up over does not open the advertiser's page.
+constexpr double kCreativeTapGraceSeconds = 0.5;
 
 // One per engine context; it leaves the world it runs in when its context ends first.
 class Service : public WorldSystem {

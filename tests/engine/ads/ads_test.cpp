@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,26 @@ TEST_F(AdsTest, InterstitialCloseButtonWaitsThenItClosesByItself) {
     ad->loadAd(request());
     seconds(0.1f);
     EXPECT_EQ(journal.back(), "failed:internal");
+}
+
+// A tap meant for the screen the interstitial came up over is not taken: the creative
+// counts taps from half a second after it opens.
+TEST_F(AdsTest, InterstitialTakesNoTapInItsFirstHalfSecond) {
+    auto ad = interstitial();
+    ad->loadAd(request());
+    seconds(0.6f);
+    ad->show();
+    auto tap = [&] {
+        overlay()->findChild("Creative")->getComponent<ui::Button>()->onPointerClick({});
+        seconds(kFrame);
+        return std::count(journal.begin(), journal.end(), "leaving");
+    };
+    seconds(kFrame);
+    EXPECT_EQ(tap(), 0);
+    seconds(0.4f);
+    EXPECT_EQ(tap(), 0);
+    seconds(0.1f);
+    EXPECT_EQ(tap(), 1);
 }
 
 TEST_F(AdsTest, LoadFailuresAreReportedAfterTheCallAndCanBeRetried) {

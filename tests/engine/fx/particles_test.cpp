@@ -248,7 +248,7 @@ TEST_F(Particles, HidingClearsAndShowingReplaysAndCopiesStartFresh) {
 
 TEST_F(Particles, EveryPresetPlaysAndOneShotsCleanUp) {
     const std::vector<std::string> names = presetNames(world);
-    EXPECT_EQ(names.size(), 11u) << "every preset of assets/data/particles.json reads cleanly";
+    EXPECT_EQ(names.size(), 14u) << "every preset of assets/data/particles.json reads cleanly";
     for (const std::string& name : names) {
         World w;
         w.assets().setRoot(assets());

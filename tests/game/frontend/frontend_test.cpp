@@ -270,6 +270,39 @@ TEST_F(MenuScene, OlderFutureDateTextsReadAsTheMomentStored) {
     }
 }
 
+// The daily panel's "Santa" button opens one of our other games: it says so, shows that
+// game's picture and keeps clear of the claim prompt and the day cards, so it is not taken
+// for the claim.
+TEST_F(MenuScene, OtherGameButtonOnTheDailyPanelSaysWhatItIsAndStandsApart) {
+    load();
+    GameObject* santa = at("/Canvas/Daily/Panel/Card/Santa");
+    ASSERT_TRUE(santa && santa->activeInHierarchy());
+    bool labelled = false, pictured = false;
+    for (size_t i = 0; i < santa->childCount(); ++i) {
+        GameObject* c = santa->child(i);
+        if (auto* l = c->getComponent<LocalizedText>())
+            labelled |= l->key == "daily.othergame" && !c->getComponent<ui::Text>()->text.empty();
+        if (auto* img = c->getComponent<ui::Image>()) pictured |= img->sprite.rfind("house_", 0) == 0;
+    }
+    EXPECT_TRUE(labelled);
+    EXPECT_TRUE(pictured);
+    std::vector<std::string> apart = {"Claim", "Wait", "Timer"};
+    for (int d = 1; d <= 7; ++d)
+        apart.push_back("Days/Day " + std::to_string(d));
+    for (const std::string& name : apart)
+        at(("/Canvas/Daily/Panel/Card/" + name).c_str())->setActive(true); // the prompt and the wait
+    ui->layout();
+    ui::Rect r;
+    ASSERT_TRUE(ui->rectOf(*santa, r));
+    for (const std::string& name : apart) {
+        ui::Rect o;
+        ASSERT_TRUE(ui->rectOf(*at(("/Canvas/Daily/Panel/Card/" + name).c_str()), o)) << name;
+        const float gapX = std::max(o.x - (r.x + r.width), r.x - (o.x + o.width));
+        const float gapY = std::max(o.y - (r.y + r.height), r.y - (o.y + o.height));
+        EXPECT_GE(std::max(gapX, gapY), 12.0f) << name;
+    }
+}
+
 TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
     prefs().setInt("ShowDailyReward", 1);
     prefs().setString("FutureDate", "not a date");
@@ -526,6 +559,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     codeBox("store.weapon.fail.title", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Heading");
     codeBox("store.weapon.fail.body", "/Canvas/Screens/Store/Panel/Weapons/Dialog/Panel/Message");
     codeBox("daily.success.body", "/Canvas/Daily/Panel/Result/Box/Congrats Body");
+    codeBox("daily.othergame.name", "/Canvas/Daily/Panel/Card/Santa/Name");
     for (const char* k : {"controls.hint", "controls.wait_key", "controls.wait_pad", "controls.conflict",
                           "controls.reserved"})
         codeBox(k, "/Canvas/Controls/Dialog/Panel/Note");
@@ -720,7 +754,7 @@ TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
                     ++hints;
                 }
     }
-    EXPECT_GE(hints, 13u);
+    EXPECT_GE(hints, 12u);
 
     for (const std::string& scene : buildScenes()) {
         if (!isPlayerScene(scene)) continue;

@@ -9,6 +9,7 @@
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
+#include "play/Timer.h"
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 #include "services/AdsPlugin.h"
@@ -19,6 +20,7 @@
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
+#include <engine/fx/fx.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/render/components.h>
@@ -31,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace engine;
@@ -303,6 +307,44 @@ TEST_F(GameplayScene, NoPauseOnceTheLevelIsWonAndTheHudShowsThePaidCoins) {
     EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Coins/Value"), std::to_string(data()->Save.Coins));
 }
 
+// The completion panel's TIME and BEST read the same clock to the tenth: the time counting
+// up beside the reward ends before the buttons stop the game, and its sound with it.
+TEST_F(GameplayScene, CompletePanelTimeAndBestAreOneMeasureToTheTenth) {
+    struct Case {
+        float finish, earlierBest;
+        const char* time;
+        const char* best;
+    };
+    for (const Case& c :
+         {Case{49.84f, 0, "0:49.8", "BEST 0:49.8"}, Case{59.96f, 0, "1:00.0", "BEST 1:00.0"},
+          Case{125.5f, 0, "2:05.5", "BEST 2:05.5"}, Case{42.04f, 43.5f, "0:42.0", "BEST 0:42.0"},
+          Case{44.0f, 43.5f, "0:44.0", "BEST 0:43.5"}}) {
+        SCOPED_TRACE(c.time);
+        prefs().deleteKey("Best_M1_L1");
+        if (c.earlierBest > 0) prefs().setFloat("Best_M1_L1", c.earlierBest);
+        loadLevel(1);
+        seconds(4.0f);
+        auto* timer = world.findObjectOfType<Timer>();
+        auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+        ASSERT_TRUE(timer && finish);
+        so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 60; // not run out meanwhile
+        timer->timer = c.finish;
+        car()->transform().setPosition(finish->transform().position());
+        frames(3);
+        ASSERT_TRUE(so()->finishReached);
+        for (int f = 0;
+             f < 60 * 20 && !world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf(); ++f)
+            frames(1);
+        ASSERT_TRUE(world.findByPath("/Canvas/Level Complete/Panel/Buttons")->activeSelf());
+        EXPECT_EQ(world.time().timeScale(), 0);
+        EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Minutes") +
+                      textAt("/Canvas/Level Complete/Panel/Seconds"),
+                  c.time);
+        EXPECT_EQ(textAt("/Canvas/Level Complete/Panel/Best"), c.best);
+        EXPECT_FALSE(timer->ac->isPlaying()); // the counting sound ended with the count
+    }
+}
+
 TEST_F(GameplayScene, PaymentsIntoAFullBalanceStayAtTheMaximum) {
     loadLevel(1);
     data()->Save.Coins = std::numeric_limits<int>::max() - 10;
@@ -458,6 +500,108 @@ TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     EXPECT_GT(effects->oneShotCount(), jingles);
 }
 
+// A tutorial hint freezes the game once per attempt at a level, and the nitro notice shows
+// once: the extra-chance reload and Restart go on with the same attempt, while leaving for
+// the menu ends it.
+TEST_F(GameplayScene, HintsAndTheNitroNoticeShowOncePerAttempt) {
+    // Drives into the object at `path`; true when the game froze with the hint up.
+    auto driveInto = [&](const char* path) {
+        GameObject* o = world.findByPath(path);
+        if (!o) return false;
+        car()->transform().setPosition(o->transform().position() + Vec3{0, 0.6f, 0});
+        frames(2);
+        return world.time().timeScale() == 0 && so()->tutorialImg->activeSelf();
+    };
+    auto nitroNotice = [&] {
+        so()->NOS_Info->setActive(false);
+        driveInto("/Levels/Level 1/Props/Nitro 1");
+        return so()->NOS_Info->activeSelf();
+    };
+    const char* hint = "/Levels/Level 1/Tutorial/Hint 1";
+    loadLevel(1);
+    seconds(5.5f);
+    EXPECT_TRUE(driveInto(hint));
+    seconds(3.5f); // the hint's 3 s of real time
+    EXPECT_EQ(world.time().timeScale(), 1);
+    EXPECT_TRUE(nitroNotice());
+
+    dropCar(); // the extra chance: the level reloads at its last checkpoint
+    seconds(3.2f);
+    ASSERT_NE(so(), nullptr);
+    seconds(5.5f);
+    EXPECT_FALSE(nitroNotice());
+    EXPECT_FALSE(driveInto(hint));
+
+    so()->Game_Dialouge("Restart");
+    frames(3);
+    seconds(5.5f);
+    EXPECT_FALSE(nitroNotice());
+    EXPECT_FALSE(driveInto(hint));
+
+    so()->Game_Dialouge("Home");
+    frames(3);
+    ASSERT_EQ(world.scenes().activeSceneName(), "Main_Menu");
+    loadLevel(1); // played again from the map: a new attempt
+    seconds(5.5f);
+    EXPECT_TRUE(driveInto(hint));
+    seconds(3.5f);
+    EXPECT_TRUE(nitroNotice());
+}
+
+// After the finish the celebration camera circles the car, keeping it in the middle of the
+// picture, with the HUD out of the way and bursts going off across the view; when the show
+// ends the HUD comes back.
+TEST_F(GameplayScene, CelebrationCirclesTheCarUnderBurstsThatFillTheView) {
+    engine::random().setSeed(3);
+    loadLevel(1);
+    seconds(5.5f);
+    auto* finish = world.findObjectOfType<LevelCompleteTrigger>();
+    ASSERT_NE(finish, nullptr);
+    car()->transform().setPosition(finish->transform().position());
+    frames(3);
+    ASSERT_TRUE(so()->finishReached);
+    GameObject* show = world.findByPath("/Cameras/Fireworks Camera");
+    ASSERT_TRUE(show && show->activeSelf());
+    float t = 0;
+    for (float at : {2.4f, 3.0f, 3.6f, 4.2f, 5.2f, 7.0f, 9.0f}) {
+        seconds(at - t);
+        t = at;
+        SCOPED_TRACE(testing::Message() << at << " s into the show");
+        Camera* cam = Camera::main(world);
+        ASSERT_TRUE(cam && &cam->gameObject() == show);
+        const Transform& view = cam->transform();
+        const Vec3 toCar = car()->transform().position() - view.position();
+        EXPECT_GT(toCar.length(), 6.0f);
+        EXPECT_LT(toCar.length(), 12.0f);
+        EXPECT_GT(dot(view.forward(), toCar.normalized()), 0.97f); // the car in the middle
+        EXPECT_FALSE(world.findByPath("/Canvas/HUD")->activeSelf());
+        EXPECT_FALSE(world.findByPath("/Canvas/Driving Controls")->activeSelf());
+        // Where the particles are in the picture (a 16:9 view): many, and spread over it.
+        std::vector<render::ParticleBatch> batches;
+        fx::collectParticles(world, batches);
+        const float tanV = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180), tanH = tanV * 16 / 9;
+        int inView = 0;
+        float left = 1, right = -1, top = -1, bottom = 1;
+        for (const auto& b : batches)
+            for (const auto& p : b.particles) {
+                const Vec3 d = p.position - view.position();
+                const float z = dot(d, view.forward());
+                if (z < 1) continue;
+                const float x = dot(d, view.right()) / (z * tanH), y = dot(d, view.up()) / (z * tanV);
+                if (std::abs(x) > 1 || std::abs(y) > 1) continue;
+                ++inView;
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        EXPECT_GT(inView, 150);
+        EXPECT_GT(right - left, 1.0f); // over half the width
+        EXPECT_GT(top - bottom, 0.8f); // and the height
+    }
+    seconds(10.5f - t);
+    EXPECT_FALSE(show->activeSelf());
+    EXPECT_TRUE(world.findByPath("/Canvas/HUD")->activeSelf());
+}
+
 // The letterboxed fly-over shows no HUD; the HUD comes back with the car camera and the
 // nitro button with the driving controls.
 TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
@@ -508,4 +652,33 @@ TEST_F(GameplayScene, ShadowFlameAndSpeedometerFollowTheCar) {
     car()->transform().setPosition(car()->transform().position() + Vec3{0, 40, 0});
     frames(2);
     EXPECT_FALSE(blob->enabled());
+}
+
+// Every frame of the intro shows the track ahead or the car, never a close-up of the deck:
+// the road camera's flight ends looking along the road, not straight down into it. The
+// countdown shows each numeral once (the small counter is the start lights).
+TEST_F(GameplayScene, IntroShotsNeverFillTheViewWithTheRoad) {
+    for (int level : {1, 2, 5, 8}) {
+        loadLevel(level);
+        GameObject* intro = world.findByPath("/Canvas/Intro");
+        ASSERT_NE(intro, nullptr);
+        for (int f = 0; f < 5 * 60; ++f) {
+            frames(1);
+            std::vector<std::string> shown;
+            for (size_t i = 0; i < intro->childCount(); ++i)
+                if (intro->child(i)->activeInHierarchy())
+                    shown.push_back(intro->child(i)->getComponent<ui::Image>()->sprite);
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "frame " << f;
+            Camera* cam = Camera::main(world);
+            ASSERT_NE(cam, nullptr);
+            const Vec3 eye = cam->transform().position(), ahead = cam->transform().forward();
+            SCOPED_TRACE(testing::Message()
+                         << "level " << level << " frame " << f << ": " << cam->gameObject().name());
+            EXPECT_GT(ahead.y, -0.65f); // at most about 40 degrees down
+            physics::RaycastHit hit;
+            if (physics::raycast(world, eye, ahead, 12, hit))
+                ADD_FAILURE() << "deck " << hit.distance << " m ahead";
+        }
+    }
 }

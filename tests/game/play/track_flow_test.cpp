@@ -6,6 +6,7 @@
 #include "gameplay_world.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
+#include "play/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
@@ -38,7 +39,9 @@ namespace {
 class TrackScene : public tests::GameplayWorld {
   protected:
     // Level n with car index `car`, from checkpoint `checkpoint` (0: the start).
+    // Each load is a fresh attempt, as from the level map: its hints show again.
     void loadLevel(int n, int car = 0, int checkpoint = 0) {
+        attempt::end();
         Game_Controller::Instance()->selected_Level = n;
         world.time().setTimeScale(1);
         if (SelectorData* d = world.assets().find<SelectorData>("SelectorData")) {

@@ -59,6 +59,51 @@ TEST_F(ServicesTest, LevelEndInterstitialEverySecondLevelWhilePanelIsUp) {
     EXPECT_EQ(LevelEndInterstitial::levelEnds(), 5);
 }
 
+// The interstitial never comes up in the first half second after its panel's buttons
+// appear, where the player's tap is meant for them; before they appear it may.
+TEST_F(ServicesTest, LevelEndInterstitialLeavesTheButtonsHalfASecond) {
+    register_services_types();
+    struct Case {
+        const char* what;
+        float delay;     // the interstitial's own delay after the panel opens
+        float buttonsAt; // when the buttons appear (0: with the panel; < 0: separate, never)
+        float shownBy;   // not shown before this, shown by this + 0.05 s
+    } cases[] = {
+        {"buttons with the panel, a short delay", 0.2f, 0, 0.5f},
+        {"buttons with the panel, the usual delay", 0.6f, 0, 0.6f},
+        {"buttons just before the delay ends", 0.6f, 0.4f, 0.9f},
+        {"buttons long after: the ad comes first", 0.6f, 2.0f, 0.6f},
+    };
+    startAds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelEndInterstitial::resetForTests();
+        engine::GameObject* panel = world.createObject("Panel");
+        engine::GameObject* buttons = world.createObject("Buttons", panel);
+        panel->setActive(false);
+        auto* ad = panel->addComponent<LevelEndInterstitial>();
+        ad->everyLevels = 1;
+        ad->delaySeconds = c.delay;
+        if (c.buttonsAt > 0) {
+            ad->buttons = buttons;
+            buttons->setActive(false);
+        }
+        panel->setActive(true);
+        float t = 0;
+        for (; t < c.shownBy - 0.02f; t += 1.0f / 60) {
+            if (c.buttonsAt > 0 && t >= c.buttonsAt) buttons->setActive(true);
+            seconds(1.0f / 60);
+            ASSERT_FALSE(ads::fullScreenAd().showing) << "at " << t << " s";
+        }
+        seconds(0.07f);
+        EXPECT_TRUE(ads::fullScreenAd().showing);
+        seconds(ads::settings().interstitialCloseAfterSeconds + 0.1f);
+        ads::closeFullScreenAd();
+        world.destroy(panel);
+        seconds(ads::settings().loadSeconds + 0.2f); // the next one loads
+    }
+}
+
 namespace {
 
 std::string recordedUrl;

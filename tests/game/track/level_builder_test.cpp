@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -82,6 +84,14 @@ TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
         EXPECT_EQ(route["points"].size(), route["nitro"].size());
         ASSERT_NE(child(root, "Finish"), nullptr);
         ASSERT_NE(child(root, "Road Barrier"), nullptr);
+        // The HUD's notice explains nitro at the first pickup: no tip freezes the game to
+        // say it again.
+        for (const Json& hint : child(root, "Tutorial")->at("children")) {
+            std::string text = hint["set"]["."]["TrutorialTrigger"]["hint"];
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(text.find("nitro"), std::string::npos) << "level " << n << ": " << text;
+        }
     }
     // Level 2 chains two arcs; level 3 a long chain.
     auto arcs = [](int n) {
