@@ -6,6 +6,7 @@
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
+#include "services/TavixAdsHelperClass.h"
 
 #include <engine/physics/components.h>
 #include <engine/scene/scene_manager.h>
@@ -62,9 +63,13 @@ void wheelcollidercheck::onTriggerEnter(engine::Collider& other) {
         return;
     }
     if (!gc->isAvailableExtraChance) {
-        // With the free restart spent, a player who can pay is offered the revive first.
+        // With the free restart spent, a player who can pay, or watch a video instead, is
+        // offered the revive first.
         RevivePanel* revive = so && so->revivePanel ? so->revivePanel->getComponent<RevivePanel>() : nullptr;
-        if (revive && revive->data && revive->data->Save.Coins >= revive->reviveCost && !so->levelEnded()) {
+        bool canRevive =
+            revive && revive->data &&
+            (revive->data->Save.Coins >= revive->reviveCost || TavixAdsHelperClass::IsRewardedAvailable());
+        if (canRevive && !so->levelEnded()) {
             engine::Rigidbody* rb = player->getComponentInParent<engine::Rigidbody>();
             if (rb) rb->isKinematic = true;
             so->revivePanel->setActive(true);

@@ -13,6 +13,7 @@
 #include "play/UIController.h"
 #include "play/VehicleReset.h"
 #include "services/AdsPlugin.h"
+#include "services/TavixAdsHelperClass.h"
 #include "track/JumpControl.h"
 #include "track/Nitro.h"
 
@@ -246,6 +247,32 @@ TEST_F(GameplayScene, ReviveByVideoNeedsAReadyVideoWatchedToTheEnd) {
         }
     }
     engine::ads::shutdown();
+}
+
+// The revive is offered to a player who can pay for it or watch a video for it; one who can
+// do neither loses the level at the fall.
+TEST_F(GameplayScene, TheReviveIsOfferedWhenCoinsOrAVideoCanPayForIt) {
+    GameObject* host = world.createObject("AdsPlugin");
+    AdsPlugin* ads = host->addComponent<AdsPlugin>();
+    struct Case {
+        int coins;
+        bool video;
+        bool offered;
+    };
+    for (const Case& c : {Case{300, false, true}, Case{0, true, true}, Case{0, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.coins) + (c.video ? " with a video" : " without a video"));
+        if (c.video) ads->initiliazePlugin(false);
+        loadLevel(1);
+        Game_Controller::Instance()->isAvailableExtraChance = false;
+        data()->Save.Coins = c.coins;
+        seconds(4.0f);
+        ASSERT_EQ(TavixAdsHelperClass::IsRewardedAvailable(), c.video);
+        dropCar();
+        seconds(0.5f);
+        EXPECT_EQ(so()->revivePanel->activeSelf(), c.offered);
+        EXPECT_EQ(so()->is_game_failed, !c.offered);
+        engine::ads::shutdown();
+    }
 }
 
 // A button tapped in the frame its panel opens (before the panel's first update) must not be
