@@ -21,6 +21,8 @@ void RectTransform::stretch() {
 
 float Canvas::scaleFactor(float w, float h) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    if (scaleMode == CanvasScale::Expand)
+        return std::min(w / referenceResolution.x, h / referenceResolution.y);
     float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
     return std::exp2(lw + (lh - lw) * clamp01(match));
 }
@@ -85,6 +87,7 @@ void registerUiTypes() {
     reflect::enumeration<FillMethod>("FillMethod",
                                      {{"None", 0}, {"Horizontal", 1}, {"Vertical", 2}, {"Radial360", 3}});
     reflect::enumeration<FillOrigin>("FillOrigin", {{"Left", 0}, {"Right", 1}, {"Bottom", 2}, {"Top", 3}});
+    reflect::enumeration<CanvasScale>("CanvasScale", {{"Expand", 0}, {"MatchWidthOrHeight", 1}});
     reflect::enumeration<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
                                                     {"UpperCenter", 1},
                                                     {"UpperRight", 2},
@@ -102,6 +105,7 @@ void registerUiTypes() {
         .field<&RectTransform::sizeDelta>("sizeDelta");
     registerComponent<Canvas>("Canvas")
         .field<&Canvas::referenceResolution>("referenceResolution")
+        .field<&Canvas::scaleMode>("scaleMode")
         .field<&Canvas::match>("match")
         .field<&Canvas::sortingOrder>("sortingOrder")
         .field<&Canvas::overrideSorting>("overrideSorting");
@@ -230,6 +234,15 @@ bool UiSystem::rectOf(const GameObject& o, Rect& out) const {
     if (it == mIndex.end()) return false;
     out = mNodes[it->second].rect;
     return true;
+}
+
+std::vector<UiSystem::Placed> UiSystem::placed() const {
+    std::vector<Placed> out;
+    out.reserve(mNodes.size());
+    for (const Node& n : mNodes)
+        if (auto* o = static_cast<GameObject*>(handles::resolve(n.object)))
+            out.push_back({o, n.rect, n.scale});
+    return out;
 }
 
 // ---------------------------------------------------------------- input

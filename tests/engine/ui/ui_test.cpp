@@ -44,11 +44,19 @@ class UiTest : public ::testing::Test {
 
 TEST_F(UiTest, CanvasScalesFromItsReferenceResolution) {
     struct Case {
-        float w, h, match, scale;
+        float w, h;
+        CanvasScale mode;
+        float match, scale;
     };
-    for (Case c : {Case{1280, 720, 0.5f, 1}, Case{2560, 1440, 0.5f, 2}, Case{1024, 768, 0, 0.8f},
-                   Case{1024, 768, 1, 768.0f / 720}, Case{720, 1560, 0.5f, 1.1048f}}) {
+    const CanvasScale expand = CanvasScale::Expand, blend = CanvasScale::MatchWidthOrHeight;
+    for (Case c :
+         {Case{1280, 720, blend, 0.5f, 1}, Case{2560, 1440, blend, 0.5f, 2}, Case{1024, 768, blend, 0, 0.8f},
+          Case{1024, 768, blend, 1, 768.0f / 720}, Case{720, 1560, blend, 0.5f, 1.1048f},
+          // The whole reference area fits: 4:3, 21:9 and a phone held upright.
+          Case{1280, 720, expand, 0, 1}, Case{1024, 768, expand, 0, 0.8f}, Case{2520, 1080, expand, 0, 1.5f},
+          Case{720, 1280, expand, 0, 0.5625f}}) {
         Canvas cv;
+        cv.scaleMode = c.mode;
         cv.match = c.match;
         EXPECT_NEAR(cv.scaleFactor(c.w, c.h), c.scale, 1e-3) << c.w << "x" << c.h;
     }
