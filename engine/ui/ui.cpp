@@ -52,8 +52,17 @@ void HoldButton::onDisable() {
     pressed = false;
 }
 
+namespace {
+// The values at the ends of a slider's track.
+std::pair<float, float> trackOf(const Slider& s) {
+    if (s.trackMaxValue != s.trackMinValue) return {s.trackMinValue, s.trackMaxValue};
+    return {s.minValue, s.maxValue};
+}
+} // namespace
+
 float Slider::normalizedValue() const {
-    return maxValue > minValue ? clamp01((value - minValue) / (maxValue - minValue)) : 0;
+    auto [lo, hi] = trackOf(*this);
+    return hi > lo ? clamp01((value - lo) / (hi - lo)) : 0;
 }
 
 void Slider::setValue(float v) {
@@ -80,7 +89,8 @@ void Slider::onDrag(const PointerEventData& e) {
 void Slider::fromPointer(Vec2 px) {
     if (mRect.width <= 0) return;
     float t = clamp01((px.x - mRect.x) / mRect.width);
-    setValue(minValue + (maxValue - minValue) * t);
+    auto [lo, hi] = trackOf(*this);
+    setValue(lo + (hi - lo) * t);
 }
 
 void registerUiTypes() {
@@ -146,6 +156,8 @@ void registerUiTypes() {
         .base<Selectable>()
         .field<&Slider::minValue>("minValue")
         .field<&Slider::maxValue>("maxValue")
+        .field<&Slider::trackMinValue>("trackMinValue")
+        .field<&Slider::trackMaxValue>("trackMaxValue")
         .field<&Slider::wholeNumbers>("wholeNumbers")
         .field<&Slider::fill>("fill")
         .field<&Slider::handle>("handle")

@@ -180,6 +180,10 @@ class HoldButton : public Selectable {
 class Slider : public Selectable {
   public:
     float minValue = 0, maxValue = 1;
+    // The values at the two ends of the track when they are not minValue and maxValue: a
+    // bar that reads as a gauge from 0 % while the value stops at 50 % (the part of the
+    // track outside the range cannot be reached). Equal (the default): the range.
+    float trackMinValue = 0, trackMaxValue = 0;
     bool wholeNumbers = false;
     Ref<Image> fill;           // shows the value as a horizontal fill
     Ref<RectTransform> handle; // moved along the slider
@@ -188,7 +192,7 @@ class Slider : public Selectable {
     float value = 0;
     // Clamped (and rounded for whole numbers); runs onValueChanged when it changes.
     void setValue(float v);
-    // 0..1 along the slider.
+    // 0..1 along the track.
     float normalizedValue() const;
 
     void onPointerDown(const PointerEventData& e) override;

@@ -133,6 +133,21 @@ TEST_F(UiTest, FillIsHeldWithinRangeAndSliderFollowsThePointer) {
     EXPECT_EQ(counter->value, 2);
     slider->setValue(4); // unchanged: no event
     EXPECT_EQ(counter->value, 2);
+
+    // A gauge from 0 to 100 whose value stops at 50: the fill shows the value on the whole
+    // track, and the track's left half cannot be reached.
+    auto* fill = world.createObject("Fill", s)->addComponent<Image>();
+    slider->fill = fill;
+    slider->minValue = 50, slider->maxValue = 100;
+    slider->trackMinValue = 0, slider->trackMaxValue = 100;
+    slider->setValue(70);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.7f);
+    ui.handle({input::PointerPhase::Down, 1, {200, 20}}); // a quarter along
+    EXPECT_FLOAT_EQ(slider->value, 50);
+    ui.handle({input::PointerPhase::Move, 1, {400, 20}});
+    EXPECT_FLOAT_EQ(slider->value, 75);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.75f);
+    ui.handle({input::PointerPhase::Up, 1, {400, 20}});
 }
 
 TEST_F(UiTest, DrawListFollowsTreeOrderAndSkipsHiddenWidgets) {
