@@ -322,7 +322,9 @@ TEST_F(ScreenLayout, EveryMenuScreenAndDialogAtEveryShape) {
     tap("/Canvas/Screens/Garage/Panel/Paint");
     expectLaidOut("garage: paints", "/Canvas/Screens/Garage/Colours");
     tap("/Canvas/Screens/Garage/Colours/Close");
-    tap("/Canvas/Screens/Garage/Play");
+    std::string error;
+    ASSERT_TRUE(ui->tap(*at("/Canvas/Screens/Garage/Play"), error)) << error;
+    frames(3); // half-way through the load
     expectLaidOut("loading a level", "/Canvas/Loading");
     EXPECT_EQ(screensChecked, 19);
 }
