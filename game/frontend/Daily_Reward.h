@@ -82,7 +82,10 @@ class Daily_Reward : public engine::Component {
   private:
     engine::Routine press(std::string name);
     void refreshDays();
+    // The day captions in the current language.
+    void showCaptions();
     void showResult();
     void grant(const Get_Daily_Bonus& day);
     void readFutureDate();
+    unsigned mCaptionsVersion = 0; // strings::version() the captions were written in
 };
