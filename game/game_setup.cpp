@@ -5,6 +5,7 @@
 #include "frontend/UIScreens.h"
 #include "game_types.h"
 #include "garage/CarBrowsers.h"
+#include "garage/Store_ScreenUI.h"
 #include "play/Scene_Organiser.h"
 #include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
@@ -59,4 +60,5 @@ void resetProcessWideGameState() {
     Car_Selection_Handler::selected_Car = 0;
     GPButtonsHandler::isSteering = false;
     GPButtonsHandler::istilt = false;
+    Store_ScreenUI::nextOpeningTab = -1;
 }

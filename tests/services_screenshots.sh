@@ -32,7 +32,7 @@ shot() {
 }
 shot consent 1
 shot splash 0 --scene Splash
-shot loading 2.3 --scene LoadingOverlayTest --script "$here/shots/loading.txt"
+shot loading 0.12 --scene LoadingOverlayTest --script "$here/shots/loading.txt"
 shot menu_banner 9 --script "$here/shots/menu_banner.txt"
 shot rewarded_video 3.5 --level 1 --script "$here/shots/rewarded_video.txt"
 exit $failed

@@ -42,6 +42,10 @@ Mat4 Camera::projection(float aspect) const {
         return Mat4::orthographic(-h * aspect, h * aspect, -h, h, n, f);
     }
     float fov = std::clamp(fovY, 1.0f, 179.0f);
+    if (fitAspect > 0 && aspect < fitAspect && fov < kMaxFitFovY) {
+        const float halfTan = std::tan(fov * 0.5f * kDegToRad) * fitAspect / aspect;
+        fov = std::min(2 * std::atan(halfTan) * kRadToDeg, kMaxFitFovY);
+    }
     return Mat4::perspective(fov, aspect, n, f);
 }
 

@@ -179,8 +179,13 @@ enum class ClearMode {
 
 struct Camera {
     Vec3 position;
-    Quat rotation;      // looks along rotation * +z, up is rotation * +y
-    float fovY = 60;    // vertical field of view in degrees (perspective)
+    Quat rotation;   // looks along rotation * +z, up is rotation * +y
+    float fovY = 60; // vertical field of view in degrees (perspective)
+    // The narrowest window shape (width / height) that still sees the whole width fovY gives
+    // at that shape: a narrower window (4:3, a phone held upright) widens the vertical field
+    // instead of cropping the sides, up to kMaxFitFovY. 0: fovY at every shape.
+    float fitAspect = 16.0f / 9;
+    static constexpr float kMaxFitFovY = 100;
     float nearZ = 0.3f; // metres; typical 0.1..1
     float farZ = 2000;  // metres; clouds and fog sit well inside this
     bool orthographic = false;

@@ -21,6 +21,8 @@ void RectTransform::stretch() {
 
 float Canvas::scaleFactor(float w, float h) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || w <= 0 || h <= 0) return 1;
+    if (scaleMode == CanvasScale::Expand)
+        return std::min(w / referenceResolution.x, h / referenceResolution.y);
     float lw = std::log2(w / referenceResolution.x), lh = std::log2(h / referenceResolution.y);
     return std::exp2(lw + (lh - lw) * clamp01(match));
 }
@@ -50,8 +52,17 @@ void HoldButton::onDisable() {
     pressed = false;
 }
 
+namespace {
+// The values at the ends of a slider's track.
+std::pair<float, float> trackOf(const Slider& s) {
+    if (s.trackMaxValue != s.trackMinValue) return {s.trackMinValue, s.trackMaxValue};
+    return {s.minValue, s.maxValue};
+}
+} // namespace
+
 float Slider::normalizedValue() const {
-    return maxValue > minValue ? clamp01((value - minValue) / (maxValue - minValue)) : 0;
+    auto [lo, hi] = trackOf(*this);
+    return hi > lo ? clamp01((value - lo) / (hi - lo)) : 0;
 }
 
 void Slider::setValue(float v) {
@@ -78,13 +89,15 @@ void Slider::onDrag(const PointerEventData& e) {
 void Slider::fromPointer(Vec2 px) {
     if (mRect.width <= 0) return;
     float t = clamp01((px.x - mRect.x) / mRect.width);
-    setValue(minValue + (maxValue - minValue) * t);
+    auto [lo, hi] = trackOf(*this);
+    setValue(lo + (hi - lo) * t);
 }
 
 void registerUiTypes() {
     reflect::enumeration<FillMethod>("FillMethod",
                                      {{"None", 0}, {"Horizontal", 1}, {"Vertical", 2}, {"Radial360", 3}});
     reflect::enumeration<FillOrigin>("FillOrigin", {{"Left", 0}, {"Right", 1}, {"Bottom", 2}, {"Top", 3}});
+    reflect::enumeration<CanvasScale>("CanvasScale", {{"Expand", 0}, {"MatchWidthOrHeight", 1}});
     reflect::enumeration<TextAnchor>("TextAnchor", {{"UpperLeft", 0},
                                                     {"UpperCenter", 1},
                                                     {"UpperRight", 2},
@@ -102,6 +115,7 @@ void registerUiTypes() {
         .field<&RectTransform::sizeDelta>("sizeDelta");
     registerComponent<Canvas>("Canvas")
         .field<&Canvas::referenceResolution>("referenceResolution")
+        .field<&Canvas::scaleMode>("scaleMode")
         .field<&Canvas::match>("match")
         .field<&Canvas::sortingOrder>("sortingOrder")
         .field<&Canvas::overrideSorting>("overrideSorting");
@@ -142,6 +156,8 @@ void registerUiTypes() {
         .base<Selectable>()
         .field<&Slider::minValue>("minValue")
         .field<&Slider::maxValue>("maxValue")
+        .field<&Slider::trackMinValue>("trackMinValue")
+        .field<&Slider::trackMaxValue>("trackMaxValue")
         .field<&Slider::wholeNumbers>("wholeNumbers")
         .field<&Slider::fill>("fill")
         .field<&Slider::handle>("handle")
@@ -230,6 +246,15 @@ bool UiSystem::rectOf(const GameObject& o, Rect& out) const {
     if (it == mIndex.end()) return false;
     out = mNodes[it->second].rect;
     return true;
+}
+
+std::vector<UiSystem::Placed> UiSystem::placed() const {
+    std::vector<Placed> out;
+    out.reserve(mNodes.size());
+    for (const Node& n : mNodes)
+        if (auto* o = static_cast<GameObject*>(handles::resolve(n.object)))
+            out.push_back({o, n.rect, n.scale});
+    return out;
 }
 
 // ---------------------------------------------------------------- input

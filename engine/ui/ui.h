@@ -2,9 +2,12 @@
 // texts, buttons and sliders, and pointer input (mouse and touches as taps).
 //
 // Layout. A Canvas is the root of a widget tree. Its size in canvas units is the screen
-// scaled from a reference resolution (1280x720): the scale factor blends the width and
-// height ratios by `match` (0 width, 1 height) on a log scale, so a layout holds from 16:9
-// to 4:3 and on tall phone shapes. Each widget's RectTransform places it in its parent's
+// scaled from a reference resolution (1280x720). By default (`Expand`) the scale is the
+// smaller of the width and height ratios, so the canvas is never smaller than the reference
+// in either direction: a layout made for the reference holds on every window shape, 4:3,
+// 21:9 and tall phone shapes alike, and the extra room goes where the anchors send it.
+// `MatchWidthOrHeight` blends the two ratios by `match` (0 width, 1 height) on a log scale
+// instead. Each widget's RectTransform places it in its parent's
 // rectangle with anchors (0..1, origin top-left, y down), a pivot, an anchored position and
 // a size delta. An object without a RectTransform fills its parent.
 //
@@ -45,10 +48,16 @@ class RectTransform : public Component {
     void stretch();
 };
 
+enum class CanvasScale {
+    Expand,             // the smaller ratio: the whole reference area always fits
+    MatchWidthOrHeight, // the ratios blended by `match`
+};
+
 class Canvas : public Component {
   public:
     Vec2 referenceResolution{1280, 720};
-    float match = 0.5f; // 0: match width, 1: match height
+    CanvasScale scaleMode = CanvasScale::Expand;
+    float match = 0.5f; // MatchWidthOrHeight only; 0: match width, 1: match height
     int sortingOrder = 0;
     // On a canvas nested in another canvas's tree: draw this subtree (laid out in its parent's
     // rectangle as usual) by its own sortingOrder among the root canvases instead of in tree
@@ -171,6 +180,10 @@ class HoldButton : public Selectable {
 class Slider : public Selectable {
   public:
     float minValue = 0, maxValue = 1;
+    // The values at the two ends of the track when they are not minValue and maxValue: a
+    // bar that reads as a gauge from 0 % while the value stops at 50 % (the part of the
+    // track outside the range cannot be reached). Equal (the default): the range.
+    float trackMinValue = 0, trackMaxValue = 0;
     bool wholeNumbers = false;
     Ref<Image> fill;           // shows the value as a horizontal fill
     Ref<RectTransform> handle; // moved along the slider
@@ -179,7 +192,7 @@ class Slider : public Selectable {
     float value = 0;
     // Clamped (and rounded for whole numbers); runs onValueChanged when it changes.
     void setValue(float v);
-    // 0..1 along the slider.
+    // 0..1 along the track.
     float normalizedValue() const;
 
     void onPointerDown(const PointerEventData& e) override;
@@ -241,6 +254,14 @@ class UiSystem {
     void layout();
     // The pixel rectangle of an object under a canvas (after layout); false when it has none.
     bool rectOf(const GameObject& object, Rect& out) const;
+    // Every object laid out, in drawing order (later is on top), with its pixel rectangle and
+    // its canvas scale (pixels per canvas unit). Valid until the next layout.
+    struct Placed {
+        GameObject* object;
+        Rect rect;
+        float scale;
+    };
+    std::vector<Placed> placed() const;
 
     // Routes one pointer event (window pixels).
     void handle(const input::PointerEvent& event);

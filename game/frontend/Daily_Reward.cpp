@@ -111,10 +111,8 @@ void Daily_Reward::refreshDays() {
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         if (day.bonus_Button) day.bonus_Button->interactable = int(i) == c;
-        if (day.bonus_day_Text)
-            day.bonus_day_Text->text = strings::has(day.bonus_day_string) ? strings::get(day.bonus_day_string)
-                                                                          : day.bonus_day_string;
     }
+    showCaptions();
     for (size_t i = 0; i < ref_Get_Daily_Bonus.size(); ++i) {
         Get_Daily_Bonus& day = ref_Get_Daily_Bonus[i];
         auto* image =
@@ -129,7 +127,17 @@ void Daily_Reward::refreshDays() {
     }
 }
 
+void Daily_Reward::showCaptions() {
+    mCaptionsVersion = strings::version();
+    for (Get_Daily_Bonus& day : ref_Get_Daily_Bonus)
+        if (day.bonus_day_Text)
+            day.bonus_day_Text->text = strings::has(day.bonus_day_string) ? strings::get(day.bonus_day_string)
+                                                                          : day.bonus_day_string;
+}
+
 void Daily_Reward::onUpdate() {
+    // The captions follow a change of language made on another screen.
+    if (strings::version() != mCaptionsVersion) showCaptions();
     CurrentDate = nowSeconds();
     long long cycle = (long long)cycle_Hours * 3600;
     // A clock moved back would stretch the wait past the cycle: the wait starts again from now.

@@ -83,10 +83,13 @@ class Daily_Reward : public engine::Component {
   private:
     engine::Routine press(std::string name);
     void refreshDays();
+    // The day captions in the current language.
+    void showCaptions();
     void showResult();
     void grant(const Get_Daily_Bonus& day);
     void readFutureDate();
     // "CurrentItem", or the first day when the stored value names none (an edited or
     // older save): claims go on from day 1 rather than every card staying locked.
     int currentDay() const;
+    unsigned mCaptionsVersion = 0; // strings::version() the captions were written in
 };

@@ -2,9 +2,11 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/ButtonPress.h"
+#include "frontend/MainMenuUI.h"
 #include "frontend/ScreenRequests.h"
 #include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
+#include "garage/Store_ScreenUI.h"
 
 #include <engine/store/prefs.h>
 
@@ -89,7 +91,10 @@ void Mission_SelectionUI::Disable_POPUP() {
 void Mission_SelectionUI::Open_Store() {
     playButtonClick();
     if (ref_popUP) ref_popUP->setActive(false);
-    screens::show(4);
+    // The player was choosing a level: the store's Continue leads on to the garage with the
+    // button that starts it, as the map's own Next does.
+    if (MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get()) menu->isplaypressed = true;
+    Store_ScreenUI::showOnTab(Store_ScreenUI::kCoinsTab);
 }
 
 // ---------------------------------------------------------------- change_Mission_Sprites

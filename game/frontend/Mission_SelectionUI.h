@@ -39,7 +39,8 @@ class Mission_SelectionUI : public engine::Component {
 
     void ButtonClicked(int missionNO);
     void Disable_POPUP();
-    // The pop-up's store button: closes it and opens the store screen.
+    // The pop-up's store button: closes it and opens the store on its coins offer, still on
+    // the way to a level (the store's Continue leads to the garage with Drive!).
     void Open_Store();
     // Locks and lock pictures from "UnlockedMissions" (clamped to the listed missions).
     void refreshLocks();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -112,8 +113,25 @@ bool load(const std::filesystem::path& assetsRoot, std::string& error) {
     return loadText(ss.str(), file.string(), error);
 }
 
+std::string systemLanguage() {
+    std::string locale;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(var); v && *v) {
+            locale = v;
+            break;
+        }
+    // language[_territory][.codeset][@modifier]
+    const std::string code = locale.substr(0, locale.find_first_of("_.@"));
+    static const std::map<std::string, std::string> kByCode = {
+        {"ar", "Arabic"}, {"zh", "Chinese"},  {"nl", "Dutch"},     {"en", "English"},
+        {"fr", "French"}, {"ja", "Japanese"}, {"pt", "Portuguese"}};
+    auto it = kByCode.find(code);
+    return it == kByCode.end() ? std::string() : it->second;
+}
+
 std::string currentLanguage() {
-    return engine::prefs().getString(kLanguageKey, "");
+    std::string chosen = engine::prefs().getString(kLanguageKey, "");
+    return chosen.empty() ? systemLanguage() : chosen;
 }
 
 int currentIndex() {

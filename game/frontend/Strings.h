@@ -33,9 +33,15 @@ bool load(const std::filesystem::path& assetsRoot, std::string& error);
 // Loads from JSON text (tests); `source` names it in messages.
 bool loadText(const std::string& json, const std::string& source, std::string& error);
 
-// The stored language name ("" when never chosen) and its text index.
+// The language in use: the one stored under "setlanguage" once the player picked one, until
+// then the system's (systemLanguage(); "" when it is none of the seven: English), and its
+// text index.
 std::string currentLanguage();
 int currentIndex();
+// The system's language for messages as one of the seven names: from LC_ALL, LC_MESSAGES or
+// LANG, the first one set, as the C library picks them ("pt_BR.UTF-8" is Portuguese); ""
+// for any other ("C", "de_DE").
+std::string systemLanguage();
 // Stores the choice under "setlanguage" and moves version().
 void setLanguage(const std::string& language);
 // Changes whenever the table or the language changes.

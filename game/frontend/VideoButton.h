@@ -2,7 +2,7 @@
 // advertising facade has no rewarded video loaded (the network had none yet, a load is
 // being tried again, or the ads are not started) the button is greyed (not interactable,
 // the pictures and texts on it dimmed as the button is) and its caption reads "video.none"
-// ("No video right now"); once a video has loaded it is pressable again with its own
+// ("No video now"); once a video has loaded it is pressable again with its own
 // caption. Put it on the button's object.
 //
 // The caption's LocalizedText key is swapped while no video is ready, so the notice follows

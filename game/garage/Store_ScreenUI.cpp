@@ -32,9 +32,10 @@ void Store_ScreenUI::onEnable() {
     setActive(not_Enough_Cash_Dialouge_Btns, false);
     setActive(Video_Dialouge, false);
     Game_Controller::Instance()->ref_Store_ScreenUI = this;
-    currentpannel = 1;
+    // The store opens on its second tab unless the way here asked for another.
+    currentpannel = nextOpeningTab >= 0 && size_t(nextOpeningTab) < ref_Pannles.size() ? nextOpeningTab : 1;
+    nextOpeningTab = -1;
     previouspannel = 0;
-    // The store always opens on its second tab.
     for (size_t i = 0; i < std::max(ref_Btns.size(), ref_Pannles.size()); ++i)
         showTab(int(i), int(i) == currentpannel);
     if (AdsPlugin* ads = AdsPlugin::_instance.get())
@@ -65,6 +66,11 @@ engine::Routine Store_ScreenUI::tabRoutine(int index) {
     currentpannel = index;
     showTab(previouspannel, false);
     showTab(currentpannel, true);
+}
+
+void Store_ScreenUI::showOnTab(int index) {
+    nextOpeningTab = index;
+    screens::show(4);
 }
 
 void Store_ScreenUI::continueBtn() {

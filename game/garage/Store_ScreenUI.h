@@ -1,6 +1,7 @@
-// The store screen (screen 4 of the front end): tabs over panels, always opening on the
-// second tab, a Continue button on to the car selection, repair kits sold for coins, a
-// rewarded video that grants free coins, and the weapon offers.
+// The store screen (screen 4 of the front end): tabs over panels, opening on the second tab
+// (on the coins offer when a "not enough coins" message leads here), a Continue button on to
+// the car selection, repair kits sold for coins, a rewarded video that grants free coins, and
+// the weapon offers.
 #pragma once
 
 #include <engine/scene/routine.h>
@@ -31,6 +32,14 @@ class Store_ScreenUI : public engine::Component {
     void onCreate() override;
     void onEnable() override;
     void onDisable() override;
+
+    // The tab of the coins offer, where the way from a "not enough coins" message leads.
+    static constexpr int kCoinsTab = 0;
+    // Shows the store screen open on tab `index` this once (its next opening, when the
+    // screen stack shows it now).
+    static void showOnTab(int index);
+    // The tab the next opening shows instead of the second one; -1: none asked for.
+    static inline int nextOpeningTab = -1;
 
     void butttonClick(int ParentIndex);
     void continueBtn();

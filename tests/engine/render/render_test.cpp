@@ -89,6 +89,25 @@ TEST(Projection, ScreenRaysPassThroughWhatProjectsThere) {
     }
 }
 
+// Narrower windows than 16:9 see as far to the sides as 16:9 does (up to a vertical limit);
+// wider ones keep the vertical field.
+TEST(Projection, NarrowWindowsKeepTheWidthOfTheView) {
+    Camera cam = Camera::lookAt({0, 0, 0}, {0, 0, 1});
+    auto clip = [&](Vec3 p, float aspect) {
+        Vec4 c = cam.projection(aspect) * cam.view() * Vec4{p.x, p.y, p.z, 1};
+        return Vec2{c.x / c.w, c.y / c.w};
+    };
+    const float side = std::tan(30 * kDegToRad) * 16 / 9; // the edge of the 16:9 view at 1 m
+    for (float aspect : {16.0f / 9, 4.0f / 3, 1.0f})
+        EXPECT_NEAR(clip({side, 0, 1}, aspect).x, 1, 1e-3) << aspect;
+    // A phone held upright reaches the vertical limit: the top edge is at 50 degrees.
+    EXPECT_NEAR(clip({0, std::tan(50 * kDegToRad), 1}, 9.0f / 16).y, 1, 1e-3);
+    EXPECT_GT(clip({side, 0, 1}, 9.0f / 16).x, 1);
+    EXPECT_NEAR(clip({0, std::tan(30 * kDegToRad), 1}, 21.0f / 9).y, 1, 1e-3);
+    cam.fitAspect = 0;
+    EXPECT_NEAR(clip({0, std::tan(30 * kDegToRad), 1}, 1).y, 1, 1e-3);
+}
+
 TEST(Projection, FrontFacesRunClockwiseOnScreen) {
     // The back-end culls counter-clockwise triangles; the faces of a box that look at the
     // camera must be the clockwise ones.

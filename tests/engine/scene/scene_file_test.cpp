@@ -233,6 +233,38 @@ TEST_F(SceneFiles, AsyncLoadAdvancesOverSeveralFramesAndKeepsSurvivors) {
     EXPECT_EQ(world.findByPath("/-Keeper"), keep);
 }
 
+// The bar of a loading screen follows this: it rises with every frame of the load and never
+// stands still or steps back, prefab contents and generated objects included.
+TEST_F(SceneFiles, AsyncLoadProgressRisesEveryFrameThroughPrefabsAndGenerators) {
+    write("prefabs/Rack.json",
+          R"({"name": "Rack", "children": [{"name": "R1"}, {"name": "R2"}, {"name": "R3"},
+        {"name": "R4", "children": [{"name": "R5"}, {"name": "R6"}]}]})");
+    loader.addGenerator("Row", [](const reflect::Json&, reflect::Json& out, std::string&) {
+        out = reflect::Json::array();
+        for (int i = 0; i < 12; ++i)
+            out.push_back({{"name", "G" + std::to_string(i)}});
+        return true;
+    });
+    write("scenes/Mixed.json", R"({"objects": [{"name": "A"}, {"name": "Racks", "children": [
+        {"prefab": "Rack", "name": "Rack 1"}, {"prefab": "Rack", "name": "Rack 2", "children": [{"name": "Extra"}]}]},
+        {"generate": "Row"}, {"name": "B"}, {"name": "C", "children": [{"name": "C1"}]}]})");
+    auto handle = world.scenes().loadSceneAsync("Mixed");
+    std::vector<float> seen;
+    for (int i = 0; i < 40 && !handle->done; ++i) {
+        frames(1);
+        seen.push_back(handle->progress);
+    }
+    ASSERT_TRUE(handle->done);
+    EXPECT_FALSE(handle->failed);
+    ASSERT_GE(seen.size(), 4u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i], seen[i - 1]) << "frame " << i;
+    EXPECT_EQ(seen.back(), 1.0f);
+    EXPECT_NE(world.findByPath("/Racks/Rack 2/R4/R6"), nullptr);
+    EXPECT_NE(world.findByPath("/Racks/Rack 2/Extra"), nullptr);
+    EXPECT_NE(world.findByPath("/G11"), nullptr);
+}
+
 TEST_F(SceneFiles, EveryRegisteredTypeSurvivesSaveAndLoad) {
     reflect::NoRefs ctx;
     for (const reflect::TypeDesc* t : reflect::allTypes()) {

@@ -44,11 +44,19 @@ class UiTest : public ::testing::Test {
 
 TEST_F(UiTest, CanvasScalesFromItsReferenceResolution) {
     struct Case {
-        float w, h, match, scale;
+        float w, h;
+        CanvasScale mode;
+        float match, scale;
     };
-    for (Case c : {Case{1280, 720, 0.5f, 1}, Case{2560, 1440, 0.5f, 2}, Case{1024, 768, 0, 0.8f},
-                   Case{1024, 768, 1, 768.0f / 720}, Case{720, 1560, 0.5f, 1.1048f}}) {
+    const CanvasScale expand = CanvasScale::Expand, blend = CanvasScale::MatchWidthOrHeight;
+    for (Case c :
+         {Case{1280, 720, blend, 0.5f, 1}, Case{2560, 1440, blend, 0.5f, 2}, Case{1024, 768, blend, 0, 0.8f},
+          Case{1024, 768, blend, 1, 768.0f / 720}, Case{720, 1560, blend, 0.5f, 1.1048f},
+          // The whole reference area fits: 4:3, 21:9 and a phone held upright.
+          Case{1280, 720, expand, 0, 1}, Case{1024, 768, expand, 0, 0.8f}, Case{2520, 1080, expand, 0, 1.5f},
+          Case{720, 1280, expand, 0, 0.5625f}}) {
         Canvas cv;
+        cv.scaleMode = c.mode;
         cv.match = c.match;
         EXPECT_NEAR(cv.scaleFactor(c.w, c.h), c.scale, 1e-3) << c.w << "x" << c.h;
     }
@@ -125,6 +133,21 @@ TEST_F(UiTest, FillIsHeldWithinRangeAndSliderFollowsThePointer) {
     EXPECT_EQ(counter->value, 2);
     slider->setValue(4); // unchanged: no event
     EXPECT_EQ(counter->value, 2);
+
+    // A gauge from 0 to 100 whose value stops at 50: the fill shows the value on the whole
+    // track, and the track's left half cannot be reached.
+    auto* fill = world.createObject("Fill", s)->addComponent<Image>();
+    slider->fill = fill;
+    slider->minValue = 50, slider->maxValue = 100;
+    slider->trackMinValue = 0, slider->trackMaxValue = 100;
+    slider->setValue(70);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.7f);
+    ui.handle({input::PointerPhase::Down, 1, {200, 20}}); // a quarter along
+    EXPECT_FLOAT_EQ(slider->value, 50);
+    ui.handle({input::PointerPhase::Move, 1, {400, 20}});
+    EXPECT_FLOAT_EQ(slider->value, 75);
+    EXPECT_FLOAT_EQ(fill->fillAmount, 0.75f);
+    ui.handle({input::PointerPhase::Up, 1, {400, 20}});
 }
 
 TEST_F(UiTest, DrawListFollowsTreeOrderAndSkipsHiddenWidgets) {

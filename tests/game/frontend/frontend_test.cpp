@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -128,6 +129,49 @@ TEST(StringsTable, HoldsEachKeyOnceWithEveryLanguage) {
                 // Its own text, not the English one standing in for it.
                 EXPECT_TRUE(strings::has(key, lang)) << key << " " << strings::languageNames()[size_t(lang)];
             }
+}
+
+TEST(StringsTable, FirstLanguageIsTheSystemsUntilThePlayerPicksOne) {
+    struct Case {
+        const char *all, *messages, *lang; // null: unset
+        const char* language;
+    } cases[] = {
+        {nullptr, nullptr, "pt_BR.UTF-8", "Portuguese"},
+        {nullptr, nullptr, "fr_CA", "French"},
+        {nullptr, nullptr, "ja_JP.eucJP@mod", "Japanese"},
+        {nullptr, nullptr, "zh", "Chinese"},
+        {nullptr, "nl_NL.UTF-8", "fr_FR.UTF-8", "Dutch"}, // messages over the general one
+        {"ar_EG.UTF-8", "nl_NL.UTF-8", "fr_FR.UTF-8", "Arabic"},
+        {"", "", "en_GB.UTF-8", "English"}, // empty counts as unset
+        {nullptr, nullptr, "de_DE.UTF-8", ""},
+        {nullptr, nullptr, "C", ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    auto set = [](const char* var, const char* value) {
+        if (value)
+            setenv(var, value, 1);
+        else
+            unsetenv(var);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang ? c.lang : "(none)");
+        set("LC_ALL", c.all);
+        set("LC_MESSAGES", c.messages);
+        set("LANG", c.lang);
+        EXPECT_EQ(strings::systemLanguage(), c.language);
+    }
+    StoreOpenResult store = KeyValueStore::openInMemory();
+    setPrefs(store.store.get());
+    set("LANG", "pt_PT.UTF-8");
+    strings::reloadLanguage();
+    EXPECT_EQ(strings::currentIndex(), 6);
+    strings::setLanguage("Dutch");
+    EXPECT_EQ(strings::currentIndex(), 2);
+    EXPECT_EQ(prefs().getString("setlanguage"), "Dutch");
+    setPrefs(nullptr);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "C", 1);
 }
 
 TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
@@ -517,6 +561,30 @@ TEST_F(MenuPad, GamepadAloneReachesEveryButtonOfEveryScreen) {
 
 // The box each text of the table is shown in: the LocalizedText widgets of the scene, and
 // for texts that code writes, the widget it writes them into.
+// Two buttons of one screen labelled alike leave the player guessing.
+TEST_F(MenuScene, MenuButtonsReadApartInEveryLanguage) {
+    prefs().setInt("ShowDailyReward", 1);
+    load();
+    for (const std::string& language : strings::languageNames()) {
+        SCOPED_TRACE(language);
+        strings::setLanguage(language);
+        frames(2);
+        std::map<std::string, std::string> byLabel;
+        world.forEachObject(
+            [&](GameObject& o) {
+                if (!o.getComponent<ui::Button>() || !o.activeInHierarchy()) return;
+                for (size_t i = 0; i < o.childCount(); ++i)
+                    if (auto* t = o.child(i)->getComponent<ui::Text>(); t && !t->text.empty()) {
+                        auto [it, fresh] = byLabel.emplace(t->text, o.path());
+                        EXPECT_TRUE(fresh)
+                            << o.path() << " and " << it->second << " both read \"" << t->text << "\"";
+                    }
+            },
+            false);
+        EXPECT_GT(byLabel.size(), 8u);
+    }
+}
+
 TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     prefs().setInt("ShowDailyReward", 1);
     load();

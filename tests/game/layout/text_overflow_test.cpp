@@ -3,6 +3,7 @@
 // like a button's picture, stays on the visible part of the nearest box drawn behind it (pill,
 // button, panel: not on its shadow or past a rounded corner), clear of its edge.
 #include "game_setup.h"
+#include "sprite_masks.h"
 
 #include <engine/core/log.h>
 #include <engine/platform/sdl/platform.h>
@@ -36,27 +37,9 @@ void showAll(GameObject& o) {
         showAll(*o.child(i));
 }
 
-// The pictures stretched over image rectangles, as their alpha, to see which part of a
-// rectangle the player sees as the box (shadows, rims and rounded corners are not box).
-struct Mask {
-    int width = 0, height = 0;
-    std::vector<uint8_t> alpha;
-};
-const Mask* maskOf(const std::string& sprite) {
-    static std::map<std::string, Mask> masks;
-    auto it = masks.find(sprite);
-    if (it == masks.end()) {
-        Mask m;
-        auto path = std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "sprites" / (sprite + ".png");
-        if (auto pic = render::loadImage(path.string())) {
-            m.width = pic->width, m.height = pic->height;
-            for (size_t i = 3; i < pic->pixels.size(); i += 4)
-                m.alpha.push_back(pic->pixels[i]);
-        }
-        it = masks.emplace(sprite, std::move(m)).first;
-    }
-    return it->second.width > 0 ? &it->second : nullptr;
-}
+using layout::Mask;
+using layout::maskOf;
+using layout::visibleExtent;
 
 // Whether a point (pixels) lies on the visible part of an image drawn over `box`.
 bool onBox(const ui::Image& img, ui::Rect box, float x, float y) {
@@ -78,21 +61,6 @@ bool inside(const ui::Image& img, ui::Rect box, ui::Rect r, float margin) {
             if (!onBox(img, box, x, y)) return false;
     }
     return true;
-}
-
-// The visible extent of an image's own picture within its rectangle.
-ui::Rect visibleExtent(const ui::Image& img, ui::Rect rect) {
-    const Mask* m = img.sprite.empty() ? nullptr : maskOf(img.sprite);
-    if (!m) return rect;
-    int x0 = m->width, y0 = m->height, x1 = -1, y1 = -1;
-    for (int y = 0; y < m->height; ++y)
-        for (int x = 0; x < m->width; ++x)
-            if (m->alpha[size_t(y) * size_t(m->width) + size_t(x)] >= 128)
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    if (x1 < 0) return rect;
-    float sx = rect.width / float(m->width), sy = rect.height / float(m->height);
-    return {rect.x + float(x0) * sx, rect.y + float(y0) * sy, float(x1 + 1 - x0) * sx,
-            float(y1 + 1 - y0) * sy};
 }
 
 std::string pathOf(const GameObject& o) {
@@ -136,7 +104,8 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                 if (o.getComponent<ui::Canvas>() && !o.parent()) showAll(o);
             },
             true);
-        for (auto [w, h] : {std::pair{1280.0f, 720.0f}, std::pair{1024.0f, 768.0f}}) {
+        for (auto [w, h] : {std::pair{1280.0f, 720.0f}, std::pair{1024.0f, 768.0f},
+                            std::pair{2520.0f, 1080.0f}, std::pair{720.0f, 1280.0f}}) {
             ui::UiSystem ui(world);
             ui.setScreenSize(w, h);
             ui.layout();

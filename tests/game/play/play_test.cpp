@@ -228,7 +228,7 @@ TEST_F(GameplayScene, ReviveByVideoNeedsAReadyVideoWatchedToTheEnd) {
             world.findByPath("/Canvas/Revive Panel/Panel/Video Revive")->getComponent<ui::Button>();
         if (!watched) {
             EXPECT_FALSE(button->interactable) << "no video before the ads start";
-            EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Video Revive/Label"), "No video right now");
+            EXPECT_EQ(textAt("/Canvas/Revive Panel/Panel/Video Revive/Label"), "No video now");
             ads->initiliazePlugin(false);
         }
         seconds(0.6f); // real time runs behind the panel

@@ -77,7 +77,7 @@ TEST_F(GlBackEnd, ObjectsToTheCameraRightAppearOnTheRightAndFrontFacesSurviveCul
     auto [nGreen, gx, gy] = find([](Color c) { return c.g > 0.9f && c.r < 0.1f; });
     ASSERT_GT(nRed, 100) << "the box's faces toward the camera were culled";
     ASSERT_GT(nGreen, 100);
-    EXPECT_GT(rx, 200); // right half
+    EXPECT_GT(rx, 190); // right half
     EXPECT_NEAR(ry, 120, 4);
     EXPECT_NEAR(gx, 160, 4);
     EXPECT_LT(gy, 80); // top
