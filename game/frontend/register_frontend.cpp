@@ -137,9 +137,16 @@ void registerSettingsAndLanguage() {
         .field<&Setting_Screen::renderScale_Slider>("renderScale_Slider")
         .field<&Setting_Screen::renderScaleVal>("renderScaleVal")
         .field<&Setting_Screen::inputMode_Text>("inputMode_Text")
+        .field<&Setting_Screen::musicVolume_Slider>("musicVolume_Slider")
+        .field<&Setting_Screen::musicVolumeVal>("musicVolumeVal")
+        .field<&Setting_Screen::soundVolume_Slider>("soundVolume_Slider")
+        .field<&Setting_Screen::soundVolumeVal>("soundVolumeVal")
+        .field<&Setting_Screen::Vsync_btn>("Vsync_btn")
         .method<&Setting_Screen::ButtonClicked>("ButtonClicked")
         .method<&Setting_Screen::GyroSensitivity>("GyroSensitivity")
         .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")
+        .method<&Setting_Screen::MusicVolumeChanged>("MusicVolumeChanged")
+        .method<&Setting_Screen::SoundVolumeChanged>("SoundVolumeChanged")
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
     registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
     registerComponent<RtlMirror>("RtlMirror");
