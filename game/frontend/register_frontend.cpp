@@ -92,6 +92,7 @@ void registerScreens() {
         .field<&MainMenuUI::ExitDialouge>("ExitDialouge")
         .field<&MainMenuUI::Daily_Panel>("Daily_Panel")
         .field<&MainMenuUI::Language_Pannel>("Language_Pannel")
+        .field<&MainMenuUI::PolicyPanel>("PolicyPanel")
         .field<&MainMenuUI::isplaypressed>("isplaypressed")
         .field<&MainMenuUI::enable>("enable")
         .field<&MainMenuUI::videoReward>("videoReward")

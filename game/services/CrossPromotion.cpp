@@ -87,9 +87,28 @@ engine::Routine ExampleClass::downloadAndShow() {
     if (target) target->sendMessage("ref_OpenPoPUP");
 }
 
+// ---------------------------------------------------------------- LinkButton
+
+void LinkButton::onEnable() {
+    for (const std::string& link : links)
+        if (!OutsideLinks::get(link).empty()) return;
+    gameObject().setActive(false);
+}
+
 // ---------------------------------------------------------------- HrefManager
 
 void HrefManager::onStart() {
+    subscribe();
+}
+
+// Shown again (a panel reopened): the links work again.
+void HrefManager::onEnable() {
+    if (mStarted) subscribe();
+}
+
+void HrefManager::subscribe() {
+    mStarted = true;
+    if (mSubscribed) return;
     if (auto* rich = getComponent<engine::ui::RichText>()) {
         rich->onLinkClick.add(this, [this](const std::string& tag) { OnHrefClick(tag); });
         mSubscribed = true;

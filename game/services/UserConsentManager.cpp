@@ -54,7 +54,10 @@ void UserConsentManager::ShowTermsPanel() {
 
 void UserConsentManager::OpenPrivacyPolicy() {
     playButtonClick();
-    engine::os::openUrl(OutsideLinks::get("privacyPolicy"));
+    if (PolicyPanel)
+        PolicyPanel->setActive(true);
+    else
+        engine::os::openUrl(OutsideLinks::get("privacyPolicy"));
 }
 
 void UserConsentManager::LoadNextScene() {
