@@ -17,20 +17,26 @@ namespace {
 namespace fs = std::filesystem;
 
 // The window's state frame by frame (from the frame given on), and what the loop did.
-struct ScriptedPlatform : engine::Platform {
+struct Script {
     struct Change {
         int frame;
         bool focus, visible;
     };
     std::vector<Change> changes;
+    int renders = 0, waits = 0;
+};
+
+// Plays a Script; the application owns (and deletes) it, the test keeps the Script.
+struct ScriptedPlatform : engine::Platform {
+    explicit ScriptedPlatform(Script& s) : script(s) {}
+    Script& script;
     int frame = 0;
     bool focus = true, visible = true;
-    int renders = 0, waits = 0;
     double clock = 0;
 
     bool open(engine::Application&, std::string&) override { return true; }
     bool processEvents(engine::Application&) override {
-        for (const Change& c : changes)
+        for (const Script::Change& c : script.changes)
             if (c.frame == frame) {
                 focus = c.focus;
                 visible = c.visible;
@@ -40,13 +46,13 @@ struct ScriptedPlatform : engine::Platform {
         return true;
     }
     bool render(engine::Application&, const std::string&, std::string&) override {
-        ++renders;
+        ++script.renders;
         return true;
     }
     double seconds() override { return clock; }
     bool hasFocus() const override { return focus; }
     bool isVisible() const override { return visible; }
-    void waitForEvents(double) override { ++waits; }
+    void waitForEvents(double) override { ++script.waits; }
 };
 
 struct Loop : ::testing::Test {
@@ -62,12 +68,12 @@ struct Loop : ::testing::Test {
         engine::log::setStderrEnabled(true);
         fs::remove_all(dir);
     }
-    // Runs `frames` frames on the platform; returns the world's stepped frame count.
-    uint64_t run(ScriptedPlatform* platform, int frames) {
+    // Runs `frames` frames on a platform playing `script`; returns the world's stepped frame count.
+    uint64_t run(Script& script, int frames) {
         engine::Application app("aerolane");
         app.setAssetsDir(dir);
         app.options().frames = frames;
-        app.setPlatform(std::unique_ptr<engine::Platform>(platform));
+        app.setPlatform(std::make_unique<ScriptedPlatform>(script));
         EXPECT_EQ(app.run(), 0);
         return app.world().time().frameCount();
     }
@@ -75,26 +81,26 @@ struct Loop : ::testing::Test {
 };
 
 TEST_F(Loop, AHiddenWindowDrawsNothingAndSleepsAndTheGameHoldsStill) {
-    auto* p = new ScriptedPlatform;
+    Script p;
     // Frames 0-3 shown, 4-9 minimised (which takes the focus too), 10-11 shown again.
-    p->changes = {{4, false, false}, {10, true, true}};
+    p.changes = {{4, false, false}, {10, true, true}};
     uint64_t stepped = run(p, 12);
-    EXPECT_EQ(p->renders, 6);
-    EXPECT_EQ(p->waits, 6);
+    EXPECT_EQ(p.renders, 6);
+    EXPECT_EQ(p.waits, 6);
     EXPECT_EQ(stepped, 6u);
 }
 
 TEST_F(Loop, FocusLostAndRegainedIsToldOnceEachAndTheGameHoldsStillInBetween) {
-    auto* p = new ScriptedPlatform;
+    Script p;
     // In the background from frame 2 to 5, still drawn (the window is visible).
-    p->changes = {{2, false, true}, {6, true, true}};
+    p.changes = {{2, false, true}, {6, true, true}};
     std::vector<bool> told;
     engine::os::windowFocusChanged().add(this, [&told](bool focus) { told.push_back(focus); });
     uint64_t stepped = run(p, 8);
     engine::os::windowFocusChanged().remove(this);
     EXPECT_EQ(told, (std::vector<bool>{false, true}));
-    EXPECT_EQ(p->renders, 8);
-    EXPECT_EQ(p->waits, 0);
+    EXPECT_EQ(p.renders, 8);
+    EXPECT_EQ(p.waits, 0);
     EXPECT_EQ(stepped, 4u);
 }
 
