@@ -4,7 +4,6 @@
 #include "core/Game_Controller.h"
 #include "frontend/Sound_Controller.h"
 #include "play/Level_Organiser.h"
-#include "play/UIController.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
@@ -50,8 +49,6 @@ void Scene_Organiser::PauseInBackground() {
     // Only a level in play: not once it is decided, not under another panel, not while a
     // tutorial hint holds the game (its own freeze ends it).
     if (levelEnded() || panelHoldsGame() || !Game_Paused || world().time().timeScale() == 0) return;
-    if (UIController* hud = Game_Controller::Instance()->ref_UIController.get())
-        if (hud->ref_gameStatus != GameStatus::None) return;
     Game_Paused->setActive(true);
     showCoins(pausePanelCoins);
     world().time().setTimeScale(0);
