@@ -1,6 +1,7 @@
 // aerolane: the game's program. Wires the engine's application, the store, the game's
 // types and (when there is a display) the desktop back-end.
 #include "GameRun.h"
+#include "ProgramManual.h"
 #include "game_setup.h"
 #include "game_types.h"
 
@@ -107,6 +108,7 @@ int runGame(int argc, char** argv, Session& session) {
     // The run's objects (application, world, systems, audio) and the order they go in.
     GameRun run("aerolane");
     engine::Application& app = run.app();
+    describeProgram(app);
     resetProcessWideGameState();
     registerSaveRecordFormat();
     app.addCommand("store",
@@ -147,13 +149,29 @@ int runGame(int argc, char** argv, Session& session) {
     if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
-    // A window unless headless; without a display the program says so and runs headless.
+    // A window unless headless. Without a display there is nothing to play in: the program
+    // says so and stops, rather than wait at a question nobody can see.
     if (!app.options().headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr, "aerolane: no display found; running headless\n");
-        app.options().headless = true;
+        if (!app.options().screenshot.empty())
+            std::fprintf(stderr, "aerolane: --screenshot needs a display to draw on and none was found "
+                                 "(DISPLAY and WAYLAND_DISPLAY are not set); run it under xvfb-run, or with "
+                                 "SDL_VIDEODRIVER=offscreen to draw without one\n");
+        else
+            std::fprintf(stderr, "aerolane: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so "
+                                 "there is no window to play in; use --headless to run without one (e.g. "
+                                 "--headless --level 1 --autopilot), or ./play for a demo\n");
+        return 2;
     }
-    if (!restarted) session.options = app.options();
+    if (!restarted) {
+        session.options = app.options();
+        // The log file, for a bug report: opened once a process (a scenario's restart keeps it).
+        if (std::filesystem::path file = app.logFile(); !file.empty()) {
+            std::string error;
+            if (!engine::log::openFile(file, error))
+                engine::log::warn("{}; this run logs to stderr only", error);
+        }
+    }
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
     engine::StoreOpenResult& opened = run.openStore(app.options().dataDir);

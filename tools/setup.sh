@@ -4,7 +4,8 @@
 #
 #   tools/setup.sh         what ./play and ./check need (GCC's sanitizers come with it;
 #                          clang-format for ./check's format check, python3 for its
-#                          include-cycle check)
+#                          include-cycle check; appstream, man-db, x11-utils and
+#                          xdotool for the tests of the desktop files and the window)
 #   tools/setup.sh fuzz    also the clang toolchain of tools/fuzz.sh
 set -euo pipefail
 
@@ -18,6 +19,7 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth
   clang-format-14 python3
+  appstream man-db x11-utils xdotool
 )
 case "${1:-}" in
   "") ;;

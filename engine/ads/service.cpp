@@ -132,7 +132,7 @@ void initialize(World& world, std::function<void(const InitializationStatus&)> o
     s.initialized = true;
     s.initDone = std::move(onComplete);
     s.initPending = true;
-    log::info("ads: simulated ad network started");
+    log::debug("ads: simulated ad network started");
 }
 
 bool isInitialized() {

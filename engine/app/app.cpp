@@ -2,6 +2,7 @@
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/input/global.h>
+#include <engine/os/os.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/scene_manager.h>
@@ -107,6 +108,14 @@ std::filesystem::path defaultDataDir() {
     return std::filesystem::path(".aerolane");
 }
 
+std::filesystem::path defaultLogFile() {
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "aerolane" / "aerolane.log";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "aerolane" / "aerolane.log";
+    return {};
+}
+
 Application::Application(std::string programName) : mProgram(std::move(programName)) {
     mOptions.dataDir = defaultDataDir();
     mAssetsDir = findAssets();
@@ -122,6 +131,10 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
             return true;
         };
     };
+    // Answered while parsing, before anything else is read (see parse()).
+    addFlag("--help", "list every option and exit", [] {});
+    addFlag("--version", "print the program's name and version and exit", [] {});
+    addFlag("--man-page", "print this list as a manual page (roff) and exit", [] {});
     addFlag("--headless", "run without a window, sound or GPU, with a fixed 1/60 s frame",
             [this] { mOptions.headless = true; });
     addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, INT_MAX));
@@ -155,12 +168,19 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
                   log::setLevel(l);
                   return true;
               });
+    addOption("--log-file", "FILE",
+              "also log to FILE, rotated at each start (default for a played run: "
+              "$XDG_STATE_HOME/aerolane/aerolane.log)",
+              [this](const std::string& v, std::string&) {
+                  mOptions.logFile = v;
+                  return true;
+              });
     addOption("--script", "FILE", "run a QA scenario script (with --headless)",
               [this](const std::string& v, std::string&) {
                   mOptions.script = v;
                   return true;
               });
-    addOption("--window", "WxH", "window size (default 1280x720)",
+    addOption("--window", "WxH", "window size (default: as the window was left last time, first 1280x720)",
               [this](const std::string& v, std::string& e) {
                   size_t x = v.find('x');
                   long long w = 0, h = 0;
@@ -171,6 +191,7 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
                   }
                   mOptions.windowWidth = int(w);
                   mOptions.windowHeight = int(h);
+                  mOptions.windowSizeGiven = true;
                   return true;
               });
     addFlag("--fullscreen", "start in fullscreen (F11 toggles; the choice is remembered)",
@@ -217,12 +238,105 @@ std::string Application::usage() const {
     for (const Command& c : mCommands)
         u += fmt::format("       {} {} ...   {}\n", mProgram, c.name, c.help);
     u += "\noptions:\n";
-    u += fmt::format("  {:<24} {}\n", "--help", "show this help");
     for (const Option& o : mOptionTable) {
         std::string left = o.valueName.empty() ? o.name : o.name + " " + o.valueName;
         u += fmt::format("  {:<24} {}\n", left, o.help);
     }
     return u;
+}
+
+namespace {
+
+// Text for roff: backslashes written as \e, hyphens in option names as \- (a minus sign a
+// reader can copy), and a line that would start with '.' or '\'' (a request) guarded.
+std::string roff(const std::string& text, bool optionName = false) {
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        lineStart = c == '\n';
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-' && optionName)
+            out += "\\-";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Paragraphs of a manual entry: a blank line starts a new one.
+void roffParagraphs(std::string& page, const std::string& text) {
+    size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+        size_t end = text.find("\n\n", start);
+        std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!para.empty()) {
+            if (!first) page += ".PP\n";
+            page += roff(para) + "\n";
+            first = false;
+        }
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+}
+
+void roffEntries(std::string& page, const std::vector<ManualPage::Entry>& entries) {
+    bool first = true;
+    for (const ManualPage::Entry& e : entries) {
+        if (e.tag.empty()) {
+            if (!first) page += ".PP\n";
+            roffParagraphs(page, e.text);
+        } else {
+            page += ".TP\n.B " + roff(e.tag, e.tag.rfind('-', 0) == 0) + "\n";
+            roffParagraphs(page, e.text);
+        }
+        first = false;
+    }
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+std::string Application::manPage() const {
+    std::string p;
+    p += fmt::format(".\\\" Generated by {} --man-page from its option table; do not edit.\n", mProgram);
+    p += fmt::format(".TH {} {} \"\" \"{} {}\" \"{}\"\n", upper(mProgram), mManual.section, mProgram,
+                     mVersion, mManual.section == 6 ? "Games" : "User Commands");
+    p += ".ad l\n"; // ragged right: long paths and option names stretch justified lines
+    p += ".SH NAME\n" + roff(mProgram) + " \\- " + roff(mManual.summary) + "\n";
+    p += ".SH SYNOPSIS\n.B " + roff(mProgram) + "\n[\\fIoptions\\fR]\n";
+    for (const Command& c : mCommands)
+        p += ".br\n.B " + roff(mProgram) + "\n[\\fIoptions\\fR]\n.B " + roff(c.name) + "\n" + roff(c.help) +
+             "\n";
+    if (!mManual.description.empty()) {
+        p += ".SH DESCRIPTION\n";
+        roffEntries(p, mManual.description);
+    }
+    p += ".SH OPTIONS\n";
+    for (const Option& o : mOptionTable) {
+        if (o.valueName.empty())
+            p += ".TP\n.B " + roff(o.name, true) + "\n";
+        else
+            p += ".TP\n.BI \"" + roff(o.name, true) + " \" " + roff(o.valueName) + "\n";
+        p += roff(o.help) + "\n";
+    }
+    if (!mCommands.empty()) {
+        p += ".SH COMMANDS\n";
+        for (const Command& c : mCommands)
+            p += ".TP\n.B " + roff(c.name) + "\n" + roff(c.help) + "\n";
+    }
+    for (const ManualPage::Section& s : mManual.sections) {
+        p += ".SH " + roff(upper(s.title)) + "\n";
+        roffEntries(p, s.entries);
+    }
+    return p;
 }
 
 namespace {
@@ -304,6 +418,14 @@ std::optional<int> Application::parse(int argc, char** argv) {
         if (isCommand(a)) break;
         if (a == "--help" || a == "-h") {
             std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("%s %s\n", mProgram.c_str(), mVersion.c_str());
+            return 0;
+        }
+        if (a == "--man-page") {
+            std::fputs(manPage().c_str(), stdout);
             return 0;
         }
         size_t eq = a.find('=');
@@ -416,6 +538,7 @@ void Application::requestQuit(int code) {
 void Application::frame() {
     float dt = kHeadlessDelta;
     bool step = true;
+    bool visible = true;
     if (mPlatform) {
         double now = mPlatform->seconds();
         dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
@@ -427,7 +550,14 @@ void Application::frame() {
         }
         mLastClock = now;
         if (!mPlatform->processEvents(*this)) requestQuit(0);
-        step = mPlatform->hasFocus(); // the game holds still while the window is in the background
+        visible = mPlatform->isVisible();
+        // The game holds still while the window is in the background or out of sight.
+        bool focus = mPlatform->hasFocus();
+        step = focus && visible;
+        if (focus != mHadFocus) {
+            mHadFocus = focus;
+            os::windowFocusChanged().raise(focus);
+        }
     }
     if (step) mWorld->step(dt);
     // Headless, nothing pumps events: the input frame turns over here, after the step, so
@@ -436,11 +566,15 @@ void Application::frame() {
     mLoopSeconds += dt;
     ++mFrames;
     std::string shot;
-    if (!mOptions.screenshot.empty() && !mScreenshotTaken && mLoopSeconds + 1e-6 >= mOptions.screenshotAt) {
+    if (!mOptions.screenshot.empty() && !mScreenshotTaken && visible &&
+        mLoopSeconds + 1e-6 >= mOptions.screenshotAt) {
         shot = mOptions.screenshot;
         mScreenshotTaken = true;
     }
-    if (mPlatform) {
+    if (mPlatform && !visible) {
+        // Nothing to draw on: the frame only answers events, then sleeps.
+        mPlatform->waitForEvents(kHiddenFrameSeconds);
+    } else if (mPlatform) {
         std::string error;
         if (!mPlatform->render(*this, shot, error)) {
             log::error("screenshot {}: {}", shot, error);
@@ -456,6 +590,12 @@ void Application::frame() {
         fn(*this);
     if (mOptions.frames >= 0 && mFrames >= uint64_t(mOptions.frames)) requestQuit(mExitCode);
     if (mOptions.seconds >= 0 && mLoopSeconds + 1e-6 >= mOptions.seconds) requestQuit(mExitCode);
+}
+
+std::filesystem::path Application::logFile() const {
+    if (!mOptions.logFile.empty()) return mOptions.logFile;
+    if (mOptions.headless || !mOptions.screenshot.empty()) return {};
+    return defaultLogFile();
 }
 
 int Application::run() {

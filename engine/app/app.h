@@ -29,13 +29,36 @@ struct AppOptions {
     std::string script;     // QA scenario file
     std::string scriptText; // its text, read once while parsing (so --script <(...) works)
     int windowWidth = 1280, windowHeight = 720;
-    bool fullscreen = false; // --fullscreen
-    bool windowed = false;   // --windowed: ignore the remembered fullscreen choice
-    std::string screenshot;  // PNG path
-    float screenshotAt = 0;  // seconds of loop time
+    bool windowSizeGiven = false; // --window: this size, not the one remembered from last time
+    bool fullscreen = false;      // --fullscreen
+    bool windowed = false;        // --windowed: ignore the remembered fullscreen choice
+    std::string screenshot;       // PNG path
+    float screenshotAt = 0;       // seconds of loop time
+    std::string logFile;          // --log-file; empty: defaultLogFile() for a played run (below)
 };
 
 class Application;
+
+// The manual page printed by --man-page (roff, man(7)): NAME and SYNOPSIS from the program's
+// name and commands, DESCRIPTION, OPTIONS from the same table as --help (so the two never
+// disagree), COMMANDS, then the program's own sections (ENVIRONMENT, FILES, EXIT STATUS...).
+// Texts are plain UTF-8: the page escapes whatever roff would read as markup.
+struct ManualPage {
+    // One paragraph, or with a tag an indented paragraph under the tag (an environment
+    // variable, a file, an exit status).
+    struct Entry {
+        std::string tag;
+        std::string text;
+    };
+    struct Section {
+        std::string title; // "ENVIRONMENT"
+        std::vector<Entry> entries;
+    };
+    int section = 6;     // 6: games
+    std::string summary; // after the name on the NAME line: "sky-stunt driving game"
+    std::vector<Entry> description;
+    std::vector<Section> sections;
+};
 
 // The desktop back-end (window, input, rendering, audio). Headless runs have none.
 class Platform {
@@ -51,6 +74,11 @@ class Platform {
     virtual double seconds() = 0;
     // False while the window has lost focus (the game pauses).
     virtual bool hasFocus() const { return true; }
+    // False while the window cannot be seen (minimised or hidden): nothing is drawn and the
+    // game holds still; the loop sleeps in waitForEvents between frames.
+    virtual bool isVisible() const { return true; }
+    // Sleeps until an event arrives or `seconds` pass (a hidden window's frame).
+    virtual void waitForEvents(double /*seconds*/) {}
     virtual void close() {}
 };
 
@@ -67,11 +95,21 @@ class Application {
     // A first word that runs a command instead of the game ("store ...").
     void addCommand(const std::string& name, const std::string& help,
                     std::function<int(const std::vector<std::string>& args)> handler);
+    // "0.1": printed by --version ("aerolane 0.1") and on the manual page.
+    void setVersion(std::string version) { mVersion = std::move(version); }
+    const std::string& version() const { return mVersion; }
+    void setManual(ManualPage page) { mManual = std::move(page); }
+    // The manual page in roff, as --man-page prints it.
+    std::string manPage() const;
     // Parses the command line. Returns an exit code when the program should stop now
-    // (--help printed: 0; bad option: 2, one line on stderr), nothing to go on.
+    // (--help, --version or --man-page printed: 0; bad option: 2, one line on stderr),
+    // nothing to go on.
     std::optional<int> parse(int argc, char** argv);
     const AppOptions& options() const { return mOptions; }
     AppOptions& options() { return mOptions; }
+    // The log file this run should keep (the program opens it with log::openFile): --log-file,
+    // else defaultLogFile() for a played run, else none (empty).
+    std::filesystem::path logFile() const;
     // A command chosen on the command line; run it with runCommand().
     bool hasCommand() const { return mCommand != nullptr; }
     int runCommand();
@@ -109,6 +147,9 @@ class Application {
     double loopSeconds() const { return mLoopSeconds; }
     // Frame delta of headless runs.
     static constexpr float kHeadlessDelta = 1.0f / 60.0f;
+    // How long a frame of a hidden window sleeps at most (seconds): ten quiet frames a second
+    // keep the window answering (a click on its taskbar entry, a quit) at almost no cost.
+    static constexpr double kHiddenFrameSeconds = 0.1;
 
   private:
     struct Option;
@@ -116,6 +157,8 @@ class Application {
     bool setupWorld(std::string& error);
 
     std::string mProgram;
+    std::string mVersion = "0";
+    ManualPage mManual;
     AppOptions mOptions;
     std::vector<Option> mOptionTable;
     struct Command {
@@ -139,11 +182,17 @@ class Application {
     uint64_t mFrames = 0;
     FrameTimes mFrameTimes; // windowed runs: wall-clock time between frames
     bool mScreenshotTaken = false;
+    bool mHadFocus = true;
 };
 
 // The default data directory: $AEROLANE_DATA_DIR, else $XDG_DATA_HOME/aerolane, else
 // ~/.local/share/aerolane.
 std::filesystem::path defaultDataDir();
+// Where a played run keeps its log: $XDG_STATE_HOME/aerolane/aerolane.log, else
+// ~/.local/state/aerolane/aerolane.log (rotated at each start, the last three kept). Runs
+// with --headless or --screenshot keep none unless --log-file names one: they are tests and
+// tools, and would rotate away the log of the player's last session.
+std::filesystem::path defaultLogFile();
 // Milliseconds since this process started (the kernel's start time, to its 10 ms ticks);
 // negative when unknown. The desktop platform logs it for the first frame shown.
 double millisecondsSinceProcessStart();

@@ -291,7 +291,7 @@ Vec3 AudioDevice::position(SourceId id) const {
 VoiceParams AudioDevice::paramsFor(const Source& s, const Voice& v) const {
     VoiceParams p;
     p.loop = v.loop;
-    p.gain = mMuted[int(s.bus)] ? 0.0f : s.volume * v.volume;
+    p.gain = mMuted[int(s.bus)] ? 0.0f : s.volume * v.volume * mBusVolume[int(s.bus)];
     if (s.spatial) {
         Vec3 to = s.position - mListenerPos;
         p.gain *= distanceGain(to.length(), s.minDistance, s.maxDistance);
@@ -434,6 +434,18 @@ void AudioDevice::setMuted(Bus bus, bool muted) {
 
 bool AudioDevice::muted(Bus bus) const {
     return mMuted[int(bus)];
+}
+
+void AudioDevice::setBusVolume(Bus bus, float volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    if (mBusVolume[int(bus)] == volume) return;
+    mBusVolume[int(bus)] = volume;
+    for (Source& s : mSources)
+        if (s.alive && s.bus == bus) refresh(s);
+}
+
+float AudioDevice::busVolume(Bus bus) const {
+    return mBusVolume[int(bus)];
 }
 
 void AudioDevice::setListener(Vec3 position, Vec3 forward) {

@@ -108,7 +108,7 @@ float distanceGain(float distance, float minDistance, float maxDistance);
 using VoiceId = std::uint64_t;
 
 // What a voice should sound like now. gain 0..1 already includes the source volume, the
-// one-shot volume, the bus mute and the distance; pan -1 (left) .. 1 (right).
+// one-shot volume, the bus's volume and mute, and the distance; pan -1 (left) .. 1 (right).
 struct VoiceParams {
     float gain = 1.0f;
     float pan = 0.0f;
@@ -210,6 +210,10 @@ class AudioDevice {
     // and is only silent; unmuting brings it back where it is now.
     void setMuted(Bus bus, bool muted);
     bool muted(Bus bus) const;
+    // A bus's volume, a linear gain 0..1 (clamped; 1 to start with) on every voice of the bus,
+    // playing ones too: the settings' volume sliders.
+    void setBusVolume(Bus bus, float volume);
+    float busVolume(Bus bus) const;
 
     // Where spatial sources are heard from; forward is the listener's facing (any length).
     void setListener(Vec3 position, Vec3 forward);
@@ -237,6 +241,7 @@ class AudioDevice {
     SourceId mMusic;
     VoiceId mNextVoice = 1;
     bool mMuted[2] = {false, false};
+    float mBusVolume[2] = {1.0f, 1.0f};
     Vec3 mListenerPos;
     Vec3 mListenerForward = Vec3::forward();
 };

@@ -3,11 +3,14 @@
 //
 //   engine::log::info("loaded scene {} in {:.1f} ms", name, ms);
 //
-// Messages go to stderr by default at Info and above. Logging is main-thread only.
+// Messages go to stderr by default at Info and above, and to a log file once one is open
+// (openFile). Logging is main-thread only.
 #pragma once
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,22 @@ void removeSink(int id);
 void setStderrEnabled(bool enabled);
 
 void write(Level level, std::string_view message);
+
+// A log file beside stderr, so a player can attach a run's log to a bug report: every
+// message the log lets through, one line each, with the local time
+// ("2027-01-05 14:03:12.345 [warning] ..."). Process-wide, like the level.
+struct FileOptions {
+    std::uintmax_t maxBytes = 1u << 20; // past this size the file is rotated mid-run
+    int keep = 3;                       // older files kept: FILE.1 (newest) .. FILE.keep
+};
+// Opens `file` (making its folder), first rotating what an earlier run left: FILE becomes
+// FILE.1, FILE.1 becomes FILE.2 and so on, the oldest beyond `keep` removed. False with the
+// reason when the folder or the file cannot be written; the log then goes on without a file.
+// Opening another file closes the first.
+bool openFile(const std::filesystem::path& file, std::string& error, const FileOptions& options = {});
+void closeFile();
+// The open log file, or empty.
+const std::filesystem::path& filePath();
 
 template <typename... Args> void debug(fmt::format_string<Args...> f, Args&&... args) {
     if (level() <= Level::Debug) write(Level::Debug, fmt::format(f, std::forward<Args>(args)...));

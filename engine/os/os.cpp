@@ -18,6 +18,7 @@ struct OsState {
     std::function<void()> quit;
     std::function<void(bool)> fullscreen;
     std::string lastUrl;
+    Event<bool> focusChanged;
 };
 
 OsState& state() {
@@ -89,6 +90,10 @@ void vibrate() {
 }
 void setVibrator(std::function<void()> v) {
     state().vibrator = std::move(v);
+}
+
+Event<bool>& windowFocusChanged() {
+    return state().focusChanged;
 }
 
 void quit() {

@@ -3,6 +3,8 @@
 // to the current engine context (engine/core/context.h).
 #pragma once
 
+#include <engine/core/event.h>
+
 #include <functional>
 #include <string>
 
@@ -27,6 +29,12 @@ void setVibrator(std::function<void()> vibrator);
 // (headless runs). Returns whether a window took the request.
 bool setFullscreen(bool fullscreen);
 void setFullscreenHandler(std::function<void(bool)> handler);
+
+// The window losing focus (false: the player switched to another window, or minimised it)
+// and getting it back (true). Raised by the application between frames, before the world
+// steps; headless runs never raise it. Handlers may change the world (a level opens its
+// pause panel, so that the player comes back to a paused game).
+Event<bool>& windowFocusChanged();
 
 // Asks the program to end after the current frame.
 void quit();

@@ -469,6 +469,10 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
             double s;
             if (!toNumber(w[1], s)) fail("clock-offset takes a number of seconds");
             clock::shift(s);
+        } else if (cmd == "window-focus") {
+            need(w, 1, 1, "window-focus lost|back");
+            if (w[1] != "lost" && w[1] != "back") fail("window-focus takes lost or back");
+            os::windowFocusChanged().raise(w[1] == "back");
         } else if (cmd == "expect-log") {
             if (w.size() < 2) fail("usage: expect-log TEXT");
             std::string wanted = w[1];

@@ -26,6 +26,8 @@
 //                                       PadRightShoulder PadLeftTrigger PadRightTrigger...)
 //   teleport PATH X Y Z
 //   clock-offset SECONDS                shifts the local date and time the game sees
+//   window-focus lost|back              as the window going to the background and coming back
+//                                       (the game is told; headless, nothing holds it still)
 //   expect-log TEXT                     the log since the previous expect-log contains TEXT
 //   expect-event NAME [PARAM]           an analytics event NAME was reported after the one the
 //                                       previous expect-event matched (PARAM: one of its

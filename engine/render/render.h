@@ -437,6 +437,9 @@ class NullTextShaper final : public TextShaper {
 
 // The script of a string, as Script::Auto resolves it.
 Script detectScript(std::string_view utf8);
+// Characters set one em wide that may break a line on either side (Chinese, Japanese, Korean
+// and their punctuation).
+bool isWideChar(char32_t c);
 // Code points of UTF-8 text; malformed bytes become U+FFFD.
 std::u32string decodeUtf8(std::string_view utf8);
 std::string encodeUtf8(std::u32string_view text);

@@ -102,6 +102,10 @@ std::string encodeUtf8(std::u32string_view text) {
     return out;
 }
 
+bool isWideChar(char32_t c) {
+    return isWide(c);
+}
+
 Script detectScript(std::string_view utf8) {
     bool han = false;
     for (char32_t c : decodeUtf8(utf8)) {

@@ -135,6 +135,8 @@ void registerUiTypes() {
         .field<&RichText::fontSize>("fontSize")
         .field<&RichText::bold>("bold")
         .field<&RichText::linkColor>("linkColor")
+        .field<&RichText::bestFit>("bestFit")
+        .field<&RichText::minFontSize>("minFontSize")
         .method<&RichText::clickLink>("clickLink");
     registerComponent<Text>("Text")
         .base<Graphic>()
@@ -508,22 +510,77 @@ void UiSystem::draw(std::vector<render::UiItem>& out, render::TextShaper& shaper
     }
 }
 
+struct RichTextFitter {
+    // Shapers may not count a trailing space: words are measured bare and a space added.
+    static std::function<float(const std::string&)> measurer(render::TextShaper& shaper,
+                                                             const render::TextStyle& style) {
+        float space = std::max(0.0f, shaper.measure("a a", style).width - shaper.measure("aa", style).width);
+        return [&shaper, style, space](const std::string& word) {
+            size_t end = word.find_last_not_of(' ');
+            if (end == std::string::npos) return space * float(word.size());
+            return shaper.measure(word.substr(0, end + 1), style).width +
+                   space * float(word.size() - end - 1);
+        };
+    }
+
+    // Fits: every line inside the height, and no word wider than a line (a long path).
+    static void layout(FittedRichText& f, Rect rect, render::TextShaper& shaper) {
+        f.lineHeight = std::max(1.0f, shaper.measure("Ag", f.style).lineHeight);
+        auto measure = measurer(shaper, f.style);
+        f.placed = layoutRichText(f.runs, rect.width, f.lineHeight, measure, f.rightToLeft);
+        f.fits = richTextHeight(f.placed) <= rect.height + 0.5f;
+        for (const RichRun& r : f.runs)
+            if (f.fits && !r.text.empty())
+                f.fits = measure(r.text.substr(0, r.text.find_last_not_of(' ') + 1)) <= rect.width + 0.5f;
+    }
+
+    static FittedRichText fit(RichText& rich, Rect rect, float scale, render::TextShaper& shaper) {
+        FittedRichText f;
+        f.runs = parseRichText(rich.text);
+        // One script for every word, as for the text as a whole: a lone kanji of a Japanese
+        // text takes the Japanese face, and an Arabic text runs right to left.
+        f.style.script = render::detectScript(rich.text);
+        f.rightToLeft = f.style.script == render::Script::Arabic;
+        f.style.pixelSize = rich.fontSize * scale;
+        f.style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
+        if (!rich.bestFit) {
+            layout(f, rect, shaper);
+            return f;
+        }
+        std::string key =
+            fmt::format("{}|{}|{}|{}|{}|", int(std::lround(rect.width)), int(std::lround(rect.height)),
+                        f.style.pixelSize, rich.minFontSize * scale, int(rich.bold)) +
+            rich.text;
+        if (key == rich.mFitKey) {
+            f.style.pixelSize = rich.mFitPixels;
+            layout(f, rect, shaper);
+            return f;
+        }
+        // Down in steps of about 4 % to the smallest size allowed.
+        const float smallest = std::max(1.0f, rich.minFontSize * scale);
+        layout(f, rect, shaper);
+        while (!f.fits && f.style.pixelSize > smallest) {
+            f.style.pixelSize = std::max(smallest, f.style.pixelSize * 0.96f);
+            layout(f, rect, shaper);
+        }
+        rich.mFitKey = std::move(key);
+        rich.mFitPixels = f.style.pixelSize;
+        return f;
+    }
+};
+
+FittedRichText fitRichText(RichText& rich, Rect rect, float scale, render::TextShaper& shaper) {
+    return RichTextFitter::fit(rich, rect, scale, shaper);
+}
+
 void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint,
                             std::vector<render::UiItem>& out, render::TextShaper& shaper,
                             const SpriteLookup& sprites) {
-    render::TextStyle style;
-    style.pixelSize = rich.fontSize * scale;
-    style.weight = rich.bold ? render::FontWeight::Bold : render::FontWeight::Regular;
-    float lineHeight = std::max(1.0f, shaper.measure("Ag", style).lineHeight);
-    std::vector<RichRun> runs = parseRichText(rich.text);
-    // Shapers may not count a trailing space; words are measured bare and a space added.
-    float space = std::max(0.0f, shaper.measure("a a", style).width - shaper.measure("aa", style).width);
-    auto measure = [&](const std::string& word) {
-        size_t end = word.find_last_not_of(' ');
-        if (end == std::string::npos) return space * float(word.size());
-        return shaper.measure(word.substr(0, end + 1), style).width + space * float(word.size() - end - 1);
-    };
-    auto placed = layoutRichText(runs, box.width, lineHeight, measure);
+    FittedRichText fit = fitRichText(rich, box, scale, shaper);
+    const render::TextStyle& style = fit.style;
+    const std::vector<RichRun>& runs = fit.runs;
+    const std::vector<RichPlacement>& placed = fit.placed;
+    auto measure = RichTextFitter::measurer(shaper, style);
     rich.linkAreas.clear();
     for (const RichPlacement& p : placed) {
         const RichRun& r = runs[p.run];
@@ -538,15 +595,19 @@ void UiSystem::drawRichText(RichText& rich, Rect box, float scale, Color tint,
             continue;
         }
         Color color = (r.link.empty() ? rich.color : rich.linkColor) * tint;
-        out.push_back(render::makeTextItem(shaper.rasterize(r.text, style), at, render::TextAlign::Left,
-                                           render::VerticalAlign::Middle, color));
+        // A word's trailing space falls on its far side: the left one right to left.
+        out.push_back(
+            render::makeTextItem(shaper.rasterize(r.text, style), at,
+                                 fit.rightToLeft ? render::TextAlign::Right : render::TextAlign::Left,
+                                 render::VerticalAlign::Middle, color));
         if (!r.link.empty()) {
             // Links are underlined, across the spaces between their words.
             render::UiItem line;
             bool continues = p.run + 1 < runs.size() && runs[p.run + 1].link == r.link &&
                              &p + 1 != placed.data() + placed.size() && (&p + 1)->rect.y == p.rect.y;
             float w = continues ? p.rect.width : measure(r.text.substr(0, r.text.find_last_not_of(' ') + 1));
-            line.rect = Rect{at.x, at.y + at.height * 0.86f, w, std::max(1.0f, style.pixelSize * 0.06f)};
+            float x = fit.rightToLeft && !continues ? at.x + at.width - w : at.x;
+            line.rect = Rect{x, at.y + at.height * 0.86f, w, std::max(1.0f, style.pixelSize * 0.06f)};
             line.color = color;
             out.push_back(line);
         }

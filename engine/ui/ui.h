@@ -24,6 +24,7 @@
 #include <engine/render/render.h>
 #include <engine/scene/authored_event.h>
 #include <engine/scene/world.h>
+#include <engine/ui/rich_text.h>
 
 #include <functional>
 #include <map>
@@ -212,6 +213,9 @@ class RichText : public Graphic, public PointerHandler {
     float fontSize = 28;
     bool bold = false;
     Color linkColor = Color::hex(0x8fd3ff);
+    // Shrinks the font (down to minFontSize) until the whole text fits the rectangle's height.
+    bool bestFit = false;
+    float minFontSize = 12; // canvas units
 
     // Raised with the tag of the link tapped.
     Event<const std::string&> onLinkClick;
@@ -228,7 +232,25 @@ class RichText : public Graphic, public PointerHandler {
         Rect rect;
     };
     std::vector<LinkArea> linkAreas;
+
+  private:
+    friend struct RichTextFitter;
+    std::string mFitKey; // what the cached fit was computed for
+    float mFitPixels = 0;
 };
+
+// How a rich text is laid out inside `rect` (pixels) at canvas scale `scale`: the font size
+// (pixels, after bestFit), each run's place, whether it is right to left (Arabic), and
+// whether the whole text fits the rectangle.
+struct FittedRichText {
+    render::TextStyle style;
+    float lineHeight = 0;
+    std::vector<RichRun> runs;
+    std::vector<RichPlacement> placed; // relative to the rectangle's top left
+    bool rightToLeft = false;
+    bool fits = true;
+};
+FittedRichText fitRichText(RichText& rich, Rect rect, float scale, render::TextShaper& shaper);
 
 // Registers the toolkit's component types.
 void registerUiTypes();

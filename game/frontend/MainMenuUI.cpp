@@ -98,8 +98,13 @@ engine::Routine MainMenuUI::press(std::string name) {
         links::open(links::rate());
     else if (name == "MoreApps")
         links::open(links::moreGames());
-    else if (name == "Privacy")
-        links::open(links::privacy());
+    else if (name == "Privacy") {
+        // The policy ships with the game; the online copy is a link on its panel.
+        if (PolicyPanel)
+            PolicyPanel->setActive(true);
+        else
+            links::open(links::privacy());
+    }
 }
 
 void MainMenuUI::ShowRewardedVideo() {

@@ -15,6 +15,7 @@ class MainMenuUI : public engine::Component {
     engine::Ref<engine::GameObject> ExitDialouge;
     engine::Ref<engine::GameObject> Daily_Panel;
     engine::Ref<engine::GameObject> Language_Pannel; // hidden whenever the menu shows
+    engine::Ref<engine::GameObject> PolicyPanel;     // the in-game privacy policy ("Privacy")
     bool isplaypressed = false;                      // in the play flow (level chosen, choosing a car)
     bool enable = false;                             // the top bar was swapped to Back by this menu hiding
     int videoReward = 500;                           // coins of the free-coins video

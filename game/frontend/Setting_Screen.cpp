@@ -79,7 +79,27 @@ void Setting_Screen::onEnable() {
     showPercent();
     if (renderScale_Slider) renderScale_Slider->setValue(float(renderScale()));
     if (renderScaleVal) renderScaleVal->text = fmt::format("{}%", renderScale());
+    if (musicVolume_Slider) musicVolume_Slider->setValue(float(volume::stored(volume::kMusicKey)));
+    if (soundVolume_Slider) soundVolume_Slider->setValue(float(volume::stored(volume::kSoundKey)));
+    showVolumes();
     ChangeSprite();
+}
+
+void Setting_Screen::showVolumes() {
+    if (musicVolumeVal) musicVolumeVal->text = fmt::format("{}%", volume::stored(volume::kMusicKey));
+    if (soundVolumeVal) soundVolumeVal->text = fmt::format("{}%", volume::stored(volume::kSoundKey));
+}
+
+void Setting_Screen::MusicVolumeChanged() {
+    if (!musicVolume_Slider) return;
+    volume::store(volume::kMusicKey, int(std::lround(musicVolume_Slider->value)));
+    showVolumes();
+}
+
+void Setting_Screen::SoundVolumeChanged() {
+    if (!soundVolume_Slider) return;
+    volume::store(volume::kSoundKey, int(std::lround(soundVolume_Slider->value)));
+    showVolumes();
 }
 
 void Setting_Screen::onUpdate() {
@@ -107,6 +127,7 @@ void Setting_Screen::ChangeSprite() {
     showState(Music_btn, musicOn(), OnSprite, OffSprite);
     showState(Sound_btn, soundOn(), OnSprite, OffSprite);
     showState(Fullscreen_btn, prefs().getInt(kFullscreenKey, 0) == 1, OnSprite, OffSprite);
+    showState(Vsync_btn, prefs().getInt(kVsyncKey, 1) == 1, OnSprite, OffSprite);
     showState(DynamicResolution_btn, prefs().getInt(kDynamicResolutionKey, 1) == 1, OnSprite, OffSprite);
     if (inputMode_Text) inputMode_Text->text = strings::get(modeKey(engine::controls::settings().inputMode));
     mLanguageVersion = strings::version();
@@ -138,6 +159,9 @@ engine::Routine Setting_Screen::press(std::string name) {
         bool on = prefs().getInt(kFullscreenKey, 0) != 1;
         prefs().setInt(kFullscreenKey, on ? 1 : 0);
         engine::os::setFullscreen(on);
+    } else if (name == "Vsync") {
+        // The window follows within a second (it reads the key with the other picture settings).
+        prefs().setInt(kVsyncKey, prefs().getInt(kVsyncKey, 1) == 1 ? 0 : 1);
     } else if (name == "DynamicResolution") {
         prefs().setInt(kDynamicResolutionKey, prefs().getInt(kDynamicResolutionKey, 1) == 1 ? 0 : 1);
     } else if (name == "InputMode") {

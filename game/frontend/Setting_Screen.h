@@ -1,5 +1,6 @@
-// The settings dialog: sound and music on/off, tilt-steering sensitivity, and the desktop
-// settings (fullscreen, render scale, dynamic resolution, the steering input mode).
+// The settings dialog: sound and music on/off and their volumes, tilt-steering sensitivity,
+// and the desktop settings (fullscreen, vsync, render scale, dynamic resolution, the
+// steering input mode).
 #pragma once
 
 #include <engine/scene/routine.h>
@@ -16,6 +17,13 @@ class Setting_Screen : public engine::Component {
     engine::Ref<engine::ui::Slider> sensitivity_Slider; // 0..4: 0 % .. 100 %
     engine::Ref<engine::ui::Text> sliderVal;
 
+    // Volumes 0..100 beside the two switches (see volume:: in Sound_Controller.h).
+    engine::Ref<engine::ui::Slider> musicVolume_Slider;
+    engine::Ref<engine::ui::Text> musicVolumeVal;
+    engine::Ref<engine::ui::Slider> soundVolume_Slider;
+    engine::Ref<engine::ui::Text> soundVolumeVal;
+    engine::Ref<engine::GameObject> Vsync_btn;
+
     engine::Ref<engine::GameObject> Fullscreen_btn;
     engine::Ref<engine::GameObject> DynamicResolution_btn;
     engine::Ref<engine::ui::Slider> renderScale_Slider; // 50..100 percent
@@ -26,8 +34,11 @@ class Setting_Screen : public engine::Component {
     void onEnable() override;
     void onUpdate() override;
 
-    // "OK", "Sound", "Music", "Fullscreen", "DynamicResolution", "InputMode".
+    // "OK", "Sound", "Music", "Fullscreen", "Vsync", "DynamicResolution", "InputMode".
     void ButtonClicked(std::string name);
+    // Bound to the volume sliders' value changes.
+    void MusicVolumeChanged();
+    void SoundVolumeChanged();
     // Bound to the sensitivity slider's value change.
     void GyroSensitivity();
     // Bound to the render-scale slider's value change.
@@ -39,6 +50,7 @@ class Setting_Screen : public engine::Component {
     static constexpr const char* kRenderScaleKey = "RenderScale";             // 50..100 (70 / 100 until set)
     static constexpr const char* kDynamicResolutionKey = "DynamicResolution"; // 0/1, default 1
     static constexpr const char* kFullscreenKey = "Fullscreen";               // 0/1
+    static constexpr const char* kVsyncKey = "Vsync";                         // 0/1, default 1
 
     // "N%" for a slider value (0..4 reads 0 % .. 100 %).
     static std::string percentText(float sliderValue);
@@ -46,5 +58,6 @@ class Setting_Screen : public engine::Component {
   private:
     engine::Routine press(std::string name);
     void showPercent();
+    void showVolumes();
     unsigned mLanguageVersion = 0;
 };

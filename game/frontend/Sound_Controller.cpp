@@ -5,10 +5,39 @@
 #include <engine/scene/assets.h>
 #include <engine/store/prefs.h>
 
+#include <algorithm>
+
 using engine::prefs;
 
 engine::Ref<Constants> Constants::_instance;
 engine::Ref<Sound_Controller> Sound_Controller::_instance;
+
+// ---------------------------------------------------------------- volumes
+
+namespace volume {
+
+int stored(const char* key) {
+    return std::clamp(prefs().getInt(key, 100), 0, 100);
+}
+
+void store(const char* key, int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (stored(key) != percent) prefs().setInt(key, percent);
+    apply();
+}
+
+float gain(int percent) {
+    float p = float(std::clamp(percent, 0, 100)) / 100.0f;
+    return p * p;
+}
+
+void apply() {
+    engine::audio::AudioDevice& device = engine::sound::device();
+    device.setBusVolume(engine::audio::Bus::Music, gain(stored(kMusicKey)));
+    device.setBusVolume(engine::audio::Bus::Effects, gain(stored(kSoundKey)));
+}
+
+} // namespace volume
 
 // ---------------------------------------------------------------- Constants
 
@@ -54,6 +83,7 @@ void Sound_Controller::onCreate() {
     }
     _instance = this;
     Game_Controller::Instance()->ref_soundController = this;
+    volume::apply(); // a new run (or a new sound device) plays at the stored volumes
 }
 
 void Sound_Controller::onStart() {

@@ -8,6 +8,20 @@
 #include <string>
 #include <vector>
 
+// The volume sliders of the settings (beside the on/off switches): percent 0..100, 100 until
+// set, one for the music and one for everything else. A percent p plays at gain (p/100)²,
+// so the slider's middle sounds about half as loud as its end.
+namespace volume {
+constexpr const char* kMusicKey = "MusicVolume";
+constexpr const char* kSoundKey = "SoundVolume";
+// The stored percent of `key` (clamped to 0..100).
+int stored(const char* key);
+void store(const char* key, int percent);
+float gain(int percent);
+// Sets the sound device's music and effects volumes from the store.
+void apply();
+} // namespace volume
+
 // The music and sound preferences; one instance survives scene loads.
 class Constants : public engine::Component {
   public:

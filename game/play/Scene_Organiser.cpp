@@ -10,6 +10,7 @@
 
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
+#include <engine/os/os.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/vehicle/components.h>
 
@@ -32,11 +33,26 @@ void Scene_Organiser::onCreate() {
 void Scene_Organiser::onEnable() {
     if (AdsPlugin* ads = AdsPlugin::_instance.get())
         ads->onCompleteRewardedVideo.add(this, &Scene_Organiser::AddReward1);
+    engine::os::windowFocusChanged().add(this, &Scene_Organiser::windowFocusChanged);
 }
 
 void Scene_Organiser::onDisable() {
     if (AdsPlugin* ads = AdsPlugin::_instance.get())
         ads->onCompleteRewardedVideo.remove(this, &Scene_Organiser::AddReward1);
+    engine::os::windowFocusChanged().remove(this, &Scene_Organiser::windowFocusChanged);
+}
+
+void Scene_Organiser::windowFocusChanged(bool focus) {
+    if (!focus) PauseInBackground();
+}
+
+void Scene_Organiser::PauseInBackground() {
+    // Only a level in play: not once it is decided, not under another panel, not while a
+    // tutorial hint holds the game (its own freeze ends it).
+    if (levelEnded() || panelHoldsGame() || !Game_Paused || world().time().timeScale() == 0) return;
+    Game_Paused->setActive(true);
+    showCoins(pausePanelCoins);
+    world().time().setTimeScale(0);
 }
 
 void Scene_Organiser::onStart() {

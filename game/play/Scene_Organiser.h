@@ -88,6 +88,9 @@ class Scene_Organiser : public engine::Component, public LevelCountdownHost {
     void countdownExpired() override;
     // Shows the save record's coins on the HUD and the pause panel.
     void refreshCoins();
+    // The window went to the background mid-level: the pause panel opens (without a click),
+    // so the player comes back to a paused game rather than a car already moving.
+    void PauseInBackground();
 
     engine::Ref<engine::GameObject> revivePanel; // offered on a fall once the extra chance is spent
 
@@ -96,6 +99,7 @@ class Scene_Organiser : public engine::Component, public LevelCountdownHost {
     bool startsOpenLevel(int level);
 
   private:
+    void windowFocusChanged(bool focus);
     bool Basic_Settings();
     bool hasLevel() const;       // the scene holds a set-up for the selected level
     int savedCheckpoint() const; // -1 when the record has no entry for the level

@@ -67,7 +67,7 @@ void WebTextFileChecker::OpenRealLink() {
 
 void WebTextFileChecker::GoToLink(std::string str) {
     callLink = std::move(str);
-    engine::log::info("Ok hai");
+    engine::log::debug("Ok hai");
 }
 
 // ---------------------------------------------------------------- ExampleClass
@@ -83,13 +83,32 @@ engine::Routine ExampleClass::downloadAndShow() {
     downloadDone = true;
     if (!mShown) co_return; // a failed download keeps the picture hidden
     if (img) img->gameObject().setActive(true);
-    engine::log::info("ok imageDone");
+    engine::log::debug("ok imageDone");
     if (target) target->sendMessage("ref_OpenPoPUP");
+}
+
+// ---------------------------------------------------------------- LinkButton
+
+void LinkButton::onEnable() {
+    for (const std::string& link : links)
+        if (!OutsideLinks::get(link).empty()) return;
+    gameObject().setActive(false);
 }
 
 // ---------------------------------------------------------------- HrefManager
 
 void HrefManager::onStart() {
+    subscribe();
+}
+
+// Shown again (a panel reopened): the links work again.
+void HrefManager::onEnable() {
+    if (mStarted) subscribe();
+}
+
+void HrefManager::subscribe() {
+    mStarted = true;
+    if (mSubscribed) return;
     if (auto* rich = getComponent<engine::ui::RichText>()) {
         rich->onLinkClick.add(this, [this](const std::string& tag) { OnHrefClick(tag); });
         mSubscribed = true;
@@ -103,7 +122,7 @@ void HrefManager::onDisable() {
 }
 
 void HrefManager::OnHrefClick(std::string hrefName) {
-    engine::log::info("Click on the {}", hrefName);
+    engine::log::debug("Click on the {}", hrefName);
     for (const HyperLinkDetails& d : hyperLinkDetails)
         if (d.hyperlinkName == hrefName) {
             bool address = d.hyperlinkURL.find("://") != std::string::npos;

@@ -1,6 +1,7 @@
 // Promotion of our other games: a banner picture that appears a few seconds after its
 // scene starts and opens the promoted game's store page, a promotional picture downloaded
-// when its scene starts, and the handler of the links inside a rich text.
+// when its scene starts, the handler of the links inside a rich text, and the buttons that
+// hide when their store page is not set.
 //
 // Pictures come from the addresses of the links settings (file:// pictures shipped with the
 // game by default). A download that fails, answers badly or is not a picture leaves the
@@ -57,6 +58,16 @@ class ExampleClass : public engine::Component {
     bool mShown = false;
 };
 
+// A button that opens one of the outside pages of the links settings (a store page), or a
+// caption over such buttons. A desktop may have no such page to send the player to: when
+// every setting of `links` is empty the object hides itself each time it would show.
+class LinkButton : public engine::Component {
+  public:
+    std::vector<std::string> links; // the settings' names: "rateUs", "crossPromotion1"...
+
+    void onEnable() override;
+};
+
 struct HyperLinkDetails {
     std::string hyperlinkName;
     std::string hyperlinkURL; // an address, or the name of a link setting ("crossPromotion1")
@@ -67,9 +78,12 @@ class HrefManager : public engine::Component {
     std::vector<HyperLinkDetails> hyperLinkDetails;
 
     void onStart() override;
+    void onEnable() override;
     void onDisable() override;
     void OnHrefClick(std::string hrefName);
 
   private:
+    void subscribe();
+    bool mStarted = false;
     bool mSubscribed = false;
 };

@@ -21,7 +21,7 @@ void MyAdsManager::onStart() {
 void MyAdsManager::showSmartBanner() {
     if (!AdsPlugin::Instance()) return;
     TavixAdsHelperClass::ShowSmartBanner();
-    engine::log::info("Show Banner");
+    engine::log::debug("Show Banner");
 }
 
 void MyAdsManager::hideSmartBanner() {
@@ -31,7 +31,7 @@ void MyAdsManager::hideSmartBanner() {
 
 void MyAdsManager::showInterstial() {
     if (!AdsPlugin::Instance()) return;
-    engine::log::info("ShowInterstitial");
+    engine::log::debug("ShowInterstitial");
     TavixAdsHelperClass::ShowVideoAd();
 }
 

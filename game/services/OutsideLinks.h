@@ -1,15 +1,16 @@
 // The outside addresses the game opens (its own store page, the developer's page, the
 // privacy page, other games' store pages, the promotion server's pictures). Settings
 // shipped in assets/data/links.json, the one source of them; the defaults below are the same.
+// An empty store page hides the buttons that would open it (LinkButton).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 struct OutsideLinks {
-    static std::string rateUs;   // the game's own store page
-    static std::string moreApps; // the developer's store page
-    static std::string privacyPolicy;
+    static std::string rateUs;          // the game's own store page
+    static std::string moreApps;        // the developer's store page
+    static std::string privacyPolicy;   // the online copy of the policy shipped in-game; empty: none
     static std::string crossPromotion1; // other games' store pages
     static std::string crossPromotion2;
     static std::string dailyRewardPromotion;

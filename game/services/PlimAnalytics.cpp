@@ -90,5 +90,5 @@ void PlimAnalytics::ResetAnalyticsData() {
 }
 
 void PlimAnalytics::DebugLog(std::string s) {
-    if (IsLogEnabled) engine::log::info("{}", s);
+    if (IsLogEnabled) engine::log::debug("{}", s);
 }

@@ -47,7 +47,7 @@ float MediationSettings::retryDelay(int failures) {
 
 std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
 std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
-std::string OutsideLinks::privacyPolicy = "https://aerolane.example.com/privacy";
+std::string OutsideLinks::privacyPolicy; // the policy ships with the game; none online
 std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/cloud-rally";
 std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
 std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";

@@ -23,7 +23,7 @@ void UserConsentManager::onStart() {
     }
     if (engine::prefs().getInt("TermsShown", 0) != 0) {
         MediationSettings::userConsent = engine::prefs().getInt("userConsent", 0) != 0;
-        engine::log::info("userConsent {}", MediationSettings::userConsent);
+        engine::log::debug("userConsent {}", MediationSettings::userConsent);
         invoke("LoadNextScene", 2);
     } else if (TermsPanel) {
         TermsPanel->setActive(true);
@@ -35,7 +35,7 @@ void UserConsentManager::answer(bool consent) {
     engine::prefs().setInt("userConsent", consent ? 1 : 0);
     engine::prefs().setInt("TermsShown", 1);
     MediationSettings::userConsent = consent;
-    engine::log::info("userConsent {}", consent);
+    engine::log::debug("userConsent {}", consent);
     if (TermsPanel) TermsPanel->setActive(false);
     if (inFirstScene()) invoke("LoadNextScene", 1);
 }
@@ -54,7 +54,10 @@ void UserConsentManager::ShowTermsPanel() {
 
 void UserConsentManager::OpenPrivacyPolicy() {
     playButtonClick();
-    engine::os::openUrl(OutsideLinks::get("privacyPolicy"));
+    if (PolicyPanel)
+        PolicyPanel->setActive(true);
+    else
+        engine::os::openUrl(OutsideLinks::get("privacyPolicy"));
 }
 
 void UserConsentManager::LoadNextScene() {

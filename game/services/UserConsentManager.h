@@ -16,6 +16,7 @@ class UserConsentManager : public engine::Component {
     engine::Ref<engine::GameObject> TermsPanel;    // the question with Yes and No
     engine::Ref<engine::GameObject> PrivacyButton; // reopens the panel (later scenes)
     engine::Ref<engine::GameObject> Background;    // backdrop of the first scene
+    engine::Ref<engine::GameObject> PolicyPanel;   // the privacy policy, shown in-game (PrivacyPolicy)
 
     void onStart() override;
 
@@ -23,7 +24,7 @@ class UserConsentManager : public engine::Component {
     void OnClickNo();
     // The privacy button: shows the question again.
     void ShowTermsPanel();
-    // The panel's policy link: opens the privacy page.
+    // The panel's policy link: shows the policy panel (without one, the online page).
     void OpenPrivacyPolicy();
     // Timed steps, run by name.
     void LoadNextScene();

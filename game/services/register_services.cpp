@@ -8,6 +8,7 @@
 #include "services/LevelEndInterstitial.h"
 #include "services/MyAdsManager.h"
 #include "services/PlimAnalytics.h"
+#include "services/PrivacyPolicy.h"
 #include "services/QuillaListener.h"
 #include "services/UserConsentManager.h"
 #include "track/EnableDisableScript.h"
@@ -130,6 +131,7 @@ void register_services_types() {
         .field<&UserConsentManager::TermsPanel>("TermsPanel")
         .field<&UserConsentManager::PrivacyButton>("PrivacyButton")
         .field<&UserConsentManager::Background>("Background")
+        .field<&UserConsentManager::PolicyPanel>("PolicyPanel")
         .method<&UserConsentManager::OnClickYes>("OnClickYes")
         .method<&UserConsentManager::OnClickNo>("OnClickNo")
         .method<&UserConsentManager::ShowTermsPanel>("ShowTermsPanel")
@@ -181,6 +183,10 @@ void register_services_types() {
         .field<&ExampleClass::target>("target")
         .field<&ExampleClass::url>("url")
         .field<&ExampleClass::downloadDone>("downloadDone");
+    registerComponent<LinkButton>("LinkButton").field<&LinkButton::links>("links");
+    registerComponent<PrivacyPolicy>("PrivacyPolicy")
+        .field<&PrivacyPolicy::body>("body")
+        .method<&PrivacyPolicy::Close>("Close");
     registerComponent<HrefManager>("HrefManager")
         .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
         .method<&HrefManager::OnHrefClick>("OnHrefClick");

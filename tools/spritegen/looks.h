@@ -27,6 +27,8 @@ struct GlyphEntry {
     const char* button; // theme of its ready-made round button
 };
 
+// The program's icon: the picture of dist/aerolane.svg at the canvas's (square) size.
+void drawAppIcon(Canvas& c);
 void drawBar(Canvas& c, int kind); // 0 track, 1 white fill, 2 green fill
 void drawCarCard(Canvas& c, bool selected);
 void drawCarSilhouette(Canvas& c);

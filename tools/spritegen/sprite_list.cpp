@@ -134,6 +134,9 @@ std::vector<SpriteSpec> build() {
     add("toggle_on", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, true); });
     add("toggle_off", 160, 88, {}, "button", [](Canvas& c) { drawToggle(c, false); });
     add("focus_ring", 128, 128, {44, 44, 44, 44}, "panel", drawFocusRing);
+    // The program's icon: the window's, and the installed desktop icon at raster sizes.
+    add("app_icon", 128, 128, {}, "title", drawAppIcon);
+    add("app_icon_256", 256, 256, {}, "title", drawAppIcon);
     // House ads of the simulated ad network and the cross-promotion pictures.
     add("house_cloud_rally", 768, 384, {}, "promo",
         [](Canvas& c) { drawHouseAd(c, 0, rgb(0x4FA3FF), rgb(0xCFE9FF)); });

@@ -681,6 +681,54 @@ void drawLogo(Canvas& c, const Theme& t) {
     }
 }
 
+// The program's icon (the window's, and the desktop's at raster sizes): the picture of
+// dist/aerolane.svg, drawn on a canvas of any square size. Keep the two alike.
+void drawAppIcon(Canvas& c) {
+    const float k = float(c.width()) / 256.0f; // the SVG's 256 units
+    auto at = [k](float x, float y) { return V2{x * k, y * k}; };
+    Sdf tile = sdf::box(at(128, 128), at(120, 120), 44 * k);
+    c.fill(tile, vertical(rgb(0x2F7FD8), rgb(0x9FD3FF), 8 * k, 248 * k));
+    c.fill(sdf::intersect(sdf::ellipse(at(70, 200), at(60, 22)), tile), rgba(0xFFFFFF, 0.9f));
+    c.fill(sdf::intersect(sdf::ellipse(at(190, 210), at(70, 24)), tile), rgba(0xFFFFFF, 0.9f));
+    c.fill(sdf::polygon({at(20, 170), at(150, 120), at(236, 120), at(236, 136), at(150, 136), at(20, 186)}),
+           rgb(0x4A4F5A));
+    for (float x = 150; x < 236; x += 24)
+        c.fill(sdf::box(at(std::min(x + 7, 229.0f), 120), at(std::min(7.0f, (236 - x) / 2), 2), 0),
+               rgb(0xFFD23F));
+    // The car: translate(96 62) rotate(-14) in the SVG.
+    const float a = deg(-14), ca = std::cos(a), sa = std::sin(a);
+    auto car = [&](float x, float y) { return at(96 + ca * x - sa * y, 62 + sa * x + ca * y); };
+    // Quadratic curve from p0 over p1 to p2, as points for a polygon.
+    auto quad = [&](std::vector<V2>& pts, V2 p0, V2 p1, V2 p2) {
+        for (int i = 1; i <= 8; ++i) {
+            float t = float(i) / 8, u = 1 - t;
+            V2 q{u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
+                 u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y};
+            pts.push_back(car(q.x, q.y));
+        }
+    };
+    std::vector<V2> roof{car(6, 44), car(16, 24)};
+    quad(roof, {16, 24}, {22, 14}, {36, 14});
+    roof.push_back(car(80, 14));
+    quad(roof, {80, 14}, {92, 14}, {100, 26});
+    roof.push_back(car(112, 44));
+    Color red = rgb(0xE8402F);
+    c.fill(sdf::polygon(roof), red);
+    c.fill(sdf::rotate(sdf::box(car(62, 51), at(62, 11), 9 * k), car(62, 51), a), red);
+    Color glass = rgb(0xBFE6FF);
+    c.fill(sdf::polygon({car(26, 26), car(36, 18), car(58, 18), car(58, 36), car(22, 36)}), glass);
+    std::vector<V2> rear{car(64, 18), car(80, 18)};
+    quad(rear, {80, 18}, {88, 18}, {94, 28});
+    rear.push_back(car(98, 36));
+    rear.push_back(car(64, 36));
+    c.fill(sdf::polygon(rear), glass);
+    for (float wx : {28.0f, 96.0f}) {
+        c.fill(sdf::circle(car(wx, 64), 13 * k), rgb(0x1D1F24));
+        c.fill(sdf::circle(car(wx, 64), 5 * k), rgb(0xC9CCD3));
+    }
+    c.fill(sdf::polygon({car(-30, 48), car(-6, 44), car(-6, 56), car(-30, 54)}), rgb(0xFFB43A));
+}
+
 // An on/off switch: a pill with a knob, green with the knob right when on.
 void drawToggle(Canvas& c, bool on) {
     float w = float(c.width()), h = float(c.height());

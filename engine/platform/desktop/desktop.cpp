@@ -22,8 +22,19 @@ constexpr const char* kFullscreenKey = "Fullscreen";
 // whether the scene resolution follows the frame time (1) or stays at that percentage (0).
 constexpr const char* kRenderScaleKey = "RenderScale";
 constexpr const char* kDynamicResolutionKey = "DynamicResolution";
+// 0/1, default 1: frames wait for the display's refresh (no tearing, no wasted frames).
+constexpr const char* kVsyncKey = "Vsync";
 // The settings are read again this often (seconds): the dialog may change them any time.
 constexpr double kSettingsPeriod = 1.0;
+// Where the player left the window, remembered like fullscreen: the size and position of the
+// window when it is neither fullscreen nor maximised, and whether it was maximised. Stored
+// once the window has held still this long (seconds; a drag sends many moves), and at exit.
+constexpr const char* kWindowXKey = "WindowX";
+constexpr const char* kWindowYKey = "WindowY";
+constexpr const char* kWindowWidthKey = "WindowWidth";
+constexpr const char* kWindowHeightKey = "WindowHeight";
+constexpr const char* kWindowMaximizedKey = "WindowMaximized";
+constexpr double kPlacementSettleSeconds = 0.5;
 
 class DesktopPlatform : public Platform {
   public:
@@ -37,9 +48,16 @@ class DesktopPlatform : public Platform {
         const AppOptions& o = app.options();
         opts.fullscreen =
             o.fullscreen || (!o.windowed && o.screenshot.empty() && prefs().getInt(kFullscreenKey) == 1);
+        // Screenshots always open as asked, and leave nothing behind for the next run.
+        mRemember = o.screenshot.empty();
+        if (mRemember && !o.windowSizeGiven) restorePlacement(opts);
+        opts.vsync = mVsync = prefs().getInt(kVsyncKey, 1) == 1;
+        if (auto icon = render::loadImage((app.generatedDir() / "sprites" / "app_icon.png").string()))
+            opts.icon = std::move(*icon);
         mWindow = platform::Window::create(opts, &error);
         if (!mWindow) return false;
         mFullscreen = mWindow->isFullscreen();
+        mMaximized = mWindow->isMaximized();
         // The settings dialog's switch; the choice is stored below when the window follows.
         os::setFullscreenHandler([this](bool on) {
             if (mWindow) mWindow->setFullscreen(on);
@@ -57,6 +75,7 @@ class DesktopPlatform : public Platform {
             mFullscreen = mWindow->isFullscreen();
             prefs().setInt(kFullscreenKey, mFullscreen ? 1 : 0);
         }
+        if (mRemember) followPlacement(events);
         if (mUi) {
             mUi->setScreenSize(float(mWindow->width()), float(mWindow->height()));
             for (const input::PointerEvent& e : input.pointerEvents())
@@ -95,13 +114,53 @@ class DesktopPlatform : public Platform {
 
     double seconds() override { return mWindow->seconds(); }
     bool hasFocus() const override { return mWindow->hasFocus(); }
+    bool isVisible() const override { return mWindow->isVisible(); }
+    void waitForEvents(double seconds) override { mWindow->waitForEvents(seconds); }
     void close() override {
+        if (mWindow && mPending) storePlacement();
         os::setFullscreenHandler(nullptr);
         mRender.reset();
         mWindow.reset();
     }
 
   private:
+    // The size, position and maximised state the player left the window in.
+    static void restorePlacement(platform::WindowOptions& opts) {
+        int w = prefs().getInt(kWindowWidthKey, 0), h = prefs().getInt(kWindowHeightKey, 0);
+        if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) {
+            opts.width = w;
+            opts.height = h;
+        }
+        if (prefs().hasKey(kWindowXKey) && prefs().hasKey(kWindowYKey))
+            opts.position = std::pair{prefs().getInt(kWindowXKey), prefs().getInt(kWindowYKey)};
+        opts.maximized = prefs().getInt(kWindowMaximizedKey, 0) == 1;
+    }
+
+    // Notes where the window went; the store is written once it has settled.
+    void followPlacement(const platform::WindowEvents& events) {
+        bool maximized = mWindow->isMaximized();
+        if (maximized != mMaximized && !mFullscreen) {
+            mMaximized = maximized;
+            prefs().setInt(kWindowMaximizedKey, maximized ? 1 : 0);
+        }
+        if ((events.moved || events.resized) && !mFullscreen && !maximized && mWindow->isVisible()) {
+            mPending = mWindow->bounds();
+            mPendingSince = mWindow->seconds();
+        }
+        if (mPending && mWindow->seconds() - mPendingSince >= kPlacementSettleSeconds) storePlacement();
+    }
+
+    void storePlacement() {
+        const platform::WindowBounds& b = *mPending;
+        if (b.width >= 64 && b.height >= 64) {
+            prefs().setInt(kWindowXKey, b.x);
+            prefs().setInt(kWindowYKey, b.y);
+            prefs().setInt(kWindowWidthKey, b.width);
+            prefs().setInt(kWindowHeightKey, b.height);
+        }
+        mPending.reset();
+    }
+
     // Feeds the time since the last frame to the dynamic resolution and hands its scale to
     // the renderer. Screenshots are drawn at the floor's scale with dynamic resolution off
     // and at full scale otherwise, so that they do not depend on the machine's speed.
@@ -113,6 +172,11 @@ class DesktopPlatform : public Platform {
             bool dynamic = prefs().getInt(kDynamicResolutionKey, 1) == 1;
             int percent = std::clamp(prefs().getInt(kRenderScaleKey, dynamic ? 70 : 100), 50, 100);
             mDynamic.configure(dynamic, float(percent) / 100.0f);
+            bool vsync = prefs().getInt(kVsyncKey, 1) == 1;
+            if (vsync != mVsync) {
+                mVsync = vsync;
+                mWindow->setVsync(vsync);
+            }
         }
         if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
         mLastFrame = now;
@@ -129,6 +193,11 @@ class DesktopPlatform : public Platform {
     std::unique_ptr<RenderSystem> mRender;
     render::Frame mFrame;
     bool mFullscreen = false;
+    bool mMaximized = false;
+    bool mVsync = true;
+    bool mRemember = true;
+    std::optional<platform::WindowBounds> mPending; // moved or resized, not stored yet
+    double mPendingSince = 0;
     bool mFirstShown = false;
     render::DynamicResolution mDynamic;
     double mSettingsRead = -1, mLastFrame = -1;

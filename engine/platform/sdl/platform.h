@@ -27,16 +27,33 @@
 
 namespace engine::platform {
 
+// Where a window sits on the desktop: screen coordinates of its top-left corner, and its
+// size in window units (pixels except on high-DPI screens).
+struct WindowBounds {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowBounds&) const = default;
+};
+
+// A remembered place for a window, made to fit the displays there are now (a monitor may have
+// gone, or shrunk): at most each display's size, and moved onto the display it overlaps most
+// (the first one when it overlaps none). `displays` are the displays' usable bounds; with
+// none, `wanted` comes back as it is.
+WindowBounds fitOnDisplays(WindowBounds wanted, const std::vector<WindowBounds>& displays);
+
 struct WindowOptions {
     std::string title = "Aerolane";
     int width = 1280; // pixels; the drawable may differ on high-DPI screens
     int height = 720;
+    // Where the window opens (screen coordinates, fitted onto the displays); none: centred.
+    std::optional<std::pair<int, int>> position;
+    bool maximized = false;
     bool fullscreen = false; // desktop-sized borderless fullscreen
     bool vsync = true;
     bool resizable = true;
     int msaaSamples = 0;       // 0 off; 4 costs about 4x fill rate on software renderers
     std::string videoDriver;   // "" lets SDL (or the headless fallback) choose; "offscreen", "x11"
     bool fullscreenKey = true; // the FullscreenToggle action (F11) toggles fullscreen in pumpEvents
+    render::Image icon;        // the window's icon (RGBA); empty: the system's default
 };
 
 // "1280x720" -> {1280, 720}; nullopt for anything else (sizes 64..16384).
@@ -53,6 +70,9 @@ struct WindowEvents {
     bool focusLost = false; // the game pauses; held input has been released
     bool focusGained = false;
     bool resized = false;
+    bool moved = false;
+    bool hidden = false; // minimised or hidden: nothing needs drawing until `shown`
+    bool shown = false;
 };
 
 // Font files for the text shaper; defaults are Debian's DejaVu and Noto packages.
@@ -90,6 +110,18 @@ class Window {
     // Withdraws a quit request (a "really quit?" answered no; a test reusing the window).
     void clearQuitRequest();
     bool hasFocus() const;
+    // False while minimised or hidden: drawing would be wasted.
+    bool isVisible() const;
+    bool isMaximized() const;
+    // Where the window is now (see WindowBounds), and a move or resize to `bounds`.
+    WindowBounds bounds() const;
+    void setBounds(const WindowBounds& bounds);
+    // The usable bounds of every display (the desktop less panels and docks).
+    std::vector<WindowBounds> displays() const;
+    // Sleeps until an event is pending or `seconds` pass; the events stay for pumpEvents.
+    void waitForEvents(double seconds);
+    // Whether the window was given an icon (WindowOptions::icon).
+    bool hasIcon() const;
 
     void setFullscreen(bool fullscreen);
     bool isFullscreen() const;

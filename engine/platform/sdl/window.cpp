@@ -76,6 +76,34 @@ std::string parseWindowArgs(const std::vector<std::string>& args, WindowOptions&
     return {};
 }
 
+WindowBounds fitOnDisplays(WindowBounds w, const std::vector<WindowBounds>& displays) {
+    if (displays.empty()) return w;
+    auto overlap = [&w](const WindowBounds& d) {
+        long long ox = std::min<long long>(w.x + w.width, d.x + d.width) - std::max(w.x, d.x);
+        long long oy = std::min<long long>(w.y + w.height, d.y + d.height) - std::max(w.y, d.y);
+        return ox > 0 && oy > 0 ? ox * oy : 0;
+    };
+    const WindowBounds* best = &displays.front();
+    long long bestArea = 0;
+    for (const WindowBounds& d : displays)
+        if (long long a = overlap(d); a > bestArea) {
+            bestArea = a;
+            best = &d;
+        }
+    const WindowBounds& d = *best;
+    WindowBounds out = w;
+    out.width = std::clamp(w.width, 1, std::max(1, d.width));
+    out.height = std::clamp(w.height, 1, std::max(1, d.height));
+    if (bestArea == 0) { // on no display at all: centred on the first
+        out.x = d.x + (d.width - out.width) / 2;
+        out.y = d.y + (d.height - out.height) / 2;
+    } else {
+        out.x = std::clamp(w.x, d.x, d.x + d.width - out.width);
+        out.y = std::clamp(w.y, d.y, d.y + d.height - out.height);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Key and button maps
 
@@ -198,6 +226,8 @@ struct Window::Impl {
     std::unique_ptr<render::TextShaper> text;
     bool quit = false;
     bool focus = true;
+    bool visible = true;
+    bool icon = false;
     bool fullscreen = false;
     bool ownsVideo = false;
     bool ownsPads = false;
@@ -231,6 +261,17 @@ struct Window::Impl {
         return {x * sx, y * sy};
     }
 };
+
+namespace {
+std::vector<WindowBounds> usableDisplays() {
+    std::vector<WindowBounds> out;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+} // namespace
 
 std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string* error) {
     auto fail = [&](std::string why) -> std::unique_ptr<Window> {
@@ -268,17 +309,40 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    std::max(options.width, 64), std::max(options.height, 64), flags);
+    if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    WindowBounds place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), std::max(options.width, 64),
+                       std::max(options.height, 64)};
+    if (options.position) {
+        // A remembered place, on the displays there are now.
+        place = fitOnDisplays({options.position->first, options.position->second, place.width, place.height},
+                              usableDisplays());
+    }
+    auto open = [&] {
+        return SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.width, place.height, flags);
+    };
+    impl->window = open();
     if (!impl->window && options.msaaSamples > 0) {
         log::warn("window: no {}x multisampling here ({}); trying without", options.msaaSamples,
                   SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        std::max(options.width, 64), std::max(options.height, 64), flags);
+        impl->window = open();
     }
     if (!impl->window) return fail(std::string("cannot open a window: ") + SDL_GetError());
+    if (!options.icon.empty()) {
+        // SDL copies the pixels: the surface only borrows them for the call.
+        const render::Image& icon = options.icon;
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels.data()), icon.width,
+                                               icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (surface) {
+            SDL_SetWindowIcon(impl->window, surface);
+            SDL_FreeSurface(surface);
+            impl->icon = true;
+        } else {
+            log::warn("window: the icon cannot be used: {}", SDL_GetError());
+        }
+    }
     impl->fullscreen = options.fullscreen;
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context)
@@ -412,6 +476,25 @@ WindowEvents Window::pumpEvents(input::InputState& in) {
                 s.updateSize();
                 out.resized = true;
                 break;
+            case SDL_WINDOWEVENT_MOVED:
+                out.moved = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                if (s.visible) {
+                    s.visible = false;
+                    out.hidden = true;
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (!s.visible) {
+                    s.visible = true;
+                    out.shown = true;
+                }
+                break;
             case SDL_WINDOWEVENT_CLOSE:
                 s.quit = out.quit = true;
                 break;
@@ -438,6 +521,36 @@ void Window::clearQuitRequest() {
 }
 bool Window::hasFocus() const {
     return mImpl->focus;
+}
+bool Window::isVisible() const {
+    return mImpl->visible;
+}
+bool Window::isMaximized() const {
+    return (SDL_GetWindowFlags(mImpl->window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+bool Window::hasIcon() const {
+    return mImpl->icon;
+}
+
+WindowBounds Window::bounds() const {
+    WindowBounds b;
+    SDL_GetWindowPosition(mImpl->window, &b.x, &b.y);
+    SDL_GetWindowSize(mImpl->window, &b.width, &b.height);
+    return b;
+}
+
+void Window::setBounds(const WindowBounds& b) {
+    SDL_SetWindowPosition(mImpl->window, b.x, b.y);
+    SDL_SetWindowSize(mImpl->window, std::max(b.width, 64), std::max(b.height, 64));
+    mImpl->updateSize();
+}
+
+std::vector<WindowBounds> Window::displays() const {
+    return usableDisplays();
+}
+
+void Window::waitForEvents(double seconds) {
+    SDL_WaitEventTimeout(nullptr, std::max(1, int(seconds * 1000.0)));
 }
 
 void Window::setFullscreen(bool fullscreen) {
@@ -575,6 +688,13 @@ void pushFocusEvent(bool gained) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+}
+
+void pushMinimizeEvent(bool restored) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = restored ? SDL_WINDOWEVENT_RESTORED : SDL_WINDOWEVENT_MINIMIZED;
     push(e);
 }
 

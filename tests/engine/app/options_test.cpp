@@ -74,6 +74,7 @@ TEST(Options, GoodOptionsAreReadAndTheLastOccurrenceWins) {
     EXPECT_FLOAT_EQ(app.options().seconds, 1.5f);
     EXPECT_FLOAT_EQ(app.options().screenshotAt, 1.5f);
     EXPECT_EQ(app.options().windowWidth, 800);
+    EXPECT_TRUE(app.options().windowSizeGiven);
     EXPECT_TRUE(app.options().fullscreen);
     EXPECT_FALSE(app.hasCommand());
 }
@@ -93,6 +94,60 @@ TEST(Options, HelpStopsWithZeroAndACommandWordTakesTheRest) {
     EXPECT_TRUE(app.options().headless);
     EXPECT_EQ(app.runCommand(), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"get", "--frames", "x"}));
+}
+
+TEST(Options, VersionAndManualPageStopWithZero) {
+    engine::Application app("aerolane");
+    app.setVersion("1.2");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parseArgs(app, {"--frames", "3", "--version"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "aerolane 1.2\n");
+
+    engine::ManualPage page;
+    page.summary = "a game";
+    page.sections = {{"Files", {{"~/.local/state/x.log", ".dots and \\backslashes stay text"}}}};
+    app.setManual(page);
+    app.addOption("--level", "N", "start level N", [](const std::string&, std::string&) { return true; });
+    app.addCommand("store", "list", [](const std::vector<std::string>&) { return 0; });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parseArgs(app, {"--man-page"}), 0);
+    std::string man = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(man, app.manPage());
+    EXPECT_NE(man.find(".TH AEROLANE 6 \"\" \"aerolane 1.2\""), std::string::npos) << man;
+    EXPECT_NE(man.find("aerolane \\- a game"), std::string::npos);
+    // Every option of the table, in roff (hyphens as minus signs), values in italics.
+    for (const char* option : {"\\-\\-headless", "\\-\\-version", "\\-\\-man\\-page", "\\-\\-fullscreen"})
+        EXPECT_NE(man.find(".B " + std::string(option)), std::string::npos) << option;
+    EXPECT_NE(man.find(".BI \"\\-\\-level \" N\nstart level N\n"), std::string::npos);
+    EXPECT_NE(man.find(".SH COMMANDS\n.TP\n.B store\nlist\n"), std::string::npos);
+    // Text that roff would read as a request or an escape is guarded.
+    EXPECT_NE(man.find(".SH FILES\n.TP\n.B ~/.local/state/x.log\n\\&.dots and \\ebackslashes stay text\n"),
+              std::string::npos)
+        << man;
+}
+
+// A played run keeps its log under $XDG_STATE_HOME; tests and tools keep none unless asked.
+TEST(Options, OnlyAPlayedRunKeepsTheDefaultLogFile) {
+    const char* before = std::getenv("XDG_STATE_HOME");
+    std::string saved = before ? before : "";
+    ::setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    } cases[] = {
+        {{}, "/var/tmp/state/aerolane/aerolane.log"},
+        {{"--headless"}, ""},
+        {{"--screenshot", "x.png"}, ""},
+        {{"--headless", "--log-file", "/tmp/a.log"}, "/tmp/a.log"},
+    };
+    for (const Case& c : cases) {
+        engine::Application app("aerolane");
+        EXPECT_EQ(parseArgs(app, c.args), std::nullopt) << join(c.args);
+        EXPECT_EQ(app.logFile(), std::filesystem::path(c.file)) << join(c.args);
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(engine::defaultLogFile().filename(), "aerolane.log");
+    if (before) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }
 
 TEST(Options, ScriptFirstLineAddsOptionsAndTheCommandLineWins) {

@@ -190,6 +190,31 @@ TEST_F(AudioDeviceTest, MuteSilencesItsBusOnlyAndKeepsTime) {
     EXPECT_FALSE(device->muted(Bus::Music));
 }
 
+TEST_F(AudioDeviceTest, BusVolumeScalesItsVoicesPlayingOrNewAndUnderTheMute) {
+    SourceId music = device->musicSource();
+    SourceId sfx = device->createSource({.clip = oneSecond, .volume = 0.8f});
+    device->setClip(music, oneSecond);
+    device->play(music);
+    device->play(sfx);
+    VoiceId musicVoice = voices.begin()->first, sfxVoice = voices.rbegin()->first;
+
+    device->setBusVolume(Bus::Music, 0.25f);
+    EXPECT_FLOAT_EQ(voices[musicVoice].params.gain, 0.25f) << "a playing voice follows at once";
+    EXPECT_FLOAT_EQ(voices[sfxVoice].params.gain, 0.8f) << "the other bus keeps its volume";
+    device->setBusVolume(Bus::Effects, 0.5f);
+    device->playOneShot(sfx, quarter, 0.5f);
+    EXPECT_FLOAT_EQ(voices.rbegin()->second.params.gain, 0.8f * 0.5f * 0.5f) << "source x shot x bus";
+    device->setMuted(Bus::Music, true);
+    EXPECT_EQ(voices[musicVoice].params.gain, 0.0f);
+    device->setMuted(Bus::Music, false);
+    EXPECT_FLOAT_EQ(voices[musicVoice].params.gain, 0.25f);
+    for (float odd : {-1.0f, 7.0f, std::nanf("")})
+        device->setBusVolume(Bus::Music, odd);
+    EXPECT_FLOAT_EQ(device->busVolume(Bus::Music), 1.0f) << "out of range is clamped; not a number is full";
+    device->setBusVolume(Bus::Music, -1.0f);
+    EXPECT_EQ(device->busVolume(Bus::Music), 0.0f);
+}
+
 TEST_F(AudioDeviceTest, MusicSourceLoopsSwapsClipAndSurvivesDestroy) {
     SourceId music = device->musicSource();
     EXPECT_TRUE(device->loop(music));

@@ -19,6 +19,7 @@
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
 #include "track/LevelBuilder.h"
+#include "services/PrivacyPolicy.h"
 
 #include <engine/ads/ads.h>
 #include <engine/audio/components.h>
@@ -631,6 +632,8 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
     for (const char* k : {"controls.hint", "controls.wait_key", "controls.wait_pad", "controls.conflict",
                           "controls.reserved"})
         codeBox(k, "/Canvas/Controls/Dialog/Panel/Note");
+    codeBox("privacy.body", "/Canvas/Consent/Policy/Panel/Body");
+    codeBox("privacy.online", "/Canvas/Consent/Policy/Panel/Body");
     std::vector<std::string> itemKeys;
     for (const std::string& k : strings::keys())
         if (k.rfind("daily.item.", 0) == 0) {
@@ -661,11 +664,24 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
             GameObject* o = at(path.c_str());
             ASSERT_TRUE(o) << path;
             auto* t = o->getComponent<ui::Text>();
-            ASSERT_TRUE(t) << path;
+            auto* rich = o->getComponent<ui::RichText>();
+            ASSERT_TRUE(t || rich) << path;
             ui::Rect r;
             ASSERT_TRUE(ui->rectOf(*o, r)) << path;
             for (int lang = 0; lang < 7; ++lang) {
                 std::string s = strings::get(key, lang);
+                if (rich) {
+                    // Rich text: every line inside the box, at no less than 60 % of its size.
+                    const char* lang_name = strings::languageNames()[size_t(lang)].c_str();
+                    // The policy with its link to the online copy: the longest it gets.
+                    rich->text = key.rfind("privacy.", 0) == 0 ? PrivacyPolicy::markup(lang, true) : s;
+                    ui::FittedRichText fit = ui::fitRichText(*rich, r, 1.0f, *shaper);
+                    EXPECT_TRUE(fit.fits) << path << " [" << lang_name << "] overflows its box";
+                    EXPECT_GE(fit.style.pixelSize, 0.6f * rich->fontSize - 0.5f)
+                        << path << " [" << lang_name << "] only fits at " << fit.style.pixelSize << " px";
+                    ++checked;
+                    continue;
+                }
                 if (key == "daily.success.body")
                     s = strings::format(key, {"1000", strings::get("daily.item.medikit", lang)});
                 if (key.rfind("daily.item.", 0) == 0)

@@ -59,8 +59,13 @@ TEST_F(AnalyticsEvents, StartUpReportsLoginAndEarlierEventsAreDropped) {
     EXPECT_TRUE(plim->quillaInitialized);
     EXPECT_EQ(reported(), std::vector<std::string>{analytics::kEventLogin});
     EXPECT_EQ(analytics::droppedCount(), 1u);
+    // Progress lines for developers: at the debug level, out of a player's log.
     for (const char* line : {"Enabling data collection.", "Set user properties.", "Logging a login event."})
-        EXPECT_NE(capture.text().find(line), std::string::npos) << line;
+        EXPECT_EQ(capture.text().find(line), std::string::npos) << line;
+    engine::log::setLevel(engine::log::Level::Debug);
+    plim->DebugLog("Enabling data collection.");
+    engine::log::setLevel(engine::log::Level::Info);
+    EXPECT_NE(capture.text().find("Enabling data collection."), std::string::npos);
 
     plim->LogEvent("Shop_Screen_Opened");
     plim->LogEvent("coins", "amount", 500);

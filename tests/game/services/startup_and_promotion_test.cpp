@@ -144,17 +144,15 @@ TEST_F(Promotion, LinkHandlerOpensTheFirstMatchOnly) {
     auto* rich = o->addComponent<engine::ui::RichText>();
     rich->text = "<link=\"g\">game</link> <link=\"n\">none</link>";
     auto* href = o->addComponent<HrefManager>();
-    href->hyperLinkDetails = {{"g", "https://first.example/"},
-                              {"g", "https://second.example/"},
-                              {"G", "x"},
-                              {"p", "privacyPolicy"}};
+    href->hyperLinkDetails = {
+        {"g", "https://first.example/"}, {"g", "https://second.example/"}, {"G", "x"}, {"p", "rateUs"}};
     world.step(1.0f / 60.0f);
     rich->clickLink("n");
     EXPECT_EQ(recordedUrl, "") << "a tag with no entry opens nothing";
     rich->clickLink("g");
     EXPECT_EQ(recordedUrl, "https://first.example/");
     href->OnHrefClick("p");
-    EXPECT_EQ(recordedUrl, OutsideLinks::privacyPolicy) << "an entry may name a link setting";
+    EXPECT_EQ(recordedUrl, OutsideLinks::rateUs) << "an entry may name a link setting";
     o->setActive(false);
     recordedUrl.clear();
     rich->clickLink("g");

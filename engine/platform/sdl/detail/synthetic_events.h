@@ -18,6 +18,8 @@ void pushGamepadButtonEvent(input::GamepadButton button, bool down);
 // Sticks -1..1, triggers 0..1, scaled to SDL's integer range.
 void pushGamepadAxisEvent(input::GamepadAxis axis, float value);
 void pushFocusEvent(bool gained);
+// The window minimised (false) or restored (true).
+void pushMinimizeEvent(bool restored);
 void pushQuitEvent();
 
 } // namespace engine::platform::detail

@@ -136,3 +136,54 @@ TEST_F(EventPump, FocusLossReleasesInputAndQuitIsReported) {
     EXPECT_TRUE(pump().quit);
     EXPECT_TRUE(testWindow()->quitRequested());
 }
+
+TEST_F(EventPump, MinimisingHidesTheWindowUntilItIsRestored) {
+    ASSERT_TRUE(testWindow()->isVisible());
+    synth::pushMinimizeEvent(false);
+    WindowEvents hidden = pump();
+    EXPECT_TRUE(hidden.hidden);
+    EXPECT_FALSE(testWindow()->isVisible());
+    synth::pushMinimizeEvent(false); // told twice: one change
+    EXPECT_FALSE(pump().hidden);
+    synth::pushMinimizeEvent(true);
+    WindowEvents shown = pump();
+    EXPECT_TRUE(shown.shown);
+    EXPECT_TRUE(testWindow()->isVisible());
+}
+
+TEST_F(EventPump, MovedAndResizedTheWindowReportsItsNewBounds) {
+    WindowBounds before = testWindow()->bounds();
+    testWindow()->setBounds({40, 30, 400, 300});
+    WindowBounds now = testWindow()->bounds();
+    EXPECT_EQ(now.width, 400);
+    EXPECT_EQ(now.height, 300);
+    EXPECT_EQ(testWindow()->width(), 400) << "the drawable follows";
+    testWindow()->setBounds(before);
+    EXPECT_EQ(testWindow()->bounds().width, before.width);
+}
+
+// A remembered place fitted onto the displays there are now.
+TEST(WindowPlacement, RememberedBoundsFitTheDisplaysThereAreNow) {
+    const std::vector<WindowBounds> one = {{0, 0, 1920, 1050}};
+    const std::vector<WindowBounds> two = {{0, 0, 1920, 1050}, {1920, 0, 1280, 1000}};
+    struct Case {
+        const char* what;
+        WindowBounds wanted;
+        std::vector<WindowBounds> displays;
+        WindowBounds expected;
+    } cases[] = {
+        {"inside: kept", {100, 80, 900, 600}, one, {100, 80, 900, 600}},
+        {"on the second display: kept", {2000, 100, 900, 600}, two, {2000, 100, 900, 600}},
+        {"the second display is gone: centred on the first",
+         {2000, 100, 900, 600},
+         one,
+         {510, 225, 900, 600}},
+        {"half off the right edge: moved in", {1500, 100, 900, 600}, one, {1020, 100, 900, 600}},
+        {"over both: onto the one it overlaps most", {1800, 50, 900, 600}, two, {1920, 50, 900, 600}},
+        {"bigger than the display: shrunk to it", {-50, -20, 2600, 1400}, one, {0, 0, 1920, 1050}},
+        {"above the top: brought down", {300, -500, 800, 600}, one, {300, 0, 800, 600}},
+        {"no display known: as it is", {-9000, 5, 800, 600}, {}, {-9000, 5, 800, 600}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitOnDisplays(c.wanted, c.displays), c.expected) << c.what;
+}

@@ -1,0 +1,125 @@
+// The settings dialog's volume sliders and vsync switch, through real taps on the menu
+// scene: what is stored, what the sound device plays at, and what a new run brings back.
+#include "frontend/Setting_Screen.h"
+#include "frontend/Sound_Controller.h"
+#include "game_setup.h"
+
+#include <engine/ads/ads.h>
+#include <engine/audio/components.h>
+#include <engine/core/log.h>
+#include <engine/input/global.h>
+#include <engine/scene/assets.h>
+#include <engine/scene/scene_file.h>
+#include <engine/scene/scene_manager.h>
+#include <engine/store/prefs.h>
+#include <engine/store/store.h>
+#include <engine/ui/ui.h>
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using engine::audio::Bus;
+
+namespace {
+
+class Settings : public ::testing::Test {
+  protected:
+    Settings() : loader(assets()) {
+        store = KeyValueStore::openInMemory();
+        setPrefs(store.store.get());
+        log::setLevel(log::Level::Warning);
+        prefs().setInt("TermsShown", 1);
+        prefs().setInt("ShowDailyReward", 1);
+        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
+        world.assets().setRoot(assets());
+        std::string error;
+        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
+        world.scenes().setLoader(&loader);
+        ui = std::make_unique<ui::UiSystem>(world);
+        ui->setScreenSize(1280, 720);
+    }
+    ~Settings() override {
+        ads::shutdown();
+        setPrefs(nullptr);
+        log::setLevel(log::Level::Info);
+    }
+    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
+    void load() {
+        std::string error;
+        ASSERT_TRUE(world.scenes().loadSceneNow("Main_Menu", &error)) << error;
+        frames(2);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            input::global().beginFrame();
+            world.step(1.0f / 60);
+            ui->layout();
+        }
+    }
+    void tap(const char* path) {
+        std::string error;
+        GameObject* o = world.findByPath(path);
+        ASSERT_TRUE(o) << path;
+        ASSERT_TRUE(ui->tap(*o, error)) << error;
+        frames(12);
+    }
+    template <typename T> T* get(const char* path) {
+        GameObject* o = world.findByPath(path);
+        return o ? o->getComponent<T>() : nullptr;
+    }
+    static constexpr const char* kMusic = "/Canvas/Settings/Panel/Row 1/Volume/Slider";
+    static constexpr const char* kSound = "/Canvas/Settings/Panel/Row 0/Volume/Slider";
+
+    World world;
+    JsonSceneLoader loader;
+    StoreOpenResult store;
+    std::unique_ptr<ui::UiSystem> ui;
+};
+
+TEST_F(Settings, VolumeSlidersSetTheDeviceAndAreKeptBesideTheSwitches) {
+    load();
+    tap("/Canvas/Screens/Main Menu/Settings");
+    auto* music = get<ui::Slider>(kMusic);
+    auto* sound = get<ui::Slider>(kSound);
+    ASSERT_TRUE(music && sound);
+    EXPECT_EQ(music->value, 100.0f) << "full volume until set";
+    EXPECT_EQ(get<ui::Text>("/Canvas/Settings/Panel/Row 1/Volume/Value")->text, "100%");
+    EXPECT_FALSE(prefs().hasKey(volume::kMusicKey)) << "showing the dialog stores nothing";
+
+    music->setValue(40);
+    sound->setValue(0);
+    EXPECT_EQ(prefs().getInt(volume::kMusicKey), 40);
+    EXPECT_EQ(prefs().getInt(volume::kSoundKey), 0);
+    EXPECT_EQ(get<ui::Text>("/Canvas/Settings/Panel/Row 1/Volume/Value")->text, "40%");
+    EXPECT_EQ(get<ui::Text>("/Canvas/Settings/Panel/Row 0/Volume/Value")->text, "0%");
+    EXPECT_FLOAT_EQ(sound::device().busVolume(Bus::Music), 0.16f) << "40 % is (0.4)^2";
+    EXPECT_EQ(sound::device().busVolume(Bus::Effects), 0.0f);
+    // The on/off switches stay and keep their own keys.
+    tap("/Canvas/Settings/Panel/Row 1/Music");
+    EXPECT_EQ(prefs().getInt("MusicValue"), 1);
+    EXPECT_EQ(prefs().getInt(volume::kMusicKey), 40);
+
+    // A new run: the device starts at full volume, the menu's sound player sets it again and
+    // the dialog shows what was stored.
+    sound::device().setBusVolume(Bus::Music, 1);
+    load();
+    EXPECT_FLOAT_EQ(sound::device().busVolume(Bus::Music), 0.16f);
+    tap("/Canvas/Screens/Main Menu/Settings");
+    EXPECT_EQ(get<ui::Slider>(kMusic)->value, 40.0f);
+    EXPECT_EQ(get<ui::Slider>(kSound)->value, 0.0f);
+}
+
+TEST_F(Settings, VsyncSwitchTogglesItsKeyBesideFullscreen) {
+    load();
+    tap("/Canvas/Screens/Main Menu/Settings");
+    const char* vsync = "/Canvas/Settings/Panel/Row 4/Vsync";
+    EXPECT_EQ(get<ui::Image>(vsync)->sprite, "toggle_on") << "on until set";
+    tap(vsync);
+    EXPECT_EQ(prefs().getInt(Setting_Screen::kVsyncKey, 1), 0);
+    EXPECT_EQ(get<ui::Image>(vsync)->sprite, "toggle_off");
+    EXPECT_EQ(get<ui::Image>("/Canvas/Settings/Panel/Row 4/Fullscreen")->sprite, "toggle_off");
+    tap(vsync);
+    EXPECT_EQ(prefs().getInt(Setting_Screen::kVsyncKey, 1), 1);
+}
+
+} // namespace
