@@ -18,8 +18,8 @@
 #include "garage/SelectorManager.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
-#include "track/LevelBuilder.h"
 #include "services/PrivacyPolicy.h"
+#include "track/LevelBuilder.h"
 
 #include <engine/ads/ads.h>
 #include <engine/audio/components.h>
