@@ -195,3 +195,34 @@ TEST(Input, ActionNamesRoundTripAndTiltClamps) {
     in.setTilt(0.25f);
     EXPECT_EQ(in.tilt(), 0.25f);
 }
+
+TEST(Input, ASnapshotRestoresTheStateAndItsEdgesExactly) {
+    InputState a;
+    a.keyDown(Key::Up);
+    a.gamepadAxis(GamepadAxis::LeftX, -0.8f);
+    a.scriptHold(Action::Nitro);
+    a.setTilt(0.4f);
+    a.pointerDown(2, {100, 50}, true);
+    a.pointerUp(2, {104, 52});
+    a.pointerDown(1, {7, 8});
+
+    InputState b;
+    b.keyDown(Key::Escape); // whatever it held goes
+    b.restore(a.snapshot());
+    EXPECT_EQ(b.snapshot(), a.snapshot());
+    for (Action act : {Action::Throttle, Action::Left, Action::Nitro, Action::Back}) {
+        SCOPED_TRACE(actionName(act));
+        EXPECT_EQ(b.held(act), a.held(act));
+        EXPECT_EQ(b.pressed(act), a.pressed(act));
+    }
+    EXPECT_TRUE(b.pressed(Action::Throttle)); // this frame's edges come back too
+    EXPECT_FLOAT_EQ(b.steer(), a.steer());
+    EXPECT_EQ(b.taps().size(), 1u);
+    // It goes on from there as the original does.
+    a.beginFrame();
+    b.beginFrame();
+    a.keyUp(Key::Up);
+    b.keyUp(Key::Up);
+    EXPECT_TRUE(b.released(Action::Throttle));
+    EXPECT_EQ(b.snapshot(), a.snapshot());
+}
