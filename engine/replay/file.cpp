@@ -82,12 +82,13 @@ bool unpackRecording(std::string_view bytes, Recording& out, std::string& error)
     }
     size_t rawSize = getU32(bytes, sizeof kMagic + 4), packedSize = getU32(bytes, sizeof kMagic + 8);
     if (rawSize > kMaxDataBytes) {
-        error = fmt::format("it would unpack to {} bytes, over the {} a replay may hold", rawSize, kMaxDataBytes);
+        error =
+            fmt::format("it would unpack to {} bytes, over the {} a replay may hold", rawSize, kMaxDataBytes);
         return false;
     }
     if (bytes.size() != kHeader + packedSize + 4) {
         error = bytes.size() < kHeader + packedSize + 4 ? "cut short (its data ends early)"
-                                                         : "damaged (bytes after its end)";
+                                                        : "damaged (bytes after its end)";
         return false;
     }
     std::string_view packed = bytes.substr(kHeader, packedSize);
@@ -98,8 +99,8 @@ bool unpackRecording(std::string_view bytes, Recording& out, std::string& error)
     }
     std::string payload(rawSize, '\0');
     uLongf got = uLongf(rawSize);
-    if (uncompress(reinterpret_cast<Bytef*>(payload.data()), &got, reinterpret_cast<const Bytef*>(packed.data()),
-                   uLong(packed.size())) != Z_OK ||
+    if (uncompress(reinterpret_cast<Bytef*>(payload.data()), &got,
+                   reinterpret_cast<const Bytef*>(packed.data()), uLong(packed.size())) != Z_OK ||
         got != rawSize) {
         error = "damaged (its data does not unpack)";
         return false;
@@ -155,7 +156,8 @@ bool readRecording(const std::filesystem::path& path, Recording& out, std::strin
     uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size > kMaxFileBytes) {
         error = ec ? fmt::format("{}: cannot be read: {}", path.string(), ec.message())
-                   : fmt::format("{}: {} bytes, over the {} a replay may have", path.string(), size, kMaxFileBytes);
+                   : fmt::format("{}: {} bytes, over the {} a replay may have", path.string(), size,
+                                 kMaxFileBytes);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -169,6 +171,86 @@ bool readRecording(const std::filesystem::path& path, Recording& out, std::strin
         error = fmt::format("{}: {}", path.string(), why);
         return false;
     }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Packing helpers
+
+std::string deflateBytes(std::string_view bytes) {
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              uLong(bytes.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
+bool inflateBytes(std::string_view packed, size_t maxBytes, std::string& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    std::string result;
+    char buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        result.append(buf, sizeof buf - z.avail_out);
+        if (result.size() > maxBytes) rc = Z_DATA_ERROR;
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_BUF_ERROR; // input ended early
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || z.avail_in != 0) return false;
+    out = std::move(result);
+    return true;
+}
+
+namespace {
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+std::string toBase64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) n |= uint8_t(bytes[i + 2]);
+        out.push_back(kBase64[(n >> 18) & 63]);
+        out.push_back(kBase64[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? kBase64[n & 63] : '=');
+    }
+    return out;
+}
+
+bool fromBase64(std::string_view text, std::string& out) {
+    if (text.size() % 4 != 0) return false;
+    std::string result;
+    result.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t n = 0;
+        int pad = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            const char* at = c ? std::strchr(kBase64, c) : nullptr;
+            bool last = i + 4 == text.size();
+            if (c == '=' && last && j >= 2 && (j == 3 || text[i + 3] == '=')) {
+                ++pad;
+                n <<= 6;
+                continue;
+            }
+            if (!at || pad > 0) return false;
+            n = (n << 6) | uint32_t(at - kBase64);
+        }
+        result.push_back(char(n >> 16));
+        if (pad < 2) result.push_back(char((n >> 8) & 0xff));
+        if (pad < 1) result.push_back(char(n & 0xff));
+    }
+    out = std::move(result);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Recording what drives a run of the program, and playing it back exactly.
 //
-// Sections: frames · tapes · recording files · state hash · recorder and player.
+// Sections: frames · tapes · recording files · packing helpers · state hash · recorder and
+// player.
 //
 // Model. With a fixed physics step and a seeded random stream, a run is decided by where it
 // starts (the program's business: what it loaded, the store, the world's time and random
@@ -135,6 +136,17 @@ bool readRecording(const std::filesystem::path& path, Recording& out, std::strin
 // The same to and from memory.
 std::string packRecording(const Recording& recording);
 bool unpackRecording(std::string_view bytes, Recording& out, std::string& error);
+
+// ---------------------------------------------------------------------------------------
+// Packing helpers (ghost runs and other small binary texts kept in the store)
+
+// zlib's deflate at its best compression.
+std::string deflateBytes(std::string_view bytes);
+// Its inverse; false for bytes that are not zlib data or unpack past `maxBytes`.
+bool inflateBytes(std::string_view packed, size_t maxBytes, std::string& out);
+// Standard base64 with padding; fromBase64 refuses any other character or length.
+std::string toBase64(std::string_view bytes);
+bool fromBase64(std::string_view text, std::string& out);
 
 // ---------------------------------------------------------------------------------------
 // State hash: 64-bit FNV-1a over exact bit patterns (floats by their bits, so -0 and 0

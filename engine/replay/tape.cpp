@@ -265,7 +265,8 @@ bool applyChannel(Frame& f, int which, const std::string& bytes) {
         f.ui.assign(n, {});
         for (UiEvent& u : f.ui) {
             uint8_t layout = 0;
-            if (!getEvent(c, u.event) || !c.f32(u.screen.x) || !c.f32(u.screen.y) || !c.u8(layout) || layout > 1)
+            if (!getEvent(c, u.event) || !c.f32(u.screen.x) || !c.f32(u.screen.y) || !c.u8(layout) ||
+                layout > 1)
                 return false;
             u.layout = layout != 0;
         }
@@ -365,7 +366,8 @@ bool TapeReader::readEntry(std::string& error) {
         if (!(mask & (1u << i))) continue;
         uint64_t n = 0;
         std::string bytes;
-        if (!c.varint(n) || n > mBytes.size() || !c.bytes(size_t(n), bytes) || !applyChannel(check, i, bytes)) {
+        if (!c.varint(n) || n > mBytes.size() || !c.bytes(size_t(n), bytes) ||
+            !applyChannel(check, i, bytes)) {
             error = fmt::format("a damaged frame entry at byte {}", mPos);
             return false;
         }

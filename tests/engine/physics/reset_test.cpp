@@ -18,7 +18,8 @@ uint64_t pileHash(PhysicsWorld& w) {
     for (int i = 0; i < 40; ++i) {
         BodyDef b;
         b.type = BodyType::Dynamic;
-        b.position = {float(i % 4) * 0.9f + 0.1f * float(i % 3), 1 + float(i / 4) * 1.05f, float(i % 5) * 0.3f};
+        b.position = {float(i % 4) * 0.9f + 0.1f * float(i % 3), 1 + float(i / 4) * 1.05f,
+                      float(i % 5) * 0.3f};
         b.rotation = Quat::euler(float(i) * 7.0f, float(i) * 13.0f, 0);
         b.userId = uint64_t(100 + i);
         b.colliders.push_back(ColliderDef::solid(ShapeDef::box({0.5f, 0.5f, 0.5f}), b.userId));
@@ -70,5 +71,5 @@ TEST(PhysicsReset, AWorldStartedAfreshStepsAsANewOne) {
     ASSERT_TRUE(reused.reset());
     EXPECT_EQ(pileHash(reused), expected);
     EXPECT_FALSE(reused.isValid(old)); // its slot holds a pile box now, under a new generation
-    EXPECT_FALSE(reused.reset()); // the pile is still there: nothing changes
+    EXPECT_FALSE(reused.reset());      // the pile is still there: nothing changes
 }
