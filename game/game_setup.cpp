@@ -5,6 +5,7 @@
 #include "frontend/UIScreens.h"
 #include "game_types.h"
 #include "garage/CarBrowsers.h"
+#include "play/Ghosts.h"
 #include "play/Scene_Organiser.h"
 #include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
@@ -35,6 +36,7 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     engine::nav::registerNavTypes();
     engine::controls::registerControlsTypes();
     engine::sound::registerSoundTypes(world.assets(), generatedDir / "audio");
+    GhostRace::setPilotFolder(generatedDir / "ghosts");
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
     engine::fx::registerFxTypes();

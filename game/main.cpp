@@ -9,6 +9,7 @@
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
+#include "play/Ghosts.h"
 #include "play/RunRecording.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -162,6 +163,7 @@ int runGame(int argc, char** argv, Session& session) {
         }
         recorder.configure(app.options(), play.autopilot);
         play.level = 0;
+        GhostRace::setRacesShown(false); // the run as it was played, not a race
     }
     if (play.autopilot && play.level == 0 && !replaying) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";

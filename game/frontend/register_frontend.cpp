@@ -137,6 +137,7 @@ void registerSettingsAndLanguage() {
         .field<&Setting_Screen::renderScale_Slider>("renderScale_Slider")
         .field<&Setting_Screen::renderScaleVal>("renderScaleVal")
         .field<&Setting_Screen::inputMode_Text>("inputMode_Text")
+        .field<&Setting_Screen::Ghost_btn>("Ghost_btn")
         .method<&Setting_Screen::ButtonClicked>("ButtonClicked")
         .method<&Setting_Screen::GyroSensitivity>("GyroSensitivity")
         .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")

@@ -73,16 +73,11 @@ template <typename T> bool fromBits(const Json& j, T& out) {
 }
 
 Json timeToJson(const engine::Time::State& t) {
-    return {{"deltaTime", bitsOf(t.deltaTime)},
-            {"unscaledDeltaTime", bitsOf(t.unscaledDeltaTime)},
-            {"timeScale", bitsOf(t.timeScale)},
-            {"time", bitsOf(t.time)},
-            {"unscaledTime", bitsOf(t.unscaledTime)},
-            {"frameCount", t.frameCount},
-            {"fixedDeltaTime", bitsOf(t.fixedDeltaTime)},
-            {"maxDeltaTime", bitsOf(t.maxDeltaTime)},
-            {"accumulator", bitsOf(t.accumulator)},
-            {"fixedTime", bitsOf(t.fixedTime)}};
+    return {{"deltaTime", bitsOf(t.deltaTime)},           {"unscaledDeltaTime", bitsOf(t.unscaledDeltaTime)},
+            {"timeScale", bitsOf(t.timeScale)},           {"time", bitsOf(t.time)},
+            {"unscaledTime", bitsOf(t.unscaledTime)},     {"frameCount", t.frameCount},
+            {"fixedDeltaTime", bitsOf(t.fixedDeltaTime)}, {"maxDeltaTime", bitsOf(t.maxDeltaTime)},
+            {"accumulator", bitsOf(t.accumulator)},       {"fixedTime", bitsOf(t.fixedTime)}};
 }
 
 bool timeFromJson(const Json& j, engine::Time::State& t) {
@@ -167,8 +162,8 @@ bool outcomeFromJson(const Json& j, runs::Outcome& o) {
             return false;
         o.coins = j.at("coins").get<int>();
         const Json& p = j.at("carPositionBits");
-        if (!p.is_array() || p.size() != 3 || !fromBits(p[0], o.carPosition.x) || !fromBits(p[1], o.carPosition.y) ||
-            !fromBits(p[2], o.carPosition.z))
+        if (!p.is_array() || p.size() != 3 || !fromBits(p[0], o.carPosition.x) ||
+            !fromBits(p[1], o.carPosition.y) || !fromBits(p[2], o.carPosition.z))
             return false;
         o.hash = j.at("hash").get<std::string>();
     } catch (const Json::exception&) {
@@ -232,7 +227,8 @@ std::string describeDifferences(const Outcome& r, const Outcome& p) {
         d.push_back(fmt::format("the stopwatch {:.3f} s, recorded {:.3f} s", p.seconds, r.seconds));
     if (p.coins != r.coins) d.push_back(fmt::format("{} coins, recorded {}", p.coins, r.coins));
     if (p.countdownLeft != r.countdownLeft)
-        d.push_back(fmt::format("{:.3f} s of countdown left, recorded {:.3f} s", p.countdownLeft, r.countdownLeft));
+        d.push_back(
+            fmt::format("{:.3f} s of countdown left, recorded {:.3f} s", p.countdownLeft, r.countdownLeft));
     if (!(p.carPosition == r.carPosition))
         d.push_back(fmt::format("the car at ({:.3f}, {:.3f}, {:.3f}), recorded ({:.3f}, {:.3f}, {:.3f})",
                                 p.carPosition.x, p.carPosition.y, p.carPosition.z, r.carPosition.x,
@@ -261,7 +257,8 @@ struct RunRecorder::Replay {
     int exitCode = 0;
 };
 
-RunRecorder::RunRecorder(engine::Application& app, Options options) : mApp(app), mOptions(std::move(options)) {
+RunRecorder::RunRecorder(engine::Application& app, Options options)
+    : mApp(app), mOptions(std::move(options)) {
     currentRecorder() = this;
     app.onFrame([this](engine::Application&) { afterFrame(); });
     app.onRunEnd([this](engine::Application&) { runEnded(); });
@@ -313,7 +310,8 @@ void RunRecorder::beginAttempt(engine::World& world) {
     SelectorData* data = saveRecord(world);
     const int level = gc->selected_Level, car = data ? data->Save.itemSelectedIndex : gc->active_Car_no;
     int paint = 0, checkpoint = 0;
-    if (data && data->Save.selectedColor_Index && car >= 0 && size_t(car) < data->Save.selectedColor_Index->size())
+    if (data && data->Save.selectedColor_Index && car >= 0 &&
+        size_t(car) < data->Save.selectedColor_Index->size())
         paint = (*data->Save.selectedColor_Index)[size_t(car)];
     if (data && data->Save.Pos_Save_Index && level >= 1 && size_t(level) <= data->Save.Pos_Save_Index->size())
         checkpoint = (*data->Save.Pos_Save_Index)[size_t(level - 1)];
@@ -363,7 +361,8 @@ runs::Outcome RunRecorder::outcome(const std::string& end) const {
     Scene_Organiser* so = gc->ref_Scene_Organiser.get();
     if (Timer* t = gc->ref_Timer.get()) o.seconds = t->timer;
     if (SelectorData* data = mWorld ? saveRecord(*mWorld) : nullptr) o.coins = data->Save.Coins;
-    if (so && so->ref_selected_level_Meta) o.countdownLeft = so->ref_selected_level_Meta->ref_level_Info.ref_basic_Time;
+    if (so && so->ref_selected_level_Meta)
+        o.countdownLeft = so->ref_selected_level_Meta->ref_level_Info.ref_basic_Time;
     engine::replay::StateHash h;
     if (so && so->activePlayer) {
         engine::GameObject& car = *so->activePlayer;
@@ -392,7 +391,8 @@ runs::Outcome RunRecorder::outcome(const std::string& end) const {
     if (mWorld) {
         h.add(mWorld->time().time());
         h.add(mWorld->time().fixedTime());
-        engine::replay::hashScene(*mWorld, h, [](const engine::GameObject& g) { return g.compareTag("Ghost"); });
+        engine::replay::hashScene(*mWorld, h,
+                                  [](const engine::GameObject& g) { return g.compareTag("Ghost"); });
     }
     o.hash = h.hex();
     return o;
@@ -417,8 +417,8 @@ void RunRecorder::endAttempt(const std::string& end) {
         if (diff.empty()) {
             std::printf("replay %s: matches the recording: level %d of mission %d, car %d, %s after %.1f s, "
                         "coins %d, state %s\n",
-                        r.file.string().c_str(), m.value("level", 0), m.value("mission", 0), m.value("car", 0),
-                        o.end.c_str(), double(o.seconds), o.coins, o.hash.c_str());
+                        r.file.string().c_str(), m.value("level", 0), m.value("mission", 0),
+                        m.value("car", 0), o.end.c_str(), double(o.seconds), o.coins, o.hash.c_str());
         } else {
             std::printf("replay %s: differs from the recording: %s\n", r.file.string().c_str(), diff.c_str());
             r.exitCode = 1;
@@ -430,8 +430,8 @@ void RunRecorder::endAttempt(const std::string& end) {
     if (!mRecorder) return;
     mRecorder->stop();
     engine::replay::Recording rec{mMeta, mRecorder->tape(), outcomeToJson(o).dump()};
-    engine::log::info("level attempt recorded: {} after {} frames ({:.1f} s), {} bytes packed", o.end, o.frames,
-                      double(o.seconds), engine::replay::packRecording(rec).size());
+    engine::log::info("level attempt recorded: {} after {} frames ({:.1f} s), {} bytes packed", o.end,
+                      o.frames, double(o.seconds), engine::replay::packRecording(rec).size());
     if (!mOptions.recordTo.empty()) {
         std::string error;
         if (!engine::replay::writeRecording(mOptions.recordTo, rec, error))
@@ -484,9 +484,9 @@ std::optional<std::filesystem::path> RunRecorder::saveFinished(std::string& erro
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::filesystem::path file = mOptions.dataDir / "replays" /
-                                 fmt::format("mission{}-level{}-{}.replay", meta.value("mission", 0),
-                                             meta.value("level", 0), stamp);
+    std::filesystem::path file =
+        mOptions.dataDir / "replays" /
+        fmt::format("mission{}-level{}-{}.replay", meta.value("mission", 0), meta.value("level", 0), stamp);
     if (!engine::replay::writeRecording(file, *mFinished, error)) return std::nullopt;
     return file;
 }
@@ -507,9 +507,10 @@ bool RunRecorder::loadReplay(const std::filesystem::path& file, std::string& err
     if (!m.is_object() || m.value("game", "") != "aerolane") return bad("not a replay of this game");
     const std::string version = m.value("version", "?");
     if (version != runs::gameVersion())
-        return bad(fmt::format("recorded by Aerolane {}; this is {}, and a replay plays back only in the version "
-                               "that recorded it",
-                               version, runs::gameVersion()));
+        return bad(
+            fmt::format("recorded by Aerolane {}; this is {}, and a replay plays back only in the version "
+                        "that recorded it",
+                        version, runs::gameVersion()));
     if (m.value("content", "") != runs::contentFingerprint(mApp.assetsDir()))
         return bad("recorded with other game data (levels, scenes, cars); it would not play back the same");
     engine::Time::State time;
@@ -530,7 +531,8 @@ bool RunRecorder::loadReplay(const std::filesystem::path& file, std::string& err
     engine::replay::TapeReader tape;
     std::string why;
     if (!tape.open(r->recording.tape, why)) return bad("its frames are damaged: " + why);
-    r->player = std::make_unique<engine::replay::TapePlayer>(mApp, std::move(tape), m.value("driver", "") == "autopilot");
+    r->player = std::make_unique<engine::replay::TapePlayer>(mApp, std::move(tape),
+                                                             m.value("driver", "") == "autopilot");
     mReplay = std::move(r);
     return true;
 }

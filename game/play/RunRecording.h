@@ -57,8 +57,8 @@ std::string describeDifferences(const Outcome& recorded, const Outcome& played);
 class RunRecorder : public engine::WorldSystem {
   public:
     struct Options {
-        bool autopilot = false;  // the autopilot drives the attempts
-        std::string recordTo;    // write every finished attempt here (a later one replaces it)
+        bool autopilot = false; // the autopilot drives the attempts
+        std::string recordTo;   // write every finished attempt here (a later one replaces it)
         std::filesystem::path dataDir;
     };
     RunRecorder(engine::Application& app, Options options);

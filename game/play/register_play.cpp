@@ -7,6 +7,7 @@
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
+#include "play/Ghosts.h"
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
@@ -238,6 +239,20 @@ void register_play_types() {
         .field<&Level_Records::dimStar>("dimStar")
         .field<&Level_Records::newBest>("newBest")
         .field<&Level_Records::bestText>("bestText");
+    registerComponent<GhostRace>("GhostRace")
+        .field<&GhostRace::labelBox>("labelBox")
+        .field<&GhostRace::label>("label")
+        .field<&GhostRace::gapBox>("gapBox")
+        .field<&GhostRace::gapText>("gapText")
+        .field<&GhostRace::gapSeconds>("gapSeconds")
+        .field<&GhostRace::opacity>("opacity")
+        .field<&GhostRace::aheadColor>("aheadColor")
+        .field<&GhostRace::behindColor>("behindColor")
+        .field<&GhostRace::racing>("racing")
+        .field<&GhostRace::racingPilot>("racingPilot")
+        .field<&GhostRace::ghostSeconds>("ghostSeconds")
+        .field<&GhostRace::gapsShown>("gapsShown")
+        .field<&GhostRace::lastGap>("lastGap");
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();
