@@ -99,6 +99,7 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
 // What one run of the game hands to the next when a scenario script restarts the game.
 struct Session {
     std::optional<engine::AppOptions> options; // the first run's, once its command line is read
+    std::string recordFile;                    // its --record
     engine::qa::ScriptResume script;
 };
 
@@ -149,6 +150,7 @@ int runGame(int argc, char** argv, Session& session) {
     if (restarted) {
         app.options() = *session.options;
         app.options().scene = session.script.scene;
+        recordFile = session.recordFile;
     } else if (auto code = app.parse(argc, argv)) {
         return *code;
     }
@@ -182,7 +184,10 @@ int runGame(int argc, char** argv, Session& session) {
         std::fprintf(stderr, "aerolane: no display found; running headless\n");
         app.options().headless = true;
     }
-    if (!restarted) session.options = app.options();
+    if (!restarted) {
+        session.options = app.options();
+        session.recordFile = recordFile;
+    }
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
     // A replay plays in a store of its own, filled from the recording.

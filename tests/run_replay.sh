@@ -5,6 +5,8 @@
 #   run_replay.sh AEROLANE level N CAR        the autopilot plays level N with car CAR
 #   run_replay.sh AEROLANE script FILE        a QA script plays (as a player, by its holds and taps)
 #   run_replay.sh AEROLANE window FILE        the same script in a window under Xvfb
+#   run_replay.sh AEROLANE saved FILE         a script that presses SAVE REPLAY: the file it
+#                                             saved in the data folder is played back
 #   run_replay.sh AEROLANE refusals           damaged files and another version are refused
 set -u
 program="$1"; mode="$2"; shift 2
@@ -18,6 +20,9 @@ record() {
              --record "$replay" --log-level warning >/dev/null ;;
     script) "$program" --headless --data-dir "$work/data" --script "$1" --record "$replay" \
               --log-level warning >/dev/null ;;
+    saved) "$program" --headless --data-dir "$work/data" --script "$1" --log-level warning >/dev/null || return 1
+           local saved=("$work"/data/replays/*.replay)
+           [ -f "${saved[0]}" ] && cp "${saved[0]}" "$replay" ;;
     window) xvfb-run -a -s "-screen 0 1280x720x24" "$program" --data-dir "$work/data" --script "$1" \
               --window 1024x640 --record "$replay" --log-level warning >/dev/null ;;
   esac

@@ -5,6 +5,7 @@
 
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
+#include "frontend/Language.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
@@ -575,4 +576,33 @@ void RunRecorder::restoreSelections(engine::World& world) const {
     const Json& ends = m.value("levelEnds", Json());
     if (ends.is_array() && ends.size() == 2 && ends[0].is_number_integer() && ends[1].is_number_integer())
         LevelEndInterstitial::setCounts(ends[0].get<int>(), ends[1].get<int>());
+}
+
+// ---------------------------------------------------------------------------------------
+// The end panels' button
+
+void SaveReplayButton::onEnable() {
+    if (button) button->interactable = true;
+    if (label) {
+        label->key = "game.replay.save";
+        label->apply();
+    }
+}
+
+void SaveReplayButton::SaveReplay() {
+    std::string error;
+    RunRecorder* recorder = RunRecorder::current();
+    std::optional<std::filesystem::path> file = recorder ? recorder->saveFinished(error) : std::nullopt;
+    if (!recorder) error = "nothing records this run";
+    if (file) {
+        savedTo = file->string();
+        engine::log::info("replay saved to {}", savedTo);
+        if (button) button->interactable = false;
+    } else {
+        engine::log::warn("replay not saved: {}", error);
+    }
+    if (label) {
+        label->key = file ? "game.replay.saved" : "game.replay.failed";
+        label->apply();
+    }
 }

@@ -20,6 +20,7 @@
 #include <engine/app/app.h>
 #include <engine/replay/replay.h>
 #include <engine/scene/world.h>
+#include <engine/ui/ui.h>
 
 #include <filesystem>
 #include <memory>
@@ -113,4 +114,18 @@ class RunRecorder : public engine::WorldSystem {
     std::string mMeta; // the attempt's start, as JSON
     std::optional<engine::replay::Recording> mFinished;
     engine::World* mWorld = nullptr;
+};
+
+class LocalizedText;
+
+// The end panels' "SAVE REPLAY": writes the attempt that just ended to the data folder's
+// replays/ (the label then says "REPLAY SAVED", or "NOT SAVED" with the reason in the log).
+class SaveReplayButton : public engine::Component {
+  public:
+    engine::Ref<engine::ui::Button> button; // no longer pressable once saved
+    engine::Ref<LocalizedText> label;
+
+    void onEnable() override;
+    void SaveReplay();
+    std::string savedTo; // the file last written (for tests and scripts)
 };

@@ -3,6 +3,7 @@
 
 #include "core/SelectorData.h"
 
+#include "frontend/Language.h"
 #include "play/Autopilot.h"
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
@@ -12,6 +13,7 @@
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
+#include "play/RunRecording.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -253,6 +255,11 @@ void register_play_types() {
         .field<&GhostRace::ghostSeconds>("ghostSeconds")
         .field<&GhostRace::gapsShown>("gapsShown")
         .field<&GhostRace::lastGap>("lastGap");
+    registerComponent<SaveReplayButton>("SaveReplayButton")
+        .field<&SaveReplayButton::button>("button")
+        .field<&SaveReplayButton::label>("label")
+        .field<&SaveReplayButton::savedTo>("savedTo")
+        .method<&SaveReplayButton::SaveReplay>("SaveReplay");
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();

@@ -523,12 +523,16 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     ASSERT_TRUE(hint);
     for (const std::string& key : strings::keys())
         if (key.rfind("hint.", 0) == 0) boxes[key].push_back(hint);
-    // Texts that code writes: the ghost race's HUD.
+    // Texts that code writes: the replay buttons after a press, the ghost race's HUD.
     auto codeBox = [&](const char* key, const char* path) {
         GameObject* o = world.findByPath(path);
         ASSERT_TRUE(o) << path;
         boxes[key].push_back(o);
     };
+    for (const char* key : {"game.replay.saved", "game.replay.failed"})
+        for (const char* path : {"/Canvas/Level Complete/Panel/Buttons/Save Replay/Label",
+                                 "/Canvas/Level Failed/Panel/Save Replay/Label"})
+            codeBox(key, path);
     for (const char* key : {"game.ghost.pilot", "game.ghost.best"})
         codeBox(key, "/Canvas/HUD/Ghost/Label/Text");
     codeBox("game.ghost.gap", "/Canvas/HUD/Ghost/Gap/Text");
