@@ -4,8 +4,10 @@
 // the level's start to its finish, with the stopwatch at each checkpoint passed and at the
 // finish, the car and paint it was driven with and whether the autopilot drove it. The
 // player's best run of a level and mission is kept in the store under "Ghost_M<m>_L<l>"
-// (a text: the run packed and base64-coded) next to its best time; a level nobody has won
-// yet is raced against the autopilot's best run of it ("beat the pilot"), made when the
+// (a text: the run packed and base64-coded) right after its best time, in a write of its
+// own: a program stopped between the two keeps the new best time with the ghost before it,
+// still a valid ghost, raced until the next best replaces it. A level nobody has won yet
+// is raced against the autopilot's best run of it ("beat the pilot"), made when the
 // game is built (build/assets/ghosts/level<N>.ghost, the same text).
 //
 // Racing shows the ghost from a fresh start of the level (not from a checkpoint), while
