@@ -6,6 +6,7 @@
 #include "game_types.h"
 #include "garage/CarBrowsers.h"
 #include "garage/Store_ScreenUI.h"
+#include "play/Ghosts.h"
 #include "play/Scene_Organiser.h"
 #include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
@@ -36,6 +37,7 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     engine::nav::registerNavTypes();
     engine::controls::registerControlsTypes();
     engine::sound::registerSoundTypes(world.assets(), generatedDir / "audio");
+    GhostRace::setPilotFolder(generatedDir / "ghosts");
     engine::registerGraphicsTypes();
     engine::anim::registerAnimTypes(world.assets(), assetsDir / "data" / "animations");
     engine::fx::registerFxTypes();

@@ -10,6 +10,8 @@
 #include "core/SelectorData.h"
 #include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
+#include "play/Ghosts.h"
+#include "play/RunRecording.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
 #include "services/StartServices.h"
@@ -98,6 +100,7 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
 // What one run of the game hands to the next when a scenario script restarts the game.
 struct Session {
     std::optional<engine::AppOptions> options; // the first run's, once its command line is read
+    std::string recordFile;                    // its --record
     engine::qa::ScriptResume script;
 };
 
@@ -132,20 +135,48 @@ int runGame(int argc, char** argv, Session& session) {
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
+    std::string replayFile, recordFile;
+    app.addOption("--replay", "FILE",
+                  "play back a recorded level attempt (in a window, or --headless) and check that it ends "
+                  "as recorded (exit 0 when it does, 1 when not)",
+                  [&](const std::string& v, std::string&) {
+                      replayFile = v;
+                      return true;
+                  });
+    app.addOption("--record", "FILE", "also write the recording of each level attempt to FILE as it ends",
+                  [&](const std::string& v, std::string&) {
+                      recordFile = v;
+                      return true;
+                  });
     const bool restarted = session.options.has_value();
     if (restarted) {
         app.options() = *session.options;
         app.options().scene = session.script.scene;
+        recordFile = session.recordFile;
     } else if (auto code = app.parse(argc, argv)) {
         return *code;
     }
-    if (play.autopilot && play.level == 0) play.level = 1;
+    // Every level attempt is recorded; `--replay` plays one back instead of playing.
+    RunRecorder recorder(app, {play.autopilot, recordFile, app.options().dataDir});
+    const bool replaying = !replayFile.empty() && !app.hasCommand();
+    if (replaying) {
+        std::string error;
+        if (!recorder.loadReplay(replayFile, error)) {
+            std::fprintf(stderr, "aerolane: %s\n", error.c_str());
+            return 2;
+        }
+        recorder.configure(app.options(), play.autopilot);
+        play.level = 0;
+        GhostRace::setRacesShown(false); // the run as it was played, not a race
+    }
+    if (play.autopilot && play.level == 0 && !replaying) play.level = 1;
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes; a script
     // decides its own length, so only a bare autopilot run gets the limit.
     constexpr float kAutopilotLimitSeconds = 600;
-    bool autopilotLimit = play.autopilot && app.options().headless && app.options().frames < 0 &&
-                          app.options().seconds < 0 && app.options().script.empty();
+    bool autopilotLimit = play.autopilot && !replaying && app.options().headless &&
+                          app.options().frames < 0 && app.options().seconds < 0 &&
+                          app.options().script.empty();
     if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
@@ -165,6 +196,7 @@ int runGame(int argc, char** argv, Session& session) {
     }
     if (!restarted) {
         session.options = app.options();
+        session.recordFile = recordFile;
         // The log file, for a bug report: opened once a process (a scenario's restart keeps it).
         if (std::filesystem::path file = app.logFile(); !file.empty()) {
             std::string error;
@@ -174,7 +206,9 @@ int runGame(int argc, char** argv, Session& session) {
     }
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
-    engine::StoreOpenResult& opened = run.openStore(app.options().dataDir);
+    // A replay plays in a store of its own, filled from the recording.
+    engine::StoreOpenResult noStore;
+    engine::StoreOpenResult& opened = replaying ? noStore : run.openStore(app.options().dataDir);
     if (opened) {
         // Told once, in one line; the store keeps the changes and retries.
         if (!opened.readOnlyReason.empty())
@@ -188,11 +222,16 @@ int runGame(int argc, char** argv, Session& session) {
             showSaveNotice(app.world(), "Progress can't be saved right now: " + shortSaveReason(why) +
                                             ". It is kept and saved later.");
         });
-    } else {
+    } else if (!replaying) {
         engine::log::error("{}; progress will not be saved this run", opened.error);
     }
 
     run.openAudio(app.options().headless);
+    if (replaying)
+        app.onStartup([&recorder](engine::Application& a, std::string&) {
+            recorder.restoreStoreAndTime(a.world());
+            return true;
+        });
     app.onStartup([&](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
@@ -209,6 +248,8 @@ int runGame(int argc, char** argv, Session& session) {
         engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) {
             return ui.tap(o, error);
         };
+        recorder.attachUi(ui);
+        if (replaying) recorder.restoreSelections(a.world());
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -224,8 +265,8 @@ int runGame(int argc, char** argv, Session& session) {
         });
         return true;
     });
-    app.onFrame([&play, &opened](engine::Application& a) {
-        reportAutopilot(a, play);
+    app.onFrame([&play, &opened, replaying](engine::Application& a) {
+        if (!replaying) reportAutopilot(a, play);
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 

@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libepoxy-dev libegl-dev libgl1-mesa-dri libstb-dev libfribidi-dev
   libbullet-dev libpugixml-dev nlohmann-json3-dev libsqlite3-dev libcli11-dev libfmt-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth

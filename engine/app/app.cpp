@@ -541,7 +541,12 @@ void Application::frame() {
     bool visible = true;
     if (mPlatform) {
         double now = mPlatform->seconds();
-        dt = mLastClock < 0 ? kHeadlessDelta : float(now - mLastClock);
+        if (mLastClock >= 0) {
+            double owed = now - mLastClock + mClockCarry;
+            double ticks = std::floor(std::max(0.0, owed) / kFrameTick);
+            mClockCarry = std::max(0.0, owed - ticks * kFrameTick);
+            dt = float(ticks * kFrameTick);
+        }
         if (mLastClock >= 0) {
             mFrameTimes.add(now - mLastClock);
             // Two 60 Hz frames' worth: what a player sees as a hitch. The log shows where.
@@ -559,7 +564,13 @@ void Application::frame() {
             os::windowFocusChanged().raise(focus);
         }
     }
-    if (step) mWorld->step(dt);
+    if (step) {
+        mStepping = true;
+        for (auto& fn : mBeforeStep)
+            fn(*this, dt);
+        mWorld->step(dt);
+        mStepping = false;
+    }
     // Headless, nothing pumps events: the input frame turns over here, after the step, so
     // that what a script holds or releases between frames counts as this frame's change.
     if (!mPlatform) input::global().beginFrame();
@@ -638,6 +649,8 @@ int Application::run() {
             frame();
         code = mExitCode;
     }
+    for (auto& fn : mRunEnd)
+        fn(*this);
     mWorld->quit();
     if (mPlatform) {
         if (mLoopSeconds > 0)

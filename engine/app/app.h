@@ -35,6 +35,10 @@ struct AppOptions {
     std::string screenshot;       // PNG path
     float screenshotAt = 0;       // seconds of loop time
     std::string logFile;          // --log-file; empty: defaultLogFile() for a played run (below)
+    // False while a recorded run plays back (engine/replay): the window's keys and pointer
+    // still reach input::global() (the player reads them to stop), but the platform routes
+    // no pointer to the UI.
+    bool platformInput = true;
 };
 
 class Application;
@@ -131,6 +135,18 @@ class Application {
     }
     // Called after every frame (after rendering).
     void onFrame(std::function<void(Application&)> fn) { mFrameHooks.push_back(std::move(fn)); }
+    // Called in every frame that steps the world, after the frame's input arrived (window
+    // events, or a script's commands since the last frame) and just before the step, with
+    // the real seconds the step is given; a hook may change them (a replay gives the
+    // recorded ones). Frames that do not step (the window is in the background) skip it.
+    void onBeforeStep(std::function<void(Application&, float& deltaSeconds)> fn) {
+        mBeforeStep.push_back(std::move(fn));
+    }
+    // Called once when the frames end (the loop stopped or the script ended), before the
+    // world's components hear onApplicationQuit.
+    void onRunEnd(std::function<void(Application&)> fn) { mRunEnd.push_back(std::move(fn)); }
+    // True while the world steps (from the first before-step hook to the end of the step).
+    bool stepping() const { return mStepping; }
     // Runs QA scripts (--script); set by the program (the runner lives in engine/qa).
     void setScriptRunner(std::function<int(Application&, const std::string& file)> runner) {
         mScriptRunner = std::move(runner);
@@ -150,6 +166,10 @@ class Application {
     // How long a frame of a hidden window sleeps at most (seconds): ten quiet frames a second
     // keep the window answering (a click on its taskbar entry, a quit) at almost no cost.
     static constexpr double kHiddenFrameSeconds = 0.1;
+    // Windowed frames step the world by whole multiples of this (real seconds); what is left
+    // over goes to the next frame, so game time keeps pace with the clock. A run's frame
+    // times then take few values, and its recording stays small.
+    static constexpr double kFrameTick = 1.0 / 1000.0;
 
   private:
     struct Option;
@@ -174,6 +194,10 @@ class Application {
     std::unique_ptr<Platform> mPlatform;
     std::vector<std::function<bool(Application&, std::string&)>> mStartup;
     std::vector<std::function<void(Application&)>> mFrameHooks;
+    std::vector<std::function<void(Application&, float&)>> mBeforeStep;
+    std::vector<std::function<void(Application&)>> mRunEnd;
+    bool mStepping = false;
+    double mClockCarry = 0; // seconds of the clock not yet given to a frame (under a tick)
     std::function<int(Application&, const std::string&)> mScriptRunner;
     bool mQuit = false;
     int mExitCode = 0;

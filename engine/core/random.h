@@ -4,6 +4,7 @@
 
 #include <engine/math/math.h>
 
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -12,6 +13,13 @@ class Random {
   public:
     explicit Random(uint64_t seed = 1) { setSeed(seed); }
     void setSeed(uint64_t seed);
+    // The whole generator state: a stream set back to a state draws what it drew from there.
+    using State = std::array<uint64_t, 4>;
+    State state() const { return {mState[0], mState[1], mState[2], mState[3]}; }
+    void setState(const State& s) {
+        for (size_t i = 0; i < 4; ++i)
+            mState[i] = s[i];
+    }
 
     uint64_t next();
     // Whole number in [minInclusive, maxExclusive); minInclusive when the range is empty.

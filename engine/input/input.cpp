@@ -328,6 +328,28 @@ void InputState::scriptTap(Vec2 position) {
     pointerUp(kScriptPointer, position);
 }
 
+InputState::Snapshot InputState::snapshot() const {
+    return {mKeys,     mButtons, mAxes,          mScripted, mScriptAxes, mHeld,     mPressed,
+            mReleased, mTilt,    mPointerEvents, mTaps,     mPointers,   mKeysDown, mButtonsDown};
+}
+
+void InputState::restore(const Snapshot& s) {
+    mKeys = s.keys;
+    mButtons = s.buttons;
+    mAxes = s.axes;
+    mScripted = s.scripted;
+    mScriptAxes = s.scriptAxes;
+    mHeld = s.held;
+    mPressed = s.pressed;
+    mReleased = s.released;
+    mTilt = s.tilt;
+    mPointerEvents = s.pointerEvents;
+    mTaps = s.taps;
+    mPointers = s.pointers;
+    mKeysDown = s.keysDown;
+    mButtonsDown = s.buttonsDown;
+}
+
 bool InputState::held(Action action) const {
     return mHeld[size_t(action)];
 }

@@ -176,12 +176,14 @@ struct PointerEvent {
     int id = kMousePointerId;
     Vec2 position; // window pixels, origin top-left
     bool touch = false;
+    bool operator==(const PointerEvent&) const = default;
 };
 
 // A pointer pressed and released without moving more than kTapSlop pixels.
 struct Tap {
     int id = kMousePointerId;
     Vec2 position;
+    bool operator==(const Tap&) const = default;
 };
 inline constexpr float kTapSlop = 18.0f;
 
@@ -190,6 +192,7 @@ struct Pointer {
     Vec2 position;
     Vec2 downPosition;
     bool touch = false;
+    bool operator==(const Pointer&) const = default;
 };
 
 class InputState {
@@ -257,6 +260,27 @@ class InputState {
     const std::vector<Tap>& taps() const { return mTaps; }
     // Pointers currently down.
     const std::vector<Pointer>& pointers() const { return mPointers; }
+
+    // ---- Recording and playing back a run (engine/replay) ----
+    // Everything the state holds except its bindings. restore() gives back exactly what
+    // snapshot() saw, this frame's pressed / released flags and pointer events included.
+    struct Snapshot {
+        std::array<bool, kKeyCount> keys{};
+        std::array<bool, kGamepadButtonCount> buttons{};
+        std::array<float, kGamepadAxisCount> axes{};
+        std::array<bool, kActionCount> scripted{};
+        std::array<float, 3> scriptAxes{}; // by Axis
+        std::array<bool, kActionCount> held{}, pressed{}, released{};
+        float tilt = 0;
+        std::vector<PointerEvent> pointerEvents;
+        std::vector<Tap> taps;
+        std::vector<Pointer> pointers;
+        std::vector<Key> keysDown; // keysWentDown(), buttonsWentDown()
+        std::vector<GamepadButton> buttonsDown;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot);
 
   private:
     void refresh();

@@ -282,6 +282,9 @@ class PhysicsSystem : public WorldSystem {
     void fixedStep(World& world, float dt) override;
     void lateUpdate(World& world) override;
     void beforeSceneUnload(World& world) override;
+    // A scene change that leaves no collider and no body starts the physics world afresh
+    // (PhysicsWorld::reset), so a scene plays the same however the program came to it.
+    void sceneSwitching(World& world, const std::string& scene) override;
 
     // ---- engine-internal: called by the components
     physics::ColliderId colliderIdOf(const Collider& c) const;

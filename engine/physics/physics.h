@@ -318,6 +318,11 @@ class PhysicsWorld {
     void step(float dt);
     const TriggerEvents& triggerEvents() const;     // of the last step
     const CollisionEvents& collisionEvents() const; // of the last step
+    // With no body left: starts over as a new world would (same gravity), so what is built
+    // next steps the same whatever the world held before (a scene started after the menu
+    // plays exactly as one started first). Ids of the old bodies stay stale; events not yet
+    // published are dropped. False, changing nothing, while a body exists.
+    bool reset();
 
     // --- Queries ----------------------------------------------------------------------
     // Every collider that overlaps the sphere, ordered by collider index.

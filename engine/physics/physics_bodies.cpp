@@ -37,7 +37,7 @@ void PhysicsWorld::setPose(BodyId id, Vec3 p, Quat q) {
         // Sets the interpolation transform too: a teleport implies no kinematic velocity.
         b->rb->setCenterOfMassTransform(origin * btTransform(btQuaternion::getIdentity(), b->com));
         if (b->type == BodyType::Dynamic) b->rb->activate(true);
-        if (b->rb->getBroadphaseHandle()) w.world.updateSingleAabb(b->rb.get());
+        if (b->rb->getBroadphaseHandle()) w.world().updateSingleAabb(b->rb.get());
         w.syncAttached(*b);
         return;
     }
@@ -47,7 +47,7 @@ void PhysicsWorld::setPose(BodyId id, Vec3 p, Quat q) {
         c.object->setWorldTransform(origin * c.local);
         if (auto* rb = btRigidBody::upcast(c.object.get()))
             rb->setInterpolationWorldTransform(origin * c.local);
-        if (c.object->getBroadphaseHandle()) w.world.updateSingleAabb(c.object.get());
+        if (c.object->getBroadphaseHandle()) w.world().updateSingleAabb(c.object.get());
     }
 }
 void PhysicsWorld::setPosition(BodyId id, Vec3 p) {
@@ -68,7 +68,7 @@ void PhysicsWorld::moveKinematic(BodyId id, Vec3 p, Quat q) {
     if (!finite(p) || !finite(q)) return;
     // Only the world transform: Bullet derives the velocity from the interpolation transform.
     b->rb->setWorldTransform(makeTransform(p, q) * btTransform(btQuaternion::getIdentity(), b->com));
-    if (b->rb->getBroadphaseHandle()) w.world.updateSingleAabb(b->rb.get());
+    if (b->rb->getBroadphaseHandle()) w.world().updateSingleAabb(b->rb.get());
     w.syncAttached(*b);
 }
 
@@ -157,7 +157,7 @@ void PhysicsWorld::setGravityEnabled(BodyId id, bool enabled) {
     if (!b->rb) return;
     int flags = b->rb->getFlags();
     b->rb->setFlags(enabled ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
-    b->rb->setGravity(enabled ? mImpl->world.getGravity() : btVector3(0, 0, 0));
+    b->rb->setGravity(enabled ? mImpl->world().getGravity() : btVector3(0, 0, 0));
     if (b->type == BodyType::Dynamic) b->rb->activate(true);
 }
 bool PhysicsWorld::gravityEnabled(BodyId id) const {

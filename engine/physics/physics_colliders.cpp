@@ -269,7 +269,7 @@ bool PhysicsWorld::isIgnoringCollision(ColliderId a, ColliderId b) const {
 // Bullet access
 
 btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world) {
-    return world.impl().world;
+    return world.impl().world();
 }
 
 btRigidBody* bulletRigidBody(PhysicsWorld& world, BodyId id) {

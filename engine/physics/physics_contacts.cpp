@@ -61,9 +61,9 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
 
 void PhysicsWorld::Impl::collectPairs() {
     currentPairs.clear();
-    int manifolds = dispatcher.getNumManifolds();
+    int manifolds = dispatcher().getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btPersistentManifold* m = dispatcher().getManifoldByIndexInternal(i);
         int points = m->getNumContacts();
         if (points == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
@@ -204,7 +204,7 @@ void PhysicsWorld::step(float dt) {
         b.preStepLinear = rb.getLinearVelocity();
         b.preStepAngular = rb.getAngularVelocity();
     }
-    w.world.stepSimulation(dt, 0, dt);
+    w.world().stepSimulation(dt, 0, dt);
     for (uint32_t slot : w.moving)
         w.syncAttached(w.bodies[slot]);
     w.collectPairs();

@@ -296,7 +296,7 @@ std::optional<RayHit> runCast(const PhysicsWorld::Impl& w, Vec3 origin, Vec3 dir
     btVector3 from = toBullet(origin), d = toBullet(dir);
     CastQuery q(w, filter, from, d, maxDistance, radius);
     btVector3 widen(radius, radius, radius);
-    const_cast<btDbvtBroadphase&>(w.broadphase).rayTest(from, from + d * maxDistance, q, -widen, widen);
+    w.bt->broadphase.rayTest(from, from + d * maxDistance, q, -widen, widen);
     if (!q.hit) return std::nullopt;
     int c = w.colliderOf(q.hit, q.hitChild);
     if (c < 0) return std::nullopt;
@@ -350,7 +350,7 @@ std::vector<OverlapHit> PhysicsWorld::overlapSphere(Vec3 centre, float radius,
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBullet(centre)));
     probe.setUserIndex(-1);
     OverlapCallback cb(*mImpl, &probe, filter);
-    mImpl->world.contactTest(&probe, cb);
+    mImpl->world().contactTest(&probe, cb);
     std::sort(cb.found.begin(), cb.found.end());
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
     for (uint32_t c : cb.found) {

@@ -501,6 +501,19 @@ void PhysicsSystem::beforeSceneUnload(World&) {
                   [](const Impl::PairKey& k) { return !resolveCollider(k.a) || !resolveCollider(k.b); });
 }
 
+void PhysicsSystem::sceneSwitching(World&, const std::string&) {
+    Impl& m = *mImpl;
+    if (!m.colliders.empty() || !m.bodies.empty() || !m.pendingExits.empty()) return;
+    if (m.physics->reset()) {
+        m.dirtyColliders.clear();
+        m.newBodies.clear();
+        m.triggerPairs.clear();
+        m.collisionPairs.clear();
+        m.ignores.clear();
+        log::debug("physics: the world starts afresh for the next scene");
+    }
+}
+
 ColliderId PhysicsSystem::colliderIdOf(const Collider& c) const {
     return c.mSystem == this && c.mSlot >= 0 ? mImpl->entry(&c).collider : ColliderId{};
 }

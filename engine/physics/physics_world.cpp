@@ -37,11 +37,13 @@ const char* typeName(BodyType t) {
 // ---------------------------------------------------------------------------------------
 // Impl: lookup and structure
 
-PhysicsWorld::Impl::Impl() {
+PhysicsWorld::Impl::Bullet::Bullet(Impl& impl) : overlapFilter(impl) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&overlapFilter);
     // Sleeping and static objects keep their bounds; we refresh them when we move them.
     world.setForceUpdateAllAabbs(false);
 }
+
+PhysicsWorld::Impl::Impl() : bt(std::make_unique<Bullet>(*this)) {}
 
 PhysicsWorld::Impl::~Impl() {
     // Bullet's world would touch its objects on destruction: take them out first.
@@ -108,16 +110,16 @@ void PhysicsWorld::Impl::addObject(btCollisionObject* object, const BodySlot& b)
     int group = int(b.filter.category), mask = int(b.filter.mask);
     if (object->getUserIndex3() & kFlagNoSolid) group = mask = 0;
     if (auto* rb = btRigidBody::upcast(object))
-        world.addRigidBody(rb, group, mask);
+        world().addRigidBody(rb, group, mask);
     else
-        world.addCollisionObject(object, group, mask);
+        world().addCollisionObject(object, group, mask);
 }
 
 void PhysicsWorld::Impl::removeObject(btCollisionObject* object) {
     if (auto* rb = btRigidBody::upcast(object))
-        world.removeRigidBody(rb);
+        world().removeRigidBody(rb);
     else
-        world.removeCollisionObject(object);
+        world().removeCollisionObject(object);
 }
 
 void PhysicsWorld::Impl::createColliderObject(uint32_t bodySlot, uint32_t colliderSlot) {
@@ -237,7 +239,7 @@ void PhysicsWorld::Impl::syncAttached(const BodySlot& b) {
         ColliderSlot& c = colliders[id.index];
         if (!c.object) continue;
         c.object->setWorldTransform(origin * c.local);
-        if (c.object->getBroadphaseHandle()) world.updateSingleAabb(c.object.get());
+        if (c.object->getBroadphaseHandle()) world().updateSingleAabb(c.object.get());
     }
 }
 
@@ -304,10 +306,10 @@ void PhysicsWorld::setGravity(Vec3 g) {
         return;
     }
     // Bodies with gravity switched off carry BT_DISABLE_WORLD_GRAVITY and keep zero.
-    mImpl->world.setGravity(toBullet(g));
+    mImpl->world().setGravity(toBullet(g));
 }
 Vec3 PhysicsWorld::gravity() const {
-    return fromBullet(mImpl->world.getGravity());
+    return fromBullet(mImpl->world().getGravity());
 }
 
 BodyId PhysicsWorld::createBody(const BodyDef& def) {
@@ -422,6 +424,32 @@ void PhysicsWorld::destroyBody(BodyId id) {
     b->generation = next;
     w.freeBodies.push_back(id.index);
     --w.liveBodies;
+}
+
+bool PhysicsWorld::reset() {
+    Impl& w = *mImpl;
+    if (w.liveBodies > 0) return false;
+    btVector3 gravity = w.world().getGravity();
+    w.bt.reset(); // no object of ours is in it any more
+    w.bt = std::make_unique<Impl::Bullet>(w);
+    w.world().setGravity(gravity);
+    // Slots are handed out again from the lowest, as a new world's are; their generations
+    // go on, so an old id never names a new body.
+    w.freeBodies.resize(w.bodies.size());
+    for (size_t i = 0; i < w.freeBodies.size(); ++i)
+        w.freeBodies[i] = uint32_t(w.freeBodies.size() - 1 - i);
+    w.freeColliders.resize(w.colliders.size());
+    for (size_t i = 0; i < w.freeColliders.size(); ++i)
+        w.freeColliders[i] = uint32_t(w.freeColliders.size() - 1 - i);
+    w.moving.clear();
+    w.ignoredPairs.clear();
+    w.previousPairs.clear();
+    w.currentPairs.clear();
+    w.triggerEvents = {};
+    w.pendingTriggerExits = {};
+    w.collisionEvents = {};
+    w.pendingCollisionEnds = {};
+    return true;
 }
 
 bool PhysicsWorld::isValid(BodyId id) const {

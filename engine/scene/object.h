@@ -241,6 +241,8 @@ class GameObject : public HandleOwner {
     void setActive(bool active);
     // True once destroyed (handles to it no longer resolve).
     bool isDestroyed() const { return mDestroyed; }
+    // True for a root kept across scene loads (World::dontDestroyOnLoad) and its subtree.
+    bool isPersistent() const { return mParent ? mParent->isPersistent() : mPersistent; }
 
     Transform& transform() { return mTransform; }
     const Transform& transform() const { return mTransform; }

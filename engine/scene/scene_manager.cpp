@@ -67,6 +67,7 @@ bool SceneManager::switchTo(const std::string& name, SceneBuild& build, std::str
     std::vector<GameObject*> roots = build.roots();
     mStage.unloadSceneObjects();
     mActive = name;
+    mStage.sceneSwitching(name);
     mStage.commitStaged(roots);
     log::debug("scene {} loaded", name);
     if (mOnLoaded) mOnLoaded(name);

@@ -50,6 +50,8 @@ class SceneStage {
     virtual void discardStaged() = 0;
     // Destroys the active scene's objects (those that survive scene loads stay).
     virtual void unloadSceneObjects() = 0;
+    // Between the two above: the old scene is gone, `scene` is about to be committed.
+    virtual void sceneSwitching(const std::string& scene) = 0;
     // Makes staged roots the active scene's objects and activates them.
     virtual void commitStaged(std::vector<GameObject*> roots) = 0;
 

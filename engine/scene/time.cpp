@@ -13,6 +13,24 @@ void Time::beginFrame(float realDelta) {
     ++mFrameCount;
 }
 
+Time::State Time::state() const {
+    return {mDeltaTime,  mUnscaledDeltaTime, mTimeScale,    mTime,        mUnscaledTime,
+            mFrameCount, mFixedDeltaTime,    mMaxDeltaTime, mAccumulator, mFixedTime};
+}
+
+void Time::setState(const State& s) {
+    mDeltaTime = s.deltaTime;
+    mUnscaledDeltaTime = s.unscaledDeltaTime;
+    mTimeScale = s.timeScale;
+    mTime = s.time;
+    mUnscaledTime = s.unscaledTime;
+    mFrameCount = s.frameCount;
+    mFixedDeltaTime = s.fixedDeltaTime;
+    mMaxDeltaTime = s.maxDeltaTime;
+    mAccumulator = s.accumulator;
+    mFixedTime = s.fixedTime;
+}
+
 bool Time::takeFixedStep() {
     // A tiny tolerance keeps 2 x (1/120) from missing its second step in a 1/60 frame.
     if (mAccumulator + 1e-7 < mFixedDeltaTime) return false;

@@ -31,6 +31,20 @@ class Time {
     // Game time consumed by physics steps so far.
     double fixedTime() const { return mFixedTime; }
 
+    // Every value above and the step accumulator: what a recorded run starts from, so that
+    // its playback (engine/replay) steps, times and schedules exactly as the run did.
+    struct State {
+        float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
+        double time = 0, unscaledTime = 0;
+        uint64_t frameCount = 0;
+        float fixedDeltaTime = 1.0f / 120.0f, maxDeltaTime = 0.1f;
+        double accumulator = 0, fixedTime = 0;
+        bool operator==(const State&) const = default;
+    };
+    State state() const;
+    // Not inside a physics step.
+    void setState(const State& state);
+
     // ---- driven by the world
     void beginFrame(float realDelta);
     // True while another physics step is due; consumes it.

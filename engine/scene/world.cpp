@@ -287,6 +287,11 @@ void World::unloadSceneObjects() {
     flushDestroyed();
 }
 
+void World::sceneSwitching(const std::string& scene) {
+    for (WorldSystem* s : std::vector<WorldSystem*>(mSystems))
+        s->sceneSwitching(*this, scene);
+}
+
 GameObject* World::templateRoot() {
     if (!mTemplateRoot) {
         mTemplateRoot = std::make_unique<GameObject>(static_cast<ObjectHost*>(this), "(templates)");

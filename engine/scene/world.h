@@ -45,6 +45,9 @@ class WorldSystem {
     virtual void lateUpdate(World&) {}
     // Before a scene's objects are destroyed by a scene change.
     virtual void beforeSceneUnload(World&) {}
+    // During a scene change, once the old scene's objects are gone and before the new
+    // scene's objects are created and activated (activeSceneName() is already `scene`).
+    virtual void sceneSwitching(World&, const std::string& /*scene*/) {}
 };
 
 // Objects and components reach the world through ObjectHost (object_host.h) and the scene
@@ -112,6 +115,7 @@ class World final : private ObjectHost, private SceneStage {
     void commitStaged(std::vector<GameObject*> roots) override;
     void discardStaged() override;
     void unloadSceneObjects() override;
+    void sceneSwitching(const std::string& scene) override;
     // Activates an object whose parent is active (or that is a live root) if it is active itself.
     void activateIfLive(GameObject* object);
     void flushDestroyed();

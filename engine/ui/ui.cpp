@@ -176,6 +176,7 @@ void UiSystem::setScreenSize(float w, float h) {
 }
 
 void UiSystem::layout() {
+    ++mLayouts;
     mNodes.clear();
     mIndex.clear();
     std::vector<std::pair<int, GameObject*>> canvases;
@@ -286,6 +287,7 @@ PointerHandler* UiSystem::handlerFor(GameObject* o, GameObject** owner) const {
 }
 
 void UiSystem::handle(const input::PointerEvent& e) {
+    if (mObserver) mObserver(e, {mWidth, mHeight});
     auto eventFor = [&](GameObject* owner) {
         PointerEventData d{e.id, e.position, {}};
         if (owner) rectOf(*owner, d.rect);

@@ -274,6 +274,8 @@ class UiSystem {
 
     // Recomputes every widget's pixel rectangle (call after the frame's updates).
     void layout();
+    // How many times layout() ran (a recorder notes which events found a fresh layout).
+    uint64_t layoutCount() const { return mLayouts; }
     // The pixel rectangle of an object under a canvas (after layout); false when it has none.
     bool rectOf(const GameObject& object, Rect& out) const;
     // Every object laid out, in drawing order (later is on top), with its pixel rectangle and
@@ -287,6 +289,10 @@ class UiSystem {
 
     // Routes one pointer event (window pixels).
     void handle(const input::PointerEvent& event);
+    // Sees every event handle() is given, before it is routed, with the screen size it is
+    // routed at (a recorder of the run keeps them; engine/replay). One observer; null removes.
+    using PointerObserver = std::function<void(const input::PointerEvent&, Vec2 screenSize)>;
+    void setPointerObserver(PointerObserver observer) { mObserver = std::move(observer); }
     // The top-most active raycast target under a point, or null.
     GameObject* hitTest(Vec2 pixel) const;
     // Presses and releases at the centre of `object` as a tap would; fails (saying what is
@@ -322,6 +328,8 @@ class UiSystem {
             return a.index != b.index ? a.index < b.index : a.generation < b.generation;
         }};
     std::map<int, HandleId> mPressed; // pointer id -> object whose handler got the down
+    PointerObserver mObserver;
+    uint64_t mLayouts = 0;
     static inline UiSystem* sCurrent = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "frontend/ButtonPress.h"
 #include "frontend/Sound_Controller.h"
 #include "frontend/Strings.h"
+#include "play/Ghosts.h"
 
 #include <engine/controls/controls.h>
 #include <engine/os/os.h>
@@ -129,6 +130,7 @@ void Setting_Screen::ChangeSprite() {
     showState(Fullscreen_btn, prefs().getInt(kFullscreenKey, 0) == 1, OnSprite, OffSprite);
     showState(Vsync_btn, prefs().getInt(kVsyncKey, 1) == 1, OnSprite, OffSprite);
     showState(DynamicResolution_btn, prefs().getInt(kDynamicResolutionKey, 1) == 1, OnSprite, OffSprite);
+    showState(Ghost_btn, ghosts::enabled(), OnSprite, OffSprite);
     if (inputMode_Text) inputMode_Text->text = strings::get(modeKey(engine::controls::settings().inputMode));
     mLanguageVersion = strings::version();
 }
@@ -164,6 +166,8 @@ engine::Routine Setting_Screen::press(std::string name) {
         prefs().setInt(kVsyncKey, prefs().getInt(kVsyncKey, 1) == 1 ? 0 : 1);
     } else if (name == "DynamicResolution") {
         prefs().setInt(kDynamicResolutionKey, prefs().getInt(kDynamicResolutionKey, 1) == 1 ? 0 : 1);
+    } else if (name == "Ghost") {
+        ghosts::setEnabled(!ghosts::enabled());
     } else if (name == "InputMode") {
         engine::controls::setInputMode(nextMode(engine::controls::settings().inputMode));
     } else {

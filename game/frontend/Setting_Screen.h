@@ -1,6 +1,6 @@
 // The settings dialog: sound and music on/off and their volumes, tilt-steering sensitivity,
-// and the desktop settings (fullscreen, vsync, render scale, dynamic resolution, the
-// steering input mode).
+// the desktop settings (fullscreen, vsync, render scale, dynamic resolution, the steering
+// input mode), and the ghost car raced in levels.
 #pragma once
 
 #include <engine/scene/routine.h>
@@ -29,12 +29,13 @@ class Setting_Screen : public engine::Component {
     engine::Ref<engine::ui::Slider> renderScale_Slider; // 50..100 percent
     engine::Ref<engine::ui::Text> renderScaleVal;
     engine::Ref<engine::ui::Text> inputMode_Text;
+    engine::Ref<engine::GameObject> Ghost_btn; // the ghost car in levels (store key "GhostCar")
 
     void onStart() override;
     void onEnable() override;
     void onUpdate() override;
 
-    // "OK", "Sound", "Music", "Fullscreen", "Vsync", "DynamicResolution", "InputMode".
+    // "OK", "Sound", "Music", "Fullscreen", "Vsync", "DynamicResolution", "InputMode", "Ghost".
     void ButtonClicked(std::string name);
     // Bound to the volume sliders' value changes.
     void MusicVolumeChanged();

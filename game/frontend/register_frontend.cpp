@@ -162,6 +162,7 @@ void registerSettingsAndLanguage() {
         .field<&Setting_Screen::soundVolume_Slider>("soundVolume_Slider")
         .field<&Setting_Screen::soundVolumeVal>("soundVolumeVal")
         .field<&Setting_Screen::Vsync_btn>("Vsync_btn")
+        .field<&Setting_Screen::Ghost_btn>("Ghost_btn")
         .method<&Setting_Screen::ButtonClicked>("ButtonClicked")
         .method<&Setting_Screen::GyroSensitivity>("GyroSensitivity")
         .method<&Setting_Screen::RenderScaleChanged>("RenderScaleChanged")

@@ -47,4 +47,16 @@ void end() {
     current().reset();
 }
 
+std::vector<std::string> hintsSeen() {
+    const Attempt* a = selected();
+    return a ? std::vector<std::string>(a->hintsSeen.begin(), a->hintsSeen.end())
+             : std::vector<std::string>();
+}
+
+void setHintsSeen(const std::vector<std::string>& ids) {
+    end();
+    for (const std::string& id : ids)
+        markHintSeen(id);
+}
+
 } // namespace attempt

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace attempt {
 
@@ -16,5 +17,9 @@ bool hintSeen(const std::string& id);
 void markHintSeen(const std::string& id);
 // The player leaves the level: the next time in it is a new attempt.
 void end();
+// The hints shown so far in the attempt at the selected level (none without one), and the
+// same set made the attempt's: a recorded run starts where its attempt stood.
+std::vector<std::string> hintsSeen();
+void setHintsSeen(const std::vector<std::string>& ids);
 
 } // namespace attempt

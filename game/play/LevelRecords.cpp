@@ -2,6 +2,7 @@
 
 #include "core/Game_Controller.h"
 #include "frontend/Strings.h"
+#include "play/Ghosts.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -110,6 +111,7 @@ void Level_Records::onEnable() {
     clearFinish();
     shown = records::recordWin(gc->selected_Mission, gc->selected_Level, f.seconds, f.left, f.countdown,
                                f.thresholds);
+    GhostRace::levelWon(shown.newBest); // the run is kept next to its best time
     engine::log::info("mission {} level {}: {} in {:.1f} s, {} star(s){}", gc->selected_Mission,
                       gc->selected_Level, "won", f.seconds, shown.stars, shown.newBest ? ", new best" : "");
     for (size_t i = 0; i < starImages.size(); ++i)

@@ -4,6 +4,7 @@
 #include "core/SelectorData.h"
 #include "frontend/Sound_Controller.h"
 #include "play/EndOfLevel.h"
+#include "play/Ghosts.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "services/TavixAdsHelperClass.h"
@@ -27,6 +28,7 @@ void PositionSaver::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player") || timer < timeSinceLastHit) return;
     timer = 0;
     Save_Current_SpawnPoint();
+    GhostRace::checkpointPassed(positionNum);
     startRoutine(message());
 }
 

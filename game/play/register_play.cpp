@@ -3,14 +3,17 @@
 
 #include "core/SelectorData.h"
 
+#include "frontend/Language.h"
 #include "play/Autopilot.h"
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
+#include "play/Ghosts.h"
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
+#include "play/RunRecording.h"
 #include "play/SceneHelpers.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
@@ -239,6 +242,25 @@ void register_play_types() {
         .field<&Level_Records::dimStar>("dimStar")
         .field<&Level_Records::newBest>("newBest")
         .field<&Level_Records::bestText>("bestText");
+    registerComponent<GhostRace>("GhostRace")
+        .field<&GhostRace::labelBox>("labelBox")
+        .field<&GhostRace::label>("label")
+        .field<&GhostRace::gapBox>("gapBox")
+        .field<&GhostRace::gapText>("gapText")
+        .field<&GhostRace::gapSeconds>("gapSeconds")
+        .field<&GhostRace::opacity>("opacity")
+        .field<&GhostRace::aheadColor>("aheadColor")
+        .field<&GhostRace::behindColor>("behindColor")
+        .field<&GhostRace::racing>("racing")
+        .field<&GhostRace::racingPilot>("racingPilot")
+        .field<&GhostRace::ghostSeconds>("ghostSeconds")
+        .field<&GhostRace::gapsShown>("gapsShown")
+        .field<&GhostRace::lastGap>("lastGap");
+    registerComponent<SaveReplayButton>("SaveReplayButton")
+        .field<&SaveReplayButton::button>("button")
+        .field<&SaveReplayButton::label>("label")
+        .field<&SaveReplayButton::savedTo>("savedTo")
+        .method<&SaveReplayButton::SaveReplay>("SaveReplay");
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();

@@ -21,6 +21,13 @@ LevelEndCount& count() {
 int LevelEndInterstitial::levelEnds() {
     return count().ends;
 }
+int LevelEndInterstitial::shownAt() {
+    return count().shownAt;
+}
+void LevelEndInterstitial::setCounts(int levelEnds, int shownAt) {
+    count().ends = levelEnds;
+    count().shownAt = shownAt;
+}
 void LevelEndInterstitial::resetForTests() {
     count().ends = 0;
     count().shownAt = 0;

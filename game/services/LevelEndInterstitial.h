@@ -22,6 +22,9 @@ class LevelEndInterstitial : public engine::Component {
 
     // Level ends counted this run, and the count at the last interstitial shown.
     static int levelEnds();
+    static int shownAt();
+    // Both counts at once (a replay starts from the counts its recording started from).
+    static void setCounts(int levelEnds, int shownAt);
     static void resetForTests();
 
   private:

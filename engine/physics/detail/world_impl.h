@@ -115,13 +115,20 @@ struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
 
-    // Bullet, in construction order.
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    detail::OverlapFilter overlapFilter{*this};
+    // Bullet, in construction order; made afresh by PhysicsWorld::reset().
+    struct Bullet {
+        explicit Bullet(Impl& impl);
+        btDefaultCollisionConfiguration config;
+        btCollisionDispatcher dispatcher{&config};
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+        detail::OverlapFilter overlapFilter;
+    };
+    std::unique_ptr<Bullet> bt;
+    btDiscreteDynamicsWorld& world() { return bt->world; }
+    btCollisionDispatcher& dispatcher() { return bt->dispatcher; }
+    btDbvtBroadphase& broadphase() { return bt->broadphase; }
 
     std::vector<detail::BodySlot> bodies;
     std::vector<uint32_t> freeBodies;

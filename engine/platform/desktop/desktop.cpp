@@ -68,7 +68,7 @@ class DesktopPlatform : public Platform {
         return true; // the window logs its size, driver and renderer itself
     }
 
-    bool processEvents(Application&) override {
+    bool processEvents(Application& app) override {
         input::InputState& input = input::global();
         platform::WindowEvents events = mWindow->pumpEvents(input);
         if (mWindow->isFullscreen() != mFullscreen) {
@@ -78,8 +78,9 @@ class DesktopPlatform : public Platform {
         if (mRemember) followPlacement(events);
         if (mUi) {
             mUi->setScreenSize(float(mWindow->width()), float(mWindow->height()));
-            for (const input::PointerEvent& e : input.pointerEvents())
-                mUi->handle(e);
+            if (app.options().platformInput)
+                for (const input::PointerEvent& e : input.pointerEvents())
+                    mUi->handle(e);
         }
         return !events.quit && !mWindow->quitRequested();
     }

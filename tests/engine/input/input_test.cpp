@@ -263,3 +263,37 @@ TEST(Input, TriggersAreButtonsThatKeepTheirTravelForThrottleAndBrake) {
     in.gamepadButton(GamepadButton::X, true);
     EXPECT_EQ(in.throttle(), 1);
 }
+
+TEST(Input, ASnapshotRestoresTheStateAndItsEdgesExactly) {
+    InputState a;
+    a.keyDown(Key::Up);
+    a.gamepadAxis(GamepadAxis::LeftX, -0.8f);
+    a.scriptHold(Action::Nitro);
+    a.setTilt(0.4f);
+    a.pointerDown(2, {100, 50}, true);
+    a.pointerUp(2, {104, 52});
+    a.pointerDown(1, {7, 8});
+    a.gamepadButton(GamepadButton::A, true);
+
+    InputState b;
+    b.keyDown(Key::Escape); // whatever it held goes
+    b.restore(a.snapshot());
+    EXPECT_EQ(b.snapshot(), a.snapshot());
+    for (Action act : {Action::Throttle, Action::Left, Action::Nitro, Action::Back}) {
+        SCOPED_TRACE(actionName(act));
+        EXPECT_EQ(b.held(act), a.held(act));
+        EXPECT_EQ(b.pressed(act), a.pressed(act));
+    }
+    EXPECT_TRUE(b.pressed(Action::Throttle)); // this frame's edges come back too
+    EXPECT_FLOAT_EQ(b.steer(), a.steer());
+    EXPECT_EQ(b.taps().size(), 1u);
+    EXPECT_EQ(b.keysWentDown(), a.keysWentDown());
+    EXPECT_EQ(b.buttonsWentDown(), std::vector<GamepadButton>{GamepadButton::A});
+    // It goes on from there as the original does.
+    a.beginFrame();
+    b.beginFrame();
+    a.keyUp(Key::Up);
+    b.keyUp(Key::Up);
+    EXPECT_TRUE(b.released(Action::Throttle));
+    EXPECT_EQ(b.snapshot(), a.snapshot());
+}

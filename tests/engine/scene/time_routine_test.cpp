@@ -75,6 +75,32 @@ TEST_F(TimeAndRoutines, FixedStepsFollowScaledTime) {
     EXPECT_EQ(r->fixedUpdates, int(world.time().maxDeltaTime() * 120 + 0.5f));
 }
 
+TEST(Time, AStateSetOnAnotherClockStepsAsTheOriginalGoesOn) {
+    // Odd frame times leave part of a step in the accumulator: the copy must carry it.
+    Time a;
+    for (float dt : {0.011f, 0.023f, 0.007f, 0.019f}) {
+        a.beginFrame(dt);
+        while (a.takeFixedStep()) {
+        }
+    }
+    a.setTimeScale(0.5f);
+    Time b;
+    b.setState(a.state());
+    EXPECT_EQ(b.state(), a.state());
+    for (float dt : {0.013f, 0.017f, 0.016f, 0.031f, 0.002f}) {
+        a.beginFrame(dt);
+        b.beginFrame(dt);
+        for (;;) {
+            bool stepA = a.takeFixedStep();
+            ASSERT_EQ(b.takeFixedStep(), stepA);
+            if (!stepA) break;
+        }
+        EXPECT_EQ(b.time(), a.time());
+        EXPECT_EQ(b.fixedTime(), a.fixedTime());
+    }
+    EXPECT_EQ(b.state(), a.state());
+}
+
 TEST_F(TimeAndRoutines, SecondsWaitGameTimeAndHaltWhileTimeStopped) {
     auto* s = world.createObject("s")->addComponent<Scripted>();
     s->startRoutine(s->waits(0.05f));

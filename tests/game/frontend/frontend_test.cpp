@@ -750,6 +750,19 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     ASSERT_TRUE(hint);
     for (const std::string& key : strings::keys())
         if (key.rfind("hint.", 0) == 0) boxes[key].push_back(hint);
+    // Texts that code writes: the replay buttons after a press, the ghost race's HUD.
+    auto codeBox = [&](const char* key, const char* path) {
+        GameObject* o = world.findByPath(path);
+        ASSERT_TRUE(o) << path;
+        boxes[key].push_back(o);
+    };
+    for (const char* key : {"game.replay.saved", "game.replay.failed"})
+        for (const char* path : {"/Canvas/Level Complete/Panel/Buttons/Save Replay/Label",
+                                 "/Canvas/Level Failed/Panel/Save Replay/Label"})
+            codeBox(key, path);
+    for (const char* key : {"game.ghost.pilot", "game.ghost.best"})
+        codeBox(key, "/Canvas/HUD/Ghost/Label/Text");
+    codeBox("game.ghost.gap", "/Canvas/HUD/Ghost/Gap/Text");
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
     for (const std::string& key : strings::keys()) {
@@ -763,6 +776,8 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
             ASSERT_TRUE(ui->rectOf(*o, r)) << o->path();
             for (int lang = 0; lang < 7; ++lang) {
                 t->text = strings::get(key, lang);
+                if (key == "game.ghost.gap")
+                    t->text.replace(t->text.find("{0}"), 3, "\u221288.8"); // the widest
                 ui::FittedText fit = ui::fitText(*t, r, 1.0f, *shaper);
                 const char* name = strings::languageNames()[size_t(lang)].c_str();
                 EXPECT_TRUE(fit.fits)
