@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -186,6 +188,68 @@ std::string utcStamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
     return buf;
+}
+
+// ---- Side files ----------------------------------------------------------------------
+//
+// In WAL mode SQLite keeps two files beside the database: the log (-wal) and its shared
+// index (-shm). It creates them with the database file's own mode, so a read-only open of a
+// store.db of mode 0444 would leave side files of mode 0444 behind, and once store.db is
+// writable again every write would still fail on them.
+
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm"};
+
+std::string ownerName(uid_t uid) {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[1024];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+std::string modeText(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", unsigned(mode & 07777));
+    return buf;
+}
+
+// Creates the side files that are missing as empty files their owner may write, before a
+// read-only open would create them with the database's mode. What the read-only run leaves
+// is then reused by the writer of a later run. Failures (a read-only folder) are ignored.
+void createSideFiles(const std::string& file) {
+    struct stat db {};
+    mode_t mode = ::stat(file.c_str(), &db) == 0 ? ((db.st_mode & 0666) | S_IRUSR | S_IWUSR) : 0644;
+    for (const char* suffix : kSideSuffixes) {
+        int fd = ::open((file + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+// Side files this user cannot write (left by a read-only run of an older build, or by
+// another user) make every write fail even when store.db itself is writable. Ours are made
+// writable again; for another user's, the line returned says exactly what to fix. Empty
+// when the side files are usable (or absent).
+std::string repairSideFiles(const std::string& file) {
+    for (const char* suffix : kSideSuffixes) {
+        std::string side = file + suffix;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0) continue; // absent: SQLite creates it
+        if (S_ISREG(st.st_mode) && ::access(side.c_str(), R_OK | W_OK) == 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::chmod(side.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) {
+            log::info("store: made '{}' writable again (mode {} was left by an earlier run)", side,
+                      modeText(st.st_mode));
+            continue;
+        }
+        std::string fix = !S_ISREG(st.st_mode) ? "it is not a regular file; remove it"
+                                               : "give it the owner and mode of " +
+                                                     std::filesystem::path(file).filename().string();
+        if (S_ISREG(st.st_mode) && (suffix == std::string("-shm") || st.st_size == 0))
+            fix += ", or delete it while no game runs (it holds no saved data)";
+        return "'" + side + "' cannot be written (owner " + ownerName(st.st_uid) + ", mode " +
+               modeText(st.st_mode) + "): " + fix;
+    }
+    return {};
 }
 
 } // namespace
@@ -367,7 +431,16 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     fs::path file = dataDir / kFileName;
     bool existed = fs::exists(file, ec) || fs::exists(file.string() + "-wal", ec);
 
-    Attempt a = tryOpen(file.string(), OpenMode::ReadWrite);
+    // Side files nobody can write make a writable open useless: the store is read-only then,
+    // with a reason that names the file at fault.
+    std::string sideProblem = existed ? repairSideFiles(file.string()) : std::string();
+    Attempt a;
+    if (sideProblem.empty()) {
+        a = tryOpen(file.string(), OpenMode::ReadWrite);
+    } else {
+        a.code = SQLITE_READONLY;
+        a.error = sideProblem;
+    }
     if (!a.impl && existed && isCorruption(a.code)) {
         std::string why = a.error;
         std::string renameError;
@@ -384,7 +457,8 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     }
     if (!a.impl && existed) {
         // Not the file's fault: keep it as it is and read the progress it holds.
-        std::string why = reasonFor(a.code, a.error, file);
+        std::string why = sideProblem.empty() ? reasonFor(a.code, a.error, file) : sideProblem;
+        createSideFiles(file.string());
         Attempt ro = tryOpen(file.string(), OpenMode::ReadOnly);
         if (!ro.impl) ro = tryOpen(file.string(), OpenMode::Immutable);
         if (ro.impl) {
@@ -589,6 +663,10 @@ bool KeyValueStore::retryUnsaved() {
     if (!mDb->db || mPath.empty()) return mPending.empty();
     if (mDb->readOnly) {
         if (mPending.empty()) return false;
+        if (std::string side = repairSideFiles(mPath.string()); !side.empty()) {
+            mUnsavedReason = side;
+            return false;
+        }
         Attempt a = tryOpen(mPath.string(), OpenMode::ReadWrite);
         if (!a.impl) return false;
         mDb = std::move(a.impl);

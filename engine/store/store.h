@@ -20,6 +20,10 @@
 // - Any other failure (full disk, I/O error, read-only folder or mount, no permission, a
 //   lock held by another process) leaves the file untouched. open() then falls back to a
 //   read-only connection when it can: the progress on disk is read, and writes are "unsaved".
+//   A read-only open leaves only side files (store.db-wal, -shm) that their owner can write,
+//   so saving works again once store.db is fixed. Side files an earlier run left unwritable
+//   are made writable when they are the user's; another user's make the store read-only, and
+//   the reason names the file and what to fix.
 // - An unsaved write returns false (it is not on disk) but is kept in memory: reads see it,
 //   and it is written when saving works again (retried at the next write, at most every
 //   kRetrySeconds, or by retryUnsaved()). The first time saving fails in a run, the handler

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 using namespace engine;
@@ -173,4 +175,130 @@ TEST(UnsavedWrites, FileOwnedByAnotherUserIsReadNotSetAside) {
                                          "14 save not read, 15 write acknowledged";
     EXPECT_TRUE(nothingSetAside(dir.path()));
     expectHealthySave(*openOrFail(dir.path()));
+}
+
+namespace {
+
+// Runs `body` in a child process as "nobody" and returns its exit status (10: setuid failed).
+int asNobody(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        log::setStderrEnabled(false);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A data folder of "nobody" holding a healthy save.
+void nobodysSave(const std::filesystem::path& dir) {
+    writeHealthySave(dir);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const char* name : {"store.db", "store.db-wal", "store.db-shm"}) {
+        if (std::filesystem::exists(dir / name)) {
+            ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+        }
+    }
+}
+
+// Opened as nobody: 0 when the store is writable and takes a write.
+int opensWritable(const std::filesystem::path& dir, std::int32_t gold) {
+    StoreOpenResult r = KeyValueStore::open(dir);
+    if (!r) return 11;
+    if (!r.readOnlyReason.empty()) return 12;
+    return r.store->setInt("Gold", gold) ? 0 : 13;
+}
+
+} // namespace
+
+TEST(UnsavedWrites, ReadOnlyRunLeavesSideFilesTheNextWriterCanUse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the store to another user";
+    TempDir dir;
+    nobodysSave(dir.path());
+    const std::filesystem::path db = dir / "store.db";
+    // The save left owned by root and read-only: the run reads it and keeps its write in
+    // memory. Then the owner and mode are fixed while it runs: the waiting write is saved,
+    // and so is the next run's.
+    ASSERT_EQ(::chown(db.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
+    int waiting[2], fixed[2];
+    ASSERT_EQ(::pipe(waiting), 0);
+    ASSERT_EQ(::pipe(fixed), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        log::setStderrEnabled(false);
+        StoreOpenResult r = KeyValueStore::open(dir.path());
+        if (!r || r.readOnlyReason.empty()) ::_exit(11);
+        if (r.store->getInt("Gold") != 500) ::_exit(12);
+        if (r.store->setInt("Gold", 550)) ::_exit(13);
+        char c = 'w';
+        if (::write(waiting[1], &c, 1) != 1 || ::read(fixed[0], &c, 1) != 1) ::_exit(14);
+        ::_exit(r.store->retryUnsaved() ? 0 : 15);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(waiting[0], &c, 1), 1);
+    ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+    ASSERT_EQ(::write(fixed[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {waiting[0], waiting[1], fixed[0], fixed[1]})
+        ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 not read-only, 12 save not read, 13 write acknowledged, "
+                                         "15 the waiting write not saved";
+    EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 550);
+    EXPECT_EQ(asNobody([&] { return opensWritable(dir.path(), 600); }), 0)
+        << "11 open, 12 read-only, 13 write";
+    EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 600);
+}
+
+TEST(UnsavedWrites, UnwritableSideFilesAreRepairedOrNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the store to another user";
+    struct Case {
+        const char* side;
+        uid_t owner;
+        bool writable; // saving works after the open
+    };
+    // What an older build's read-only run left (nobody's, 0444), and another user's file.
+    for (Case c : {Case{"store.db-wal", 65534, true}, Case{"store.db-shm", 65534, true},
+                   Case{"store.db-wal", 0, false}, Case{"store.db-shm", 0, false}}) {
+        SCOPED_TRACE(std::string(c.side) + (c.owner == 0 ? " of root" : " of nobody"));
+        TempDir dir;
+        nobodysSave(dir.path());
+        const std::filesystem::path side = dir / c.side;
+        writeFile(side, "");
+        ASSERT_EQ(::chown(side.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(side.c_str(), 0444), 0);
+        if (c.writable) {
+            EXPECT_EQ(asNobody([&] { return opensWritable(dir.path(), 700); }), 0);
+            EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 700);
+            continue;
+        }
+        // The reason names the file and what to do about it.
+        int fd[2];
+        ASSERT_EQ(::pipe(fd), 0);
+        EXPECT_EQ(asNobody([&] {
+                      StoreOpenResult r = KeyValueStore::open(dir.path());
+                      if (!r) return 11;
+                      std::string why = r.readOnlyReason;
+                      if (::write(fd[1], why.data(), why.size()) < 0) return 12;
+                      return r.store->getInt("Gold") == 500 ? 0 : 13;
+                  }),
+                  0);
+        ::close(fd[1]);
+        char buf[512];
+        ssize_t n = ::read(fd[0], buf, sizeof buf);
+        ::close(fd[0]);
+        std::string why(buf, size_t(std::max<ssize_t>(n, 0)));
+        EXPECT_NE(why.find(side.string()), std::string::npos) << why;
+        EXPECT_NE(why.find("owner root, mode 0444"), std::string::npos) << why;
+        EXPECT_NE(why.find("give it the owner and mode of store.db"), std::string::npos) << why;
+    }
 }
