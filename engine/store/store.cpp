@@ -213,23 +213,11 @@ std::string modeText(mode_t mode) {
     return buf;
 }
 
-// Creates the side files that are missing as empty files their owner may write, before a
-// read-only open would create them with the database's mode. What the read-only run leaves
-// is then reused by the writer of a later run. Failures (a read-only folder) are ignored.
-void createSideFiles(const std::string& file) {
-    struct stat db {};
-    mode_t mode = ::stat(file.c_str(), &db) == 0 ? ((db.st_mode & 0666) | S_IRUSR | S_IWUSR) : 0644;
-    for (const char* suffix : kSideSuffixes) {
-        int fd = ::open((file + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) ::close(fd);
-    }
-}
-
-// Side files this user cannot write (left by a read-only run of an older build, or by
-// another user) make every write fail even when store.db itself is writable. Ours are made
-// writable again; for another user's, the line returned says exactly what to fix. Empty
-// when the side files are usable (or absent).
-std::string repairSideFiles(const std::string& file) {
+// Side files this user cannot write (made by a read-only open, left by an older build, or
+// another user's) make every write fail even when store.db itself is writable. Ours are
+// made writable (`told`: with an info line); for another user's, the line returned says
+// exactly what to fix. Empty when the side files are usable (or absent).
+std::string repairSideFiles(const std::string& file, bool told = true) {
     for (const char* suffix : kSideSuffixes) {
         std::string side = file + suffix;
         struct stat st {};
@@ -237,8 +225,9 @@ std::string repairSideFiles(const std::string& file) {
         if (S_ISREG(st.st_mode) && ::access(side.c_str(), R_OK | W_OK) == 0) continue;
         if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             ::chmod(side.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) {
-            log::info("store: made '{}' writable again (mode {} was left by an earlier run)", side,
-                      modeText(st.st_mode));
+            if (told)
+                log::info("store: made '{}' writable again (mode {} was left by an earlier run)", side,
+                          modeText(st.st_mode));
             continue;
         }
         std::string fix = !S_ISREG(st.st_mode) ? "it is not a regular file; remove it"
@@ -458,10 +447,11 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     if (!a.impl && existed) {
         // Not the file's fault: keep it as it is and read the progress it holds.
         std::string why = sideProblem.empty() ? reasonFor(a.code, a.error, file) : sideProblem;
-        createSideFiles(file.string());
         Attempt ro = tryOpen(file.string(), OpenMode::ReadOnly);
         if (!ro.impl) ro = tryOpen(file.string(), OpenMode::Immutable);
         if (ro.impl) {
+            // SQLite made the side files it lacked with store.db's mode: a writer must be able to reuse them.
+            repairSideFiles(file.string(), false);
             log::warn("store: saves are read-only this run: {} ({})", why, a.error);
             result.readOnlyReason = why;
             result.store.reset(new KeyValueStore(std::move(ro.impl), file));

@@ -7,6 +7,7 @@
 #include <engine/core/log.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,12 @@ TEST(UnsavedWrites, ReadOnlyRunLeavesSideFilesTheNextWriterCanUse) {
     }
     char c = 0;
     ASSERT_EQ(::read(waiting[0], &c, 1), 1);
+    for (const char* name : {"store.db-wal", "store.db-shm"}) {
+        struct stat st {};
+        if (::stat((dir / name).c_str(), &st) == 0) {
+            EXPECT_TRUE(st.st_mode & S_IWUSR) << name << " left read-only";
+        }
+    }
     ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
     ASSERT_EQ(::write(fixed[1], &c, 1), 1);
