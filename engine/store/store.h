@@ -195,7 +195,10 @@ inline constexpr std::uintmax_t kMaxStoreImportBytes = 16u << 20;
 //                                     form, then a newline)
 //   set int|float|string KEY VALUE   (keys and text must be UTF-8)
 //   delete KEY
-//   export FILE                       the whole store as one JSON file (versioned)
+//   export FILE                       the whole store as one JSON file (versioned); "-" is
+//                                     standard output, a device or FIFO is written in place,
+//                                     a symlink is followed (the link stays), a file is
+//                                     replaced whole (never left half written)
 //   import FILE                       replaces the whole store by such a file; the file is
 //                                     checked entirely first (size, nesting, UTF-8, each
 //                                     key's StoreValueFormat) and a bad one changes nothing
