@@ -256,6 +256,9 @@ struct detail::StoreDb {
     bool readOnly = false; // opened read-only: every write is refused without trying
 
     ~StoreDb() {
+        // The last chance to give the log's space back on a small disk (SQLite checkpoints at
+        // close too, but only as the last connection and without truncating).
+        checkpoint();
         for (sqlite3_stmt* s : {get, put, has, remove, removeAll, list})
             sqlite3_finalize(s);
         sqlite3_close_v2(db);
@@ -265,6 +268,15 @@ struct detail::StoreDb {
     int code() const { return db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM; }
 
     bool exec(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // Copies the write-ahead log into the database and truncates it to nothing, giving its
+    // space back. False when it could not finish (no room to grow the database, a reader
+    // of an older snapshot in another process).
+    bool checkpoint() {
+        if (!db || readOnly) return false;
+        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
 
     // The single text a pragma answers, or "" when it failed.
     std::string pragma(const char* sql) {
@@ -605,41 +617,56 @@ void KeyValueStore::noteUnsaved(const std::string& reason) {
 }
 
 bool KeyValueStore::write(const std::string& key, Pending p) {
-    retryUnsavedIfDue();
+    if (mDb->readOnly) retryUnsavedIfDue();
+    mPending[key] = std::move(p);
+    // Written together with what waits from before: a change that had to wait is never
+    // overtaken by a later one (the writes of a batch stay all or nothing).
     int code = SQLITE_READONLY;
     if (!mDb->readOnly && mDb->db) {
-        bool existed = false;
-        if (p.erase ? removeRow(*mDb, key, existed) : putEntry(*mDb, p.entry)) {
-            if (auto it = mPending.find(key); it != mPending.end()) mPending.erase(it);
-            return true;
-        }
-        code = mDb->code();
+        code = writePending();
+        if (code == SQLITE_OK) return !mDropped.count(key);
     }
-    if (!mDb->db || !isUnsaveable(code)) {
-        log::error("store: cannot write '{}': {}", shown(key), mDb->message());
+    if (!mDb->db) {
+        mPending.erase(key);
+        log::error("store: cannot write '{}': the store is not available", shown(key));
         return false;
     }
     std::string reason =
         mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason : reasonFor(code, mDb->message(), mPath);
     log::debug("store: '{}' kept in memory until it can be saved: {}", shown(key), reason);
-    mPending[key] = std::move(p);
     noteUnsaved(reason);
     return false;
 }
 
-bool KeyValueStore::flushPending() {
-    while (!mPending.empty()) {
-        auto it = mPending.begin();
+int KeyValueStore::writePendingOnce() {
+    mDropped.clear();
+    auto rollBack = [&] {
+        int code = mDb->code();
+        if (!sqlite3_get_autocommit(mDb->db)) mDb->exec("ROLLBACK");
+        mDropped.clear();
+        return code == SQLITE_OK ? SQLITE_ERROR : code;
+    };
+    if (!mDb->exec("BEGIN IMMEDIATE")) return rollBack();
+    for (const auto& [key, p] : mPending) {
         bool existed = false;
-        bool ok = it->second.erase ? removeRow(*mDb, it->first, existed) : putEntry(*mDb, it->second.entry);
-        if (!ok) {
-            if (isUnsaveable(mDb->code())) return false;
-            // The data's own fault (it never will be written): drop it rather than block the rest.
-            log::error("store: dropped unsaved '{}': {}", shown(it->first), mDb->message());
-        }
-        mPending.erase(it);
+        if (p.erase ? removeRow(*mDb, key, existed) : putEntry(*mDb, p.entry)) continue;
+        if (isUnsaveable(mDb->code())) return rollBack();
+        // The data's own fault (it never will be written): dropped rather than block the rest.
+        log::error("store: cannot write '{}': {}", shown(key), mDb->message());
+        mDropped.insert(key);
     }
-    return true;
+    if (!mDb->exec("COMMIT")) return rollBack();
+    mPending.clear();
+    return SQLITE_OK;
+}
+
+int KeyValueStore::writePending() {
+    if (mPending.empty()) return SQLITE_OK;
+    int code = writePendingOnce();
+    // A full disk may be full of the write-ahead log: once its pages are copied into the
+    // database and the log truncated, the write may well fit.
+    if (primaryCode(code) == SQLITE_FULL && mDb->checkpoint()) code = writePendingOnce();
+    return code;
 }
 
 bool KeyValueStore::retryUnsavedIfDue() {
@@ -662,7 +689,10 @@ bool KeyValueStore::retryUnsaved() {
         mDb = std::move(a.impl);
     }
     size_t waiting = mPending.size();
-    if (!flushPending()) return false;
+    if (int code = writePending(); code != SQLITE_OK) {
+        mUnsavedReason = reasonFor(code, mDb->message(), mPath);
+        return false;
+    }
     if (!mUnsavedReason.empty()) {
         log::info("store: saving works again; wrote {} waiting change(s)", waiting);
         mUnsavedReason.clear();

@@ -12,7 +12,13 @@
 //   default (0, 0.0f, "" or the explicit default passed in).
 // - Every write is its own transaction and is on disk when the call returns true (the
 //   database runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A
-//   process killed at any instant leaves each key with its old or its new value.
+//   process killed at any instant leaves each key with its old or its new value. Changes
+//   waiting in memory (below) are written in the same transaction as the next write, so a
+//   later change never reaches the disk before an earlier one.
+// - A small disk: when a write finds the disk full, the write-ahead log is copied into the
+//   database and truncated, and the write tried once more; the store saves on any volume
+//   with room for the data, its 32 KB shared-memory index and one transaction's log. Closing
+//   the store truncates the log too.
 // - Only real corruption sets a file aside: a store.db that SQLite calls corrupt or not a
 //   database, or that fails the integrity check, is renamed store.db.broken-<UTC timestamp>,
 //   reported once with a warning, and a fresh store is started. The integrity check runs at
@@ -41,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,7 +164,11 @@ class KeyValueStore {
     // Writes `p` (a value or a deletion of `key`); on a failure that is not the data's fault
     // keeps it pending. False when it is not on disk.
     bool write(const std::string& key, Pending p);
-    bool flushPending();
+    // Writes every pending change in one transaction (after a truncating checkpoint when the
+    // disk is full). SQLITE_OK when none is left waiting, else the failure's code and
+    // nothing was written. Changes refused for their own data are dropped (mDropped).
+    int writePending();
+    int writePendingOnce();
     void noteUnsaved(const std::string& reason);
     const Pending* pending(std::string_view key) const;
     // A store without a database: reads yield defaults, writes fail. prefs() falls back to it
@@ -168,6 +179,7 @@ class KeyValueStore {
     std::unique_ptr<detail::StoreDb> mDb;
     std::filesystem::path mPath;
     std::map<std::string, Pending, std::less<>> mPending;
+    std::set<std::string, std::less<>> mDropped; // keys the last writePending() refused
     std::string mUnsavedReason;
     bool mToldUnsaved = false;
     double mLastRetry = -1e9; // seconds on the steady clock

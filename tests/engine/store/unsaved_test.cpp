@@ -112,7 +112,11 @@ TEST(UnsavedWrites, FullDiskKeepsTheSaveRefusesWritesAndSavesThemWhenSpaceReturn
     std::filesystem::remove(disk.path() / "filler");
     EXPECT_TRUE(r.store->retryUnsaved());
     EXPECT_TRUE(r.store->saving());
+    // Leaving gives the log's space back, even while another process has the store open.
+    auto other = openOrFail(disk.path());
     r.store.reset();
+    EXPECT_EQ(std::filesystem::file_size(disk.path() / "store.db-wal"), 0u);
+    other.reset();
     log::setStderrEnabled(true);
     auto reopened = openOrFail(disk.path());
     EXPECT_EQ(reopened->getInt("Gold"), 600);
@@ -308,4 +312,40 @@ TEST(UnsavedWrites, UnwritableSideFilesAreRepairedOrNamed) {
         EXPECT_NE(why.find("owner root, mode 0444"), std::string::npos) << why;
         EXPECT_NE(why.find("give it the owner and mode of store.db"), std::string::npos) << why;
     }
+}
+
+TEST(UnsavedWrites, TinyDiskSavesAgainOnceThereIsRoomForTheData) {
+    // 64 KB: the save, the 32 KB shared-memory index and a few log pages.
+    TmpfsMount disk("size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    writeHealthySave(disk.path());
+    fill(disk.path());
+    log::setStderrEnabled(false);
+    StoreOpenResult r = KeyValueStore::open(disk.path());
+    ASSERT_TRUE(r) << r.error;
+    std::int32_t n = 0;
+    auto play = [&](int writes) {
+        int saved = 0;
+        for (int i = 0; i < writes; ++i, ++n)
+            saved += r.store->setInt("Key" + std::to_string(n % 16), n) ? 1 : 0;
+        return saved;
+    };
+    EXPECT_EQ(play(20), 0);
+    // Room comes back for far more than the data itself: the waiting writes are saved, and
+    // the run goes on saving however many writes it makes.
+    std::filesystem::resize_file(disk.path() / "filler",
+                                 std::filesystem::file_size(disk.path() / "filler") - 52 * 1024);
+    EXPECT_TRUE(r.store->retryUnsaved()) << r.store->unsavedReason();
+    EXPECT_EQ(play(500), 500) << r.store->unsavedReason();
+    EXPECT_TRUE(r.store->saving());
+    // Leaving gives the log's space back, even while another process has the store open.
+    auto other = openOrFail(disk.path());
+    r.store.reset();
+    EXPECT_EQ(std::filesystem::file_size(disk.path() / "store.db-wal"), 0u);
+    other.reset();
+    log::setStderrEnabled(true);
+    auto reopened = openOrFail(disk.path());
+    for (std::int32_t k = n - 16; k < n; ++k)
+        EXPECT_EQ(reopened->getInt("Key" + std::to_string(k % 16)), k);
+    expectHealthySave(*reopened);
 }
