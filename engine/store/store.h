@@ -186,13 +186,15 @@ class KeyValueStore {
     std::function<void(const std::string&)> mOnUnsaved;
 };
 
-// What the `store` command knows about one key's text beyond "a string" (the game's save
-// record): a one-line summary for `list`, a readable form for `get`, and a check that
-// `import` runs (a text it refuses makes the whole import change nothing). Each may be empty.
+// What the `store` command knows about one key beyond "a value" (the game's save record):
+// the one type the key may hold, a one-line summary for `list`, a readable form for `get`,
+// and a check of its text that `set string` and `import` run (an import with one refused
+// text changes nothing). Each may be empty.
 struct StoreValueFormat {
     std::function<std::string(const std::string& text)> summary;
     std::function<std::string(const std::string& text)> pretty;
     std::function<bool(const std::string& text, std::string& why)> validate;
+    std::optional<StoreType> type; // `set` and `import` refuse any other type for the key
 };
 void setStoreValueFormat(const std::string& key, StoreValueFormat format);
 
@@ -205,7 +207,9 @@ inline constexpr std::uintmax_t kMaxStoreImportBytes = 16u << 20;
 //                                     the key's summary when it has a StoreValueFormat)
 //   get KEY                           the value as stored (strings raw, or the key's readable
 //                                     form, then a newline)
-//   set int|float|string KEY VALUE   (keys and text must be UTF-8)
+//   set int|float|string KEY VALUE   (keys and text must be UTF-8; a key with a
+//                                     StoreValueFormat takes only its type and texts that
+//                                     pass its check)
 //   delete KEY
 //   export FILE                       the whole store as one JSON file (versioned); "-" is
 //                                     standard output, a device or FIFO is written in place,

@@ -136,6 +136,11 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
         return false;
     }
     const std::string& t = type->get_ref<const std::string&>();
+    const StoreValueFormat* f = formatOf(e.key);
+    if (f && f->type && t != storeTypeName(*f->type)) {
+        error = std::string("must be of type ") + storeTypeName(*f->type) + ", not " + jsonQuoted(t);
+        return false;
+    }
     if (t == "int") {
         e.type = StoreType::Int;
         bool fits =
@@ -164,7 +169,6 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
             return false;
         }
         e.stringValue = value->get<std::string>();
-        const StoreValueFormat* f = formatOf(e.key);
         std::string why;
         if (f && f->validate && !f->validate(e.stringValue, why)) {
             error = "value cannot be read: " + why;
@@ -410,6 +414,20 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
         if (!checkArity(a, 4, "int|float|string KEY VALUE", err, rc)) return rc;
         const std::string &type = a[1], &key = a[2], &value = a[3];
         if (!isUtf8(key)) return usage(err, "the key is not UTF-8");
+        // A key with a format (the save record) takes only values the game can read.
+        if (const StoreValueFormat* f = formatOf(key)) {
+            std::string why;
+            if (f->type && type != storeTypeName(*f->type))
+                why = std::string("it must be of type ") + storeTypeName(*f->type) + ", not " +
+                      jsonQuoted(type);
+            else if (type == "string" && f->validate && isUtf8(value) && !f->validate(value, why) &&
+                     why.empty())
+                why = "the value cannot be read";
+            if (!why.empty()) {
+                err << "cannot write " << jsonQuoted(key) << ": " << why << '\n';
+                return kFailed;
+            }
+        }
         bool ok = false;
         if (type == "int") {
             std::optional<std::int32_t> v = parseInt(value);

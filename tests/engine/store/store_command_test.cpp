@@ -165,11 +165,12 @@ TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
          "larger than 16 MB"},
     };
     // A key whose text the command can check: an unreadable one refuses the whole import.
-    setStoreValueFormat("SaveSelectorData", {nullptr, nullptr, [](const std::string& text, std::string& why) {
-                                                 why = "not a record";
-                                                 return text.rfind("<SelectorSave", 0) == 0 &&
-                                                        text.back() == '>';
-                                             }});
+    StoreValueFormat record;
+    record.validate = [](const std::string& text, std::string& why) {
+        why = "not a record";
+        return text.rfind("<SelectorSave", 0) == 0 && text.back() == '>';
+    };
+    setStoreValueFormat("SaveSelectorData", record);
     TempDir dir;
     {
         auto s = openOrFail(dir.path());
