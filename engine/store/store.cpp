@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -265,7 +266,15 @@ struct detail::StoreDb {
     }
 
     std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
-    int code() const { return db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM; }
+    // The last failure's code; an I/O error of a disk that is full (growing the shared-memory
+    // index, say) counts as SQLITE_FULL.
+    int code() const {
+        if (!db) return SQLITE_NOMEM;
+        int c = sqlite3_extended_errcode(db);
+        int os = sqlite3_system_errno(db);
+        if (primaryCode(c) == SQLITE_IOERR && (os == ENOSPC || os == EDQUOT)) return SQLITE_FULL;
+        return c;
+    }
 
     bool exec(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -464,7 +473,8 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
         if (ro.impl) {
             // SQLite made the side files it lacked with store.db's mode: a writer must be able to reuse them.
             repairSideFiles(file.string(), false);
-            log::warn("store: saves are read-only this run: {} ({})", why, a.error);
+            // The caller tells the player about readOnlyReason (once); the details go to the log.
+            log::debug("store: saves are read-only this run: {} ({})", why, a.error);
             result.readOnlyReason = why;
             result.store.reset(new KeyValueStore(std::move(ro.impl), file));
             result.store->mUnsavedReason = why;
@@ -611,9 +621,14 @@ void KeyValueStore::noteUnsaved(const std::string& reason) {
     mUnsavedReason = reason;
     if (mToldUnsaved) return;
     mToldUnsaved = true;
+    // Said once: by the handler when there is one (it tells the player), else in the log.
+    if (mOnUnsaved) {
+        log::debug("store: progress cannot be saved right now: {}", reason);
+        mOnUnsaved(reason);
+        return;
+    }
     log::warn("store: progress cannot be saved right now: {}; changes are kept and saved when it works again",
               reason);
-    if (mOnUnsaved) mOnUnsaved(reason);
 }
 
 bool KeyValueStore::write(const std::string& key, Pending p) {

@@ -33,7 +33,9 @@
 // - An unsaved write returns false (it is not on disk) but is kept in memory: reads see it,
 //   and it is written when saving works again (retried at the next write, at most every
 //   kRetrySeconds, or by retryUnsaved()). The first time saving fails in a run, the handler
-//   set with onUnsaved() gets one line saying why.
+//   set with onUnsaved() gets one line saying why (without a handler, the log gets it). A
+//   store opened read-only says why in StoreOpenResult::readOnlyReason only: the caller
+//   tells the player, once.
 // - Keys and string values are UTF-8; other bytes are refused (they could not be exported).
 // - Use from one thread at a time (the game uses it from the main thread). Several processes
 //   may open the same file (the game and the `aerolane store` command); a writer waits up
