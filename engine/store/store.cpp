@@ -4,6 +4,7 @@
 // Sections: statements and helpers / opening and setting aside / reads and writes.
 #include <engine/store/store.h>
 
+#include <engine/core/assert.h>
 #include <engine/core/log.h>
 
 #include <sqlite3.h>
@@ -632,19 +633,20 @@ void KeyValueStore::noteUnsaved(const std::string& reason) {
 }
 
 bool KeyValueStore::write(const std::string& key, Pending p) {
-    if (mDb->readOnly) retryUnsavedIfDue();
+    if (!mDb->db) {
+        log::error("store: cannot write '{}': the store is not available", shown(key));
+        return false;
+    }
     mPending[key] = std::move(p);
+    if (mBatchDepth > 0) return true; // written when the batch ends
+    if (mDb->readOnly) retryUnsavedIfDue();
+    if (mPending.empty()) return true; // the retry wrote it
     // Written together with what waits from before: a change that had to wait is never
     // overtaken by a later one (the writes of a batch stay all or nothing).
     int code = SQLITE_READONLY;
     if (!mDb->readOnly && mDb->db) {
         code = writePending();
         if (code == SQLITE_OK) return !mDropped.count(key);
-    }
-    if (!mDb->db) {
-        mPending.erase(key);
-        log::error("store: cannot write '{}': the store is not available", shown(key));
-        return false;
     }
     std::string reason =
         mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason : reasonFor(code, mDb->message(), mPath);
@@ -684,6 +686,31 @@ int KeyValueStore::writePending() {
     return code;
 }
 
+bool KeyValueStore::endBatch() {
+    ENGINE_ASSERT(mBatchDepth > 0, "a store batch ended twice");
+    if (--mBatchDepth > 0 || mPending.empty()) return true;
+    if (!mDb->db) return false;
+    if (mDb->readOnly) {
+        if (retryUnsavedIfDue()) return true;
+    } else if (int code = writePending(); code == SQLITE_OK) {
+        return mDropped.empty();
+    } else {
+        mUnsavedReason = reasonFor(code, mDb->message(), mPath);
+    }
+    log::debug("store: {} change(s) kept in memory until they can be saved: {}", mPending.size(),
+               mUnsavedReason);
+    noteUnsaved(mUnsavedReason);
+    return false;
+}
+
+bool StoreBatch::commit() {
+    if (!mDone) {
+        mDone = true;
+        mSaved = mStore->endBatch();
+    }
+    return mSaved;
+}
+
 bool KeyValueStore::retryUnsavedIfDue() {
     if (mPending.empty()) return true;
     if (steadySeconds() - mLastRetry < kRetrySeconds) return false;
@@ -691,6 +718,7 @@ bool KeyValueStore::retryUnsavedIfDue() {
 }
 
 bool KeyValueStore::retryUnsaved() {
+    if (mBatchDepth > 0) return false; // the batch's end writes everything, together
     mLastRetry = steadySeconds();
     if (!mDb->db || mPath.empty()) return mPending.empty();
     if (mDb->readOnly) {
@@ -786,6 +814,7 @@ bool KeyValueStore::deleteKey(std::string_view key) {
 }
 
 bool KeyValueStore::deleteAll() {
+    ENGINE_ASSERT(mBatchDepth == 0, "deleteAll inside a store batch");
     if (mDb->readOnly) {
         log::error("store: cannot delete all entries: {}", mUnsavedReason);
         return false;
@@ -843,6 +872,7 @@ std::vector<StoreEntry> KeyValueStore::entries() const {
 }
 
 bool KeyValueStore::replaceAll(const std::vector<StoreEntry>& entries) {
+    ENGINE_ASSERT(mBatchDepth == 0, "replaceAll inside a store batch");
     std::set<std::string_view> keys;
     for (const StoreEntry& e : entries) {
         if (!keys.insert(e.key).second) {

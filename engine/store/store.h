@@ -36,6 +36,10 @@
 //   set with onUnsaved() gets one line saying why (without a handler, the log gets it). A
 //   store opened read-only says why in StoreOpenResult::readOnlyReason only: the caller
 //   tells the player, once.
+// - A change of several keys (a purchase paying coins and unlocking an item) is made all or
+//   nothing with a StoreBatch: its writes are kept in memory (reads see them) and written in
+//   one transaction when the batch ends. A process killed at any instant leaves either all
+//   of them or none on disk.
 // - Keys and string values are UTF-8; other bytes are refused (they could not be exported).
 // - Use from one thread at a time (the game uses it from the main thread). Several processes
 //   may open the same file (the game and the `aerolane store` command); a writer waits up
@@ -57,6 +61,7 @@
 namespace engine {
 
 class KeyValueStore;
+class StoreBatch;
 KeyValueStore& prefs();
 namespace detail {
 struct StoreDb; // the SQLite connection and its statements (store.cpp)
@@ -134,8 +139,12 @@ class KeyValueStore {
     // Every entry, ordered by key (bytewise).
     std::vector<StoreEntry> entries() const;
     // Replaces the whole content by `entries` in one transaction (all or nothing). Keys must
-    // be distinct and floats finite; false and nothing changed otherwise.
+    // be distinct and floats finite; false and nothing changed otherwise. Not inside a batch
+    // (nor deleteAll).
     bool replaceAll(const std::vector<StoreEntry>& entries);
+
+    // True while a StoreBatch is open on this store.
+    bool inBatch() const { return mBatchDepth > 0; }
 
     // The database file; empty for an in-memory store.
     const std::filesystem::path& path() const { return mPath; }
@@ -157,7 +166,10 @@ class KeyValueStore {
     }
 
   private:
+    friend class StoreBatch;
     explicit KeyValueStore(std::unique_ptr<detail::StoreDb> db, std::filesystem::path path);
+    // The end of the outermost batch writes what it kept; see StoreBatch::commit.
+    bool endBatch();
     // A change kept in memory until it can be written: a value, or a deletion.
     struct Pending {
         bool erase = false;
@@ -186,6 +198,39 @@ class KeyValueStore {
     bool mToldUnsaved = false;
     double mLastRetry = -1e9; // seconds on the steady clock
     std::function<void(const std::string&)> mOnUnsaved;
+    int mBatchDepth = 0;
+};
+
+// Makes the writes of one change all or nothing:
+//
+//   {
+//       engine::StoreBatch batch(engine::prefs());
+//       prefs().setInt("Gold", gold - price);   // kept in memory; reads see it
+//       prefs().setInt("car3", 1);
+//   }                                          // both written in one transaction
+//
+// While a batch is open, setInt/setFloat/setString/deleteKey keep the change in memory and
+// return true when it was accepted (false only for a value that is refused outright, such
+// as a NaN or text that is not UTF-8); commit() (or the end of the scope) writes them all in
+// one transaction with whatever waited from before. When that cannot reach the disk (a full
+// disk, a read-only store), the changes wait together as unsaved writes and are written
+// together later: never a part of them. Batches nest; only the outermost one writes.
+// Scoped to one function call on the thread that uses the store: no frame or routine wait
+// may pass while it is open.
+class StoreBatch {
+  public:
+    explicit StoreBatch(KeyValueStore& store) : mStore(&store) { ++store.mBatchDepth; }
+    ~StoreBatch() { commit(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
+    // Ends the batch: true when its changes are on disk (or, for an inner batch, handed to
+    // the outer one). Later calls return the first answer.
+    bool commit();
+
+  private:
+    KeyValueStore* mStore;
+    bool mDone = false;
+    bool mSaved = false;
 };
 
 // What the `store` command knows about one key beyond "a value" (the game's save record):

@@ -144,12 +144,25 @@ TEST(UnsavedWrites, ReadOnlyMountOpensTheSaveReadOnly) {
     EXPECT_EQ(out.str(), "500\n");
     EXPECT_EQ(runStoreCommand({"set", "int", "Gold", "1"}, disk.path(), out, err), 1);
 
-    // Writable again: the waiting change is written by the next retry.
+    // A batch that cannot be saved waits whole, and is written whole later.
+    {
+        StoreBatch batch(*r.store);
+        EXPECT_TRUE(r.store->setInt("Gems", 3));
+        EXPECT_TRUE(r.store->setInt("CurrentItem", 4));
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(r.store->getInt("Gems"), 3);
+    EXPECT_EQ(r.store->unsavedCount(), 3u);
+
+    // Writable again: the waiting changes are written by the next retry.
     ASSERT_TRUE(disk.remount(0, nullptr)) << std::strerror(errno);
     EXPECT_TRUE(r.store->retryUnsaved());
     r.store.reset();
     log::setStderrEnabled(true);
-    EXPECT_EQ(openOrFail(disk.path())->getInt("Gold"), 700);
+    auto reopened = openOrFail(disk.path());
+    EXPECT_EQ(reopened->getInt("Gold"), 700);
+    EXPECT_EQ(reopened->getInt("Gems"), 3);
+    EXPECT_EQ(reopened->getInt("CurrentItem"), 4);
     EXPECT_TRUE(nothingSetAside(disk.path()));
 }
 
