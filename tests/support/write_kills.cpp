@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace WriteKills {
 namespace {
@@ -227,6 +229,65 @@ Report atEveryBoundary(const std::filesystem::path& seedDir,
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return report;
+}
+
+AllOrNothing
+allOrNothing(const std::function<void()>& change,
+             const std::function<bool(const engine::StoreEntry&, const engine::StoreEntry&)>& same) {
+    AllOrNothing result;
+    using State = std::map<std::string, engine::StoreEntry>;
+    auto stateOf = [](const engine::KeyValueStore& s) {
+        State m;
+        for (const engine::StoreEntry& e : s.entries())
+            m[e.key] = e;
+        return m;
+    };
+    const State before = stateOf(engine::prefs());
+    std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-seed-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        result.report.error = "cannot make a temporary folder";
+        return result;
+    }
+    const std::filesystem::path seed = pattern;
+    {
+        engine::StoreOpenResult s = engine::KeyValueStore::open(seed);
+        if (!s || !s.store->replaceAll(engine::prefs().entries())) {
+            result.report.error = "cannot write the seed store";
+            return result;
+        }
+    }
+    std::vector<State> killed;
+    State after;
+    result.report = atEveryBoundary(
+        seed, [&](engine::KeyValueStore&) { change(); },
+        [&](engine::KeyValueStore& s, bool completed) {
+            (completed ? after : killed.emplace_back()) = stateOf(s);
+        });
+    std::error_code ec;
+    std::filesystem::remove_all(seed, ec);
+    auto equal = [&](const State& m, const std::string& key, const State& other) {
+        auto a = m.find(key), b = other.find(key);
+        if (a == m.end() || b == other.end()) return a == m.end() && b == other.end();
+        return same ? same(a->second, b->second) : a->second == b->second;
+    };
+    std::set<std::string> keys;
+    for (const State* m : {&before, static_cast<const State*>(&after)})
+        for (const auto& [key, e] : *m)
+            if (!equal(before, key, after)) keys.insert(key);
+    result.changed.assign(keys.begin(), keys.end());
+    for (size_t round = 0; round < killed.size(); ++round) {
+        std::string olds, news, neither;
+        for (const std::string& key : keys) {
+            std::string& to = equal(killed[round], key, before)  ? olds
+                              : equal(killed[round], key, after) ? news
+                                                                 : neither;
+            to += (to.empty() ? "" : ", ") + key;
+        }
+        if ((!olds.empty() && !news.empty()) || !neither.empty())
+            result.mixed.push_back("kill " + std::to_string(round + 1) + ": old " + olds + "; new " + news +
+                                   (neither.empty() ? "" : "; neither " + neither));
+    }
+    return result;
 }
 
 } // namespace WriteKills

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace WriteKills {
 
@@ -31,6 +32,20 @@ struct Report {
 Report atEveryBoundary(const std::filesystem::path& seedDir,
                        const std::function<void(engine::KeyValueStore& store)>& change,
                        const std::function<void(engine::KeyValueStore& after, bool completed)>& check);
+
+// The whole proof for a change of the game: engine::prefs()'s content is copied into a file
+// store, `change` (which writes through engine::prefs()) runs killed at every boundary, and
+// every killed round must have left the store as it was before or as the completed round
+// left it, key by key together. `same` compares two values of one key (default: equal);
+// `changed` lists the keys the change wrote, `mixed` each round that kept a part of it.
+struct AllOrNothing {
+    Report report;
+    std::vector<std::string> changed;
+    std::vector<std::string> mixed;
+};
+AllOrNothing
+allOrNothing(const std::function<void()>& change,
+             const std::function<bool(const engine::StoreEntry&, const engine::StoreEntry&)>& same = {});
 
 // Installs the counting VFS (once) and kills this process before its n-th counted operation
 // from now; 0 never kills. Used by atEveryBoundary in the child.
