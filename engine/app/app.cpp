@@ -1,4 +1,5 @@
 #include <engine/app/app.h>
+#include <engine/core/bounded_read.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/input/global.h>
@@ -237,8 +238,8 @@ constexpr const char* kScriptOptions[] = {"--level",     "--mission", "--car",  
                                           "--headless",  "--window",  "--windowed", "--scene"};
 constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
 
-bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
-                       std::string& error) {
+bool readScriptOptions(const std::vector<std::string>& args, std::string& text, bool& read,
+                       std::vector<std::string>& out, std::string& error) {
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--script" && i + 1 < args.size())
@@ -247,9 +248,13 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
             path = args[i].substr(9);
     }
     if (path.empty()) return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true; // reported when the script is run
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!readBoundedFile(path, kMaxScriptBytes, FileKinds::RegularOrPipe, text, why)) {
+        error = path + ": " + why + " (a script is a text file or a pipe, up to " +
+                byteSizeText(kMaxScriptBytes) + ")";
+        return false;
+    }
+    read = true;
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line.rfind("# options:", 0) != 0) return true;
@@ -292,7 +297,8 @@ std::optional<int> Application::parse(int argc, char** argv) {
     };
     std::vector<std::string> fromScript;
     std::string scriptError;
-    if (!readScriptOptions(args, mOptions.scriptText, fromScript, scriptError)) return fail(scriptError);
+    if (!readScriptOptions(args, mOptions.scriptText, mOptions.scriptRead, fromScript, scriptError))
+        return fail(scriptError);
     args.insert(args.begin(), fromScript.begin(), fromScript.end());
     auto isCommand = [&](const std::string& a) {
         return std::any_of(mCommands.begin(), mCommands.end(), [&](const Command& c) { return c.name == a; });

@@ -19,6 +19,9 @@
 
 namespace engine {
 
+// The longest scenario script read (far beyond any real one).
+inline constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
+
 struct AppOptions {
     bool headless = false;
     int frames = -1;    // stop after this many frames (-1: no limit)
@@ -26,8 +29,9 @@ struct AppOptions {
     std::string scene;  // first scene (default: build index 0)
     std::filesystem::path dataDir;
     uint64_t seed = 1;
-    std::string script;     // QA scenario file
-    std::string scriptText; // its text, read once while parsing (so --script <(...) works)
+    std::string script;      // QA scenario file: a regular file or a pipe, up to kMaxScriptBytes
+    std::string scriptText;  // its text, read once while parsing (so --script <(...) works)
+    bool scriptRead = false; // scriptText holds the text of `script`
     int windowWidth = 1280, windowHeight = 720;
     bool fullscreen = false; // --fullscreen
     bool windowed = false;   // --windowed: ignore the remembered fullscreen choice

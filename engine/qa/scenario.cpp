@@ -1,4 +1,5 @@
 #include <engine/analytics/analytics.h>
+#include <engine/core/bounded_read.h>
 #include <engine/core/clock.h>
 #include <engine/core/context.h>
 #include <engine/core/log.h>
@@ -91,15 +92,13 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
 
     int run() {
         // The text the option parser already read (a pipe can be read only once), else the file.
-        std::istringstream given(mApp.options().scriptText);
-        std::ifstream file;
-        bool useGiven = !mApp.options().scriptText.empty() && mFile == mApp.options().script;
-        if (!useGiven) file.open(mFile);
-        std::istream& in = useGiven ? static_cast<std::istream&>(given) : file;
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot be read\n", mFile.c_str());
+        std::string text = mApp.options().scriptText, why;
+        bool given = mApp.options().scriptRead && mFile == mApp.options().script;
+        if (!given && !readBoundedFile(mFile, kMaxScriptBytes, FileKinds::RegularOrPipe, text, why)) {
+            std::fprintf(stderr, "%s: %s\n", mFile.c_str(), why.c_str());
             return 2;
         }
+        std::istringstream in(text);
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {
