@@ -47,6 +47,14 @@ bool parseFloat(const std::string& s, float& out) {
     return true;
 }
 
+// A number of seconds from 0 to kMaxRunSeconds.
+bool parseSeconds(const std::string& s, float& out) {
+    float v = 0;
+    if (!parseFloat(s, v) || v < 0 || v > kMaxRunSeconds) return false;
+    out = v;
+    return true;
+}
+
 std::filesystem::path executableDir() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -125,10 +133,10 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
     };
     addFlag("--headless", "run without a window, sound or GPU, with a fixed 1/60 s frame",
             [this] { mOptions.headless = true; });
-    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, INT_MAX));
+    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, kMaxRunFrames));
     addOption("--seconds", "S", "stop after S seconds", [this](const std::string& v, std::string& e) {
-        if (!parseFloat(v, mOptions.seconds) || mOptions.seconds < 0) {
-            e = fmt::format("expected a number of seconds, got '{}'", v);
+        if (!parseSeconds(v, mOptions.seconds)) {
+            e = fmt::format("expected a number of seconds from 0 to {:g}, got '{}'", kMaxRunSeconds, v);
             return false;
         }
         return true;
@@ -185,8 +193,9 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
               });
     addOption("--at", "SECONDS", "when to take the screenshot (default 0)",
               [this](const std::string& v, std::string& e) {
-                  if (!parseFloat(v, mOptions.screenshotAt) || mOptions.screenshotAt < 0) {
-                      e = fmt::format("expected a number of seconds, got '{}'", v);
+                  if (!parseSeconds(v, mOptions.screenshotAt)) {
+                      e = fmt::format("expected a number of seconds from 0 to {:g}, got '{}'", kMaxRunSeconds,
+                                      v);
                       return false;
                   }
                   return true;

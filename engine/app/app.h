@@ -21,6 +21,11 @@ namespace engine {
 
 // The longest scenario script read (far beyond any real one).
 inline constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
+// The ranges of a run's length, the same for the command line (--seconds, --at, --frames)
+// and for scripts (seconds, until ..., frames): far beyond any real run, small enough that
+// a typo ("1e30") is an error rather than a run that never ends or wraps.
+inline constexpr double kMaxRunSeconds = 1e6;
+inline constexpr long long kMaxRunFrames = 1'000'000'000;
 
 struct AppOptions {
     bool headless = false;

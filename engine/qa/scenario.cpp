@@ -42,10 +42,9 @@ bool toNumber(const std::string& s, double& out) {
     return true;
 }
 
-// Longest wait and most frames one command may ask for: far beyond any real script, small
-// enough that a typo ("1e30") is an error rather than a run that never ends or wraps to 0.
-constexpr double kMaxScriptSeconds = 1e6;
-constexpr double kMaxScriptFrames = 1e9;
+// Longest wait and most frames one command may ask for: the command line's ranges.
+constexpr double kMaxScriptSeconds = kMaxRunSeconds;
+constexpr double kMaxScriptFrames = double(kMaxRunFrames);
 
 // A number of seconds from 0 to kMaxScriptSeconds.
 bool toSeconds(const std::string& s, double& out) {
@@ -424,7 +423,9 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
         } else if (cmd == "clock-offset") {
             need(w, 1, 1, "clock-offset SECONDS");
             double s;
-            if (!toNumber(w[1], s)) fail("clock-offset takes a number of seconds");
+            if (!toNumber(w[1], s) || std::abs(s) > clock::kMaxOffsetSeconds)
+                fail(fmt::format("clock-offset takes a number of seconds from {:g} to {:g} (100 years)",
+                                 -clock::kMaxOffsetSeconds, clock::kMaxOffsetSeconds));
             clock::shift(s);
         } else if (cmd == "expect-log") {
             if (w.size() < 2) fail("usage: expect-log TEXT");

@@ -53,6 +53,11 @@ TEST(Options, BadOptionsStopWithStatusTwo) {
         {"--seconds", "-1"},
         {"--at", "nan"},
         {"--frames", "4294967296"},
+        // One range for each quantity, the scripts' own: at most 1e6 s and 1e9 frames.
+        {"--seconds", "1e30"},
+        {"--seconds", "2147483647"},
+        {"--at", "1000001"},
+        {"--frames", "2147483647"},
         {"--frames", "-1"},
         {"--frames", "1.5"},
         {"--seed", "99999999999999999999"},
@@ -69,10 +74,10 @@ TEST(Options, BadOptionsStopWithStatusTwo) {
 
 TEST(Options, GoodOptionsAreReadAndTheLastOccurrenceWins) {
     engine::Application app("aerolane");
-    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "2147483647", "--seconds", "1.5", "--screenshot",
+    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "1000000000", "--seconds", "1.5", "--screenshot",
                               "x.png", "--at", "1.5", "--window=800x600", "--fullscreen"}),
               std::nullopt);
-    EXPECT_EQ(app.options().frames, 2147483647);
+    EXPECT_EQ(app.options().frames, 1000000000);
     EXPECT_FLOAT_EQ(app.options().seconds, 1.5f);
     EXPECT_FLOAT_EQ(app.options().screenshotAt, 1.5f);
     EXPECT_EQ(app.options().windowWidth, 800);
