@@ -3,7 +3,9 @@
 # build-fuzz/ and runs it for a number of seconds, starting from its seed corpus.
 #
 #   tools/fuzz.sh [TARGET] [SECONDS]      defaults: selector_save 60
-#   targets: selector_save (the save record reader), data_loader (levels, scenes, prefabs)
+#   targets: selector_save (the save record reader), data_loader (levels, scenes, prefabs),
+#            scenario_script (QA scripts through the option parser and the scenario runner),
+#            service_settings (links.json and ads_settings.json)
 #
 # TARGET names fuzz/TARGET.cpp and its seeds fuzz/corpus/TARGET/ (never written to); new
 # inputs the fuzzer finds are kept in build-fuzz/corpus/TARGET/, crashes in build-fuzz/.

@@ -1,4 +1,5 @@
 #include <engine/app/app.h>
+#include <engine/core/bounded_read.h>
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/input/global.h>
@@ -43,6 +44,14 @@ bool parseFloat(const std::string& s, float& out) {
     float v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || s.empty() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// A number of seconds from 0 to kMaxRunSeconds.
+bool parseSeconds(const std::string& s, float& out) {
+    float v = 0;
+    if (!parseFloat(s, v) || v < 0 || v > kMaxRunSeconds) return false;
     out = v;
     return true;
 }
@@ -137,10 +146,10 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
     addFlag("--man-page", "print this list as a manual page (roff) and exit", [] {});
     addFlag("--headless", "run without a window, sound or GPU, with a fixed 1/60 s frame",
             [this] { mOptions.headless = true; });
-    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, INT_MAX));
+    addOption("--frames", "N", "stop after N frames", intOption(&mOptions.frames, 0, kMaxRunFrames));
     addOption("--seconds", "S", "stop after S seconds", [this](const std::string& v, std::string& e) {
-        if (!parseFloat(v, mOptions.seconds) || mOptions.seconds < 0) {
-            e = fmt::format("expected a number of seconds, got '{}'", v);
+        if (!parseSeconds(v, mOptions.seconds)) {
+            e = fmt::format("expected a number of seconds from 0 to {:g}, got '{}'", kMaxRunSeconds, v);
             return false;
         }
         return true;
@@ -205,8 +214,9 @@ Application::Application(std::string programName) : mProgram(std::move(programNa
               });
     addOption("--at", "SECONDS", "when to take the screenshot (default 0)",
               [this](const std::string& v, std::string& e) {
-                  if (!parseFloat(v, mOptions.screenshotAt) || mOptions.screenshotAt < 0) {
-                      e = fmt::format("expected a number of seconds, got '{}'", v);
+                  if (!parseSeconds(v, mOptions.screenshotAt)) {
+                      e = fmt::format("expected a number of seconds from 0 to {:g}, got '{}'", kMaxRunSeconds,
+                                      v);
                       return false;
                   }
                   return true;
@@ -351,8 +361,8 @@ constexpr const char* kScriptOptions[] = {"--level",     "--mission", "--car",  
                                           "--headless",  "--window",  "--windowed", "--scene"};
 constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
 
-bool readScriptOptions(const std::vector<std::string>& args, std::string& text, std::vector<std::string>& out,
-                       std::string& error) {
+bool readScriptOptions(const std::vector<std::string>& args, std::string& text, bool& read,
+                       std::vector<std::string>& out, std::string& error) {
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--script" && i + 1 < args.size())
@@ -361,9 +371,13 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
             path = args[i].substr(9);
     }
     if (path.empty()) return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true; // reported when the script is run
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!readBoundedFile(path, kMaxScriptBytes, FileKinds::RegularOrPipe, text, why)) {
+        error = path + ": " + why + " (a script is a text file or a pipe, up to " +
+                byteSizeText(kMaxScriptBytes) + ")";
+        return false;
+    }
+    read = true;
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line.rfind("# options:", 0) != 0) return true;
@@ -406,7 +420,8 @@ std::optional<int> Application::parse(int argc, char** argv) {
     };
     std::vector<std::string> fromScript;
     std::string scriptError;
-    if (!readScriptOptions(args, mOptions.scriptText, fromScript, scriptError)) return fail(scriptError);
+    if (!readScriptOptions(args, mOptions.scriptText, mOptions.scriptRead, fromScript, scriptError))
+        return fail(scriptError);
     args.insert(args.begin(), fromScript.begin(), fromScript.end());
     auto isCommand = [&](const std::string& a) {
         return std::any_of(mCommands.begin(), mCommands.end(), [&](const Command& c) { return c.name == a; });

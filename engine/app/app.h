@@ -19,6 +19,14 @@
 
 namespace engine {
 
+// The longest scenario script read (far beyond any real one).
+inline constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
+// The ranges of a run's length, the same for the command line (--seconds, --at, --frames)
+// and for scripts (seconds, until ..., frames): far beyond any real run, small enough that
+// a typo ("1e30") is an error rather than a run that never ends or wraps.
+inline constexpr double kMaxRunSeconds = 1e6;
+inline constexpr long long kMaxRunFrames = 1'000'000'000;
+
 struct AppOptions {
     bool headless = false;
     int frames = -1;    // stop after this many frames (-1: no limit)
@@ -26,8 +34,9 @@ struct AppOptions {
     std::string scene;  // first scene (default: build index 0)
     std::filesystem::path dataDir;
     uint64_t seed = 1;
-    std::string script;     // QA scenario file
-    std::string scriptText; // its text, read once while parsing (so --script <(...) works)
+    std::string script;      // QA scenario file: a regular file or a pipe, up to kMaxScriptBytes
+    std::string scriptText;  // its text, read once while parsing (so --script <(...) works)
+    bool scriptRead = false; // scriptText holds the text of `script`
     int windowWidth = 1280, windowHeight = 720;
     bool windowSizeGiven = false; // --window: this size, not the one remembered from last time
     bool fullscreen = false;      // --fullscreen

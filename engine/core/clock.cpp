@@ -1,6 +1,9 @@
 #include <engine/core/clock.h>
 #include <engine/core/context.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine::clock {
 namespace {
 // The scripted shift of the date and time the game sees, per engine context.
@@ -18,7 +21,8 @@ TimePoint now() {
 }
 
 void shift(double seconds) {
-    offset() += seconds;
+    if (!std::isfinite(seconds)) return;
+    offset() = std::clamp(offset() + seconds, -kMaxOffsetSeconds, kMaxOffsetSeconds);
 }
 void resetOffset() {
     offset() = 0;

@@ -1,6 +1,7 @@
-// A plain web download of a small file (a picture or a text), polled from the main thread:
-// no worker thread, no callback from elsewhere. http(s) and file:// addresses only; at most
-// a few redirects, to http(s) only.
+// A plain web download of a small file (a picture or a text), polled from the main thread.
+// The transfer runs on a thread of its own, so the main loop never waits on the network or
+// on a file (a poll waits 1 ms at most); nothing calls back from that thread. http(s) addresses (at most a
+// few redirects, to http(s) only) and `file:` addresses of files shipped in one folder.
 //
 //   engine::net::Download d("https://promo.example.com/banner.png");
 //   while (!d.poll()) co_await engine::nextFrame();
@@ -8,12 +9,16 @@
 //
 // A download fails (ok false, `error` says why, nothing partial is kept) when the address is
 // refused, the server cannot be reached, it answers with a status other than 200, the body
-// grows past maxBytes, or it takes longer than timeoutSeconds altogether.
+// grows past maxBytes, or it takes longer than timeoutSeconds altogether. A `file:` address
+// ("file:promo/x.png", relative to fileRoot, or "file:///abs/path") is read only when its
+// real path (links followed) lies inside fileRoot and is a regular file of at most
+// maxBytes; never through the web library.
 #pragma once
 
 #include <engine/render/render.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +27,9 @@
 namespace engine::net {
 
 struct DownloadOptions {
-    double timeoutSeconds = 10; // the whole transfer, connection included
-    size_t maxBytes = 4u << 20; // larger bodies are refused (4 MB)
+    double timeoutSeconds = 10;     // the whole transfer, connection included
+    size_t maxBytes = 4u << 20;     // larger bodies are refused (4 MB)
+    std::filesystem::path fileRoot; // `file:` addresses are read from this folder only (empty: refused)
 };
 
 struct DownloadResult {
@@ -33,13 +39,17 @@ struct DownloadResult {
     std::vector<uint8_t> body;
 };
 
-// True for the addresses a download accepts: http://, https:// (with a host) or file:///path.
+// True for the web addresses a download accepts: http:// or https:// with a host.
 bool isDownloadableUrl(const std::string& url);
+// The file a `file:` address names inside `root` (its real path, in `file`); empty when it
+// may be read, else why not ("outside the folder of shipped files", "no such file").
+std::string resolveFileAddress(const std::string& url, const std::filesystem::path& root, std::string& file);
 
 class Download {
   public:
     explicit Download(std::string url, DownloadOptions options = {});
     ~Download();
+    // Destroying it mid-transfer abandons the transfer (its thread is woken and joined).
     Download(const Download&) = delete;
     Download& operator=(const Download&) = delete;
 

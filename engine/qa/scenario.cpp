@@ -1,4 +1,5 @@
 #include <engine/analytics/analytics.h>
+#include <engine/core/bounded_read.h>
 #include <engine/core/clock.h>
 #include <engine/core/context.h>
 #include <engine/core/fault.h>
@@ -43,10 +44,9 @@ bool toNumber(const std::string& s, double& out) {
     return true;
 }
 
-// Longest wait and most frames one command may ask for: far beyond any real script, small
-// enough that a typo ("1e30") is an error rather than a run that never ends or wraps to 0.
-constexpr double kMaxScriptSeconds = 1e6;
-constexpr double kMaxScriptFrames = 1e9;
+// Longest wait and most frames one command may ask for: the command line's ranges.
+constexpr double kMaxScriptSeconds = kMaxRunSeconds;
+constexpr double kMaxScriptFrames = double(kMaxRunFrames);
 
 // A number of seconds from 0 to kMaxScriptSeconds.
 bool toSeconds(const std::string& s, double& out) {
@@ -101,13 +101,10 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
 
     int run() {
         // The text the option parser already read (a pipe can be read only once), else the file.
-        std::istringstream given(mApp.options().scriptText);
-        std::ifstream file;
-        bool useGiven = !mApp.options().scriptText.empty() && mFile == mApp.options().script;
-        if (!useGiven) file.open(mFile);
-        std::istream& in = useGiven ? static_cast<std::istream&>(given) : file;
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot be read\n", mFile.c_str());
+        std::string text = mApp.options().scriptText, why;
+        bool given = mApp.options().scriptRead && mFile == mApp.options().script;
+        if (!given && !readBoundedFile(mFile, kMaxScriptBytes, FileKinds::RegularOrPipe, text, why)) {
+            std::fprintf(stderr, "%s: %s\n", mFile.c_str(), why.c_str());
             return 2;
         }
         // A run after `restart` goes on after that line, with the counts and the clock so far.
@@ -116,6 +113,7 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
         mFailed = mResume.failed;
         if (firstLine > 0) clock::shift(mResume.clockOffset - clock::offsetSeconds());
         mResume = {};
+        std::istringstream in(text);
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {
@@ -467,7 +465,9 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
         } else if (cmd == "clock-offset") {
             need(w, 1, 1, "clock-offset SECONDS");
             double s;
-            if (!toNumber(w[1], s)) fail("clock-offset takes a number of seconds");
+            if (!toNumber(w[1], s) || std::abs(s) > clock::kMaxOffsetSeconds)
+                fail(fmt::format("clock-offset takes a number of seconds from {:g} to {:g} (100 years)",
+                                 -clock::kMaxOffsetSeconds, clock::kMaxOffsetSeconds));
             clock::shift(s);
         } else if (cmd == "window-focus") {
             need(w, 1, 1, "window-focus lost|back");

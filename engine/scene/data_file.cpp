@@ -16,6 +16,37 @@ std::string shownText(std::string_view text, size_t max) {
     return std::string(text.substr(0, max)) + "...";
 }
 
+namespace {
+
+// The first list in `j` longer than kMaxDataListEntries, as "where: why"; empty when none.
+// `where` is the path of keys and indices from the top, with the nearest named object.
+std::string overlongList(const reflect::Json& j, const std::string& path, const std::string& named) {
+    auto where = [&] {
+        std::string w = path.empty() ? std::string("the top") : path;
+        if (!named.empty()) w += " (in \"" + shownText(named, 40) + "\")";
+        return w;
+    };
+    if (j.is_array()) {
+        if (j.size() > kMaxDataListEntries)
+            return fmt::format("{}: a list of {} entries, at most {}", where(), j.size(),
+                               kMaxDataListEntries);
+        for (size_t i = 0; i < j.size(); ++i)
+            if (std::string e = overlongList(j[i], path + "[" + std::to_string(i) + "]", named); !e.empty())
+                return e;
+    } else if (j.is_object()) {
+        auto name = j.find("name");
+        const std::string& inner =
+            name != j.end() && name->is_string() ? name->get_ref<const std::string&>() : named;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            std::string sub = path.empty() ? it.key() : path + "." + it.key();
+            if (std::string e = overlongList(it.value(), shownText(sub, 120), inner); !e.empty()) return e;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out,
                    std::string& error) {
     if (jsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
@@ -26,6 +57,11 @@ bool parseDataText(std::string_view text, const std::string& shownName, reflect:
         out = reflect::Json::parse(text);
     } catch (const reflect::Json::exception& e) {
         error = fmt::format("{}: not valid JSON: {}", shownName, e.what());
+        return false;
+    }
+    if (std::string why = overlongList(out, "", ""); !why.empty()) {
+        error = fmt::format("{}: {}", shownName, why);
+        out = reflect::Json();
         return false;
     }
     return true;

@@ -13,11 +13,18 @@ namespace engine {
 
 // Data files larger than this are refused (the biggest shipped file is well under 1 MB).
 inline constexpr std::uintmax_t kMaxDataFileBytes = 32u << 20;
+// Longest list in a data file (the longest shipped one has 25 entries; a level has at most
+// 2,000 pieces): a longer one is refused before anything is built from it.
+inline constexpr size_t kMaxDataListEntries = 10000;
+// Most components on one object, prefab additions included (the most shipped is 6).
+inline constexpr size_t kMaxComponentsPerObject = 64;
 // Longest name of a scene, prefab or asset, and longest relative file path in the manifest.
 inline constexpr size_t kMaxDataNameBytes = 128;
 inline constexpr size_t kMaxDataPathBytes = 512;
 
-// Parses `text`; on failure `error` is "<shownName>: <why>" (bad JSON, nested too deeply).
+// Parses `text`; on failure `error` is "<shownName>: <why>" (bad JSON, nested too deeply, a
+// list longer than kMaxDataListEntries: "level.json: track (in \"Deck\"): a list of 20000
+// entries, at most 10000").
 bool parseDataText(std::string_view text, const std::string& shownName, reflect::Json& out,
                    std::string& error);
 // Reads and parses a file (missing, unreadable, too large, a folder: an error, never a throw).

@@ -396,6 +396,9 @@ class JsonSceneBuild : public SceneBuild, public reflect::RefContext {
 
         if (node.contains("components")) {
             if (!node["components"].is_array()) return fail(error, "\"components\" must be a list");
+            if (node["components"].size() > kMaxComponentsPerObject)
+                return fail(error, fmt::format("{} components, at most {} on one object",
+                                               node["components"].size(), kMaxComponentsPerObject));
             for (const Json& cj : node["components"]) {
                 mComponent.clear();
                 mField.clear();

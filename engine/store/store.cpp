@@ -4,13 +4,17 @@
 // Sections: statements and helpers / opening and setting aside / reads and writes.
 #include <engine/store/store.h>
 
+#include <engine/core/assert.h>
 #include <engine/core/log.h>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -188,6 +192,57 @@ std::string utcStamp() {
     return buf;
 }
 
+// ---- Side files ----------------------------------------------------------------------
+//
+// In WAL mode SQLite keeps two files beside the database: the log (-wal) and its shared
+// index (-shm). It creates them with the database file's own mode, so a read-only open of a
+// store.db of mode 0444 would leave side files of mode 0444 behind, and once store.db is
+// writable again every write would still fail on them.
+
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm"};
+
+std::string ownerName(uid_t uid) {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[1024];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+std::string modeText(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", unsigned(mode & 07777));
+    return buf;
+}
+
+// Side files this user cannot write (made by a read-only open, left by an older build, or
+// another user's) make every write fail even when store.db itself is writable. Ours are
+// made writable (`told`: with an info line); for another user's, the line returned says
+// exactly what to fix. Empty when the side files are usable (or absent).
+std::string repairSideFiles(const std::string& file, bool told = true) {
+    for (const char* suffix : kSideSuffixes) {
+        std::string side = file + suffix;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0) continue; // absent: SQLite creates it
+        if (S_ISREG(st.st_mode) && ::access(side.c_str(), R_OK | W_OK) == 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::chmod(side.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0) {
+            if (told)
+                log::info("store: made '{}' writable again (mode {} was left by an earlier run)", side,
+                          modeText(st.st_mode));
+            continue;
+        }
+        std::string fix = !S_ISREG(st.st_mode) ? "it is not a regular file; remove it"
+                                               : "give it the owner and mode of " +
+                                                     std::filesystem::path(file).filename().string();
+        if (S_ISREG(st.st_mode) && (suffix == std::string("-shm") || st.st_size == 0))
+            fix += ", or delete it while no game runs (it holds no saved data)";
+        return "'" + side + "' cannot be written (owner " + ownerName(st.st_uid) + ", mode " +
+               modeText(st.st_mode) + "): " + fix;
+    }
+    return {};
+}
+
 } // namespace
 
 // ---- Opening and setting aside -------------------------------------------------------
@@ -203,15 +258,35 @@ struct detail::StoreDb {
     bool readOnly = false; // opened read-only: every write is refused without trying
 
     ~StoreDb() {
+        // The last chance to give the log's space back on a small disk (SQLite checkpoints at
+        // close too, but only as the last connection and without truncating).
+        checkpoint();
         for (sqlite3_stmt* s : {get, put, has, remove, removeAll, list})
             sqlite3_finalize(s);
         sqlite3_close_v2(db);
     }
 
     std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
-    int code() const { return db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM; }
+    // The last failure's code; an I/O error of a disk that is full (growing the shared-memory
+    // index, say) counts as SQLITE_FULL.
+    int code() const {
+        if (!db) return SQLITE_NOMEM;
+        int c = sqlite3_extended_errcode(db);
+        int os = sqlite3_system_errno(db);
+        if (primaryCode(c) == SQLITE_IOERR && (os == ENOSPC || os == EDQUOT)) return SQLITE_FULL;
+        return c;
+    }
 
     bool exec(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // Copies the write-ahead log into the database and truncates it to nothing, giving its
+    // space back. False when it could not finish (no room to grow the database, a reader
+    // of an older snapshot in another process).
+    bool checkpoint() {
+        if (!db || readOnly) return false;
+        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
 
     // The single text a pragma answers, or "" when it failed.
     std::string pragma(const char* sql) {
@@ -367,7 +442,16 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     fs::path file = dataDir / kFileName;
     bool existed = fs::exists(file, ec) || fs::exists(file.string() + "-wal", ec);
 
-    Attempt a = tryOpen(file.string(), OpenMode::ReadWrite);
+    // Side files nobody can write make a writable open useless: the store is read-only then,
+    // with a reason that names the file at fault.
+    std::string sideProblem = existed ? repairSideFiles(file.string()) : std::string();
+    Attempt a;
+    if (sideProblem.empty()) {
+        a = tryOpen(file.string(), OpenMode::ReadWrite);
+    } else {
+        a.code = SQLITE_READONLY;
+        a.error = sideProblem;
+    }
     if (!a.impl && existed && isCorruption(a.code)) {
         std::string why = a.error;
         std::string renameError;
@@ -384,11 +468,14 @@ StoreOpenResult KeyValueStore::open(const std::filesystem::path& dataDir) {
     }
     if (!a.impl && existed) {
         // Not the file's fault: keep it as it is and read the progress it holds.
-        std::string why = reasonFor(a.code, a.error, file);
+        std::string why = sideProblem.empty() ? reasonFor(a.code, a.error, file) : sideProblem;
         Attempt ro = tryOpen(file.string(), OpenMode::ReadOnly);
         if (!ro.impl) ro = tryOpen(file.string(), OpenMode::Immutable);
         if (ro.impl) {
-            log::warn("store: saves are read-only this run: {} ({})", why, a.error);
+            // SQLite made the side files it lacked with store.db's mode: a writer must be able to reuse them.
+            repairSideFiles(file.string(), false);
+            // The caller tells the player about readOnlyReason (once); the details go to the log.
+            log::debug("store: saves are read-only this run: {} ({})", why, a.error);
             result.readOnlyReason = why;
             result.store.reset(new KeyValueStore(std::move(ro.impl), file));
             result.store->mUnsavedReason = why;
@@ -535,47 +622,93 @@ void KeyValueStore::noteUnsaved(const std::string& reason) {
     mUnsavedReason = reason;
     if (mToldUnsaved) return;
     mToldUnsaved = true;
+    // Said once: by the handler when there is one (it tells the player), else in the log.
+    if (mOnUnsaved) {
+        log::debug("store: progress cannot be saved right now: {}", reason);
+        mOnUnsaved(reason);
+        return;
+    }
     log::warn("store: progress cannot be saved right now: {}; changes are kept and saved when it works again",
               reason);
-    if (mOnUnsaved) mOnUnsaved(reason);
 }
 
 bool KeyValueStore::write(const std::string& key, Pending p) {
-    retryUnsavedIfDue();
+    if (!mDb->db) {
+        log::error("store: cannot write '{}': the store is not available", shown(key));
+        return false;
+    }
+    mPending[key] = std::move(p);
+    if (mBatchDepth > 0) return true; // written when the batch ends
+    if (mDb->readOnly) retryUnsavedIfDue();
+    if (mPending.empty()) return true; // the retry wrote it
+    // Written together with what waits from before: a change that had to wait is never
+    // overtaken by a later one (the writes of a batch stay all or nothing).
     int code = SQLITE_READONLY;
     if (!mDb->readOnly && mDb->db) {
-        bool existed = false;
-        if (p.erase ? removeRow(*mDb, key, existed) : putEntry(*mDb, p.entry)) {
-            if (auto it = mPending.find(key); it != mPending.end()) mPending.erase(it);
-            return true;
-        }
-        code = mDb->code();
-    }
-    if (!mDb->db || !isUnsaveable(code)) {
-        log::error("store: cannot write '{}': {}", shown(key), mDb->message());
-        return false;
+        code = writePending();
+        if (code == SQLITE_OK) return !mDropped.count(key);
     }
     std::string reason =
         mDb->readOnly && !mUnsavedReason.empty() ? mUnsavedReason : reasonFor(code, mDb->message(), mPath);
     log::debug("store: '{}' kept in memory until it can be saved: {}", shown(key), reason);
-    mPending[key] = std::move(p);
     noteUnsaved(reason);
     return false;
 }
 
-bool KeyValueStore::flushPending() {
-    while (!mPending.empty()) {
-        auto it = mPending.begin();
+int KeyValueStore::writePendingOnce() {
+    mDropped.clear();
+    auto rollBack = [&] {
+        int code = mDb->code();
+        if (!sqlite3_get_autocommit(mDb->db)) mDb->exec("ROLLBACK");
+        mDropped.clear();
+        return code == SQLITE_OK ? SQLITE_ERROR : code;
+    };
+    if (!mDb->exec("BEGIN IMMEDIATE")) return rollBack();
+    for (const auto& [key, p] : mPending) {
         bool existed = false;
-        bool ok = it->second.erase ? removeRow(*mDb, it->first, existed) : putEntry(*mDb, it->second.entry);
-        if (!ok) {
-            if (isUnsaveable(mDb->code())) return false;
-            // The data's own fault (it never will be written): drop it rather than block the rest.
-            log::error("store: dropped unsaved '{}': {}", shown(it->first), mDb->message());
-        }
-        mPending.erase(it);
+        if (p.erase ? removeRow(*mDb, key, existed) : putEntry(*mDb, p.entry)) continue;
+        if (isUnsaveable(mDb->code())) return rollBack();
+        // The data's own fault (it never will be written): dropped rather than block the rest.
+        log::error("store: cannot write '{}': {}", shown(key), mDb->message());
+        mDropped.insert(key);
     }
-    return true;
+    if (!mDb->exec("COMMIT")) return rollBack();
+    mPending.clear();
+    return SQLITE_OK;
+}
+
+int KeyValueStore::writePending() {
+    if (mPending.empty()) return SQLITE_OK;
+    int code = writePendingOnce();
+    // A full disk may be full of the write-ahead log: once its pages are copied into the
+    // database and the log truncated, the write may well fit.
+    if (primaryCode(code) == SQLITE_FULL && mDb->checkpoint()) code = writePendingOnce();
+    return code;
+}
+
+bool KeyValueStore::endBatch() {
+    ENGINE_ASSERT(mBatchDepth > 0, "a store batch ended twice");
+    if (--mBatchDepth > 0 || mPending.empty()) return true;
+    if (!mDb->db) return false;
+    if (mDb->readOnly) {
+        if (retryUnsavedIfDue()) return true;
+    } else if (int code = writePending(); code == SQLITE_OK) {
+        return mDropped.empty();
+    } else {
+        mUnsavedReason = reasonFor(code, mDb->message(), mPath);
+    }
+    log::debug("store: {} change(s) kept in memory until they can be saved: {}", mPending.size(),
+               mUnsavedReason);
+    noteUnsaved(mUnsavedReason);
+    return false;
+}
+
+bool StoreBatch::commit() {
+    if (!mDone) {
+        mDone = true;
+        mSaved = mStore->endBatch();
+    }
+    return mSaved;
 }
 
 bool KeyValueStore::retryUnsavedIfDue() {
@@ -585,16 +718,24 @@ bool KeyValueStore::retryUnsavedIfDue() {
 }
 
 bool KeyValueStore::retryUnsaved() {
+    if (mBatchDepth > 0) return false; // the batch's end writes everything, together
     mLastRetry = steadySeconds();
     if (!mDb->db || mPath.empty()) return mPending.empty();
     if (mDb->readOnly) {
         if (mPending.empty()) return false;
+        if (std::string side = repairSideFiles(mPath.string()); !side.empty()) {
+            mUnsavedReason = side;
+            return false;
+        }
         Attempt a = tryOpen(mPath.string(), OpenMode::ReadWrite);
         if (!a.impl) return false;
         mDb = std::move(a.impl);
     }
     size_t waiting = mPending.size();
-    if (!flushPending()) return false;
+    if (int code = writePending(); code != SQLITE_OK) {
+        mUnsavedReason = reasonFor(code, mDb->message(), mPath);
+        return false;
+    }
     if (!mUnsavedReason.empty()) {
         log::info("store: saving works again; wrote {} waiting change(s)", waiting);
         mUnsavedReason.clear();
@@ -673,6 +814,7 @@ bool KeyValueStore::deleteKey(std::string_view key) {
 }
 
 bool KeyValueStore::deleteAll() {
+    ENGINE_ASSERT(mBatchDepth == 0, "deleteAll inside a store batch");
     if (mDb->readOnly) {
         log::error("store: cannot delete all entries: {}", mUnsavedReason);
         return false;
@@ -730,6 +872,7 @@ std::vector<StoreEntry> KeyValueStore::entries() const {
 }
 
 bool KeyValueStore::replaceAll(const std::vector<StoreEntry>& entries) {
+    ENGINE_ASSERT(mBatchDepth == 0, "replaceAll inside a store batch");
     std::set<std::string_view> keys;
     for (const StoreEntry& e : entries) {
         if (!keys.insert(e.key).second) {

@@ -12,7 +12,13 @@
 //   default (0, 0.0f, "" or the explicit default passed in).
 // - Every write is its own transaction and is on disk when the call returns true (the
 //   database runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A
-//   process killed at any instant leaves each key with its old or its new value.
+//   process killed at any instant leaves each key with its old or its new value. Changes
+//   waiting in memory (below) are written in the same transaction as the next write, so a
+//   later change never reaches the disk before an earlier one.
+// - A small disk: when a write finds the disk full, the write-ahead log is copied into the
+//   database and truncated, and the write tried once more; the store saves on any volume
+//   with room for the data, its 32 KB shared-memory index and one transaction's log. Closing
+//   the store truncates the log too.
 // - Only real corruption sets a file aside: a store.db that SQLite calls corrupt or not a
 //   database, or that fails the integrity check, is renamed store.db.broken-<UTC timestamp>,
 //   reported once with a warning, and a fresh store is started. The integrity check runs at
@@ -20,10 +26,20 @@
 // - Any other failure (full disk, I/O error, read-only folder or mount, no permission, a
 //   lock held by another process) leaves the file untouched. open() then falls back to a
 //   read-only connection when it can: the progress on disk is read, and writes are "unsaved".
+//   A read-only open leaves only side files (store.db-wal, -shm) that their owner can write,
+//   so saving works again once store.db is fixed. Side files an earlier run left unwritable
+//   are made writable when they are the user's; another user's make the store read-only, and
+//   the reason names the file and what to fix.
 // - An unsaved write returns false (it is not on disk) but is kept in memory: reads see it,
 //   and it is written when saving works again (retried at the next write, at most every
 //   kRetrySeconds, or by retryUnsaved()). The first time saving fails in a run, the handler
-//   set with onUnsaved() gets one line saying why.
+//   set with onUnsaved() gets one line saying why (without a handler, the log gets it). A
+//   store opened read-only says why in StoreOpenResult::readOnlyReason only: the caller
+//   tells the player, once.
+// - A change of several keys (a purchase paying coins and unlocking an item) is made all or
+//   nothing with a StoreBatch: its writes are kept in memory (reads see them) and written in
+//   one transaction when the batch ends. A process killed at any instant leaves either all
+//   of them or none on disk.
 // - Keys and string values are UTF-8; other bytes are refused (they could not be exported).
 // - Use from one thread at a time (the game uses it from the main thread). Several processes
 //   may open the same file (the game and the `aerolane store` command); a writer waits up
@@ -37,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +61,7 @@
 namespace engine {
 
 class KeyValueStore;
+class StoreBatch;
 KeyValueStore& prefs();
 namespace detail {
 struct StoreDb; // the SQLite connection and its statements (store.cpp)
@@ -121,8 +139,12 @@ class KeyValueStore {
     // Every entry, ordered by key (bytewise).
     std::vector<StoreEntry> entries() const;
     // Replaces the whole content by `entries` in one transaction (all or nothing). Keys must
-    // be distinct and floats finite; false and nothing changed otherwise.
+    // be distinct and floats finite; false and nothing changed otherwise. Not inside a batch
+    // (nor deleteAll).
     bool replaceAll(const std::vector<StoreEntry>& entries);
+
+    // True while a StoreBatch is open on this store.
+    bool inBatch() const { return mBatchDepth > 0; }
 
     // The database file; empty for an in-memory store.
     const std::filesystem::path& path() const { return mPath; }
@@ -144,7 +166,10 @@ class KeyValueStore {
     }
 
   private:
+    friend class StoreBatch;
     explicit KeyValueStore(std::unique_ptr<detail::StoreDb> db, std::filesystem::path path);
+    // The end of the outermost batch writes what it kept; see StoreBatch::commit.
+    bool endBatch();
     // A change kept in memory until it can be written: a value, or a deletion.
     struct Pending {
         bool erase = false;
@@ -153,7 +178,11 @@ class KeyValueStore {
     // Writes `p` (a value or a deletion of `key`); on a failure that is not the data's fault
     // keeps it pending. False when it is not on disk.
     bool write(const std::string& key, Pending p);
-    bool flushPending();
+    // Writes every pending change in one transaction (after a truncating checkpoint when the
+    // disk is full). SQLITE_OK when none is left waiting, else the failure's code and
+    // nothing was written. Changes refused for their own data are dropped (mDropped).
+    int writePending();
+    int writePendingOnce();
     void noteUnsaved(const std::string& reason);
     const Pending* pending(std::string_view key) const;
     // A store without a database: reads yield defaults, writes fail. prefs() falls back to it
@@ -164,19 +193,55 @@ class KeyValueStore {
     std::unique_ptr<detail::StoreDb> mDb;
     std::filesystem::path mPath;
     std::map<std::string, Pending, std::less<>> mPending;
+    std::set<std::string, std::less<>> mDropped; // keys the last writePending() refused
     std::string mUnsavedReason;
     bool mToldUnsaved = false;
     double mLastRetry = -1e9; // seconds on the steady clock
     std::function<void(const std::string&)> mOnUnsaved;
+    int mBatchDepth = 0;
 };
 
-// What the `store` command knows about one key's text beyond "a string" (the game's save
-// record): a one-line summary for `list`, a readable form for `get`, and a check that
-// `import` runs (a text it refuses makes the whole import change nothing). Each may be empty.
+// Makes the writes of one change all or nothing:
+//
+//   {
+//       engine::StoreBatch batch(engine::prefs());
+//       prefs().setInt("Gold", gold - price);   // kept in memory; reads see it
+//       prefs().setInt("car3", 1);
+//   }                                          // both written in one transaction
+//
+// While a batch is open, setInt/setFloat/setString/deleteKey keep the change in memory and
+// return true when it was accepted (false only for a value that is refused outright, such
+// as a NaN or text that is not UTF-8); commit() (or the end of the scope) writes them all in
+// one transaction with whatever waited from before. When that cannot reach the disk (a full
+// disk, a read-only store), the changes wait together as unsaved writes and are written
+// together later: never a part of them. Batches nest; only the outermost one writes.
+// Scoped to one function call on the thread that uses the store: no frame or routine wait
+// may pass while it is open.
+class StoreBatch {
+  public:
+    explicit StoreBatch(KeyValueStore& store) : mStore(&store) { ++store.mBatchDepth; }
+    ~StoreBatch() { commit(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
+    // Ends the batch: true when its changes are on disk (or, for an inner batch, handed to
+    // the outer one). Later calls return the first answer.
+    bool commit();
+
+  private:
+    KeyValueStore* mStore;
+    bool mDone = false;
+    bool mSaved = false;
+};
+
+// What the `store` command knows about one key beyond "a value" (the game's save record):
+// the one type the key may hold, a one-line summary for `list`, a readable form for `get`,
+// and a check of its text that `set string` and `import` run (an import with one refused
+// text changes nothing). Each may be empty.
 struct StoreValueFormat {
     std::function<std::string(const std::string& text)> summary;
     std::function<std::string(const std::string& text)> pretty;
     std::function<bool(const std::string& text, std::string& why)> validate;
+    std::optional<StoreType> type; // `set` and `import` refuse any other type for the key
 };
 void setStoreValueFormat(const std::string& key, StoreValueFormat format);
 
@@ -189,9 +254,14 @@ inline constexpr std::uintmax_t kMaxStoreImportBytes = 16u << 20;
 //                                     the key's summary when it has a StoreValueFormat)
 //   get KEY                           the value as stored (strings raw, or the key's readable
 //                                     form, then a newline)
-//   set int|float|string KEY VALUE   (keys and text must be UTF-8)
+//   set int|float|string KEY VALUE   (keys and text must be UTF-8; a key with a
+//                                     StoreValueFormat takes only its type and texts that
+//                                     pass its check)
 //   delete KEY
-//   export FILE                       the whole store as one JSON file (versioned)
+//   export FILE                       the whole store as one JSON file (versioned); "-" is
+//                                     standard output, a device or FIFO is written in place,
+//                                     a symlink is followed (the link stays), a file is
+//                                     replaced whole (never left half written)
 //   import FILE                       replaces the whole store by such a file; the file is
 //                                     checked entirely first (size, nesting, UTF-8, each
 //                                     key's StoreValueFormat) and a bad one changes nothing

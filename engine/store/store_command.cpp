@@ -7,6 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -49,6 +54,12 @@ int usage(std::ostream& err, const std::string& problem) {
 // JSON text of a string; bytes that are not UTF-8 are shown as U+FFFD.
 std::string jsonQuoted(const std::string& s) {
     return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+mode_t currentUmask() {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
 }
 
 std::string floatText(float v) {
@@ -125,6 +136,11 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
         return false;
     }
     const std::string& t = type->get_ref<const std::string&>();
+    const StoreValueFormat* f = formatOf(e.key);
+    if (f && f->type && t != storeTypeName(*f->type)) {
+        error = std::string("must be of type ") + storeTypeName(*f->type) + ", not " + jsonQuoted(t);
+        return false;
+    }
     if (t == "int") {
         e.type = StoreType::Int;
         bool fits =
@@ -153,7 +169,6 @@ bool entryFromJson(const Json& j, StoreEntry& e, std::string& error) {
             return false;
         }
         e.stringValue = value->get<std::string>();
-        const StoreValueFormat* f = formatOf(e.key);
         std::string why;
         if (f && f->validate && !f->validate(e.stringValue, why)) {
             error = "value cannot be read: " + why;
@@ -232,8 +247,89 @@ bool readExport(const std::string& file, std::vector<StoreEntry>& out, std::stri
     return true;
 }
 
-// Writes next to `file` and renames over it, so an interrupted export leaves no half file.
-bool writeExport(const KeyValueStore& store, const std::string& file, std::string& error) {
+// Writes all of `text` to `fd`; false (errno set) on a failure.
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string errnoText() {
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+// Writes `text` to `file` the way cp does, but never leaves a half file in place of a save:
+//   "-"                        standard output (`out`)
+//   a device, FIFO or socket   written in place (/dev/stdout, a pipe, /dev/null)
+//   a symlink                  followed: the file it points to is replaced, the link stays;
+//                              a dangling link is refused, as cp refuses to write through it
+//   a regular file, or none    written to a fresh file beside it (with the old file's
+//                              permissions), synced, and renamed over it
+bool writeFileText(const std::string& file, const std::string& text, std::ostream& out, std::string& error) {
+    namespace fs = std::filesystem;
+    if (file == "-") {
+        out << text;
+        out.flush();
+        if (!out) error = "cannot write to standard output";
+        return bool(out);
+    }
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(file, ec);
+    fs::file_status target = fs::status(file, ec);
+    if (fs::is_symlink(link) && !fs::exists(target)) {
+        error = "not writing through dangling symlink '" + file + "'";
+        return false;
+    }
+    if (fs::is_directory(target)) {
+        error = "'" + file + "' is a directory";
+        return false;
+    }
+    if (fs::exists(target) && !fs::is_regular_file(target)) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        bool ok = fd >= 0 && writeAll(fd, text);
+        if (!ok) error = "cannot write '" + file + "': " + errnoText();
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            error = "cannot write '" + file + "': " + errnoText();
+            ok = false;
+        }
+        return ok;
+    }
+    // The file the name stands for: through a symlink (or /dev/stdout redirected to a
+    // file), the one it points to.
+    fs::path real = fs::is_symlink(link) ? fs::canonical(file, ec) : fs::path(file);
+    if (ec) real = file;
+    std::string tmp = real.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write '" + tmp + "': " + errnoText();
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = 0666 & ~currentUmask();
+    if (::stat(real.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    if (!ok) error = "cannot write '" + tmp + "': " + errnoText();
+    if (::close(fd) != 0 && ok) {
+        error = "cannot write '" + tmp + "': " + errnoText();
+        ok = false;
+    }
+    if (ok) {
+        fs::rename(tmp, real, ec);
+        if (ec) {
+            error = "cannot write '" + real.string() + "': " + ec.message();
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(tmp, ec);
+    return ok;
+}
+
+bool writeExport(const KeyValueStore& store, const std::string& file, std::ostream& out, std::string& error) {
     Json entries = Json::array();
     for (const StoreEntry& e : store.entries()) {
         if (!isUtf8(e.key) || (e.type == StoreType::String && !isUtf8(e.stringValue))) {
@@ -251,24 +347,7 @@ bool writeExport(const KeyValueStore& store, const std::string& file, std::strin
         error = "the store holds text that is not UTF-8; it cannot be exported as JSON";
         return false;
     }
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "cannot write '" + tmp + "'";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        error = "cannot write '" + file + "'";
-        return false;
-    }
-    return true;
+    return writeFileText(file, text, out, error);
 }
 
 void printEntry(std::ostream& out, const StoreEntry& e) {
@@ -335,6 +414,20 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
         if (!checkArity(a, 4, "int|float|string KEY VALUE", err, rc)) return rc;
         const std::string &type = a[1], &key = a[2], &value = a[3];
         if (!isUtf8(key)) return usage(err, "the key is not UTF-8");
+        // A key with a format (the save record) takes only values the game can read.
+        if (const StoreValueFormat* f = formatOf(key)) {
+            std::string why;
+            if (f->type && type != storeTypeName(*f->type))
+                why = std::string("it must be of type ") + storeTypeName(*f->type) + ", not " +
+                      jsonQuoted(type);
+            else if (type == "string" && f->validate && isUtf8(value) && !f->validate(value, why) &&
+                     why.empty())
+                why = "the value cannot be read";
+            if (!why.empty()) {
+                err << "cannot write " << jsonQuoted(key) << ": " << why << '\n';
+                return kFailed;
+            }
+        }
         bool ok = false;
         if (type == "int") {
             std::optional<std::int32_t> v = parseInt(value);
@@ -372,7 +465,7 @@ int run(const std::vector<std::string>& a, KeyValueStore& store, std::ostream& o
     if (cmd == "export") {
         if (!checkArity(a, 2, "FILE", err, rc)) return rc;
         std::string error;
-        if (!writeExport(store, a[1], error)) {
+        if (!writeExport(store, a[1], out, error)) {
             err << "export failed: " << error << '\n';
             return kFailed;
         }

@@ -323,9 +323,11 @@ void registerSaveRecordFormat(const std::string& key) {
             shown.pop_back();
         return shown;
     };
+    f.type = engine::StoreType::String;
     f.validate = [](const std::string& text, std::string& why) {
-        if (selectorSaveFromXml(text)) return true;
-        why = "not a save record (expected <SelectorSave> XML)";
+        std::string what;
+        if (selectorSaveFromXml(text, what)) return true;
+        why = "not a save record the game can read: " + what;
         return false;
     };
     engine::setStoreValueFormat(key, std::move(f));

@@ -244,22 +244,64 @@ std::string selectorSaveToXml(const SelectorSave& save) {
     return std::move(out.text);
 }
 
+std::string selectorSaveRangeError(const SelectorSave& s) {
+    std::string error;
+    auto atLeastZero = [&](const std::string& name, int v) {
+        if (error.empty() && v < 0) error = name + ": " + std::to_string(v) + " is below 0";
+    };
+    auto eachAtLeastZero = [&](const char* name, const SaveList<int>& list) {
+        if (!list) return;
+        for (size_t i = 0; i < list->size() && error.empty(); ++i)
+            atLeastZero(std::string(name) + "[" + std::to_string(i) + "]", (*list)[i]);
+    };
+    atLeastZero("Coins", s.Coins);
+    atLeastZero("RestoreCoins", s.RestoreCoins);
+    eachAtLeastZero("ItemsAmount", s.ItemsAmount);
+    eachAtLeastZero("RestoreItemsAmount", s.RestoreItemsAmount);
+    eachAtLeastZero("car1Color_Cost", s.car1Color_Cost);
+    eachAtLeastZero("car2Color_Cost", s.car2Color_Cost);
+    eachAtLeastZero("car3Color_Cost", s.car3Color_Cost);
+    eachAtLeastZero("car4Color_Cost", s.car4Color_Cost);
+    eachAtLeastZero("car5Color_Cost", s.car5Color_Cost);
+    eachAtLeastZero("car6Color_Cost", s.car6Color_Cost);
+    return error;
+}
+
 std::optional<SelectorSave> selectorSaveFromXml(std::string_view text) {
+    std::string why;
+    return selectorSaveFromXml(text, why);
+}
+
+std::optional<SelectorSave> selectorSaveFromXml(std::string_view text, std::string& why) {
     pugi::xml_document doc;
     // Line ends are kept as written (no CR/LF folding), so any string the writer emits reads
     // back unchanged; a lone whitespace text is kept too (a string entry of spaces).
     unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_eol;
-    if (!doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8)) return std::nullopt;
+    if (pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
+        !parsed) {
+        why = std::string("not XML (") + parsed.description() + " at byte " + std::to_string(parsed.offset) +
+              ")";
+        return std::nullopt;
+    }
 
     // (Text outside the root element is dropped by the parser, and so ignored.)
     pugi::xml_node root;
     for (pugi::xml_node n : doc.children()) {
         if (n.type() != pugi::node_element) continue;
-        if (root) return std::nullopt; // a second top-level element
+        if (root) {
+            why = "a second element beside the <SelectorSave> root";
+            return std::nullopt;
+        }
         root = n;
     }
-    if (!root || std::string_view(root.name()) != "SelectorSave") return std::nullopt;
-    if (!std::string_view(root.attribute("xmlns").value()).empty()) return std::nullopt;
+    if (!root || std::string_view(root.name()) != "SelectorSave") {
+        why = "the root element is not <SelectorSave>";
+        return std::nullopt;
+    }
+    if (!std::string_view(root.attribute("xmlns").value()).empty()) {
+        why = "<SelectorSave> is in another XML namespace";
+        return std::nullopt;
+    }
 
     SelectorSave save;
     bool seen[kFieldCount] = {};
@@ -275,8 +317,13 @@ std::optional<SelectorSave> selectorSaveFromXml(std::string_view text) {
             }
             ++index;
         });
-        if (!ok) return std::nullopt;
+        if (!ok) {
+            why = std::string(name) + ": not a value of its type";
+            return std::nullopt;
+        }
     }
+    why = selectorSaveRangeError(save);
+    if (!why.empty()) return std::nullopt;
     return save;
 }
 
@@ -300,6 +347,8 @@ std::optional<SelectorSave> selectorSaveFromJson(const nlohmann::json& json, std
         }
         if (!why.empty()) return std::nullopt;
     }
+    error = selectorSaveRangeError(save);
+    if (!error.empty()) return std::nullopt;
     return save;
 }
 

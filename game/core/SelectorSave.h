@@ -76,7 +76,14 @@ std::string selectorSaveToXml(const SelectorSave& save);
 // the root element are ignored.
 // Nothing when the text is malformed XML, its root is not SelectorSave, or a present value is
 // not an integer ("12", "-3", " +4 ") or a boolean ("true", "false", "1", "0").
+// A record out of the ranges below (selectorSaveRangeError) is refused as well.
 std::optional<SelectorSave> selectorSaveFromXml(std::string_view text);
+// The same; on nothing, `why` says what is wrong ("Coins: -5 is below 0").
+std::optional<SelectorSave> selectorSaveFromXml(std::string_view text, std::string& why);
+// The ranges every record keeps, whoever reads it (the game, the store command, the authored
+// asset): coins, amounts held and colour prices are never negative. Empty when `save` keeps
+// them, else the first field out of range ("ItemsAmount[2]: -1 is below 0").
+std::string selectorSaveRangeError(const SelectorSave& save);
 
 // The record from authored JSON: an object of field name to value (lists as arrays, null or
 // missing for no list). Unknown fields and wrong value types are errors; `error` names the

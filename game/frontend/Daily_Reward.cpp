@@ -180,6 +180,8 @@ void Daily_Reward::StartCounter(int hours) {
         showResult();
         return;
     }
+    // The claim (the next date, the next day and the reward) reaches the disk whole or not at all.
+    engine::StoreBatch claim(prefs());
     hours = std::clamp(hours, 0, std::max(cycle_Hours, 0));
     std::time_t next = CurrentDate + std::time_t(hours) * 3600;
     prefs().setString(kFutureDateKey, "");

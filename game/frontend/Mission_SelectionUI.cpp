@@ -68,9 +68,13 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
         showPopup("Not enough Coins", "Go to sotre and purchase some Coins.");
         co_return;
     }
-    if (!s->Spend_Coins(m.price)) co_return;
-    // Never lower the count: buying an earlier mission keeps later ones open.
-    gc->unlockMissionNO(std::max(gc->getAailableMissions(), missionNO));
+    {
+        // Paid and opened together, or neither.
+        engine::StoreBatch purchase(engine::prefs());
+        if (!s->Spend_Coins(m.price)) co_return;
+        // Never lower the count: buying an earlier mission keeps later ones open.
+        gc->unlockMissionNO(std::max(gc->getAailableMissions(), missionNO));
+    }
     refreshLocks();
     screens::playRewardJingle();
     showPopup("Congratulation", "You have successfully unlocked the next Mission.");

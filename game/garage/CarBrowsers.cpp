@@ -155,6 +155,7 @@ void Car_Selection_Handler::buy_Car() {
     Store_Inventroy* store = storeOf(ref_store);
     // One balance: cars are paid from the Coins the player earns and sees.
     if (!store || !store->Is_Coins_Enough(price)) return;
+    engine::StoreBatch purchase(engine::prefs()); // owned, paid and chosen together
     selected_Car = ref_active_Car_no;
     Set_Car(selected_Car);
     is_Car_Purchase(selected_Car);
@@ -246,6 +247,8 @@ void car_selection_Handler::buy_Car_Btn() {
     const car_Details& card = ref_car_Details[size_t(temp_car_no)];
     Store_Inventroy* store = storeOf(ref_store);
     int balance = store ? store->Get_Coins() : 0;
+    // Paid, unlocked and chosen together, or none of it.
+    engine::StoreBatch purchase(engine::prefs());
     // This chooser asks for more than the price: an equal balance is refused.
     if (store && balance > card.ref_car_price && store->Spend_Coins(card.ref_car_price)) {
         engine::prefs().setInt(card.ref_car_name, 1);

@@ -41,6 +41,7 @@ int Store_Inventroy::Get_Madikit() {
 
 void Store_Inventroy::Set_Total_Gold(int GoldValue) {
     const int v = std::max(GoldValue, 0);
+    engine::StoreBatch both(prefs()); // the record's coins and "Gold" together
     if (data) {
         data->Save.Coins = addCoins(data->Save.Coins, v);
         data->SetData();

@@ -78,6 +78,21 @@ void MissionComplete::onCreate() {
     playJingle(winSound);
 }
 
+// The reward is drawn and paid the moment the panel opens, which is the moment the level is
+// won: it reaches the store in the win's own transaction (see Scene_Organiser::gameovercalled),
+// so a crash never keeps the level's unlock without its reward. The panel then counts it up.
+void MissionComplete::onEnable() {
+    if (mPaid) return;
+    mPaid = true;
+    Scene_Organiser* so = organiser();
+    int r = so && so->ref_selected_level_Meta ? so->ref_selected_level_Meta->levelReward : 0;
+    levelReward = engine::random().range(r - 100, r);
+    if (so && so->data) {
+        so->data->Save.Coins = addCoins(so->data->Save.Coins, levelReward);
+        so->data->SetData();
+    }
+}
+
 void MissionComplete::onStart() {
     startRoutine(payReward());
 }
@@ -86,8 +101,6 @@ engine::Routine MissionComplete::payReward() {
     co_await engine::seconds(1.5f);
     if (Timer* t = Game_Controller::Instance()->ref_Timer.get()) t->checkedTime();
     Scene_Organiser* so = organiser();
-    int r = so && so->ref_selected_level_Meta ? so->ref_selected_level_Meta->levelReward : 0;
-    levelReward = engine::random().range(r - 100, r);
     co_await engine::seconds(1);
     int i = 0;
     do {
@@ -97,11 +110,7 @@ engine::Routine MissionComplete::payReward() {
     } while (i <= 70);
     if (reward) reward->text = std::to_string(levelReward);
     so = organiser();
-    if (so && so->data) {
-        so->data->Save.Coins = addCoins(so->data->Save.Coins, levelReward);
-        so->data->SetData();
-        so->refreshCoins(); // the HUD behind the panel shows the new balance too
-    }
+    if (so) so->refreshCoins(); // the HUD behind the panel shows the new balance too
     showCoins(mainCoins);
     // The buttons stop the game's time: the time counting up beside the reward ends first,
     // on the same time as the best time below it.

@@ -27,10 +27,12 @@ class MissionComplete : public engine::Component {
     engine::SoundClip* winSound = nullptr; // the jingle as the panel opens
 
     void onCreate() override;
+    void onEnable() override;
     void onStart() override;
 
   private:
     engine::Routine payReward();
+    bool mPaid = false;
 };
 
 class GameCompletePanel : public engine::Component {

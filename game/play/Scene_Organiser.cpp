@@ -12,6 +12,7 @@
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/scene/scene_manager.h>
+#include <engine/store/prefs.h>
 #include <engine/vehicle/components.h>
 
 #include <algorithm>
@@ -270,6 +271,10 @@ void Scene_Organiser::nextforgamecomplete() {
 }
 
 void Scene_Organiser::gameovercalled() {
+    // The win's records reach the disk together or not at all: the checkpoint cleared, the
+    // next level or mission opened, and (as the completion panel opens) the best time, the
+    // stars and the reward.
+    engine::StoreBatch win(engine::prefs());
     is_game_completed = true;
     const int L = Game_Controller::Instance()->selected_Level;
     if (data && data->Save.Pos_Save_Index && L >= 1 && size_t(L) <= data->Save.Pos_Save_Index->size()) {

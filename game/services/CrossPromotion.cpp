@@ -5,11 +5,14 @@
 #include <engine/core/log.h>
 #include <engine/core/random.h>
 #include <engine/os/os.h>
+#include <engine/scene/assets.h>
 
-engine::Routine downloadPicture(std::string url, engine::Ref<engine::ui::Image> img, bool* shown) {
+engine::Routine downloadPicture(std::string url, std::filesystem::path shipped,
+                                engine::Ref<engine::ui::Image> img, bool* shown) {
     engine::net::DownloadOptions options;
     options.timeoutSeconds = 10;
     options.maxBytes = 2u << 20;
+    options.fileRoot = std::move(shipped);
     engine::net::Download download(url, options);
     while (!download.poll())
         co_await engine::nextFrame();
@@ -46,7 +49,7 @@ void WebTextFileChecker::onStart() {
 
 engine::Routine WebTextFileChecker::loadPicture() {
     std::string picture = url.empty() ? OutsideLinks::get("promotionBannerPicture") : url;
-    co_await downloadPicture(picture, img, &mPictureShown);
+    co_await downloadPicture(picture, world().assets().root(), img, &mPictureShown);
     if (mDue) show();
 }
 
@@ -79,7 +82,7 @@ void ExampleClass::onStart() {
 
 engine::Routine ExampleClass::downloadAndShow() {
     std::string picture = url.empty() ? OutsideLinks::get("promotionPicture") : url;
-    co_await downloadPicture(picture, img, &mShown);
+    co_await downloadPicture(picture, world().assets().root(), img, &mShown);
     downloadDone = true;
     if (!mShown) co_return; // a failed download keeps the picture hidden
     if (img) img->gameObject().setActive(true);

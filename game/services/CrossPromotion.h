@@ -20,7 +20,9 @@
 #include <vector>
 
 // Downloads `url` into `img` frame by frame; true when `img` shows the picture.
-engine::Routine downloadPicture(std::string url, engine::Ref<engine::ui::Image> img, bool* shown);
+// `file:` addresses are read from `shipped` (the assets folder) only.
+engine::Routine downloadPicture(std::string url, std::filesystem::path shipped,
+                                engine::Ref<engine::ui::Image> img, bool* shown);
 
 class WebTextFileChecker : public engine::Component {
   public:

@@ -5,6 +5,7 @@
 
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
+#include <engine/scene/data_file.h>
 #include <engine/scene/world.h>
 
 #include <fmt/format.h>
@@ -224,14 +225,19 @@ bool readNetworkBlock(const Json& value, engine::ads::NetworkSettings& n, RetryS
 } // namespace
 
 bool readServiceSettings(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string where = file.filename().string();
-    if (!in) {
-        error = fmt::format("{}: cannot be read", file.string());
-        return false;
-    }
-    Json root = Json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    Json root;
+    if (!engine::readDataFile(file, file.filename().string(), root, error)) return false;
+    return applyServiceSettings(root, file.filename().string(), error);
+}
+
+bool readServiceSettingsText(std::string_view text, std::string& error) {
+    Json root;
+    if (!engine::parseDataText(text, "ads_settings.json", root, error)) return false;
+    return applyServiceSettings(root, "ads_settings.json", error);
+}
+
+bool applyServiceSettings(const Json& root, const std::string& where, std::string& error) {
+    if (!root.is_object()) {
         error = fmt::format("{}: not a JSON object", where);
         return false;
     }
@@ -296,19 +302,25 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
 }
 
 bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
-    const std::string where = file.filename().string();
-    std::ifstream in(file);
-    if (!in) {
-        error = fmt::format("{}: cannot be read", file.string());
-        return false;
-    }
-    Json root = Json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    Json root;
+    if (!engine::readDataFile(file, file.filename().string(), root, error)) return false;
+    return applyLinkSettings(root, file.filename().string(),
+                             std::filesystem::absolute(file).parent_path().parent_path(), error);
+}
+
+bool readLinkSettingsText(std::string_view text, const std::filesystem::path& assets, std::string& error) {
+    Json root;
+    if (!engine::parseDataText(text, "links.json", root, error)) return false;
+    return applyLinkSettings(root, "links.json", assets, error);
+}
+
+bool applyLinkSettings(const Json& root, const std::string& where, const std::filesystem::path& assets,
+                       std::string& error) {
+    if (!root.is_object()) {
         error = fmt::format("{}: not a JSON object", where);
         return false;
     }
     // Pictures shipped with the game are named relative to the assets folder: "file:promo/x.png".
-    const std::filesystem::path assets = std::filesystem::absolute(file).parent_path().parent_path();
     std::array<std::string, kLinks.size()> links;
     for (size_t i = 0; i < links.size(); ++i)
         links[i] = *kLinks[i].second;

@@ -12,14 +12,24 @@
 // Sizes: Banner, SmartBanner, MediumRectangle.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Reads the file into the settings. On bad data nothing is changed and `error` says what
 // and where ("ads_settings.json: bannerPosition: expected one of Top, ...").
 bool readServiceSettings(const std::filesystem::path& file, std::string& error);
 // Reads a links file into OutsideLinks; on bad data nothing is changed.
 bool readLinkSettings(const std::filesystem::path& file, std::string& error);
+// The same from text (a data file's limits apply: size, nesting, list lengths), and from a
+// parsed document; `where` names it in errors, `assets` is the folder "file:" pictures are in.
+bool readServiceSettingsText(std::string_view text, std::string& error);
+bool applyServiceSettings(const nlohmann::json& root, const std::string& where, std::string& error);
+bool readLinkSettingsText(std::string_view text, const std::filesystem::path& assets, std::string& error);
+bool applyLinkSettings(const nlohmann::json& root, const std::string& where,
+                       const std::filesystem::path& assets, std::string& error);
 std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir);
 // Reads both files of the running world the first time it is called;
 // later calls do nothing. A missing or bad file is logged and the defaults stay.

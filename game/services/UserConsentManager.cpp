@@ -32,8 +32,11 @@ void UserConsentManager::onStart() {
 
 void UserConsentManager::answer(bool consent) {
     playButtonClick();
-    engine::prefs().setInt("userConsent", consent ? 1 : 0);
-    engine::prefs().setInt("TermsShown", 1);
+    {
+        engine::StoreBatch answered(engine::prefs()); // never "shown" without the answer
+        engine::prefs().setInt("userConsent", consent ? 1 : 0);
+        engine::prefs().setInt("TermsShown", 1);
+    }
     MediationSettings::userConsent = consent;
     engine::log::debug("userConsent {}", consent);
     if (TermsPanel) TermsPanel->setActive(false);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +53,11 @@ TEST(Options, BadOptionsStopWithStatusTwo) {
         {"--seconds", "-1"},
         {"--at", "nan"},
         {"--frames", "4294967296"},
+        // One range for each quantity, the scripts' own: at most 1e6 s and 1e9 frames.
+        {"--seconds", "1e30"},
+        {"--seconds", "2147483647"},
+        {"--at", "1000001"},
+        {"--frames", "2147483647"},
         {"--frames", "-1"},
         {"--frames", "1.5"},
         {"--seed", "99999999999999999999"},
@@ -67,10 +74,10 @@ TEST(Options, BadOptionsStopWithStatusTwo) {
 
 TEST(Options, GoodOptionsAreReadAndTheLastOccurrenceWins) {
     engine::Application app("aerolane");
-    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "2147483647", "--seconds", "1.5", "--screenshot",
+    EXPECT_EQ(parseArgs(app, {"--frames=3", "--frames", "1000000000", "--seconds", "1.5", "--screenshot",
                               "x.png", "--at", "1.5", "--window=800x600", "--fullscreen"}),
               std::nullopt);
-    EXPECT_EQ(app.options().frames, 2147483647);
+    EXPECT_EQ(app.options().frames, 1000000000);
     EXPECT_FLOAT_EQ(app.options().seconds, 1.5f);
     EXPECT_FLOAT_EQ(app.options().screenshotAt, 1.5f);
     EXPECT_EQ(app.options().windowWidth, 800);
@@ -200,6 +207,46 @@ TEST(Options, ScriptFromAPipeIsReadOnce) {
     EXPECT_TRUE(app.options().headless);
     EXPECT_EQ(app.options().frames, 3);
     EXPECT_EQ(app.options().scriptText, text);
+}
+
+TEST(Options, ScriptsAreFilesOrPipesUpToALimit) {
+    TempDir dir;
+    std::ofstream(dir.path / "big.txt") << std::string(engine::kMaxScriptBytes + 1, '#');
+    // A writer that never stops: refused once the limit is read.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(fds[0]);
+        std::string line(4096, '#');
+        while (::write(fds[1], line.data(), line.size()) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    struct Case {
+        std::string path, why;
+    };
+    const Case cases[] = {
+        {dir.path.string(), "is a directory"},
+        {"/dev/zero", "is not a file"},
+        {"/proc/self/mem", "cannot be read"},
+        {(dir.path / "absent.txt").string(), "cannot be read"},
+        {(dir.path / "big.txt").string(), "is larger than 1 MB"},
+        {"/dev/fd/" + std::to_string(fds[0]), "is larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        engine::Application app("aerolane");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parseArgs(app, {"--headless", "--script", c.path}), 2);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.path + ": " + c.why), std::string::npos) << err;
+    }
+    ::close(fds[0]);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
 }
 
 } // namespace

@@ -236,6 +236,8 @@ TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
         // Numbers are checked before they become frame counts, waits or stored integers.
         {"frames 1e30\n", "frames takes a whole number from 0 to 1e+09"},
         {"frames nan\n", "frames takes a whole number"},
+        {"clock-offset 1e10\n", "clock-offset takes a number of seconds from -3.15576e+09 to 3.15576e+09"},
+        {"clock-offset -inf\n", "clock-offset takes a number of seconds"},
         {"seconds inf\n", "seconds takes a number from 0 to 1e+06"},
         {"until /Canvas/Counter Counter value == 5 inf\n", "until ends with a number of seconds"},
         {"until-active /Canvas true nan\n", "until-active PATH true|false SECONDS"},

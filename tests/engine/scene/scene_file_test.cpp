@@ -170,6 +170,13 @@ TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
     for (int i = 0; i < 100000; ++i)
         deep += R"({"name": "n", "children": [)";
     deep = R"({"objects": [)" + deep + std::string(100000, ']') + "]}";
+    // Bounded inputs: components on one object, and list lengths (a million-entry name).
+    std::string many;
+    for (int i = 0; i < 65; ++i)
+        many += std::string(i ? "," : "") + R"({"type": "Recorder"})";
+    std::string million = "[" + std::string(2000000 - 1, ',') + "]";
+    for (size_t i = 1; i < million.size(); i += 2)
+        million[i] = '1';
     struct Case {
         std::string scene;
         const char* expected;
@@ -189,6 +196,13 @@ TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
         {R"({"objects": [{"generate": "Boom"}]})", "unexpected error: generator bug"},
         {R"({"objects": [{"generate": ["Boom"]}]})", "unknown generator ''"},
         {deep, "scenes/Test.json: nested more than 256 levels deep"},
+        {R"({"objects": [{"name": "A", "components": [)" + many + "]}]}",
+         "scenes/Test.json: /A: 65 components, at most 64 on one object"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "log": )" + million + "}]}]}",
+         "scenes/Test.json: objects[0].components[0].log (in \"A\"): a list of 1000000 entries, at most "
+         "10000"},
+        {R"({"objects": [{"name": )" + million + "}]}",
+         "scenes/Test.json: objects[0].name: a list of 1000000 entries, at most 10000"},
     };
     for (const Case& c : cases) {
         std::string error = load(c.scene);

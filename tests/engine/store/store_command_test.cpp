@@ -5,6 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 
 using namespace engine;
@@ -161,11 +165,12 @@ TEST(StoreCommand, BadImportChangesNothingAndNamesTheProblem) {
          "larger than 16 MB"},
     };
     // A key whose text the command can check: an unreadable one refuses the whole import.
-    setStoreValueFormat("SaveSelectorData", {nullptr, nullptr, [](const std::string& text, std::string& why) {
-                                                 why = "not a record";
-                                                 return text.rfind("<SelectorSave", 0) == 0 &&
-                                                        text.back() == '>';
-                                             }});
+    StoreValueFormat record;
+    record.validate = [](const std::string& text, std::string& why) {
+        why = "not a record";
+        return text.rfind("<SelectorSave", 0) == 0 && text.back() == '>';
+    };
+    setStoreValueFormat("SaveSelectorData", record);
     TempDir dir;
     {
         auto s = openOrFail(dir.path());
@@ -209,4 +214,57 @@ TEST(StoreCommand, TextThatIsNotUtf8IsRefusedAndExportNamesTheKeyAtFault) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("\"Broken\""), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.json"));
+}
+
+TEST(StoreCommand, ExportWritesSpecialFilesInPlaceAndFollowsSymlinks) {
+    TempDir dir;
+    ASSERT_EQ(run({"set", "int", "Gold", "500"}, dir.path()).rc, 0);
+    auto isExport = [](const std::string& text) {
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        return !j.is_discarded() && j.value("format", "") == "aerolane-store" && j["entries"].size() == 1;
+    };
+
+    // "-" is standard output.
+    Outcome dash = run({"export", "-"}, dir.path());
+    EXPECT_EQ(dash.rc, 0) << dash.err;
+    EXPECT_TRUE(isExport(dash.out)) << dash.out;
+
+    // A FIFO is written in place and stays a FIFO (read here through a descriptor that also
+    // keeps it open for writing, so nothing blocks whatever the command does).
+    const std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    Outcome toFifo = run({"export", fifo.string()}, dir.path());
+    std::string piped;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        piped.append(buf, size_t(n));
+    ::close(fd);
+    EXPECT_EQ(toFifo.rc, 0) << toFifo.err;
+    EXPECT_TRUE(isExport(piped)) << piped;
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+
+    // A symlink to a file: the file gets the export (keeping its mode), the link stays.
+    const std::filesystem::path target = dir / "real.json", link = dir / "link.json";
+    writeFile(target, "old");
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(target, link);
+    Outcome toLink = run({"export", link.string()}, dir.path());
+    EXPECT_EQ(toLink.rc, 0) << toLink.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(isExport(readFile(target)));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+
+    // A dangling symlink is refused, as cp refuses it; nothing is created.
+    const std::filesystem::path dangling = dir / "dangling.json";
+    std::filesystem::create_symlink(dir / "nowhere.json", dangling);
+    Outcome toDangling = run({"export", dangling.string()}, dir.path());
+    EXPECT_EQ(toDangling.rc, 1);
+    EXPECT_NE(toDangling.err.find("dangling symlink"), std::string::npos) << toDangling.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.json"));
+
+    // No temporary file is left anywhere.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }

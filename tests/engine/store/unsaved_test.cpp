@@ -7,11 +7,14 @@
 #include <engine/core/log.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 using namespace engine;
@@ -109,7 +112,11 @@ TEST(UnsavedWrites, FullDiskKeepsTheSaveRefusesWritesAndSavesThemWhenSpaceReturn
     std::filesystem::remove(disk.path() / "filler");
     EXPECT_TRUE(r.store->retryUnsaved());
     EXPECT_TRUE(r.store->saving());
+    // Leaving gives the log's space back, even while another process has the store open.
+    auto other = openOrFail(disk.path());
     r.store.reset();
+    EXPECT_EQ(std::filesystem::file_size(disk.path() / "store.db-wal"), 0u);
+    other.reset();
     log::setStderrEnabled(true);
     auto reopened = openOrFail(disk.path());
     EXPECT_EQ(reopened->getInt("Gold"), 600);
@@ -137,12 +144,25 @@ TEST(UnsavedWrites, ReadOnlyMountOpensTheSaveReadOnly) {
     EXPECT_EQ(out.str(), "500\n");
     EXPECT_EQ(runStoreCommand({"set", "int", "Gold", "1"}, disk.path(), out, err), 1);
 
-    // Writable again: the waiting change is written by the next retry.
+    // A batch that cannot be saved waits whole, and is written whole later.
+    {
+        StoreBatch batch(*r.store);
+        EXPECT_TRUE(r.store->setInt("Gems", 3));
+        EXPECT_TRUE(r.store->setInt("CurrentItem", 4));
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(r.store->getInt("Gems"), 3);
+    EXPECT_EQ(r.store->unsavedCount(), 3u);
+
+    // Writable again: the waiting changes are written by the next retry.
     ASSERT_TRUE(disk.remount(0, nullptr)) << std::strerror(errno);
     EXPECT_TRUE(r.store->retryUnsaved());
     r.store.reset();
     log::setStderrEnabled(true);
-    EXPECT_EQ(openOrFail(disk.path())->getInt("Gold"), 700);
+    auto reopened = openOrFail(disk.path());
+    EXPECT_EQ(reopened->getInt("Gold"), 700);
+    EXPECT_EQ(reopened->getInt("Gems"), 3);
+    EXPECT_EQ(reopened->getInt("CurrentItem"), 4);
     EXPECT_TRUE(nothingSetAside(disk.path()));
 }
 
@@ -173,4 +193,172 @@ TEST(UnsavedWrites, FileOwnedByAnotherUserIsReadNotSetAside) {
                                          "14 save not read, 15 write acknowledged";
     EXPECT_TRUE(nothingSetAside(dir.path()));
     expectHealthySave(*openOrFail(dir.path()));
+}
+
+namespace {
+
+// Runs `body` in a child process as "nobody" and returns its exit status (10: setuid failed).
+int asNobody(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        log::setStderrEnabled(false);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A data folder of "nobody" holding a healthy save.
+void nobodysSave(const std::filesystem::path& dir) {
+    writeHealthySave(dir);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const char* name : {"store.db", "store.db-wal", "store.db-shm"}) {
+        if (std::filesystem::exists(dir / name)) {
+            ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+        }
+    }
+}
+
+// Opened as nobody: 0 when the store is writable and takes a write.
+int opensWritable(const std::filesystem::path& dir, std::int32_t gold) {
+    StoreOpenResult r = KeyValueStore::open(dir);
+    if (!r) return 11;
+    if (!r.readOnlyReason.empty()) return 12;
+    return r.store->setInt("Gold", gold) ? 0 : 13;
+}
+
+} // namespace
+
+TEST(UnsavedWrites, ReadOnlyRunLeavesSideFilesTheNextWriterCanUse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the store to another user";
+    TempDir dir;
+    nobodysSave(dir.path());
+    const std::filesystem::path db = dir / "store.db";
+    // The save left owned by root and read-only: the run reads it and keeps its write in
+    // memory. Then the owner and mode are fixed while it runs: the waiting write is saved,
+    // and so is the next run's.
+    ASSERT_EQ(::chown(db.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
+    int waiting[2], fixed[2];
+    ASSERT_EQ(::pipe(waiting), 0);
+    ASSERT_EQ(::pipe(fixed), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        log::setStderrEnabled(false);
+        StoreOpenResult r = KeyValueStore::open(dir.path());
+        if (!r || r.readOnlyReason.empty()) ::_exit(11);
+        if (r.store->getInt("Gold") != 500) ::_exit(12);
+        if (r.store->setInt("Gold", 550)) ::_exit(13);
+        char c = 'w';
+        if (::write(waiting[1], &c, 1) != 1 || ::read(fixed[0], &c, 1) != 1) ::_exit(14);
+        ::_exit(r.store->retryUnsaved() ? 0 : 15);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(waiting[0], &c, 1), 1);
+    for (const char* name : {"store.db-wal", "store.db-shm"}) {
+        struct stat st {};
+        if (::stat((dir / name).c_str(), &st) == 0) {
+            EXPECT_TRUE(st.st_mode & S_IWUSR) << name << " left read-only";
+        }
+    }
+    ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+    ASSERT_EQ(::write(fixed[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {waiting[0], waiting[1], fixed[0], fixed[1]})
+        ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 not read-only, 12 save not read, 13 write acknowledged, "
+                                         "15 the waiting write not saved";
+    EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 550);
+    EXPECT_EQ(asNobody([&] { return opensWritable(dir.path(), 600); }), 0)
+        << "11 open, 12 read-only, 13 write";
+    EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 600);
+}
+
+TEST(UnsavedWrites, UnwritableSideFilesAreRepairedOrNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the store to another user";
+    struct Case {
+        const char* side;
+        uid_t owner;
+        bool writable; // saving works after the open
+    };
+    // What an older build's read-only run left (nobody's, 0444), and another user's file.
+    for (Case c : {Case{"store.db-wal", 65534, true}, Case{"store.db-shm", 65534, true},
+                   Case{"store.db-wal", 0, false}, Case{"store.db-shm", 0, false}}) {
+        SCOPED_TRACE(std::string(c.side) + (c.owner == 0 ? " of root" : " of nobody"));
+        TempDir dir;
+        nobodysSave(dir.path());
+        const std::filesystem::path side = dir / c.side;
+        writeFile(side, "");
+        ASSERT_EQ(::chown(side.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(side.c_str(), 0444), 0);
+        if (c.writable) {
+            EXPECT_EQ(asNobody([&] { return opensWritable(dir.path(), 700); }), 0);
+            EXPECT_EQ(openOrFail(dir.path())->getInt("Gold"), 700);
+            continue;
+        }
+        // The reason names the file and what to do about it.
+        int fd[2];
+        ASSERT_EQ(::pipe(fd), 0);
+        EXPECT_EQ(asNobody([&] {
+                      StoreOpenResult r = KeyValueStore::open(dir.path());
+                      if (!r) return 11;
+                      std::string why = r.readOnlyReason;
+                      if (::write(fd[1], why.data(), why.size()) < 0) return 12;
+                      return r.store->getInt("Gold") == 500 ? 0 : 13;
+                  }),
+                  0);
+        ::close(fd[1]);
+        char buf[512];
+        ssize_t n = ::read(fd[0], buf, sizeof buf);
+        ::close(fd[0]);
+        std::string why(buf, size_t(std::max<ssize_t>(n, 0)));
+        EXPECT_NE(why.find(side.string()), std::string::npos) << why;
+        EXPECT_NE(why.find("owner root, mode 0444"), std::string::npos) << why;
+        EXPECT_NE(why.find("give it the owner and mode of store.db"), std::string::npos) << why;
+    }
+}
+
+TEST(UnsavedWrites, TinyDiskSavesAgainOnceThereIsRoomForTheData) {
+    // 64 KB: the save, the 32 KB shared-memory index and a few log pages.
+    TmpfsMount disk("size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    writeHealthySave(disk.path());
+    fill(disk.path());
+    log::setStderrEnabled(false);
+    StoreOpenResult r = KeyValueStore::open(disk.path());
+    ASSERT_TRUE(r) << r.error;
+    std::int32_t n = 0;
+    auto play = [&](int writes) {
+        int saved = 0;
+        for (int i = 0; i < writes; ++i, ++n)
+            saved += r.store->setInt("Key" + std::to_string(n % 16), n) ? 1 : 0;
+        return saved;
+    };
+    EXPECT_EQ(play(20), 0);
+    // Room comes back for far more than the data itself: the waiting writes are saved, and
+    // the run goes on saving however many writes it makes.
+    std::filesystem::resize_file(disk.path() / "filler",
+                                 std::filesystem::file_size(disk.path() / "filler") - 52 * 1024);
+    EXPECT_TRUE(r.store->retryUnsaved()) << r.store->unsavedReason();
+    EXPECT_EQ(play(500), 500) << r.store->unsavedReason();
+    EXPECT_TRUE(r.store->saving());
+    // Leaving gives the log's space back, even while another process has the store open.
+    auto other = openOrFail(disk.path());
+    r.store.reset();
+    EXPECT_EQ(std::filesystem::file_size(disk.path() / "store.db-wal"), 0u);
+    other.reset();
+    log::setStderrEnabled(true);
+    auto reopened = openOrFail(disk.path());
+    for (std::int32_t k = n - 16; k < n; ++k)
+        EXPECT_EQ(reopened->getInt("Key" + std::to_string(k % 16)), k);
+    expectHealthySave(*reopened);
 }

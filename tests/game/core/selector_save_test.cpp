@@ -25,14 +25,14 @@ SelectorSave fullRecord() {
     s.car3Color_Cost = std::vector<int>{0, 303};
     s.car4Color_Cost = std::vector<int>{0, 404};
     s.car5Color_Cost = std::vector<int>{0, 505};
-    s.car6Color_Cost = std::vector<int>{INT_MIN, INT_MAX};
+    s.car6Color_Cost = std::vector<int>{0, INT_MAX};
     s.car1Color_Locked = std::vector<bool>{false};
     s.car2Color_Locked = std::vector<bool>{true};
     s.car3Colorr_Locked = std::vector<bool>{false, true};
     s.car4Color_Locked = std::vector<bool>{true, false};
     s.car5Color_Locked = std::vector<bool>{true, true};
     s.car6Color_Locked = std::vector<bool>{false, false};
-    s.selectedColor_Index = std::vector<int>{0, 1, 2, 3, 4, -1};
+    s.selectedColor_Index = std::vector<int>{0, 1, 2, 3, 4, INT_MIN};
     s.itemSelectedIndex = 2;
     s.UseMaterialChanger = true;
     s.MaterialIndex = std::vector<std::string>{"0", "", "a <b> & \"c\" 'd'"};
@@ -173,11 +173,11 @@ TEST(SelectorSaveXml, ReadsHandWrittenDocuments) {
              EXPECT_EQ(s.RestoreLocked, std::vector<bool>{});
          }},
         {"number and boolean spellings",
-         "<SelectorSave><Coins> +12 </Coins><RestoreCoins>\n-7\n</RestoreCoins><UseMaterialChanger>1"
+         "<SelectorSave><Coins> +12 </Coins><FocusedItem>\n-7\n</FocusedItem><UseMaterialChanger>1"
          "</UseMaterialChanger><Locked><boolean>0</boolean><boolean> true </boolean></Locked></SelectorSave>",
          [](const SelectorSave& s) {
              EXPECT_EQ(s.Coins, 12);
-             EXPECT_EQ(s.RestoreCoins, -7);
+             EXPECT_EQ(s.FocusedItem, -7);
              EXPECT_TRUE(s.UseMaterialChanger);
              EXPECT_EQ(s.Locked, (std::vector<bool>{false, true}));
          }},

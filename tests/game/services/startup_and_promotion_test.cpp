@@ -7,6 +7,7 @@
 
 #include <engine/os/os.h>
 #include <engine/render/render.h>
+#include <engine/scene/assets.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,12 +131,25 @@ struct Promotion : ServicesTest {
     }
 };
 
-std::string pngFile() {
-    auto path =
-        std::filesystem::temp_directory_path() / ("aerolane-promo-" + std::to_string(::getpid()) + ".png");
-    engine::render::writePng(path.string(), engine::render::Image::filled(40, 20, engine::Color::white()));
-    return path.string();
-}
+// A folder of shipped files of the test's own (the world's assets folder while it lives):
+// promo/p.png inside it, and a picture beside it that is not shipped.
+struct ShippedPictures {
+    explicit ShippedPictures(engine::World& world) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-promo-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        std::filesystem::create_directories(dir / "assets" / "promo");
+        auto white = engine::render::Image::filled(40, 20, engine::Color::white());
+        engine::render::writePng((dir / "assets" / "promo" / "p.png").string(), white);
+        engine::render::writePng((dir / "outside.png").string(), white);
+        world.assets().setRoot(dir / "assets");
+    }
+    ~ShippedPictures() { std::filesystem::remove_all(dir); }
+    std::string png() const {
+        std::ifstream in(dir / "assets" / "promo" / "p.png", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::filesystem::path dir;
+};
 
 } // namespace
 
@@ -160,18 +174,21 @@ TEST_F(Promotion, LinkHandlerOpensTheFirstMatchOnly) {
 }
 
 // The promotional pictures show only what arrived whole: a missing page, a broken picture
-// or a server that does not answer in time leave them hidden.
+// or a server that does not answer in time leave them hidden; a file address is read only
+// inside the assets folder.
 TEST_F(Promotion, PicturesShowOnlyAGoodDownload) {
-    const std::string file = pngFile();
-    std::ifstream in(file, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ShippedPictures shipped(world);
+    const std::string png = shipped.png();
     test::LocalServer server({{"/ok.png", {200, png}}, {"/cut.png", {200, png.substr(0, png.size() / 3)}}});
     struct Case {
         std::string url;
         bool shown;
     };
     const Case cases[] = {{server.url("/ok.png"), true},
-                          {"file://" + file, true},
+                          {"file:promo/p.png", true},
+                          {"file://" + (shipped.dir / "assets" / "promo" / "p.png").string(), true},
+                          {"file:promo/../../outside.png", false},
+                          {"file://" + (shipped.dir / "outside.png").string(), false},
                           {server.url("/missing.png"), false},
                           {server.url("/cut.png"), false},
                           {"not an address", false}};
@@ -189,19 +206,25 @@ TEST_F(Promotion, PicturesShowOnlyAGoodDownload) {
         world.destroy(holder);
         world.step(1.0f / 60.0f);
     }
-    std::filesystem::remove(file);
 }
 
 TEST_F(Promotion, BannerAppearsAfterFourToSixSecondsAndOpensTheGame) {
-    const std::string file = pngFile();
+    ShippedPictures shipped(world);
     for (int i = 0; i < 6; ++i) {
         auto* holder = world.createObject("Banner");
         auto* banner = holder->addComponent<WebTextFileChecker>();
         banner->img = picture(holder);
-        banner->url = "file://" + file;
+        banner->url = "file:promo/p.png";
         EXPECT_TRUE(banner->bannerDelay == 4 || banner->bannerDelay == 5 || banner->bannerDelay == 6)
             << banner->bannerDelay;
-        seconds(banner->bannerDelay - 0.2f);
+        // The picture arrives from its own thread, in real time (hidden until the delay).
+        float waited = 0;
+        for (; banner->img->sprite.empty() && waited < 3; waited += 1.0f / 60) {
+            world.step(1.0f / 60);
+            usleep(5000);
+        }
+        ASSERT_FALSE(banner->img->sprite.empty());
+        seconds(banner->bannerDelay - 0.2f - waited);
         EXPECT_FALSE(banner->img->gameObject().activeSelf());
         seconds(0.3f);
         EXPECT_TRUE(banner->img->gameObject().activeSelf());
@@ -210,5 +233,4 @@ TEST_F(Promotion, BannerAppearsAfterFourToSixSecondsAndOpensTheGame) {
         world.destroy(holder);
         world.step(1.0f / 60.0f);
     }
-    std::filesystem::remove(file);
 }
