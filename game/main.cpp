@@ -20,6 +20,9 @@
 #include <engine/os/os.h>
 #include <engine/physics/components.h>
 #include <engine/platform/desktop/desktop.h>
+#ifdef __EMSCRIPTEN__
+#include <engine/platform/web/web.h>
+#endif
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
@@ -105,7 +108,14 @@ struct Session {
 // asked for) goes through the same path.
 int runGame(int argc, char** argv, Session& session) {
     // The run's objects (application, world, systems, audio) and the order they go in.
+#ifdef __EMSCRIPTEN__
+    // In a browser the frames run after this function has handed the page back to the
+    // browser (engine/platform/web), whose exception handling has reused its stack by then:
+    // what the frames use lives as long as the page instead.
+    GameRun& run = *new GameRun("aerolane");
+#else
     GameRun run("aerolane");
+#endif
     engine::Application& app = run.app();
     resetProcessWideGameState();
     registerSaveRecordFormat();
@@ -114,7 +124,11 @@ int runGame(int argc, char** argv, Session& session) {
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
+#ifdef __EMSCRIPTEN__
+    PlayRequest& play = *new PlayRequest;
+#else
     PlayRequest play;
+#endif
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
     // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
@@ -147,12 +161,15 @@ int runGame(int argc, char** argv, Session& session) {
     if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
-    // A window unless headless; without a display the program says so and runs headless.
+        // A window unless headless; without a display the program says so and runs headless
+        // (a browser page is always a display).
+#ifndef __EMSCRIPTEN__
     if (!app.options().headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER")) {
         std::fprintf(stderr, "aerolane: no display found; running headless\n");
         app.options().headless = true;
     }
+#endif
     if (!restarted) session.options = app.options();
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
@@ -210,7 +227,18 @@ int runGame(int argc, char** argv, Session& session) {
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 
+#ifdef __EMSCRIPTEN__
+    // The browser keeps the saves in IndexedDB: when it refuses to, the player hears it as
+    // of a full disk.
+    engine::web::onSaveFailed([&app](const std::string& why) {
+        std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s\n", why.c_str());
+        showSaveNotice(app.world(), "Progress can't be saved right now: the browser's storage is full or "
+                                    "switched off. It is kept and saved later.");
+    });
+    if (!app.options().headless) app.setPlatform(engine::createWebPlatform([&run] { return run.ui(); }));
+#else
     if (!app.options().headless) app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
+#endif
     app.setScriptRunner([&session](engine::Application& a, const std::string& file) {
         return engine::qa::runScriptFrom(a, file, session.script);
     });

@@ -323,7 +323,7 @@ std::optional<int> Application::parse(int argc, char** argv) {
         }
         // Each occurrence in order, so a later value (the command line's) wins over an
         // earlier one (the script's); an occurrence without a value is reported by name.
-        auto handle = [this, &o, &error](const std::vector<std::string>& values) {
+        auto handle = [&o, &error](const std::vector<std::string>& values) {
             std::string e;
             if (values.empty()) e = o.name + " needs a value (" + o.valueName + ")";
             for (const std::string& v : values) {
@@ -494,8 +494,16 @@ int Application::run() {
         code = mScriptRunner(*this, mOptions.script);
         if (mQuit && mExitCode == 3) code = 3;
     } else {
-        while (!mQuit)
+        auto next = [this] {
+            if (mQuit) return false;
             frame();
+            return !mQuit;
+        };
+        if (mPlatform)
+            mPlatform->runFrames(next);
+        else
+            while (next()) {
+            }
         code = mExitCode;
     }
     mWorld->quit();

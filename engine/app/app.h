@@ -51,6 +51,12 @@ class Platform {
     virtual double seconds() = 0;
     // False while the window has lost focus (the game pauses).
     virtual bool hasFocus() const { return true; }
+    // Runs `frame` until it returns false. A browser cannot be held in a loop: its platform
+    // calls `frame` once per animation frame instead and does not return (platform/web).
+    virtual void runFrames(const std::function<bool()>& frame) {
+        while (frame()) {
+        }
+    }
     virtual void close() {}
 };
 
