@@ -1,0 +1,86 @@
+// The web build end to end in headless Chromium, as a phone in landscape would play it:
+// the page loads, the privacy question is answered with a tap, the menu opens, level 1
+// starts from the address (?level=1&autopilot=1, the command line's options), the autopilot
+// wins it and the completion panel shows; the balance is still there after a reload; a
+// second tab says the game is open elsewhere. Screenshots of the menu and of the won level
+// go to build-web/shots/. Timings are printed as "figure: NAME VALUE" lines.
+//
+//   node tests/web/browser_test.mjs        (tools/web/test.sh builds and runs it)
+import * as h from "./harness.mjs";
+
+h.checkBuilt();
+const server = await h.serve();
+const { browser, close } = await h.launch();
+const page = await h.phonePage(browser);
+const touch = new h.Touch(page);
+const coinsOf = (record) => {
+  const m = /<Coins>(-?\d+)<\/Coins>/.exec(record || "");
+  return m ? Number(m[1]) : null;
+};
+let won = null;
+
+const steps = [
+  ["the page loads and draws its first frame", async () => {
+    await h.open(page, server.url);
+    const t = await page.evaluate(() => window.aerolaneTimes);
+    console.log(`figure: first_frame_ms ${t.firstFrame.toFixed(0)}`);
+    return `${t.firstFrame.toFixed(0)} ms after the page started`;
+  }],
+  ["a tap answers the privacy question", async () => {
+    const yes = await h.rectOf(page, "/Canvas/Consent/Terms Panel/Panel/Yes");
+    await touch.tap(h.centre(yes));
+    await h.waitFor(page, "TermsShown to be stored", () => window.aerolane.storeGet("TermsShown") === "1", undefined, 10);
+    return `tapped at ${JSON.stringify(h.centre(yes))}`;
+  }],
+  ["the menu opens", async () => {
+    await h.waitFor(page, "the main menu", () => window.aerolane.scene() === "Main_Menu" &&
+      window.aerolane.rectOf("/Canvas/Screens/Main Menu/Play"), undefined, 60);
+    const ms = await page.evaluate(() => performance.now());
+    console.log(`figure: menu_ms ${ms.toFixed(0)}`);
+    await h.sleep(1500); // the menu's own entrance
+    return `at ${ms.toFixed(0)} ms; ${await h.shot(page, "menu.png")}`;
+  }],
+  ["?level=1&autopilot=1 starts level 1", async () => {
+    await h.open(page, server.url + "?level=1&autopilot=1");
+    await h.waitFor(page, "the gameplay scene", () => window.aerolane.scene() === "NewGame", undefined, 60);
+  }],
+  ["the autopilot wins level 1 and the completion panel shows", async () => {
+    const line = await h.waitFor(page, "the autopilot's result",
+      () => (window.aerolaneLog || []).find((l) => /^level 1, car \d+: (won|lost)/.test(l)), undefined, 400);
+    const text = await line.jsonValue();
+    if (!/won/.test(text)) throw new Error(text);
+    won = text;
+    await h.sleep(2500); // the panel's reward counts up
+    return `${text}; ${await h.shot(page, "level1_won.png")}`;
+  }],
+  ["the balance survives a reload", async () => {
+    await h.waitFor(page, "the saves to reach IndexedDB", () => window.aerolane.savesSettled(), undefined, 30);
+    const before = coinsOf(await page.evaluate(() => window.aerolane.storeGet("SaveSelectorData")));
+    const printed = Number(/coins (\d+)/.exec(won)[1]);
+    if (before === null || before < printed) throw new Error(`stored coins ${before}, the level printed ${printed}`);
+    await h.open(page, server.url);
+    const after = coinsOf(await page.evaluate(() => window.aerolane.storeGet("SaveSelectorData")));
+    if (after !== before) throw new Error(`coins ${before} before the reload, ${after} after`);
+    return `${after} coins`;
+  }],
+  ["a second tab says the game is open elsewhere", async () => {
+    const second = await h.phonePage(browser);
+    await second.goto(server.url, { waitUntil: "load" });
+    await h.waitFor(second, "the message", () => {
+      const m = document.getElementById("message");
+      return m && !m.hidden && /already open/.test(m.textContent);
+    }, undefined, 20);
+    if (await second.evaluate(() => window.aerolaneTimes.started !== undefined))
+      throw new Error("the second tab started the game too");
+    await second.close();
+  }],
+];
+
+let ok = false;
+try {
+  ok = await h.runSteps(steps);
+} finally {
+  await close();
+  server.stop();
+}
+process.exit(ok ? 0 : 1);
