@@ -23,7 +23,7 @@ target_link_options(aerolane PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0 --profiling-funcs
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
   --js-library ${CMAKE_SOURCE_DIR}/web/library.js
   --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js)
@@ -34,10 +34,17 @@ set_property(TARGET aerolane APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/we
 file(GLOB_RECURSE authored CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set(cjk_dir ${CMAKE_BINARY_DIR}/fonts)
 set(cjk_outputs "")
-set(pack_args --preload ${CMAKE_SOURCE_DIR}/assets@/assets)
-foreach(d audio sprites textures)
+set(pack_args --preload ${CMAKE_SOURCE_DIR}/assets@/assets ${CMAKE_BINARY_DIR}/audio@/assets/audio)
+foreach(d sprites textures)
   list(APPEND pack_args ${AEROLANE_GENERATED_ASSETS}/${d}@/assets/${d})
 endforeach()
+# The sounds at half their rate: the music is most of the download (tools/web/pack_audio.py).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/audio/clips.json
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/pack_audio.py ${AEROLANE_GENERATED_ASSETS}/audio
+          ${CMAKE_BINARY_DIR}/audio
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/pack_audio.py ${AEROLANE_GENERATED_ASSETS}/audio/clips.json
+  COMMENT "Halving the sample rate of the sounds for the web"
+  VERBATIM)
 foreach(f ${AEROLANE_WEB_FONTS})
   list(APPEND pack_args ${f}@${f})
 endforeach()
@@ -55,7 +62,7 @@ add_custom_command(OUTPUT ${cjk_outputs}
 add_custom_command(OUTPUT ${page}/aerolane.data ${page}/aerolane.data.js
   COMMAND python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py ${page}/aerolane.data ${pack_args}
           --js-output=${page}/aerolane.data.js
-  DEPENDS ${authored} ${cjk_outputs} ${AEROLANE_GENERATED_ASSETS}/audio/clips.json
+  DEPENDS ${authored} ${cjk_outputs} ${CMAKE_BINARY_DIR}/audio/clips.json
           ${AEROLANE_GENERATED_ASSETS}/sprites/sprites.json ${AEROLANE_GENERATED_ASSETS}/textures/textures.json
   COMMENT "Packing the assets into page/aerolane.data"
   VERBATIM)

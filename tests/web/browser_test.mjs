@@ -2,7 +2,8 @@
 // the page loads, the privacy question is answered with a tap, the menu opens, level 1
 // starts from the address (?level=1&autopilot=1, the command line's options), the autopilot
 // wins it and the completion panel shows; the balance is still there after a reload; a
-// second tab says the game is open elsewhere. Screenshots of the menu and of the won level
+// second tab says the game is open elsewhere; a full quota shows the can't-save notice and
+// the change reaches IndexedDB once there is room. Screenshots of the menu and of the won level
 // go to build-web/shots/. Timings are printed as "figure: NAME VALUE" lines.
 //
 //   node tests/web/browser_test.mjs        (tools/web/test.sh builds and runs it)
@@ -73,6 +74,33 @@ const steps = [
     if (await second.evaluate(() => window.aerolaneTimes.started !== undefined))
       throw new Error("the second tab started the game too");
     await second.close();
+  }],
+  ["a full quota shows the can't-save notice, and the change is saved once there is room", async () => {
+    await page.close(); // lets go of the game's lock
+    const full = await h.phonePage(browser);
+    // The browser's storage refuses every write while window.quotaFull holds.
+    await full.evaluateOnNewDocument(() => {
+      window.quotaFull = true;
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.quotaFull) throw new DOMException("the quota is used up", "QuotaExceededError");
+        return put.apply(this, args);
+      };
+    });
+    await h.open(full, server.url);
+    await full.evaluate(() => window.aerolane.storeSetInt("webQuotaProbe", 7));
+    await h.rectOf(full, "/-Save Notice/Strip", 20);
+    const picture = await h.shot(full, "save_notice.png");
+    const log = await full.evaluate(() => window.aerolaneLog.join("\n"));
+    if (!/storage for this site is full/.test(log)) throw new Error("the log does not say why");
+    await full.evaluate(() => (window.quotaFull = false));
+    await h.sleep(3000); // the copy is retried every 2 s
+    await h.waitFor(full, "the saves to reach IndexedDB", () => window.aerolane.savesSettled(), undefined, 30);
+    await h.open(full, server.url);
+    const kept = await full.evaluate(() => window.aerolane.storeGet("webQuotaProbe"));
+    if (kept !== "7") throw new Error(`after the reload the key holds '${kept}'`);
+    await full.close();
+    return picture;
   }],
 ];
 
