@@ -21,6 +21,9 @@
 #include <sstream>
 #include <time.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace engine {
 
@@ -81,6 +84,9 @@ std::filesystem::path findGenerated() {
 } // namespace
 
 double millisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now(); // a page's clock starts with the page
+#else
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t paren = stat.rfind(')'); // the program name may hold spaces
@@ -96,6 +102,7 @@ double millisecondsSinceProcessStart() {
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
     double started = double(ticks) / double(sysconf(_SC_CLK_TCK));
     return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
+#endif
 }
 
 std::filesystem::path defaultDataDir() {
