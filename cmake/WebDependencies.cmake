@@ -31,8 +31,10 @@ endforeach()
 
 # The compiler's standard library lacks <coroutine> and floating-point <charconv>: the web
 # build's own versions of both come first on the include path.
-# Scene, level and save files report their errors through exceptions caught by the loaders.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Scene, level and save files report their errors through exceptions caught by the loaders:
+# the browser's own exceptions (far cheaper than emscripten's JavaScript ones, which turn
+# every call that may throw into a call out to JavaScript and back).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 add_compile_options(-isystem ${CMAKE_SOURCE_DIR}/engine/platform/web/compat
                     -Wno-deprecated-experimental-coroutine)

@@ -77,6 +77,13 @@
         status("Loading " + mb(+m[1]) + " of " + mb(+m[2]) + " MB", +m[1] / +m[2]);
       }
     },
+    // main() has returned or handed its frames to the browser: without frames the game
+    // stopped (a bad option in the address, a broken asset), and its last line says why.
+    postRun: [function () {
+      if (Module.aerolaneRunning) return;
+      var last = log.filter(function (l) { return /\S/.test(l); }).pop() || "it ended at start";
+      message("Aerolane stopped: " + last.replace(/^aerolane: /, "").replace(/ \(see --help\)$/, ""));
+    }],
     onRuntimeInitialized: function () {
       times.started = performance.now();
       status("Starting", 1);
@@ -111,7 +118,7 @@
       var v = r.split(" ").map(Number);
       return { throttle: v[0], brake: v[1], steer: v[2], speed: v[3] };
     },
-    savesSettled: function () { return !Module.aerolaneSavesSettled || Module.aerolaneSavesSettled(); },
+    savesSettled: function () { return Module.ccall ? Module.ccall("aerolane_saves_settled", "number", [], []) === 1 : true; },
   };
 
   // ---- sound, fullscreen and landscape on the first tap

@@ -3,7 +3,7 @@
 // starts from the address (?level=1&autopilot=1, the command line's options), the autopilot
 // wins it and the completion panel shows; the balance is still there after a reload; a
 // second tab says the game is open elsewhere; a full quota shows the can't-save notice and
-// the change reaches IndexedDB once there is room. Screenshots of the menu and of the won level
+// the change reaches IndexedDB once there is room; an option the game refuses is shown. Screenshots of the menu and of the won level
 // go to build-web/shots/. Timings are printed as "figure: NAME VALUE" lines.
 //
 //   node tests/web/browser_test.mjs        (tools/web/test.sh builds and runs it)
@@ -101,6 +101,15 @@ const steps = [
     if (kept !== "7") throw new Error(`after the reload the key holds '${kept}'`);
     await full.close();
     return picture;
+  }],
+  ["an option the game refuses is shown on the page", async () => {
+    const bad = await h.phonePage(browser);
+    await bad.goto(server.url + "?level=11", { waitUntil: "load" });
+    await h.waitFor(bad, "the message", () => {
+      const m = document.getElementById("message");
+      return m && !m.hidden && /Aerolane stopped: --level: expected a whole number from 1 to 10/.test(m.textContent);
+    }, undefined, 30);
+    await bad.close();
   }],
 ];
 

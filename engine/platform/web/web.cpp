@@ -40,6 +40,9 @@ EM_JS(int, aerolane_save_news, (char* buf, int size), {
     stringToUTF8(news.error, buf, size);
     return 2;
 });
+EM_JS(void, aerolane_frames_started, (), {
+    Module.aerolaneRunning = true;
+});
 EM_JS(void, aerolane_first_frame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
@@ -136,7 +139,15 @@ class WebPlatform : public Platform {
     // passes through the exception handlers of the callers, which give their stack back).
     void runFrames(const std::function<bool()>& frame) override {
         mFrame = frame;
+        aerolane_frames_started();
         emscripten_set_main_loop_arg(&WebPlatform::tick, this, 0, 1);
+    }
+
+    // True while a committed write of the store has not been handed to IndexedDB yet (or
+    // waits to be tried again).
+    bool savesPending() const {
+        const std::filesystem::path& file = prefs().path();
+        return mRetryAt >= 0 || (!file.empty() && changeCounter(file) != mCopiedCounter);
     }
 
   private:
@@ -251,6 +262,13 @@ EMSCRIPTEN_KEEPALIVE const char* aerolane_store_get(const char* key) {
         }
     }
     return answer.c_str();
+}
+
+// 1 when everything the store committed is in IndexedDB: nothing waits to be copied and no
+// copy is running (the page's tests wait for it before a reload).
+EMSCRIPTEN_KEEPALIVE int aerolane_saves_settled() {
+    if (engine::gCurrent && engine::gCurrent->savesPending()) return 0;
+    return EM_ASM_INT({ return !Module.aerolaneSavesSettled || Module.aerolaneSavesSettled() ? 1 : 0; });
 }
 
 // Writes an integer into the store, as the game would (the page's tests set up a state and
