@@ -111,12 +111,12 @@
     },
     storeGet: function (key) { return Module.ccall ? Module.ccall("aerolane_store_get", "string", ["string"], [key]) : ""; },
     storeSetInt: function (key, value) { return Module.ccall("aerolane_store_set_int", "number", ["string", "number"], [key, value]) === 1; },
-    // {throttle, brake, steer, speed (km/h)} of the player's car, or null.
+    // {throttle, brake, steer, speed (km/h), position [x, y, z] (m)} of the player's car, or null.
     playerCar: function () {
       var r = Module.ccall ? Module.ccall("aerolane_player_car", "string", [], []) : "";
       if (!r) return null;
       var v = r.split(" ").map(Number);
-      return { throttle: v[0], brake: v[1], steer: v[2], speed: v[3] };
+      return { throttle: v[0], brake: v[1], steer: v[2], speed: v[3], position: [v[4], v[5], v[6]] };
     },
     savesSettled: function () { return Module.ccall ? Module.ccall("aerolane_saves_settled", "number", [], []) === 1 : true; },
   };

@@ -13,14 +13,13 @@
 #include <fmt/format.h>
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
-// The page's side of these calls is web/pre.js (bundled into the game's script).
+// The page's side of these calls: web/pre.js (bundled into the game's script) and web/page.js.
 // clang-format off
 EM_JS(void, aerolane_open_tab, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
@@ -110,6 +109,14 @@ class WebPlatform : public Platform {
 
     bool processEvents(Application& app) override {
         bool go = mInner->processEvents(app);
+        bool hidden = aerolane_page_hidden() != 0;
+        if (hidden != mHidden) {
+            mHidden = hidden;
+            if (hidden)
+                log::info("page hidden: the game holds still");
+            else
+                log::info("page shown: the game goes on");
+        }
         keepSaves();
         return go;
     }
@@ -124,7 +131,7 @@ class WebPlatform : public Platform {
     }
 
     double seconds() override { return mInner->seconds(); }
-    bool hasFocus() const override { return mInner->hasFocus() && !aerolane_page_hidden(); }
+    bool hasFocus() const override { return mInner->hasFocus() && !mHidden; }
 
     void close() override {
         os::setUrlOpener(nullptr);
@@ -195,6 +202,7 @@ class WebPlatform : public Platform {
     ui::UiSystem* mUi = nullptr;
     std::function<bool()> mFrame;
     bool mFirstFrame = false;
+    bool mHidden = false;
     std::optional<uint32_t> mCopiedCounter;
     double mRetryAt = -1;
     bool mTold = false;
@@ -277,16 +285,19 @@ EMSCRIPTEN_KEEPALIVE int aerolane_store_set_int(const char* key, int value) {
     return key && engine::prefs().setInt(key, value) ? 1 : 0;
 }
 
-// The player's car: "throttle brake steer speed-km/h", or "" while there is none.
+// The player's car: "throttle brake steer speed-km/h x y z" (its position in metres), or ""
+// while there is none.
 EMSCRIPTEN_KEEPALIVE const char* aerolane_player_car() {
     static std::string answer;
     answer.clear();
     engine::Application* app = engine::gCurrent ? engine::gCurrent->app() : nullptr;
     engine::vehicle::CarController* car =
         app ? engine::vehicle::CarController::player(app->world()) : nullptr;
-    if (car)
-        answer =
-            fmt::format("{} {} {} {}", car->throttleInput, car->brakeInput, car->steerInput, car->speedKmh());
+    if (car) {
+        engine::Vec3 p = car->gameObject().transform().position();
+        answer = fmt::format("{} {} {} {} {} {} {}", car->throttleInput, car->brakeInput, car->steerInput,
+                             car->speedKmh(), p.x, p.y, p.z);
+    }
     return answer.c_str();
 }
 
