@@ -3,10 +3,14 @@
 // starts from the address (?level=1&autopilot=1, the command line's options), the autopilot
 // wins it and the completion panel shows; the balance is still there after a reload; a
 // second tab says the game is open elsewhere; a full quota shows the can't-save notice and
-// the change reaches IndexedDB once there is room; an option the game refuses is shown. Screenshots of the menu and of the won level
+// the change reaches IndexedDB once there is room; a browser killed after a save keeps it;
+// an option the game refuses is shown. Screenshots of the menu and of the won level
 // go to build-web/shots/. Timings are printed as "figure: NAME VALUE" lines.
 //
 //   node tests/web/browser_test.mjs        (tools/web/test.sh builds and runs it)
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import * as h from "./harness.mjs";
 
 h.checkBuilt();
@@ -101,6 +105,26 @@ const steps = [
     if (kept !== "7") throw new Error(`after the reload the key holds '${kept}'`);
     await full.close();
     return picture;
+  }],
+  ["a killed browser keeps what was saved", async () => {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "aerolane-web-kill-"));
+    try {
+      const first = await h.launch(profile);
+      const tab = await h.phonePage(first.browser);
+      await h.open(tab, server.url);
+      await tab.evaluate(() => window.aerolane.storeSetInt("webKillProbe", 42));
+      await h.waitFor(tab, "the saves to reach IndexedDB", () => window.aerolane.savesSettled(), undefined, 30);
+      first.browser.process().kill("SIGKILL");
+      await new Promise((resolve) => first.browser.process().once("exit", resolve));
+      const again = await h.launch(profile);
+      const back = await h.phonePage(again.browser);
+      await h.open(back, server.url);
+      const kept = await back.evaluate(() => window.aerolane.storeGet("webKillProbe"));
+      await again.close();
+      if (kept !== "42") throw new Error(`after the kill the key holds '${kept}'`);
+    } finally {
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   }],
   ["an option the game refuses is shown on the page", async () => {
     const bad = await h.phonePage(browser);

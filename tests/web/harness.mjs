@@ -63,20 +63,22 @@ export function serve() {
   });
 }
 
-export async function launch() {
+// A browser on a fresh profile, or on `profile` (a folder kept after close, for a test that
+// starts the browser again on the same saves).
+export async function launch(profile = null) {
   const executablePath = findChromium();
   const args = [
     "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
     "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--disable-quic", "--autoplay-policy=no-user-gesture-required",
+    "--disable-quic",
   ];
   // Chromium's sandbox does not start as root (CI runs as root); users' runs keep it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "aerolane-web-"));
+  const userDataDir = profile || fs.mkdtempSync(path.join(os.tmpdir(), "aerolane-web-"));
   const browser = await puppeteer.launch({ executablePath, headless: true, args, userDataDir, protocolTimeout: 300000 });
   const close = async () => {
     await browser.close().catch(() => {});
-    fs.rmSync(userDataDir, { recursive: true, force: true });
+    if (!profile) fs.rmSync(userDataDir, { recursive: true, force: true });
   };
   return { browser, close };
 }
