@@ -12,7 +12,9 @@
 //   default (0, 0.0f, "" or the explicit default passed in).
 // - Every write is its own transaction and is on disk when the call returns true (the
 //   database runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A
-//   process killed at any instant leaves each key with its old or its new value.
+//   process killed at any instant leaves each key with its old or its new value. (The web
+//   build keeps a rollback journal in the browser's memory file system, which the web
+//   platform copies to IndexedDB after each commit: engine/platform/web/web.h.)
 // - Only real corruption sets a file aside: a store.db that SQLite calls corrupt or not a
 //   database, or that fails the integrity check, is renamed store.db.broken-<UTC timestamp>,
 //   reported once with a warning, and a fresh store is started. The integrity check runs at
