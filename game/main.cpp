@@ -23,6 +23,9 @@
 #include <engine/os/os.h>
 #include <engine/physics/components.h>
 #include <engine/platform/desktop/desktop.h>
+#ifdef __EMSCRIPTEN__
+#include <engine/platform/web/web.h>
+#endif
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
@@ -109,7 +112,14 @@ struct Session {
 // asked for) goes through the same path.
 int runGame(int argc, char** argv, Session& session) {
     // The run's objects (application, world, systems, audio) and the order they go in.
+#ifdef __EMSCRIPTEN__
+    // In a browser the frames run after this function has handed the page back to the
+    // browser (engine/platform/web), whose exception handling has reused its stack by then:
+    // what the frames use lives as long as the page instead.
+    GameRun& run = *new GameRun("aerolane");
+#else
     GameRun run("aerolane");
+#endif
     engine::Application& app = run.app();
     describeProgram(app);
     resetProcessWideGameState();
@@ -119,7 +129,11 @@ int runGame(int argc, char** argv, Session& session) {
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
+#ifdef __EMSCRIPTEN__
+    PlayRequest& play = *new PlayRequest;
+#else
     PlayRequest play;
+#endif
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
     // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
@@ -180,8 +194,10 @@ int runGame(int argc, char** argv, Session& session) {
     if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
 
-    // A window unless headless. Without a display there is nothing to play in: the program
-    // says so and stops, rather than wait at a question nobody can see.
+        // A window unless headless. Without a display there is nothing to play in: the program
+        // says so and stops, rather than wait at a question nobody can see (a browser page is
+        // always a display).
+#ifndef __EMSCRIPTEN__
     if (!app.options().headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER")) {
         if (!app.options().screenshot.empty())
@@ -194,6 +210,7 @@ int runGame(int argc, char** argv, Session& session) {
                                  "--headless --level 1 --autopilot), or ./play for a demo\n");
         return 2;
     }
+#endif
     if (!restarted) {
         session.options = app.options();
         session.recordFile = recordFile;
@@ -270,7 +287,18 @@ int runGame(int argc, char** argv, Session& session) {
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 
+#ifdef __EMSCRIPTEN__
+    // The browser keeps the saves in IndexedDB: when it refuses to, the player hears it as
+    // of a full disk.
+    engine::web::onSaveFailed([&app](const std::string& why) {
+        std::fprintf(stderr, "aerolane: progress cannot be saved right now: %s\n", why.c_str());
+        showSaveNotice(app.world(), "Progress can't be saved right now: the browser's storage is full or "
+                                    "switched off. It is kept and saved later.");
+    });
+    if (!app.options().headless) app.setPlatform(engine::createWebPlatform([&run] { return run.ui(); }));
+#else
     if (!app.options().headless) app.setPlatform(engine::createDesktopPlatform([&run] { return run.ui(); }));
+#endif
     app.setScriptRunner([&session](engine::Application& a, const std::string& file) {
         return engine::qa::runScriptFrom(a, file, session.script);
     });

@@ -3,11 +3,15 @@
 #
 #   tools/build.sh [TARGET]               build/ (default target: all)
 #   tools/build.sh --sanitize [TARGET]    build-asan/: the same under ASan + UBSan
+#   tools/build.sh web                    build-web/: the browser version (tools/web/build.sh)
 #
 # Parallel jobs: $AEROLANE_JOBS if set, else the core count limited so that each job has
 # about 1 GB of free memory (a 2-core laptop with little memory still builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "web" ]; then
+  exec tools/web/build.sh
+fi
 dir=build
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then

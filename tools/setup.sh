@@ -7,6 +7,12 @@
 #                          include-cycle check; appstream, man-db, x11-utils and
 #                          xdotool for the tests of the desktop files and the window)
 #   tools/setup.sh fuzz    also the clang toolchain of tools/fuzz.sh
+#   tools/setup.sh web     also what the web build and its browser test need: Debian's
+#                          emscripten (with its clang, binaryen and nodejs), dpkg-dev and tclsh
+#                          (the libraries are built from Debian's source packages),
+#                          python3-fonttools (the fonts are cut down), Debian's chromium,
+#                          and the test's npm packages (puppeteer-core, which downloads no
+#                          browser) in tests/web/node_modules
 set -euo pipefail
 
 packages=(
@@ -24,7 +30,8 @@ packages=(
 case "${1:-}" in
   "") ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
-  *) echo "usage: tools/setup.sh [fuzz]" >&2; exit 2 ;;
+  web) packages+=(emscripten dpkg-dev tcl8.6 python3-fonttools chromium) ;;
+  *) echo "usage: tools/setup.sh [fuzz|web]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -34,7 +41,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The browser test's npm packages, as locked in tests/web/package-lock.json.
+npm_packages() {
+  [ "${1:-}" = "web" ] || return 0
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  if [ ! -d "$dir/node_modules/puppeteer-core" ]; then
+    command -v npm >/dev/null || { echo "setup: npm not found (it comes with Node.js)" >&2; exit 1; }
+    echo "setup: installing the browser test's npm packages in tests/web" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) >&2
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages "${1:-}"
   exit 0
 fi
 
@@ -51,3 +71,4 @@ if ! "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-ins
     exit 1
   fi
 fi
+npm_packages "${1:-}"

@@ -23,6 +23,9 @@
 #include <sstream>
 #include <time.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace engine {
 
@@ -91,6 +94,9 @@ std::filesystem::path findGenerated() {
 } // namespace
 
 double millisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now(); // a page's clock starts with the page
+#else
     std::ifstream in("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t paren = stat.rfind(')'); // the program name may hold spaces
@@ -106,6 +112,7 @@ double millisecondsSinceProcessStart() {
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
     double started = double(ticks) / double(sysconf(_SC_CLK_TCK));
     return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0;
+#endif
 }
 
 std::filesystem::path defaultDataDir() {
@@ -460,7 +467,7 @@ std::optional<int> Application::parse(int argc, char** argv) {
         }
         // Each occurrence in order, so a later value (the command line's) wins over an
         // earlier one (the script's); an occurrence without a value is reported by name.
-        auto handle = [this, &o, &error](const std::vector<std::string>& values) {
+        auto handle = [&o, &error](const std::vector<std::string>& values) {
             std::string e;
             if (values.empty()) e = o.name + " needs a value (" + o.valueName + ")";
             for (const std::string& v : values) {
@@ -660,8 +667,16 @@ int Application::run() {
         code = mScriptRunner(*this, mOptions.script);
         if (mQuit && mExitCode == 3) code = 3;
     } else {
-        while (!mQuit)
+        auto next = [this] {
+            if (mQuit) return false;
             frame();
+            return !mQuit;
+        };
+        if (mPlatform)
+            mPlatform->runFrames(next);
+        else
+            while (next()) {
+            }
         code = mExitCode;
     }
     for (auto& fn : mRunEnd)

@@ -92,6 +92,12 @@ class Platform {
     virtual bool isVisible() const { return true; }
     // Sleeps until an event arrives or `seconds` pass (a hidden window's frame).
     virtual void waitForEvents(double /*seconds*/) {}
+    // Runs `frame` until it returns false. A browser cannot be held in a loop: its platform
+    // calls `frame` once per animation frame instead and does not return (platform/web).
+    virtual void runFrames(const std::function<bool()>& frame) {
+        while (frame()) {
+        }
+    }
     virtual void close() {}
 };
 

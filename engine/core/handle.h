@@ -48,6 +48,8 @@ size_t liveCount();
 
 template <> struct std::hash<engine::HandleId> {
     size_t operator()(const engine::HandleId& h) const noexcept {
-        return (size_t(h.index) << 32) ^ size_t(h.generation);
+        uint64_t v = (uint64_t(h.index) << 32) ^ uint64_t(h.generation);
+        if constexpr (sizeof(size_t) < sizeof(uint64_t)) v ^= v >> 32; // 32-bit size_t (the web build)
+        return size_t(v);
     }
 };

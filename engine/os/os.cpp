@@ -26,6 +26,10 @@ OsState& state() {
 }
 
 bool spawnBrowser(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    (void)url; // a page has no programs to start: the web platform opens a new tab instead
+    return false;
+#else
     // Double fork keeps no zombie behind: the child starts xdg-open and exits at once.
     pid_t child = fork();
     if (child < 0) return false;
@@ -38,6 +42,7 @@ bool spawnBrowser(const std::string& url) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 }
 } // namespace
 

@@ -100,7 +100,6 @@ class Cursor {
 constexpr size_t kDigitalBits =
     size_t(input::kKeyCount) + size_t(input::kGamepadButtonCount) + 4 * size_t(input::kActionCount);
 constexpr size_t kDigitalBytes = (kDigitalBits + 7) / 8;
-constexpr size_t kAnalogueFloats = size_t(input::kGamepadAxisCount) + 3 + 1;
 
 template <size_t N> void putBits(const std::array<bool, N>& a, std::string& bits, size_t& at) {
     for (bool b : a) {

@@ -378,8 +378,15 @@ Attempt tryOpen(const std::string& file, OpenMode mode) {
         // fsyncs the log at every commit: a write is on disk when it returns, which NORMAL
         // (synced only at checkpoints) does not promise after a power loss.
         if (!impl->exec("PRAGMA synchronous=FULL")) return fail("cannot set synchronous mode", SQLITE_ERROR);
+#ifdef __EMSCRIPTEN__
+        // The browser's file system has no shared memory for WAL's index: a rollback journal
+        // there. The web platform copies the folder to IndexedDB after each commit.
+        std::string journal = impl->pragma("PRAGMA journal_mode=DELETE");
+        if (journal != "delete") return fail("cannot switch to rollback-journal mode", SQLITE_IOERR);
+#else
         std::string journal = impl->pragma("PRAGMA journal_mode=WAL");
         if (journal != "wal") return fail("cannot switch to WAL mode", SQLITE_IOERR);
+#endif
     }
     if (mode != OpenMode::Memory && storeBytes(file) <= KeyValueStore::kQuickCheckLimit) {
         std::string check = impl->pragma("PRAGMA quick_check");

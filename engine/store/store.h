@@ -14,7 +14,9 @@
 //   database runs in WAL mode with synchronous=FULL, so the log is fsynced at each commit). A
 //   process killed at any instant leaves each key with its old or its new value. Changes
 //   waiting in memory (below) are written in the same transaction as the next write, so a
-//   later change never reaches the disk before an earlier one.
+//   later change never reaches the disk before an earlier one. (The web build keeps a
+//   rollback journal in the browser's memory file system, which the web platform copies to
+//   IndexedDB after each commit: engine/platform/web/web.h.)
 // - A small disk: when a write finds the disk full, the write-ahead log is copied into the
 //   database and truncated, and the write tried once more; the store saves on any volume
 //   with room for the data, its 32 KB shared-memory index and one transaction's log. Closing

@@ -4,7 +4,7 @@
 #pragma once
 
 namespace engine {
-class SoundClip;
+struct SoundClip;
 }
 
 namespace screens {

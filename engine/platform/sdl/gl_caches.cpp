@@ -72,10 +72,12 @@ void meshAttributes() {
 }
 
 bool GlRenderer::Impl::init(std::string* error) {
+#ifndef __EMSCRIPTEN__ // the web's context is WebGL 2 or none at all
     if (epoxy_gl_version() < 33) {
         if (error) *error = "OpenGL 3.3 is not available";
         return false;
     }
+#endif
     const std::string header = "#version 330 core\n";
     meshPlain.id = linkProgram(kMeshVs, header + kMeshFs, error);
     meshTextured.id = linkProgram(kMeshVs, header + "#define TEXTURED 1\n" + kMeshFs, error);

@@ -224,8 +224,24 @@ void main() {
 
 namespace {
 
-GLuint compileShader(GLenum type, const std::string& source, std::string* error) {
+#ifdef __EMSCRIPTEN__
+// WebGL 2 compiles GLSL ES 3.00: the same programs under its version line, with the default
+// precisions desktop GLSL does not need (high: positions and fog span kilometres).
+std::string forContext(const std::string& source) {
+    const std::string desktop = "#version 330 core\n";
+    if (source.rfind(desktop, 0) != 0) return source;
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n" +
+           source.substr(desktop.size());
+}
+#else
+const std::string& forContext(const std::string& source) {
+    return source;
+}
+#endif
+
+GLuint compileShader(GLenum type, const std::string& glsl, std::string* error) {
     GLuint s = glCreateShader(type);
+    const std::string& source = forContext(glsl);
     const char* src = source.c_str();
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);

@@ -1,5 +1,5 @@
 // The SDL window, its GL context, command-line window options and the event pump.
-#include <epoxy/gl.h>
+#include <engine/platform/sdl/detail/gl.h>
 
 #include <engine/platform/sdl/detail/gl_renderer.h>
 #include <engine/platform/sdl/detail/synthetic_events.h>
@@ -284,11 +284,13 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
 
     if (!options.videoDriver.empty()) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str(), SDL_HINT_OVERRIDE);
-    } else if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
-               !std::getenv("WAYLAND_DISPLAY")) {
+    }
+#ifndef __EMSCRIPTEN__ // a browser page is its display
+    else if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         log::info("window: no display found; rendering offscreen");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
+#endif
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -297,16 +299,26 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     impl->ownsPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!impl->ownsPads) log::info("window: no gamepad support: {}", SDL_GetError());
 
+#ifdef __EMSCRIPTEN__
+    // WebGL 2. The canvas keeps CSS pixels (no high-DPI backing store): a phone's two or three
+    // device pixels to the CSS pixel would multiply the fill rate for little gain.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    const Uint32 highDpi = 0;
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const Uint32 highDpi = SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.msaaSamples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.msaaSamples);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_OPENGL | highDpi;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.maximized) flags |= SDL_WINDOW_MAXIMIZED;

@@ -3,7 +3,7 @@
 // each variant (TEXTURED).
 #pragma once
 
-#include <epoxy/gl.h>
+#include <engine/platform/sdl/detail/gl.h>
 
 #include <string>
 

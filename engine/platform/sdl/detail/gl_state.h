@@ -3,7 +3,7 @@
 // mesh and texture caches and the scratch vectors kept between frames.
 #pragma once
 
-#include <epoxy/gl.h>
+#include <engine/platform/sdl/detail/gl.h>
 
 #include <engine/platform/sdl/detail/gl_renderer.h>
 

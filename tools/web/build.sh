@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the web version of the game into build-web/game/page/ (tools/build.sh web runs it):
+#   1. the libraries, once (tools/web/sysroot.sh: Debian's source packages, emscripten);
+#   2. the sounds, sprites, textures and the autopilot's ghosts with the desktop build's
+#      generators (build/);
+#   3. the game itself with emcmake (Release, warnings as errors) and the asset package.
+# Parallel jobs: $AEROLANE_JOBS if set, else the core count.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$root"
+# shellcheck source=env.sh
+source tools/web/env.sh
+jobs="${AEROLANE_JOBS:-$(nproc)}"
+
+tools/web/sysroot.sh
+for t in game_audio game_sprites game_textures pilot_ghosts; do
+  AEROLANE_JOBS="$jobs" tools/build.sh "$t" >/dev/null
+done
+
+dir="$WEB_DIR/game"
+if [ ! -f "$dir/build.ninja" ]; then
+  echo "build: configuring $dir/ (web, Release)" >&2
+  log=$(mktemp)
+  if ! emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAEROLANE_WERROR=ON \
+      -DAEROLANE_GENERATED_ASSETS="$root/build/assets" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log" "$dir/build.ninja"
+    exit 1
+  fi
+  rm -f "$log"
+fi
+log=$(mktemp)
+if ! cmake --build "$dir" -- -j"$jobs" 2>&1 | tee "$log"; then
+  echo >&2
+  echo "build: FAILED (web build in $dir/). The first error:" >&2
+  first=$(grep -n -m1 -E 'error:|Error |FAILED:' "$log" | cut -d: -f1)
+  if [ -n "$first" ]; then
+    tail -n +"$first" "$log" | grep -v '^\[[0-9]*/[0-9]*\]' | head -n 20 >&2
+  else
+    tail -n 20 "$log" >&2
+  fi
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+echo "build: the web version is in $dir/page/ (serve it: tools/web/serve.py $dir/page)" >&2
