@@ -107,19 +107,34 @@ struct Session {
     engine::qa::ScriptResume script;
 };
 
+// Everything of one run that the application's hooks (start-up, frames, taps, the run's end)
+// refer to. In a browser the frames run after runGame() has handed the page back to the
+// browser (engine/platform/web): its unwinding out of main() runs the destructors of
+// runGame's locals on the way. So the hooks capture these members (or the objects they
+// own), never runGame's locals, and in a browser the state is made on the heap and kept as
+// long as the page. They go in reverse order: the recorder before the run it hooks into.
+struct RunState {
+    explicit RunState(std::string programName) : run(std::move(programName)) {}
+    GameRun run;
+    PlayRequest play;
+    std::string replayFile, recordFile;    // --replay, --record
+    std::unique_ptr<RunRecorder> recorder; // made once the command line is read
+    engine::StoreOpenResult noStore;       // a replay's: it plays in a store of its own
+};
+
 // One run of the game, as a player's start of the program: from opening the store to the
 // last save at exit. A restart (the first run's options, no --level, the scene the script
 // asked for) goes through the same path.
 int runGame(int argc, char** argv, Session& session) {
     // The run's objects (application, world, systems, audio) and the order they go in.
 #ifdef __EMSCRIPTEN__
-    // In a browser the frames run after this function has handed the page back to the
-    // browser (engine/platform/web), whose exception handling has reused its stack by then:
-    // what the frames use lives as long as the page instead.
-    GameRun& run = *new GameRun("aerolane");
+    RunState& state = *new RunState("aerolane"); // the page's, for as long as it is open
 #else
-    GameRun run("aerolane");
+    auto owned = std::make_unique<RunState>("aerolane");
+    RunState& state = *owned;
 #endif
+    GameRun& run = state.run;
+    PlayRequest& play = state.play;
     engine::Application& app = run.app();
     describeProgram(app);
     resetProcessWideGameState();
@@ -129,11 +144,6 @@ int runGame(int argc, char** argv, Session& session) {
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
-#ifdef __EMSCRIPTEN__
-    PlayRequest& play = *new PlayRequest;
-#else
-    PlayRequest play;
-#endif
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
                   [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
     // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
@@ -149,7 +159,7 @@ int runGame(int argc, char** argv, Session& session) {
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
-    std::string replayFile, recordFile;
+    std::string &replayFile = state.replayFile, &recordFile = state.recordFile;
     app.addOption("--replay", "FILE",
                   "play back a recorded level attempt (in a window, or --headless) and check that it ends "
                   "as recorded (exit 0 when it does, 1 when not)",
@@ -171,7 +181,9 @@ int runGame(int argc, char** argv, Session& session) {
         return *code;
     }
     // Every level attempt is recorded; `--replay` plays one back instead of playing.
-    RunRecorder recorder(app, {play.autopilot, recordFile, app.options().dataDir});
+    state.recorder = std::make_unique<RunRecorder>(
+        app, RunRecorder::Options{play.autopilot, recordFile, app.options().dataDir});
+    RunRecorder& recorder = *state.recorder;
     const bool replaying = !replayFile.empty() && !app.hasCommand();
     if (replaying) {
         std::string error;
@@ -224,8 +236,7 @@ int runGame(int argc, char** argv, Session& session) {
 
     // Saves live in the data directory; without it the game still runs, remembering nothing.
     // A replay plays in a store of its own, filled from the recording.
-    engine::StoreOpenResult noStore;
-    engine::StoreOpenResult& opened = replaying ? noStore : run.openStore(app.options().dataDir);
+    engine::StoreOpenResult& opened = replaying ? state.noStore : run.openStore(app.options().dataDir);
     if (opened) {
         // Told once, in one line; the store keeps the changes and retries.
         if (!opened.readOnlyReason.empty())
@@ -249,7 +260,7 @@ int runGame(int argc, char** argv, Session& session) {
             recorder.restoreStoreAndTime(a.world());
             return true;
         });
-    app.onStartup([&](engine::Application& a, std::string&) {
+    app.onStartup([&run, &recorder, &play, &opened, replaying](engine::Application& a, std::string&) {
         setupGameWorld(a.world(), a.loader(), a.assetsDir(), a.generatedDir());
         startServices(a.world(), {a.options().headless, a.options().scene});
         if (opened && !opened.readOnlyReason.empty())
@@ -320,7 +331,11 @@ int runGame(int argc, char** argv, Session& session) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    Session& session = *new Session; // main() returns while the page's frames go on
+#else
     Session session;
+#endif
     int code = runGame(argc, argv, session);
     // A scenario's `restart`: the run above is gone (store closed, world torn down); the
     // next one starts afresh in the same process.
