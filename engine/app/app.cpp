@@ -125,11 +125,15 @@ std::filesystem::path defaultDataDir() {
 }
 
 std::filesystem::path defaultLogFile() {
+#ifdef __EMSCRIPTEN__
+    return {}; // a page's files live in its memory, where nobody could read a log
+#else
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
         return std::filesystem::path(xdg) / "aerolane" / "aerolane.log";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "state" / "aerolane" / "aerolane.log";
     return {};
+#endif
 }
 
 Application::Application(std::string programName) : mProgram(std::move(programName)) {

@@ -230,7 +230,8 @@ std::filesystem::path defaultDataDir();
 // Where a played run keeps its log: $XDG_STATE_HOME/aerolane/aerolane.log, else
 // ~/.local/state/aerolane/aerolane.log (rotated at each start, the last three kept). Runs
 // with --headless or --screenshot keep none unless --log-file names one: they are tests and
-// tools, and would rotate away the log of the player's last session.
+// tools, and would rotate away the log of the player's last session. None in a browser: the
+// lines go to the page's console.
 std::filesystem::path defaultLogFile();
 // Milliseconds since this process started (the kernel's start time, to its 10 ms ticks);
 // negative when unknown. The desktop platform logs it for the first frame shown.

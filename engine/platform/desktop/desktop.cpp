@@ -48,8 +48,13 @@ class DesktopPlatform : public Platform {
         const AppOptions& o = app.options();
         opts.fullscreen =
             o.fullscreen || (!o.windowed && o.screenshot.empty() && prefs().getInt(kFullscreenKey) == 1);
-        // Screenshots always open as asked, and leave nothing behind for the next run.
+        // Screenshots always open as asked, and leave nothing behind for the next run. In a
+        // browser the page sizes the canvas: there is no place to remember.
+#ifdef __EMSCRIPTEN__
+        mRemember = false;
+#else
         mRemember = o.screenshot.empty();
+#endif
         if (mRemember && !o.windowSizeGiven) restorePlacement(opts);
         opts.vsync = mVsync = prefs().getInt(kVsyncKey, 1) == 1;
         if (auto icon = render::loadImage((app.generatedDir() / "sprites" / "app_icon.png").string()))
@@ -113,10 +118,18 @@ class DesktopPlatform : public Platform {
         return true;
     }
 
-    double seconds() override { return mWindow->seconds(); }
-    bool hasFocus() const override { return mWindow->hasFocus(); }
-    bool isVisible() const override { return mWindow->isVisible(); }
-    void waitForEvents(double seconds) override { mWindow->waitForEvents(seconds); }
+    double seconds() override {
+        return mWindow->seconds();
+    }
+    bool hasFocus() const override {
+        return mWindow->hasFocus();
+    }
+    bool isVisible() const override {
+        return mWindow->isVisible();
+    }
+    void waitForEvents(double seconds) override {
+        mWindow->waitForEvents(seconds);
+    }
     void close() override {
         if (mWindow && mPending) storePlacement();
         os::setFullscreenHandler(nullptr);

@@ -126,6 +126,7 @@ class Window {
     void setFullscreen(bool fullscreen);
     bool isFullscreen() const;
     void toggleFullscreen() { setFullscreen(!isFullscreen()); }
+    // Frames wait for the display's refresh (on) or not; in a browser they always do.
     void setVsync(bool on);
 
     // Drawable size in pixels; UI coordinates use these.

@@ -360,8 +360,10 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     if (!impl->context)
         return fail(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(impl->window, impl->context);
+#ifndef __EMSCRIPTEN__ // a page's frames are the browser's animation frames: always in step
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
         log::info("window: vsync is not available: {}", SDL_GetError());
+#endif
 
     std::string why;
     impl->renderer = detail::GlRenderer::create(&why);
@@ -580,7 +582,13 @@ bool Window::isFullscreen() const {
 }
 
 void Window::setVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+    // SDL would run the page's frames from timers instead, as fast as they go, out of step
+    // with the display and on in a hidden tab.
+    (void)on;
+#else
     if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) log::info("window: cannot change vsync: {}", SDL_GetError());
+#endif
 }
 
 int Window::width() const {

@@ -132,6 +132,11 @@ class WebPlatform : public Platform {
 
     double seconds() override { return mInner->seconds(); }
     bool hasFocus() const override { return mInner->hasFocus() && !mHidden; }
+    // A hidden page draws nothing, as a minimised window. It cannot sleep for events (the
+    // browser would hang in the wait): the browser holds back a hidden page's animation
+    // frames by itself, and those that still come only answer events.
+    bool isVisible() const override { return !mHidden; }
+    void waitForEvents(double) override {}
 
     void close() override {
         os::setUrlOpener(nullptr);
