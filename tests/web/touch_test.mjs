@@ -1,6 +1,6 @@
 // Touch drives the car in the browser: on level 1 (no autopilot) a finger held on the
 // on-screen accelerator moves the car (and a hidden page holds it still, with the sound
-// suspended), a tap on the brake pedal presses it, and, in the
+// suspended, and comes back paused until RESUME), a tap on the brake pedal presses it, and, in the
 // steering-wheel mode, a finger dragged round the wheel steers while a second finger holds
 // the accelerator (two touches at once). Each is read from the player's car (its inputs and
 // speed, window.aerolane.playerCar()).
@@ -43,7 +43,7 @@ const steps = [
     if (after.throttle !== 0) throw new Error(`throttle ${after.throttle} after the finger left`);
     return `${still.speed.toFixed(1)} -> ${held.speed.toFixed(1)} km/h`;
   }],
-  ["a hidden page holds the game still and silent, and it goes on when shown", async () => {
+  ["a hidden page holds the game still and silent, and it comes back paused until RESUME", async () => {
     const pedal = h.centre(await startLevel());
     const setHidden = (hidden) =>
       page.evaluate((value) => {
@@ -63,15 +63,25 @@ const steps = [
     const b = await car();
     const sound = await page.evaluate(() => window.Module.SDL2 && window.Module.SDL2.audioContext.state);
     await setHidden(false);
-    await h.sleep(1000);
+    // As a window sent to the background: the level's pause panel is up when the player is back.
+    const resume = await h.rectOf(page, "/Canvas/Pause Panel/Panel/Resume", 5);
+    await touch.up(1);
+    await h.sleep(500);
     const c = await car();
+    await touch.tap(h.centre(resume));
+    await h.waitFor(page, "the pause panel to close",
+      () => !window.aerolane.rectOf("/Canvas/Pause Panel/Panel/Resume"), undefined, 5);
+    await touch.down(1, pedal);
+    await h.sleep(1000);
+    const d = await car();
     await touch.up(1);
     const moved = (p, q) => Math.hypot(q.position[0] - p.position[0], q.position[2] - p.position[2]);
     if (!(moved(start, driving) > 0.5)) throw new Error(`the car went ${moved(start, driving).toFixed(2)} m before`);
     if (moved(a, b) > 0.01) throw new Error(`the car went ${moved(a, b).toFixed(2)} m while hidden`);
     if (sound !== "suspended") throw new Error(`the sound is '${sound}' while hidden`);
-    if (!(moved(b, c) > 1)) throw new Error(`the car went ${moved(b, c).toFixed(2)} m in 1 s once shown`);
-    return `0 m in 1.2 s hidden, ${moved(b, c).toFixed(1)} m in 1 s shown`;
+    if (moved(b, c) > 0.01) throw new Error(`the car went ${moved(b, c).toFixed(2)} m under the pause panel`);
+    if (!(moved(c, d) > 1)) throw new Error(`the car went ${moved(c, d).toFixed(2)} m in 1 s after RESUME`);
+    return `0 m in 1.2 s hidden, 0 m paused, ${moved(c, d).toFixed(1)} m in 1 s after RESUME`;
   }],
   ["a tap on the brake pedal presses it", async () => {
     const brake = h.centre(await h.rectOf(page, `${controls}/Buttons/Brake`));
