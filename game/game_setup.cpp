@@ -1,7 +1,7 @@
 #include "game_setup.h"
 
-#include "frontend/Links.h"
-#include "frontend/Strings.h"
+#include "common/Links.h"
+#include "common/Strings.h"
 #include "frontend/UIScreens.h"
 #include "game_types.h"
 #include "garage/CarBrowsers.h"

@@ -5,10 +5,10 @@
 #include "game_setup.h"
 #include "game_types.h"
 
+#include "autopilot/Autopilot.h"
 #include "core/Game_Controller.h"
 #include "core/SaveNotice.h"
 #include "core/SelectorData.h"
-#include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"

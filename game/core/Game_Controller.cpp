@@ -1,5 +1,7 @@
 #include "core/Game_Controller.h"
 
+#include "core/LevelPlayHost.h"
+
 #include <engine/store/prefs.h>
 
 #include <algorithm>
@@ -8,6 +10,10 @@ using engine::prefs;
 
 std::string Game_Controller::missionLevelsKey(int mission) {
     return "Mission" + std::to_string(mission) + "Levels";
+}
+
+LevelPlayHost* Game_Controller::levelPlayHost() const {
+    return ref_Scene_Organiser.as<LevelPlayHost>();
 }
 
 int Game_Controller::getAailableMissions() {

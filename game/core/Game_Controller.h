@@ -27,6 +27,7 @@ class Player_Handler;
 class Timer;
 class orvel;
 class GamePlayCanvasPanel;
+class LevelPlayHost;
 
 class Game_Controller : public Singleton<Game_Controller> {
   public:
@@ -64,6 +65,10 @@ class Game_Controller : public Singleton<Game_Controller> {
     engine::Ref<Timer> ref_Timer;
     engine::Ref<orvel> ref_Orvel;
     engine::Ref<GamePlayCanvasPanel> ref_GamePlayCanvas;
+
+    // ref_Scene_Organiser as the track's pieces see it (core/LevelPlayHost.h); null outside
+    // a level.
+    LevelPlayHost* levelPlayHost() const;
 
     // ---- progression ("UnlockedMissions", "Mission<m>Levels", "LevelArrow")
     int getAailableMissions();

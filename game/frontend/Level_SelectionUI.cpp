@@ -1,12 +1,12 @@
 #include "frontend/Level_SelectionUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/ScreenRequests.h"
 #include "frontend/SplashAndLoading.h"
-#include "frontend/Strings.h"
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>

@@ -1,11 +1,12 @@
 #include "frontend/MainMenuUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/Links.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Links.h"
-#include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
+#include "garage/GarageHooks.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
@@ -136,7 +137,24 @@ void TopBarUI::onStart() {
     UpdateTopbar();
 }
 
+void connectGarageToFrontEnd() {
+    garage::FrontEndHooks& h = garage::frontEnd();
+    h.isPlayPressed = [] {
+        MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get();
+        return menu && menu->isplaypressed;
+    };
+    h.backPressed = [] {
+        if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->BackPressed();
+    };
+    h.showModelCam = [](bool shown) {
+        if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get())
+            if (bar->modelcam) bar->modelcam->setActive(shown);
+    };
+    h.setScreen = [](int screen) { ActionHandler::setUIScreen(screen); };
+}
+
 void TopBarUI::onEnable() {
+    connectGarageToFrontEnd();
     UpdateTopbar();
     ActionHandler::ref_UpdateUI.add(this, &TopBarUI::UpdateTopbar);
     ActionHandler::ref_LevelStarting.add(this, &TopBarUI::ShowLoading);

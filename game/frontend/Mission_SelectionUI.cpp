@@ -1,10 +1,10 @@
 #include "frontend/Mission_SelectionUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/ScreenRequests.h"
-#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 #include "garage/Store_ScreenUI.h"
 

@@ -1,8 +1,8 @@
 #include "frontend/NotEnoughCoins.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/ScreenRequests.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/core/log.h>

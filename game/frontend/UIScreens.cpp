@@ -1,33 +1,12 @@
 #include "frontend/UIScreens.h"
 
+#include "common/ButtonPress.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
 
 #include <engine/core/log.h>
 
 #include <algorithm>
-
-engine::Ref<ActionHandler> ActionHandler::instance;
-engine::Event<int> ActionHandler::ref_UIScreens;
-engine::Event<> ActionHandler::ref_UpdateUI;
-engine::Event<> ActionHandler::ref_LevelStarting;
-
-void ActionHandler::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(&gameObject());
-        return;
-    }
-    instance = this;
-    world().dontDestroyOnLoad(&gameObject());
-}
-
-void ActionHandler::setUIScreen(int screenIndex) {
-    ref_UIScreens.raise(screenIndex);
-}
-void ActionHandler::Update_UI() {
-    ref_UpdateUI.raise();
-}
 
 // ---------------------------------------------------------------- UIScreens
 

@@ -1,8 +1,8 @@
 #include "garage/CarBrowsers.h"
 
+#include "common/ButtonPress.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Sound_Controller.h"
 #include "garage/GarageHooks.h"
 #include "garage/Store_Inventroy.h"
 #include "play/Scene_Organiser.h"

@@ -1,8 +1,8 @@
 #include "garage/ColorSelection.h"
 
+#include "common/ButtonPress.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Sound_Controller.h"
 #include "garage/SelectorManager.h"
 #include "play/Scene_Organiser.h"
 #include "services/AdsPlugin.h"

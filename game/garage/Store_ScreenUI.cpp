@@ -1,9 +1,9 @@
 #include "garage/Store_ScreenUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/ScreenRequests.h"
-#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"

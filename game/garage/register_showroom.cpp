@@ -1,5 +1,5 @@
 // Registers the car showroom's component types.
-#include "game_types.h"
+#include "garage/register_garage.h"
 
 #include "garage/CarBrowsers.h"
 #include "garage/ColorSelection.h"

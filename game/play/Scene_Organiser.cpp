@@ -1,9 +1,9 @@
 #include "play/Scene_Organiser.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/LevelAttempt.h"
+#include "core/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
@@ -311,6 +311,11 @@ void Scene_Organiser::AddReward1() {
 
 void Scene_Organiser::add_time(float ti) {
     if (ref_selected_level_Meta) ref_selected_level_Meta->ref_level_Info.ref_basic_Time += ti;
+}
+
+engine::GameObject* Scene_Organiser::carOfIndex(int car) const {
+    if (car < 0 || size_t(car) >= ref_selected_player.size()) return nullptr;
+    return ref_selected_player[size_t(car)].get();
 }
 
 void Scene_Organiser::PlayCountDownSound(int soundNum) {

@@ -1,9 +1,9 @@
 // Registers the component and record types of game/play/.
-#include "game_types.h"
+#include "play/register_play.h"
 
 #include "core/SelectorData.h"
 
-#include "play/Autopilot.h"
+#include "play/CutsceneFlyover.h"
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
@@ -202,14 +202,6 @@ void register_play_types() {
         .method<&GamePlayCanvasPanel::ResetTime>("ResetTime")
         .method<&GamePlayCanvasPanel::ButtonClicked>("ButtonClicked")
         .method<&GamePlayCanvasPanel::GameCompleteVoiceOver>("GameCompleteVoiceOver");
-    registerComponent<Player_Handler>("Player_Handler")
-        .field<&Player_Handler::is_passenger_in>("is_passenger_in")
-        .field<&Player_Handler::is_passenger_out>("is_passenger_out")
-        .field<&Player_Handler::is_car_busy>("is_car_busy")
-        .field<&Player_Handler::firstCamera>("firstCamera")
-        .field<&Player_Handler::circleCamera>("circleCamera")
-        .method<&Player_Handler::Maintocircle>("Maintocircle")
-        .method<&Player_Handler::circletoMain>("circletoMain");
 
     registerComponent<LevelCompleteTrigger>("LevelCompleteTrigger")
         .field<&LevelCompleteTrigger::playWinningParticle>("playWinningParticle");
@@ -277,16 +269,6 @@ void register_play_types() {
         .field<&Reset_Button::hideBtn>("hideBtn")
         .method<&Reset_Button::reset_Car>("reset_Car");
 
-    registerComponent<AutopilotRoute>("AutopilotRoute")
-        .field<&AutopilotRoute::points>("points")
-        .field<&AutopilotRoute::speeds>("speeds")
-        .field<&AutopilotRoute::nitro>("nitro")
-        .field<&AutopilotRoute::stops>("stops")
-        .field<&AutopilotRoute::stopKind>("stopKind");
-    registerComponent<Autopilot>("Autopilot")
-        .field<&Autopilot::lookAhead>("lookAhead")
-        .field<&Autopilot::dodgeShots>("dodgeShots")
-        .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")
         .field<&CutsceneFlyover::duration>("duration");

@@ -1,7 +1,7 @@
 #include "services/ServiceSettings.h"
 
+#include "common/OutsideLinks.h"
 #include "services/MediationSettings.h"
-#include "services/OutsideLinks.h"
 
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
@@ -45,16 +45,6 @@ float MediationSettings::retryDelay(int failures) {
     return float(std::min<double>(d, retryMaxSeconds));
 }
 
-std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
-std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
-std::string OutsideLinks::privacyPolicy; // the policy ships with the game; none online
-std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
-std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";
-std::string OutsideLinks::promotedGame = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::promotionBannerPicture = "file:promo/banner.png";
-std::string OutsideLinks::promotionPicture = "file:promo/picture.png";
-
 namespace {
 
 using Json = nlohmann::json;
@@ -69,18 +59,6 @@ const std::array<std::pair<const char*, std::string*>, 9> kIdentifiers{{
     {"testDeviceId", &MediationSettings::testDeviceId},
     {"videoInterstial", &MediationSettings::videoInterstial},
     {"cpInterstial", &MediationSettings::cpInterstial},
-}};
-
-const std::array<std::pair<const char*, std::string*>, 9> kLinks{{
-    {"rateUs", &OutsideLinks::rateUs},
-    {"moreApps", &OutsideLinks::moreApps},
-    {"privacyPolicy", &OutsideLinks::privacyPolicy},
-    {"crossPromotion1", &OutsideLinks::crossPromotion1},
-    {"crossPromotion2", &OutsideLinks::crossPromotion2},
-    {"dailyRewardPromotion", &OutsideLinks::dailyRewardPromotion},
-    {"promotedGame", &OutsideLinks::promotedGame},
-    {"promotionBannerPicture", &OutsideLinks::promotionBannerPicture},
-    {"promotionPicture", &OutsideLinks::promotionPicture},
 }};
 
 const std::array<std::pair<const char*, AdPosition>, 7> kPositions{{
@@ -295,46 +273,6 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     return true;
 }
 
-bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
-    const std::string where = file.filename().string();
-    std::ifstream in(file);
-    if (!in) {
-        error = fmt::format("{}: cannot be read", file.string());
-        return false;
-    }
-    Json root = Json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        error = fmt::format("{}: not a JSON object", where);
-        return false;
-    }
-    // Pictures shipped with the game are named relative to the assets folder: "file:promo/x.png".
-    const std::filesystem::path assets = std::filesystem::absolute(file).parent_path().parent_path();
-    std::array<std::string, kLinks.size()> links;
-    for (size_t i = 0; i < links.size(); ++i)
-        links[i] = *kLinks[i].second;
-    for (auto& [name, url] : root.items()) {
-        bool found = false;
-        for (size_t i = 0; i < links.size(); ++i)
-            if (name == kLinks[i].first) {
-                found = true;
-                if (!readText(url, kLinks[i].first, links[i], error)) {
-                    error = fmt::format("{}: {}", where, error);
-                    return false;
-                }
-                if (links[i].rfind("file:", 0) == 0 && links[i].rfind("file://", 0) != 0)
-                    links[i] = "file://" + (assets / links[i].substr(5)).lexically_normal().string();
-            }
-        if (!found) engine::log::warn("{}: '{}' is not a link the game opens; ignored", where, name);
-    }
-    for (size_t i = 0; i < links.size(); ++i)
-        *kLinks[i].second = links[i];
-    return true;
-}
-
-std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir) {
-    return assetsDir / "data" / "links.json";
-}
-
 std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir) {
     return assetsDir / "data" / "ads_settings.json";
 }
@@ -351,18 +289,5 @@ void ensureServiceSettings() {
         engine::log::warn("{} is missing; the built-in ad and link settings are used", file.string());
     else if (!readServiceSettings(file, error))
         engine::log::error("{}; the built-in ad settings are used", error);
-    std::filesystem::path links = linkSettingsFile(world->assets().root());
-    if (!std::filesystem::exists(links))
-        engine::log::warn("{} is missing; the built-in links are used", links.string());
-    else if (!readLinkSettings(links, error))
-        engine::log::error("{}; the built-in links are used", error);
-}
-
-const std::string& OutsideLinks::get(std::string_view name) {
-    ensureServiceSettings();
-    for (auto& [key, value] : kLinks)
-        if (name == key) return *value;
-    engine::log::warn("no outside link named '{}'", name);
-    static const std::string none;
-    return none;
+    ensureLinkSettings();
 }

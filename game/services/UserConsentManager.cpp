@@ -1,9 +1,9 @@
 #include "services/UserConsentManager.h"
 
-#include "frontend/ButtonPress.h"
+#include "common/ButtonPress.h"
+#include "common/OutsideLinks.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
-#include "services/OutsideLinks.h"
 
 #include <engine/core/log.h>
 #include <engine/os/os.h>

@@ -1,7 +1,6 @@
 // Registers the component and record types of game/services/.
-#include "game_types.h"
+#include "services/register_services.h"
 
-#include "frontend/SplashAndLoading.h"
 #include "services/AdsPlugin.h"
 #include "services/CrossPromotion.h"
 #include "services/DemoAdsCaller.h"
@@ -11,7 +10,6 @@
 #include "services/PrivacyPolicy.h"
 #include "services/QuillaListener.h"
 #include "services/UserConsentManager.h"
-#include "track/EnableDisableScript.h"
 
 #include <engine/ads/ads.h>
 #include <engine/scene/registration.h>
@@ -143,27 +141,6 @@ void register_services_types() {
         .field<&LevelEndInterstitial::delaySeconds>("delaySeconds")
         .field<&LevelEndInterstitial::buttons>("buttons")
         .field<&LevelEndInterstitial::buttonsGraceSeconds>("buttonsGraceSeconds");
-    registerComponent<EnableDisableScript>("EnableDisableScript")
-        .field<&EnableDisableScript::whenIEnable>("whenIEnable")
-        .field<&EnableDisableScript::whenIDisable>("whenIDisable");
-
-    // The start-up chain's scene components.
-    registerComponent<Splash_settings>("Splash_settings")
-        .field<&Splash_settings::ref_audio>("ref_audio")
-        .field<&Splash_settings::ref_source>("ref_source")
-        .field<&Splash_settings::ref_inmg>("ref_inmg")
-        .method<&Splash_settings::loadMainMenu>("loadMainMenu");
-    registerComponent<loadingScene>("loadingScene")
-        .field<&loadingScene::startSceneDelay>("startSceneDelay")
-        .field<&loadingScene::next_Scene>("next_Scene")
-        .field<&loadingScene::ref_Image>("ref_Image")
-        .field<&loadingScene::ref_loadingBarText>("ref_loadingBarText")
-        .field<&loadingScene::canLoad>("canLoad")
-        .method<&loadingScene::startnextScene>("startnextScene");
-    registerComponent<LoadingIndicator>("LoadingIndicator")
-        .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
-        .field<&LoadingIndicator::label>("label")
-        .field<&LoadingIndicator::key>("key");
 
     // Cross-promotion.
     engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")

@@ -1,8 +1,8 @@
 #include "track/DriveMode.h"
 
+#include "common/Language.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Language.h"
-#include "frontend/Sound_Controller.h"
 
 #include <engine/controls/controls.h>
 #include <engine/scene/scene_manager.h>

@@ -1,6 +1,6 @@
 #include "track/LevelBuilder.h"
 
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 #include "track/detail/LevelBuilderDetail.h"
 
 #include <fmt/format.h>

@@ -1,11 +1,11 @@
 // Registers the component and record types of game/track/.
-#include "game_types.h"
+#include "track/register_track.h"
 
+#include "core/LevelPlayHost.h"
 #include "core/SelectorData.h"
-#include "play/Scene_Organiser.h"
-#include "play/UIController.h"
 
 #include "track/Damage.h"
+#include "track/EnableDisableScript.h"
 #include "track/Environment.h"
 #include "track/Hazards.h"
 #include "track/JumpControl.h"
@@ -13,6 +13,7 @@
 #include "track/Nitro.h"
 #include "track/Orvel.h"
 #include "track/Passengers.h"
+#include "track/Player_Handler.h"
 #include "track/Props.h"
 
 #include <engine/audio/components.h>
@@ -61,6 +62,9 @@ void registerEnvironmentTypes() {
 
 void register_track_types() {
     registerEnvironmentTypes();
+    registerComponent<EnableDisableScript>("EnableDisableScript")
+        .field<&EnableDisableScript::whenIEnable>("whenIEnable")
+        .field<&EnableDisableScript::whenIDisable>("whenIDisable");
     registerComponent<ParabolaController>("ParabolaController")
         .field<&ParabolaController::Speed>("Speed")
         .field<&ParabolaController::speedCurve>("speedCurve")
@@ -158,6 +162,14 @@ void register_track_types() {
         .method<&orvel::park>("park")
         .method<&orvel::resetTimer>("resetTimer")
         .method<&orvel::endStunt>("endStunt");
+    registerComponent<Player_Handler>("Player_Handler")
+        .field<&Player_Handler::is_passenger_in>("is_passenger_in")
+        .field<&Player_Handler::is_passenger_out>("is_passenger_out")
+        .field<&Player_Handler::is_car_busy>("is_car_busy")
+        .field<&Player_Handler::firstCamera>("firstCamera")
+        .field<&Player_Handler::circleCamera>("circleCamera")
+        .method<&Player_Handler::Maintocircle>("Maintocircle")
+        .method<&Player_Handler::circletoMain>("circletoMain");
     registerComponent<parkorvel>("parkorvel")
         .field<&parkorvel::loadorvel>("loadorvel")
         .field<&parkorvel::otherscript>("otherscript")

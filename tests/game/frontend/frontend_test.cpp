@@ -1,17 +1,17 @@
 // The front end's menu scene, loaded whole in a headless world: dates of the daily reward,
 // the countdown when the clock moves back, the free-coins video, the gamepad walk through
 // every button, and every text of the strings table fitting its box in every language.
+#include "common/Language.h"
+#include "common/Sound_Controller.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/Daily_Reward.h"
 #include "frontend/DateText.h"
-#include "frontend/Language.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
-#include "frontend/Sound_Controller.h"
 #include "frontend/SplashAndLoading.h"
-#include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "frontend/VideoButton.h"
 #include "game_setup.h"

@@ -1,7 +1,7 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
 #include "gameplay_world.h"
 #include "play/DrivingSounds.h"

@@ -1,8 +1,8 @@
 #include "fixture.h"
 
+#include "common/OutsideLinks.h"
 #include "services/DemoAdsCaller.h"
 #include "services/MyAdsManager.h"
-#include "services/OutsideLinks.h"
 #include "services/ServiceSettings.h"
 #include "services/TavixAdsHelperClass.h"
 

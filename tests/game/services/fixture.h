@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/Game_Controller.h"
-#include "game_types.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
+#include "services/register_services.h"
 
 #include <engine/ads/ads.h>
 #include <engine/analytics/analytics.h>

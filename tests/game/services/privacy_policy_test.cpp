@@ -1,8 +1,8 @@
 // The privacy policy shipped in-game and the buttons of outside pages that may not be set.
+#include "common/OutsideLinks.h"
+#include "common/Strings.h"
 #include "fixture.h"
-#include "frontend/Strings.h"
 #include "services/CrossPromotion.h"
-#include "services/OutsideLinks.h"
 #include "services/PrivacyPolicy.h"
 
 #include <engine/os/os.h>

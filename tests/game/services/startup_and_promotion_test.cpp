@@ -1,9 +1,9 @@
 #include "fixture.h"
 
 #include "../../engine/net/local_server.h"
+#include "common/OutsideLinks.h"
 #include "services/CrossPromotion.h"
 #include "services/LevelEndInterstitial.h"
-#include "services/OutsideLinks.h"
 
 #include <engine/os/os.h>
 #include <engine/render/render.h>

@@ -1,4 +1,4 @@
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 #include "track/LevelBuilder.h"
 
 #include <gtest/gtest.h>

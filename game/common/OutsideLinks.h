@@ -4,6 +4,7 @@
 // An empty store page hides the buttons that would open it (LinkButton).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,3 +23,11 @@ struct OutsideLinks {
     // reading the file once; empty (with a warning) for an unknown name.
     static const std::string& get(std::string_view name);
 };
+
+// Reads a links file into OutsideLinks; on bad data nothing is changed and `error` says what
+// and where.
+bool readLinkSettings(const std::filesystem::path& file, std::string& error);
+std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir);
+// Reads the running world's links file the first time it is called; later calls do nothing.
+// A missing or bad file is logged and the defaults stay.
+void ensureLinkSettings();

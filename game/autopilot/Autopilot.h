@@ -67,18 +67,3 @@ class Autopilot : public engine::Component {
     engine::Ref<AutopilotRoute> mRoute;
     engine::Ref<NOSHandler> mNos;
 };
-
-// The intro road camera: flies along a few points of the track, looking ahead, and calls
-// StartPlaying on its object when it arrives (the level's intro then ends).
-class CutsceneFlyover : public engine::Component {
-  public:
-    std::vector<engine::Vec3> points;
-    float duration = 2.5f; // seconds of game time
-
-    void onEnable() override;
-    void onUpdate() override;
-
-  private:
-    float mTime = 0;
-    bool mDone = false;
-};

@@ -1,4 +1,4 @@
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 
 #include <engine/core/log.h>
 #include <engine/store/prefs.h>

@@ -1,8 +1,9 @@
-#include "frontend/ScreenRequests.h"
+#include "common/ScreenRequests.h"
 
+#include "common/ActionHandler.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "frontend/UIScreens.h"
+#include "core/ScreenStack.h"
 
 namespace screens {
 
@@ -11,7 +12,7 @@ void show(int screen) {
 }
 
 void reshow(int screen) {
-    if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->setScreen(screen);
+    if (auto* s = Game_Controller::Instance()->ref_UIScreens.as<ScreenStack>()) s->setScreen(screen);
 }
 
 void balanceChanged() {

@@ -1,0 +1,27 @@
+// The process-wide hub through which any component asks the front end for a screen or
+// announces a new coin balance, without holding a reference to the screen stack.
+//
+// Screen numbers: 0 main menu, 1 the screen after the button-driven car browser, 2 mission
+// and level selection, 3 unused, 4 store, 5 car selection, 6 language.
+#pragma once
+
+#include <engine/core/event.h>
+#include <engine/scene/world.h>
+
+// One instance survives scene loads; the events are static and outlive it.
+class ActionHandler : public engine::Component {
+  public:
+    static engine::Ref<ActionHandler> instance;
+    // A request to show screen N (the live UIScreens subscribes its setScreen).
+    static engine::Event<int> ref_UIScreens;
+    // The coin balance changed (the top bar refreshes).
+    static engine::Event<> ref_UpdateUI;
+    // The chosen level is starting (the top bar shows its camera and the loading screen).
+    static engine::Event<> ref_LevelStarting;
+
+    void onCreate() override;
+
+    // Raise the events; nothing happens when nobody listens.
+    static void setUIScreen(int screenIndex);
+    static void Update_UI();
+};
