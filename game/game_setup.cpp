@@ -2,6 +2,7 @@
 
 #include "common/Links.h"
 #include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "frontend/UIScreens.h"
 #include "game_types.h"
 #include "garage/CarBrowsers.h"
@@ -45,10 +46,15 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     std::string stringsError;
     if (!strings::load(assetsDir, stringsError))
         engine::log::error("{}; texts show their keys", stringsError);
+    std::string levelsError;
+    if (!levels::load(assetsDir, levelsError)) engine::log::error("{}; the game has no levels", levelsError);
     std::string root = assetsDir.string();
     loader.addGenerator("Level",
                         [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                std::string& error) { return level::generate(root, request, out, error); });
+    loader.addGenerator("Levels",
+                        [root](const engine::reflect::Json& request, engine::reflect::Json& out,
+                               std::string& error) { return level::generateAll(root, request, out, error); });
 }
 
 void resetProcessWideGameState() {

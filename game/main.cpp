@@ -7,6 +7,7 @@
 
 #include "autopilot/Autopilot.h"
 #include "core/Game_Controller.h"
+#include "core/LevelCatalogue.h"
 #include "core/SaveNotice.h"
 #include "core/SelectorData.h"
 #include "play/EndOfLevel.h"
@@ -117,8 +118,17 @@ int runGame(int argc, char** argv, Session& session) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
     PlayRequest play;
+    // The levels and missions there are: assets/data/levels.json (read again with the world).
+    std::string catalogueError;
+    const bool haveLevels = levels::load(app.assetsDir(), catalogueError);
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
+                  [&](const std::string& v, std::string& e) {
+                      if (!haveLevels) {
+                          e = catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::count(), play.level, e);
+                  });
     // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
     app.addOption("--car", "K", "with --level: drive car K (1-6; default: the saved choice)",
                   [&](const std::string& v, std::string& e) {
@@ -128,7 +138,13 @@ int runGame(int argc, char** argv, Session& session) {
                       return true;
                   });
     app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
+                  [&](const std::string& v, std::string& e) {
+                      if (!haveLevels) {
+                          e = catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::catalogue().missions, play.mission, e);
+                  });
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });

@@ -31,6 +31,10 @@ class LevelPlayHost;
 
 class Game_Controller : public Singleton<Game_Controller> {
   public:
+    // totalLevels is the run's level catalogue's count (core/LevelCatalogue.h); 10 when the
+    // run read none (a test without assets).
+    Game_Controller();
+
     // ---- state
     int totalLevels = 10;
     int totalMissions = 0;

@@ -131,3 +131,20 @@ void change_Mission_Sprites::Back_button() {
     if (mission_Sprites[size_t(previous)]) mission_Sprites[size_t(previous)]->setActive(false);
     if (mission_Sprites[size_t(btn_index)]) mission_Sprites[size_t(btn_index)]->setActive(true);
 }
+
+// ---------------------------------------------------------------- LevelCount
+
+void LevelCount::onEnable() {
+    apply();
+}
+
+void LevelCount::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void LevelCount::apply() {
+    mVersion = strings::version();
+    if (auto* t = gameObject().getComponent<engine::ui::Text>())
+        t->text =
+            strings::format("levels.count", {std::to_string(Game_Controller::Instance()->getTotalLevels())});
+}

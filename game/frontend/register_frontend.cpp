@@ -41,6 +41,7 @@ void registerSelectionTypes() {
         .method<&Mission_SelectionUI::ButtonClicked>("ButtonClicked")
         .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP")
         .method<&Mission_SelectionUI::Open_Store>("Open_Store");
+    registerComponent<LevelCount>("LevelCount");
     registerComponent<change_Mission_Sprites>("change_Mission_Sprites")
         .field<&change_Mission_Sprites::mission_Sprites>("mission_Sprites")
         .field<&change_Mission_Sprites::btn_index>("btn_index")
@@ -50,7 +51,8 @@ void registerSelectionTypes() {
         .field<&Levels_Meta::ref_level>("ref_level")
         .field<&Levels_Meta::ref_lockImg>("ref_lockImg")
         .field<&Levels_Meta::ref_stars>("ref_stars")
-        .field<&Levels_Meta::ref_best>("ref_best");
+        .field<&Levels_Meta::ref_best>("ref_best")
+        .field<&Levels_Meta::ref_number>("ref_number");
     registerComponent<Level_SelectionUI>("Level_SelectionUI")
         .field<&Level_SelectionUI::NormalSprite>("NormalSprite")
         .field<&Level_SelectionUI::ClickedSprite>("ClickedSprite")
@@ -68,6 +70,9 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::unlockSound>("unlockSound")
         .field<&Level_SelectionUI::playScene>("playScene")
         .field<&Level_SelectionUI::startLevelDirectly>("startLevelDirectly")
+        .field<&Level_SelectionUI::previousPage>("previousPage")
+        .field<&Level_SelectionUI::nextPage>("nextPage")
+        .field<&Level_SelectionUI::page>("page")
         .field<&Level_SelectionUI::availableLevels>("availableLevels")
         .field<&Level_SelectionUI::selectedMission>("selectedMission")
         .field<&Level_SelectionUI::LevelClicked>("LevelClicked")

@@ -1,6 +1,7 @@
 #include "track/LevelBuilder.h"
 
 #include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "track/detail/LevelBuilderDetail.h"
 
 #include <fmt/format.h>
@@ -296,13 +297,20 @@ bool generate(const std::string& assetsRoot, const Json& request, Json& node, st
     }
     const std::string& name = file->get_ref<const std::string&>();
     for (auto it = request.begin(); it != request.end(); ++it)
-        if (it.key() != "generate" && it.key() != "file") {
-            error = "unknown key '" + engine::shownText(it.key()) + "' (a Level generator takes \"file\")";
+        if (it.key() != "generate" && it.key() != "file" && it.key() != "number") {
+            error = "unknown key '" + engine::shownText(it.key()) +
+                    "' (a Level generator takes \"file\" and \"number\")";
             return false;
         }
     Json description;
     if (!engine::readDataFile(std::filesystem::path(assetsRoot) / name, name, description, error))
         return false;
+    if (auto want = request.find("number"); want != request.end() && description.is_object() &&
+                                            description.contains("level") && description["level"] != *want) {
+        error = fmt::format("{}: \"level\" is {} but data/levels.json lists it as level {}", name,
+                            engine::shownText(description["level"].dump()), want->dump());
+        return false;
+    }
     // Anything the builder did not foresee still ends as one load error, not a crash.
     try {
         if (!build(description, node, error)) {
@@ -313,6 +321,31 @@ bool generate(const std::string& assetsRoot, const Json& request, Json& node, st
         error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
         return false;
     }
+    return true;
+}
+
+bool generateAll(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
+    levels::Catalogue catalogue;
+    if (!levels::read(assetsRoot, catalogue, error)) return false;
+    node = request;
+    node.erase("generate");
+    if (node.contains("children") && !node["children"].is_array()) {
+        error = "\"children\" must be a list";
+        return false;
+    }
+    Json& children = node["children"];
+    if (children.is_null()) children = Json::array();
+    Json metas = Json::array();
+    for (int n = 1; n <= catalogue.count(); ++n) {
+        Json level;
+        Json one{{"generate", "Level"}, {"file", catalogue.files[size_t(n - 1)]}, {"number", n}};
+        if (!generate(assetsRoot, one, level, error)) return false;
+        metas.push_back("./" + level["name"].get<std::string>());
+        children.push_back(std::move(level));
+    }
+    if (auto cs = node.find("components"); cs != node.end() && cs->is_array())
+        for (Json& c : *cs)
+            if (c.is_object() && c.value("type", "") == "Level_Organiser") c["ref_level_Metas"] = metas;
     return true;
 }
 

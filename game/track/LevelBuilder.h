@@ -64,4 +64,11 @@ bool build(const Json& description, Json& node, std::string& error);
 // assets folder it reads from.
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
 
+// The scene generator of every level of the catalogue (assets/data/levels.json, see
+// core/LevelCatalogue.h): {"generate": "Levels", "name": "Levels", "components": [...]} is
+// that node with one child per level, in the catalogue's order ("Level 1", "Level 2"...),
+// and the list of them as the ref_level_Metas of its Level_Organiser. Each level file must
+// say the number it has in the catalogue.
+bool generateAll(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
+
 } // namespace level

@@ -11,6 +11,7 @@
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
+#include "frontend/Mission_SelectionUI.h"
 #include "frontend/SplashAndLoading.h"
 #include "frontend/UIScreens.h"
 #include "frontend/VideoButton.h"
@@ -613,6 +614,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
         codeBox("daily.day" + std::to_string(d),
                 ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
     codeBox("menu.refuel", "/Canvas/Screens/Main Menu/Refuel/Chip/Text");
+    codeBox("levels.count", "/Canvas/Screens/Levels/Missions/Pages/Mission 1/Info");
     // The level map's title and pop-up, and the store's texts that code writes.
     for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
         codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
@@ -689,6 +691,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
                             .replace(strings::get("daily.success.body", lang).find("{1}"), 3,
                                      strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
+                if (key == "levels.count") s.replace(s.find("{0}"), 3, "10");
                 if (key.rfind("controls.", 0) == 0) {
                     // The longest names the code puts in: a key's and two actions' ("Backspace").
                     std::vector<std::string> names;
@@ -853,6 +856,8 @@ TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
                     if (target.text) bound[target.text.get()] = target.key;
             if (auto* indicator = o.getComponent<LoadingIndicator>())
                 if (indicator->label) bound[indicator->label.get()] = indicator->key;
+            if (o.getComponent<LevelCount>())
+                if (auto* t = o.getComponent<ui::Text>()) bound[t] = "levels.count";
         });
         // Texts the garage's panel shows from its items and its own fields.
         auto authored = [&](const std::string& where, const std::string& english) {

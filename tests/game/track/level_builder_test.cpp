@@ -1,4 +1,5 @@
 #include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "track/LevelBuilder.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ const Json& component(const Json& node, const std::string& type) {
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
     loadStrings();
-    for (int n = 1; n <= 10; ++n) {
+    levels::Catalogue catalogue;
+    std::string catalogueError;
+    ASSERT_TRUE(levels::read(AEROLANE_SOURCE_DIR "/assets", catalogue, catalogueError)) << catalogueError;
+    for (int n = 1; n <= catalogue.count(); ++n) {
         Json root;
         std::string error;
         ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
@@ -259,6 +263,47 @@ TEST(LevelBuilder, HintsNameKeysOfTheStringsTable) {
     EXPECT_FALSE(
         level::generate(dir.string(), Json{{"generate", "Level"}, {"file", "levels/bad.json"}}, root, error));
     EXPECT_EQ(error.rfind("levels/bad.json: track[1]: \"hint\" names no text of the strings table", 0), 0u)
+        << error;
+    std::filesystem::remove_all(dir);
+}
+
+// The gameplay scene's "Levels" node: every level of the catalogue, in its order, as its
+// children and its Level_Organiser's set-ups; a level file whose number is not its place in
+// the catalogue stops the load, naming both.
+TEST(LevelBuilder, TheLevelsGeneratorBuildsTheCatalogueInOrder) {
+    loadStrings();
+    std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-levels-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::filesystem::path dir = pattern;
+    std::filesystem::create_directories(dir / "levels");
+    std::filesystem::create_directories(dir / "data");
+    auto level = [](int n) {
+        Json d = Json::parse(R"({"countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]},
+                                 "track": [{"straight": 20}, {"finish": true}]})");
+        d["level"] = n;
+        return d;
+    };
+    std::ofstream(dir / "levels" / "first.json") << level(1).dump();
+    std::ofstream(dir / "levels" / "second.json") << level(2).dump();
+    std::ofstream(dir / "data" / "levels.json")
+        << R"({"missions": 1, "levels": ["levels/first.json", "levels/second.json"]})";
+    const Json request = Json::parse(R"({"generate": "Levels", "name": "Levels", "components": [
+        {"type": "Mission_Organiser"}, {"type": "Level_Organiser", "firstCam": "/Camera"}]})");
+    Json node;
+    std::string error;
+    ASSERT_TRUE(level::generateAll(dir.string(), request, node, error)) << error;
+    EXPECT_FALSE(node.contains("generate"));
+    ASSERT_EQ(node["children"].size(), 2u);
+    EXPECT_EQ(node["children"][1]["name"], "Level 2");
+    EXPECT_EQ(component(node, "Level_Organiser")["ref_level_Metas"],
+              Json::parse(R"(["./Level 1", "./Level 2"])"));
+    EXPECT_EQ(component(node, "Level_Organiser")["firstCam"], "/Camera");
+
+    std::ofstream(dir / "data" / "levels.json")
+        << R"({"missions": 1, "levels": ["levels/second.json", "levels/first.json"]})";
+    EXPECT_FALSE(level::generateAll(dir.string(), request, node, error));
+    EXPECT_NE(error.find("levels/second.json: \"level\" is 2 but data/levels.json lists it as level 1"),
+              std::string::npos)
         << error;
     std::filesystem::remove_all(dir);
 }
