@@ -4,7 +4,7 @@
 import json, sys
 root = sys.argv[1]
 cars = json.load(open(root + '/assets/data/cars.json'))['cars']
-prices = [0, 1000, 2000, 3500, 5000, 8000]
+prices = [c['showroom']['price'] for c in cars]
 def rect(amin, amax, pivot, pos, size):
     return {"type": "RectTransform", "anchorMin": amin, "anchorMax": amax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
 def text(name, pos, size, value, font=28, colour="#FFFFFF"):

@@ -8,13 +8,10 @@ cars = json.load(open(os.path.join(assets, 'data/cars.json')))['cars']
 palette = ["CarPaintRed", "CarPaintYellow", "CarPaintOrange", "CarPaintBlue", "CarPaintGreen", "CarPaintPurple"]
 swatch = {"CarPaintRed": "#E63946", "CarPaintYellow": "#FFC300", "CarPaintOrange": "#FB8500",
           "CarPaintBlue": "#1D70D6", "CarPaintGreen": "#2BA84A", "CarPaintPurple": "#8E44AD"}
-prices = [0, 1000, 2000, 3500, 5000, 8000]
-blurbs = ["A friendly hatch that forgives every mistake.",
-          "Light and nimble: made for tight bends.",
-          "Raised and rugged, sure-footed on every deck.",
-          "A balanced coupe with a strong pull.",
-          "Big engine, big speed: brake early.",
-          "The fastest car in the sky. Handle with care."]
+# Each car's "showroom": its price in coins and the line the garage shows about it; its
+# speed, acceleration and handling bars come from its own figures (rating(), below).
+prices = [c['showroom']['price'] for c in cars]
+blurbs = [c['showroom']['blurb'] for c in cars]
 C = [2000.0, 300.0, 2000.0]
 
 def palette_for(k):
