@@ -1,6 +1,7 @@
 # `cmake --install build [--prefix DIR]` gives a runnable game:
 #   bin/aerolane
-#   share/aerolane/assets/         the authored assets and the generated sounds and sprites
+#   share/aerolane/assets/         the authored assets and the generated sounds, sprites and
+#                                  garage prefabs
 #   share/applications/aerolane.desktop, share/icons/hicolor/{scalable,128x128,256x256}/apps/aerolane.*
 #   share/metainfo/com.example.Aerolane.metainfo.xml (the AppStream description, named by its id)
 #   share/man/man6/aerolane.6, share/doc/aerolane/LICENSE
@@ -9,7 +10,7 @@ include(GNUInstallDirs)
 install(TARGETS aerolane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/aerolane/assets)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/audio ${CMAKE_BINARY_DIR}/assets/sprites
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/aerolane/assets)
+                  ${CMAKE_BINARY_DIR}/assets/prefabs DESTINATION ${CMAKE_INSTALL_DATADIR}/aerolane/assets)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/aerolane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/aerolane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_BINARY_DIR}/assets/sprites/app_icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps

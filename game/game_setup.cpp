@@ -42,6 +42,8 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     engine::fx::registerFxTypes();
     engine::registerCarouselTypes();
     registerGameTypes();
+    // The prefabs the build writes (the garage's) beside the authored ones.
+    loader.addSearchRoot(generatedDir);
     links::load(assetsDir);
     std::string stringsError;
     if (!strings::load(assetsDir, stringsError))

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes the showroom prefabs (the 3D stage and the garage screen) from the car prefabs and
-# the car table, so the six cars on the turntable match the cars driven:
-#   tools/garage_prefabs.py ASSETS OUT    (ShowroomStage.json and GarageScreen.json into OUT)
+# the car table, so the six cars on the turntable match the cars driven. The build runs it
+# (tools/garage_prefabs/CMakeLists.txt) into build/assets/prefabs:
+#   garage_prefabs.py ASSETS OUT    (ShowroomStage.json and GarageScreen.json into OUT)
 import json, math, sys, os
 assets, out = sys.argv[1], sys.argv[2]
 cars = json.load(open(os.path.join(assets, 'data/cars.json')))['cars']
