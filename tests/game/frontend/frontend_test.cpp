@@ -134,6 +134,8 @@ TEST(StringsTable, HoldsEachKeyOnceWithEveryLanguage) {
 }
 
 TEST(StringsTable, FirstLanguageIsTheSystemsUntilThePlayerPicksOne) {
+    std::string error;
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
     struct Case {
         const char *all, *messages, *lang; // null: unset
         const char* language;
@@ -174,6 +176,55 @@ TEST(StringsTable, FirstLanguageIsTheSystemsUntilThePlayerPicksOne) {
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "C", 1);
+}
+
+// The languages are the table's own: a table with other languages speaks those; one whose
+// list is bad is refused, naming the entry, and the table in use stays.
+TEST(StringsTable, TheLanguagesAreTheTablesAndABadListIsRefused) {
+    const std::string two =
+        R"({"languages": [{"name": "English", "locale": "en", "title": 0, "default": true},
+                                              {"name": "Klingon", "locale": "tlh", "title": 3, "rightToLeft": true}],
+                               "strings": {"menu.play": ["PLAY", "QAPLA'"]}})";
+    std::string error;
+    ASSERT_TRUE(strings::loadText(two, "two.json", error)) << error;
+    EXPECT_EQ(strings::languageNames(), (std::vector<std::string>{"English", "Klingon"}));
+    EXPECT_EQ(strings::defaultIndex(), 0);
+    EXPECT_EQ(strings::textIndex("Klingon"), 1);
+    EXPECT_EQ(strings::textIndex("French"), 0) << "another name: the default";
+    EXPECT_EQ(strings::titleIndex("Klingon"), 3);
+    EXPECT_TRUE(strings::isRightToLeft(1));
+    EXPECT_FALSE(strings::isRightToLeft(0));
+    EXPECT_EQ(strings::get("menu.play", 1), "QAPLA'");
+    setenv("LANG", "tlh_QS.UTF-8", 1);
+    EXPECT_EQ(strings::systemLanguage(), "Klingon");
+    setenv("LANG", "C", 1);
+
+    const char* lang = R"({"name": "English", "locale": "en", "title": 0, "default": true})";
+    struct Case {
+        std::string languages;
+        const char* message;
+    } cases[] = {
+        {"[]", "\"languages\": expected a list"},
+        {R"(["English"])", "languages[0]: expected {"},
+        {R"([{"name": "English", "locale": "en", "title": 0}])", "exactly one language is the default"},
+        {std::string("[") + lang + ", " + lang + "]", "languages[1]: English (en) is listed twice"},
+        {R"([{"name": "English", "locale": "EN", "title": 0, "default": true}])", "languages[0]: \"locale\""},
+        {R"([{"name": "English", "locale": "en", "title": -1, "default": true}])", "languages[0]: \"title\""},
+        {R"([{"name": "English", "locale": "en", "title": 0, "default": true, "rtl": true}])",
+         "languages[0]: unknown key 'rtl'"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(
+            strings::loadText(R"({"languages": )" + c.languages + R"(, "strings": {}})", "bad.json", error))
+            << c.languages;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.languages << " gave: " << error;
+    }
+    EXPECT_FALSE(strings::loadText(R"({"strings": {}})", "none.json", error));
+    EXPECT_EQ(strings::languageNames().size(), 2u) << "the table in use stays";
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
+    EXPECT_EQ(strings::languageNames().size(), 7u);
+    EXPECT_EQ(strings::defaultIndex(), strings::textIndex("English"));
 }
 
 TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
