@@ -1,9 +1,9 @@
 // The process-wide hub through which any component asks the front end for a screen or
-// announces a new coin balance, without holding a reference to the screen stack.
-//
-// Screen numbers: 0 main menu, 1 the screen after the button-driven car browser, 2 mission
-// and level selection, 3 unused, 4 store, 5 car selection, 6 language.
+// announces a new coin balance, without holding a reference to the screen stack. Screens by
+// name and number: Screen (core/ScreenStack.h).
 #pragma once
+
+#include "core/ScreenStack.h"
 
 #include <engine/core/event.h>
 #include <engine/scene/world.h>
@@ -23,5 +23,6 @@ class ActionHandler : public engine::Component {
 
     // Raise the events; nothing happens when nobody listens.
     static void setUIScreen(int screenIndex);
+    static void setUIScreen(Screen screen) { setUIScreen(screenNumber(screen)); }
     static void Update_UI();
 };

@@ -7,12 +7,13 @@
 
 namespace screens {
 
-void show(int screen) {
-    ActionHandler::setUIScreen(screen);
+void show(Screen screen) {
+    ActionHandler::setUIScreen(screenNumber(screen));
 }
 
-void reshow(int screen) {
-    if (auto* s = Game_Controller::Instance()->ref_UIScreens.as<ScreenStack>()) s->setScreen(screen);
+void reshow(Screen screen) {
+    if (auto* s = Game_Controller::Instance()->ref_UIScreens.as<ScreenStack>())
+        s->setScreen(screenNumber(screen));
 }
 
 void balanceChanged() {

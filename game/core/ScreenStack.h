@@ -1,7 +1,22 @@
-// The front end's screen stack (UIScreens) as the screen requests of common/ reach it,
-// through the game controller's ref_UIScreens (Ref::as<ScreenStack>()), without depending
-// on the front end.
+// The front end's screens by name, and its screen stack (UIScreens) as the screen requests
+// of common/ reach it, through the game controller's ref_UIScreens (Ref::as<ScreenStack>()),
+// without depending on the front end.
 #pragma once
+
+// A screen's number is its place in UIScreens.ref_screens (scene data).
+enum class Screen : int {
+    MainMenu = 0,
+    AfterCarBrowser = 1, // after the button-driven car browser's car choice ("NextScreen")
+    Levels = 2,          // mission and level selection
+    Unused = 3,          // no code opens it
+    Store = 4,
+    Garage = 5, // car selection
+    Language = 6,
+};
+
+constexpr int screenNumber(Screen s) {
+    return static_cast<int>(s);
+}
 
 class ScreenStack {
   public:

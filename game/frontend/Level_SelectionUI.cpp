@@ -258,7 +258,7 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     if (startLevelDirectly)
         startLevel();
     else
-        screens::show(5);
+        screens::show(Screen::Garage);
 }
 
 void Level_SelectionUI::startLevel() {

@@ -59,7 +59,7 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
     Game_Controller* gc = Game_Controller::Instance();
     if (m.is_Available) {
         gc->selected_Mission = missionNO;
-        screens::reshow(2); // the level map rebuilds for the new mission
+        screens::reshow(Screen::Levels); // the level map rebuilds for the new mission
         co_return;
     }
     Store_Inventroy* s = store();

@@ -34,5 +34,5 @@ engine::Routine NotEnoughCoins::press(bool toStore) {
         so->Game_Dialouge("Home");
         co_return;
     }
-    screens::show(4);
+    screens::show(Screen::Store);
 }

@@ -23,9 +23,9 @@ void UIScreens::onStart() {
     gc->ref_UIScreens = this;
     if (gc->showStoreScreen) {
         gc->showStoreScreen = false;
-        ActionHandler::setUIScreen(4);
+        ActionHandler::setUIScreen(Screen::Store);
     } else if (gc->showLevelScreen) {
-        ActionHandler::setUIScreen(2);
+        ActionHandler::setUIScreen(Screen::Levels);
     }
 }
 
@@ -69,7 +69,7 @@ void UIScreens::PressPlayBtn() {
         BackPressed();
         return;
     }
-    show(5, false);
+    show(screenNumber(Screen::Garage), false);
     ActionHandler::ref_LevelStarting.raise();
     if (data) data->SetData();
 }

@@ -1,8 +1,6 @@
-// The front end's screen stack: full-screen panels shown one at a time by number, with a
-// back history. Any component asks for a screen through ActionHandler (common/ActionHandler.h).
-//
-// Screen numbers: 0 main menu, 1 the screen after the button-driven car browser, 2 mission
-// and level selection, 3 unused, 4 store, 5 car selection, 6 language.
+// The front end's screen stack: full-screen panels shown one at a time by number (Screen,
+// core/ScreenStack.h), with a back history. Any component asks for a screen through
+// ActionHandler (common/ActionHandler.h).
 #pragma once
 
 #include "common/ActionHandler.h"

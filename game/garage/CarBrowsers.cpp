@@ -102,7 +102,7 @@ engine::Routine Car_Selection_Handler::press(std::string name) {
     } else if (name == "Buy") {
         buy_Car();
     } else if (name == "NextScreen") {
-        garage::setScreen(1);
+        garage::setScreen(Screen::AfterCarBrowser);
     }
 }
 
@@ -275,7 +275,7 @@ void car_selection_Handler::other_buttons_Clicks(std::string name) {
         click_Car(temp_car_no);
         Car_lock_Settings();
     } else if (name == "Store") {
-        garage::setScreen(4);
+        garage::setScreen(Screen::Store);
     } else if (name == "Video") {
         show(Video_Dialouge, true);
     } else if (name == "Play") {

@@ -70,12 +70,12 @@ engine::Routine Store_ScreenUI::tabRoutine(int index) {
 
 void Store_ScreenUI::showOnTab(int index) {
     nextOpeningTab = index;
-    screens::show(4);
+    screens::show(Screen::Store);
 }
 
 void Store_ScreenUI::continueBtn() {
     playButtonClick();
-    screens::show(5);
+    screens::show(Screen::Garage);
 }
 
 void Store_ScreenUI::Free_Coins_Video() {
