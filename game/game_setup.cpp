@@ -3,14 +3,8 @@
 #include "common/Links.h"
 #include "common/Strings.h"
 #include "core/LevelCatalogue.h"
-#include "frontend/UIScreens.h"
 #include "game_types.h"
-#include "garage/CarBrowsers.h"
-#include "garage/Store_ScreenUI.h"
-#include "play/Scene_Organiser.h"
-#include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
-#include "track/Nitro.h"
 
 #include <engine/anim/anim.h>
 #include <engine/audio/components.h>
@@ -57,16 +51,4 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     loader.addGenerator("Levels",
                         [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                std::string& error) { return level::generateAll(root, request, out, error); });
-}
-
-void resetProcessWideGameState() {
-    ActionHandler::ref_UIScreens.clear();
-    ActionHandler::ref_UpdateUI.clear();
-    ActionHandler::ref_LevelStarting.clear();
-    NOSPickup::NosPick.clear();
-    Scene_Organiser::levelRefused = false;
-    Car_Selection_Handler::selected_Car = 0;
-    GPButtonsHandler::isSteering = false;
-    GPButtonsHandler::istilt = false;
-    Store_ScreenUI::nextOpeningTab = -1;
 }

@@ -60,7 +60,7 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
-    if (Scene_Organiser::levelRefused) { // the gameplay scene said why and went back to the menu
+    if (Scene_Organiser::levelRefused()) { // the gameplay scene said why and went back to the menu
         req.reported = true;
         app.requestQuit(2);
         return;
@@ -110,7 +110,6 @@ int runGame(int argc, char** argv, Session& session) {
     GameRun run("aerolane");
     engine::Application& app = run.app();
     describeProgram(app);
-    resetProcessWideGameState();
     registerSaveRecordFormat();
     app.addCommand("store",
                    "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",

@@ -8,16 +8,17 @@
 #include <engine/core/event.h>
 #include <engine/scene/world.h>
 
-// One instance survives scene loads; the events are static and outlive it.
+// One instance survives scene loads; the events are the run's (kept in its engine context)
+// and outlive it. Their listeners are components, held by handle (engine/core/event.h).
 class ActionHandler : public engine::Component {
   public:
     static engine::Ref<ActionHandler> instance;
     // A request to show screen N (the live UIScreens subscribes its setScreen).
-    static engine::Event<int> ref_UIScreens;
+    static engine::Event<int>& ref_UIScreens();
     // The coin balance changed (the top bar refreshes).
-    static engine::Event<> ref_UpdateUI;
+    static engine::Event<>& ref_UpdateUI();
     // The chosen level is starting (the top bar shows its camera and the loading screen).
-    static engine::Event<> ref_LevelStarting;
+    static engine::Event<>& ref_LevelStarting();
 
     void onCreate() override;
 

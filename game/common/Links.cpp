@@ -2,6 +2,7 @@
 
 #include "common/OutsideLinks.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/scene/assets.h>
@@ -14,21 +15,21 @@
 #include <fstream>
 #include <utility>
 
-std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
-std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
-std::string OutsideLinks::privacyPolicy; // the policy ships with the game; none online
-std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
-std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";
-std::string OutsideLinks::promotedGame = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::promotionBannerPicture = "file:promo/banner.png";
-std::string OutsideLinks::promotionPicture = "file:promo/picture.png";
-
 namespace {
 
 using Json = nlohmann::json;
 
-const std::array<std::pair<const char*, std::string*>, 9> kLinks{{
+// The run's links, and whether its links file was read.
+struct RunLinks {
+    OutsideLinks links;
+    bool read = false;
+};
+
+RunLinks& run() {
+    return engine::Context::current().get<RunLinks>();
+}
+
+const std::array<std::pair<const char*, std::string OutsideLinks::*>, 9> kLinks{{
     {"rateUs", &OutsideLinks::rateUs},
     {"moreApps", &OutsideLinks::moreApps},
     {"privacyPolicy", &OutsideLinks::privacyPolicy},
@@ -65,9 +66,10 @@ bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
     }
     // Pictures shipped with the game are named relative to the assets folder: "file:promo/x.png".
     const std::filesystem::path assets = std::filesystem::absolute(file).parent_path().parent_path();
+    OutsideLinks& target = run().links;
     std::array<std::string, kLinks.size()> links;
     for (size_t i = 0; i < links.size(); ++i)
-        links[i] = *kLinks[i].second;
+        links[i] = target.*kLinks[i].second;
     for (auto& [name, url] : root.items()) {
         bool found = false;
         for (size_t i = 0; i < links.size(); ++i)
@@ -83,7 +85,7 @@ bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
         if (!found) engine::log::warn("{}: '{}' is not a link the game opens; ignored", where, name);
     }
     for (size_t i = 0; i < links.size(); ++i)
-        *kLinks[i].second = links[i];
+        target.*kLinks[i].second = links[i];
     return true;
 }
 
@@ -92,23 +94,27 @@ std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir) {
 }
 
 void ensureLinkSettings() {
-    static bool done = false;
-    if (done) return;
+    if (run().read) return;
     engine::World* world = engine::World::current();
     if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
-    done = true;
+    run().read = true;
     std::filesystem::path links = linkSettingsFile(world->assets().root());
     std::string error;
     if (!std::filesystem::exists(links))
-        engine::log::warn("{} is missing; the built-in links are used", links.string());
+        engine::log::warn("{} is missing; the game opens no outside page", links.string());
     else if (!readLinkSettings(links, error))
-        engine::log::error("{}; the built-in links are used", error);
+        engine::log::error("{}; the game opens no outside page", error);
+}
+
+OutsideLinks& OutsideLinks::current() {
+    ensureLinkSettings();
+    return run().links;
 }
 
 const std::string& OutsideLinks::get(std::string_view name) {
-    ensureLinkSettings();
+    OutsideLinks& links = current();
     for (auto& [key, value] : kLinks)
-        if (name == key) return *value;
+        if (name == key) return links.*value;
     engine::log::warn("no outside link named '{}'", name);
     static const std::string none;
     return none;

@@ -156,13 +156,13 @@ void connectGarageToFrontEnd() {
 void TopBarUI::onEnable() {
     connectGarageToFrontEnd();
     UpdateTopbar();
-    ActionHandler::ref_UpdateUI.add(this, &TopBarUI::UpdateTopbar);
-    ActionHandler::ref_LevelStarting.add(this, &TopBarUI::ShowLoading);
+    ActionHandler::ref_UpdateUI().add(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting().add(this, &TopBarUI::ShowLoading);
 }
 
 void TopBarUI::onDisable() {
-    ActionHandler::ref_UpdateUI.remove(this, &TopBarUI::UpdateTopbar);
-    ActionHandler::ref_LevelStarting.remove(this, &TopBarUI::ShowLoading);
+    ActionHandler::ref_UpdateUI().remove(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting().remove(this, &TopBarUI::ShowLoading);
 }
 
 void TopBarUI::ShowLoading() {

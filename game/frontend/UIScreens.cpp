@@ -11,10 +11,10 @@
 // ---------------------------------------------------------------- UIScreens
 
 void UIScreens::onEnable() {
-    ActionHandler::ref_UIScreens.add(this, &UIScreens::setScreen);
+    ActionHandler::ref_UIScreens().add(this, &UIScreens::setScreen);
 }
 void UIScreens::onDisable() {
-    ActionHandler::ref_UIScreens.remove(this, &UIScreens::setScreen);
+    ActionHandler::ref_UIScreens().remove(this, &UIScreens::setScreen);
 }
 
 void UIScreens::onStart() {
@@ -70,6 +70,6 @@ void UIScreens::PressPlayBtn() {
         return;
     }
     show(screenNumber(Screen::Garage), false);
-    ActionHandler::ref_LevelStarting.raise();
+    ActionHandler::ref_LevelStarting().raise();
     if (data) data->SetData();
 }

@@ -9,6 +9,7 @@
 #include "services/TavixAdsHelperClass.h"
 
 #include <engine/camera/components.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/scene/scene_manager.h>
@@ -62,7 +63,7 @@ void Scene_Organiser::onStart() {
         Game_Controller* gc = Game_Controller::Instance();
         engine::log::error("level {} of mission {} is not in this game; back to the menu", gc->selected_Level,
                            gc->selected_Mission);
-        levelRefused = true;
+        levelRefused() = true;
         world().scenes().loadScene("Main_Menu");
         return;
     }
@@ -78,7 +79,15 @@ void Scene_Organiser::onStart() {
     showCoins(ref_Cash_text);
 }
 
-bool Scene_Organiser::levelRefused = false;
+namespace {
+struct RunRefusal {
+    bool refused = false;
+};
+} // namespace
+
+bool& Scene_Organiser::levelRefused() {
+    return engine::Context::current().get<RunRefusal>().refused;
+}
 
 bool Scene_Organiser::countdownHeld() const {
     return levelEnded() || (extrachanceScreen && extrachanceScreen->activeSelf());

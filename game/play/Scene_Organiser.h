@@ -58,8 +58,9 @@ class Scene_Organiser : public LevelPlayHost, public LevelCountdownHost {
     bool finishReached = false;
     engine::AuthoredEvent plimLogOnLvlWinClose;
 
-    // Set once this scene refused to start a level it holds no set-up for.
-    static bool levelRefused;
+    // Set once this run's gameplay scene refused to start a level it holds no set-up for (the
+    // run's, in its engine context).
+    static bool& levelRefused();
 
     void onCreate() override;
     void onEnable() override;

@@ -3,6 +3,7 @@
 #include "common/OutsideLinks.h"
 #include "services/MediationSettings.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/world.h>
@@ -19,37 +20,34 @@
 using engine::ads::AdPosition;
 using engine::ads::AdSize;
 
-// ---------------------------------------------------------------- defaults
+// The run's settings, and whether its settings file was read.
+namespace {
+struct RunSettings {
+    MediationSettings settings;
+    bool read = false;
+};
+RunSettings& run() {
+    return engine::Context::current().get<RunSettings>();
+}
+} // namespace
 
-std::string MediationSettings::applicationId = "7306112290451873~4120985531";
-std::string MediationSettings::smartBannerAdUnitId = "7306112290451873/1000000101";
-std::string MediationSettings::simpleBannerAdUnitId = "7306112290451873/1000000102";
-std::string MediationSettings::adaptiveBannerAdUnit = "7306112290451873/1000000103";
-std::string MediationSettings::rectangleAdUnitId = "7306112290451873/1000000104";
-std::string MediationSettings::rewardedAdUnitId = "7306112290451873/1000000201";
-std::string MediationSettings::testDeviceId;
-std::string MediationSettings::videoInterstial = "7306112290451873/1000000301";
-std::string MediationSettings::cpInterstial = "7306112290451873/1000000302";
-AdPosition MediationSettings::adaptiveBannerAdPosition = AdPosition::Top;
-AdPosition MediationSettings::bannerPosition = AdPosition::Top;
-AdSize MediationSettings::bannerSize = AdSize::smartBanner();
-bool MediationSettings::userConsent = false;
-float MediationSettings::retryFirstSeconds = 2;
-float MediationSettings::retryFactor = 2;
-float MediationSettings::retryMaxSeconds = 60;
-
-float MediationSettings::retryDelay(int failures) {
+float MediationSettings::retryDelay(int failures) const {
     double d = retryFirstSeconds;
     for (int i = 1; i < failures && d < retryMaxSeconds; ++i)
         d *= retryFactor;
     return float(std::min<double>(d, retryMaxSeconds));
 }
 
+MediationSettings& MediationSettings::current() {
+    ensureServiceSettings();
+    return run().settings;
+}
+
 namespace {
 
 using Json = nlohmann::json;
 
-const std::array<std::pair<const char*, std::string*>, 9> kIdentifiers{{
+const std::array<std::pair<const char*, std::string MediationSettings::*>, 9> kIdentifiers{{
     {"applicationId", &MediationSettings::applicationId},
     {"smartBannerAdUnitId", &MediationSettings::smartBannerAdUnitId},
     {"simpleBannerAdUnitId", &MediationSettings::simpleBannerAdUnitId},
@@ -103,9 +101,7 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
 
 // The retries of failed loads, read with the network's behaviour.
 struct RetrySettings {
-    float firstSeconds = MediationSettings::retryFirstSeconds;
-    float factor = MediationSettings::retryFactor;
-    float maxSeconds = MediationSettings::retryMaxSeconds;
+    float firstSeconds = 0, factor = 0, maxSeconds = 0;
 };
 
 // The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...},
@@ -214,14 +210,15 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
         return false;
     }
     // Everything is checked into copies first, so bad data changes nothing.
+    MediationSettings& target = run().settings;
     std::array<std::string, kIdentifiers.size()> ids;
     for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = *kIdentifiers[i].second;
+        ids[i] = target.*kIdentifiers[i].second;
     engine::ads::NetworkSettings network = engine::ads::settings();
-    RetrySettings retry;
-    AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
-    AdPosition position = MediationSettings::bannerPosition;
-    AdSize size = MediationSettings::bannerSize;
+    RetrySettings retry{target.retryFirstSeconds, target.retryFactor, target.retryMaxSeconds};
+    AdPosition adaptivePosition = target.adaptiveBannerAdPosition;
+    AdPosition position = target.bannerPosition;
+    AdSize size = target.bannerSize;
 
     std::string e;
     auto fail = [&] {
@@ -262,14 +259,14 @@ bool readServiceSettings(const std::filesystem::path& file, std::string& error) 
     }
 
     for (size_t i = 0; i < ids.size(); ++i)
-        *kIdentifiers[i].second = ids[i];
+        target.*kIdentifiers[i].second = ids[i];
     engine::ads::settings() = network;
-    MediationSettings::retryFirstSeconds = retry.firstSeconds;
-    MediationSettings::retryFactor = retry.factor;
-    MediationSettings::retryMaxSeconds = retry.maxSeconds;
-    MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
-    MediationSettings::bannerPosition = position;
-    MediationSettings::bannerSize = size;
+    target.retryFirstSeconds = retry.firstSeconds;
+    target.retryFactor = retry.factor;
+    target.retryMaxSeconds = retry.maxSeconds;
+    target.adaptiveBannerAdPosition = adaptivePosition;
+    target.bannerPosition = position;
+    target.bannerSize = size;
     return true;
 }
 
@@ -278,16 +275,15 @@ std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir
 }
 
 void ensureServiceSettings() {
-    static bool done = false;
-    if (done) return;
+    if (run().read) return;
     engine::World* world = engine::World::current();
     if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
-    done = true;
+    run().read = true;
     std::filesystem::path file = serviceSettingsFile(world->assets().root());
     std::string error;
     if (!std::filesystem::exists(file))
-        engine::log::warn("{} is missing; the built-in ad and link settings are used", file.string());
+        engine::log::warn("{} is missing; no ad placement has an identifier", file.string());
     else if (!readServiceSettings(file, error))
-        engine::log::error("{}; the built-in ad settings are used", error);
+        engine::log::error("{}; no ad placement has an identifier", error);
     ensureLinkSettings();
 }

@@ -22,8 +22,8 @@ void UserConsentManager::onStart() {
         return;
     }
     if (engine::prefs().getInt("TermsShown", 0) != 0) {
-        MediationSettings::userConsent = engine::prefs().getInt("userConsent", 0) != 0;
-        engine::log::debug("userConsent {}", MediationSettings::userConsent);
+        MediationSettings::current().userConsent = engine::prefs().getInt("userConsent", 0) != 0;
+        engine::log::debug("userConsent {}", MediationSettings::current().userConsent);
         invoke("LoadNextScene", 2);
     } else if (TermsPanel) {
         TermsPanel->setActive(true);
@@ -34,7 +34,7 @@ void UserConsentManager::answer(bool consent) {
     playButtonClick();
     engine::prefs().setInt("userConsent", consent ? 1 : 0);
     engine::prefs().setInt("TermsShown", 1);
-    MediationSettings::userConsent = consent;
+    MediationSettings::current().userConsent = consent;
     engine::log::debug("userConsent {}", consent);
     if (TermsPanel) TermsPanel->setActive(false);
     if (inFirstScene()) invoke("LoadNextScene", 1);
@@ -62,7 +62,7 @@ void UserConsentManager::OpenPrivacyPolicy() {
 
 void UserConsentManager::LoadNextScene() {
     if (AdsPlugin* ads = AdsPlugin::Instance())
-        ads->initiliazePlugin(MediationSettings::userConsent);
+        ads->initiliazePlugin(MediationSettings::current().userConsent);
     else
         engine::log::warn("the first scene has no AdsPlugin: ads stay off");
     invoke("Loading", 5);

@@ -6,11 +6,20 @@
 #include "core/LevelPlayHost.h"
 
 #include <engine/controls/controls.h>
+#include <engine/core/context.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/vehicle/components.h>
 
-engine::Event<> NOSPickup::NosPick;
+namespace {
+struct RunNitro {
+    engine::Event<> pick;
+};
+} // namespace
+
+engine::Event<>& NOSPickup::NosPick() {
+    return engine::Context::current().get<RunNitro>().pick;
+}
 
 namespace {
 LevelPlayHost* organiser() {
@@ -32,7 +41,7 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
         s->PlayPropsHitSound(pickUpSound);
     LevelPlayHost* so = organiser();
     if (so) so->setNitroCharges(so->nitroCharges() + 1);
-    if (!NosPick.empty()) NosPick.raise();
+    if (!NosPick().empty()) NosPick().raise();
     // The notice explains the flame button once per attempt, at the first pickup.
     if (engine::GameObject* notice = so ? so->nitroNotice() : nullptr;
         notice && !attempt::hintSeen("nitro")) {
@@ -45,11 +54,11 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
 // ---------------------------------------------------------------- nitro button
 
 void NOSHandler::onEnable() {
-    NOSPickup::NosPick.add(this, &NOSHandler::MakeActionOnNOSPickUp);
+    NOSPickup::NosPick().add(this, &NOSHandler::MakeActionOnNOSPickUp);
 }
 
 void NOSHandler::onDisable() {
-    NOSPickup::NosPick.remove(this, &NOSHandler::MakeActionOnNOSPickUp);
+    NOSPickup::NosPick().remove(this, &NOSHandler::MakeActionOnNOSPickUp);
     if (speedEffect) speedEffect->setActive(false);
     if (uiController) uiController->pressed = false;
 }

@@ -410,7 +410,7 @@ TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
 
 TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     prefs().setInt("ShowDailyReward", 1);
-    MediationSettings::userConsent = false;
+    MediationSettings::current().userConsent = false;
     load();
     GameObject* adsObject = world.createObject("Ads");
     AdsPlugin* plugin = adsObject->addComponent<AdsPlugin>();

@@ -1,12 +1,22 @@
 // Mission and level selection on a headless world: a small screen of level buttons,
 // locks, arrows and stars, and a game with a chosen number of levels.
+#include "common/ActionHandler.h"
+#include "common/OutsideLinks.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/Level_SelectionUI.h"
 #include "frontend/Mission_SelectionUI.h"
 #include "game_types.h"
+#include "garage/CarBrowsers.h"
 #include "garage/Store_Inventroy.h"
+#include "garage/Store_ScreenUI.h"
 #include "play/LevelRecords.h"
+#include "play/Scene_Organiser.h"
+#include "services/MediationSettings.h"
+#include "track/DriveMode.h"
+#include "track/Nitro.h"
+
+#include <engine/core/context.h>
 
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
@@ -396,3 +406,39 @@ TEST(MissionPages, PagesWrapBothWays) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- per-run state
+
+// What components share beyond a scene (the front end's and the pickups' events, flags and
+// choices, the ad settings and links) belongs to the run: a new run in the same process (a
+// scenario's restart) starts without any of it, and no handler of the last run is called.
+TEST(RunState, ANewRunStartsWithoutTheLastOnesSharedState) {
+    struct Listener : engine::Component {
+        void heard(int) { ++calls; }
+        int calls = 0;
+    };
+    {
+        engine::Context first;
+        engine::World world;
+        auto* listener = world.createObject("L")->addComponent<Listener>();
+        ActionHandler::ref_UIScreens().add(listener, &Listener::heard);
+        NOSPickup::NosPick().add(listener, [] {});
+        Scene_Organiser::levelRefused() = true;
+        Car_Selection_Handler::selected_Car() = 4;
+        GPButtonsHandler::istilt() = true;
+        Store_ScreenUI::nextOpeningTab() = 0;
+        MediationSettings::current().userConsent = true;
+        OutsideLinks::current().rateUs = "https://changed.example/";
+        ActionHandler::setUIScreen(2);
+        EXPECT_EQ(listener->calls, 1);
+    }
+    engine::Context second;
+    EXPECT_TRUE(ActionHandler::ref_UIScreens().empty());
+    EXPECT_TRUE(NOSPickup::NosPick().empty());
+    EXPECT_FALSE(Scene_Organiser::levelRefused());
+    EXPECT_EQ(Car_Selection_Handler::selected_Car(), 0);
+    EXPECT_FALSE(GPButtonsHandler::istilt());
+    EXPECT_EQ(Store_ScreenUI::nextOpeningTab(), -1);
+    EXPECT_FALSE(MediationSettings::current().userConsent);
+    EXPECT_EQ(OutsideLinks::current().rateUs, "");
+}
