@@ -9,14 +9,102 @@
 #include <engine/scene/data_file.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace level::detail {
+
+namespace {
+
+// The keys each kind of piece takes (see LevelBuilder.h), by the key that names the kind, in
+// the order the dispatch below tries them; and the keys of the objects inside the level.
+struct Keys {
+    const char* kind;
+    std::initializer_list<const char*> keys;
+};
+const Keys kPieceKeys[] = {
+    {"straight", {"straight", "rise", "speed"}},
+    {"turn", {"turn", "radius", "speed"}},
+    {"ramp", {"ramp", "arcs", "approach", "speed", "landing", "loop"}},
+    {"gap", {"gap"}},
+    {"checkpoint", {"checkpoint", "at", "offset"}},
+    {"nitro", {"nitro", "at", "offset"}},
+    {"hint", {"hint", "seconds", "at", "offset"}},
+    {"finish", {"finish", "at", "offset"}},
+    {"nitroZone", {"nitroZone"}},
+    {"obstacle", {"obstacle", "at", "offset", "spin"}},
+    {"ring", {"ring", "at", "spin"}},
+    {"spinner", {"spinner", "at", "offset", "spin"}},
+    {"arrows", {"arrows", "at"}},
+    {"crate", {"crate", "at", "offset"}},
+    {"drum", {"drum", "at", "offset"}},
+    {"barrel", {"barrel", "at", "offset", "radius"}},
+    {"passenger", {"passenger", "at", "offset"}},
+    {"dropoff", {"dropoff", "at", "offset"}},
+    {"parking", {"parking", "at", "offset"}},
+    {"traffic", {"traffic", "at", "offset", "speed", "style"}},
+    {"pedestrian", {"pedestrian", "at", "offset", "speed"}},
+    {"animal", {"animal", "at", "offset", "notice", "speed"}},
+    {"turret", {"turret", "at", "offset", "range", "interval", "damage", "speed"}},
+    {"launcher", {"launcher", "at", "offset", "land", "range", "interval", "damage", "arc"}},
+    {"speed", {"speed"}},
+};
+const Keys kLevelKeys{
+    "level",
+    {"level", "countdown", "reward", "sky", "start", "width", "cruise", "deck", "islands", "track", "stars"}};
+const Keys kStartKeys{"start", {"position", "heading"}};
+const Keys kRampKeys{"ramp", {"length", "height"}};
+const Keys kArcKeys{"arc", {"distance", "apex", "rise"}};
+const Keys kPassengerKeys{"passenger", {"bonus", "cash"}};
+
+// "" when every key of `object` is one of `allowed`; else what is wrong, with the keys it
+// takes. Not an object: "" (its reader says what it wants).
+std::string unknownKey(const Json& object, const Keys& allowed) {
+    if (!object.is_object()) return "";
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (const char* k : allowed.keys)
+            known = known || it.key() == k;
+        if (known) continue;
+        std::string list;
+        for (const char* k : allowed.keys)
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        return fmt::format("unknown key '{}' ({} takes {})", engine::shownText(it.key()), allowed.kind, list);
+    }
+    return "";
+}
+
+} // namespace
+
+bool Builder::onlyKnownKeys(const Json& p, const std::string& where) {
+    auto check = [&](const Json& object, const Keys& allowed, const std::string& at) {
+        std::string why = unknownKey(object, allowed);
+        return why.empty() || fail(at, why);
+    };
+    for (const Keys& k : kPieceKeys) {
+        if (!p.contains(k.kind)) continue;
+        if (!check(p, k, where)) return false;
+        if (std::string_view(k.kind) == "ramp") {
+            if (!check(p["ramp"], kRampKeys, where + ".ramp")) return false;
+            if (p.contains("arcs") && p["arcs"].is_array())
+                for (size_t i = 0; i < p["arcs"].size(); ++i)
+                    if (!check(p["arcs"][i], kArcKeys, fmt::format("{}.arcs[{}]", where, i))) return false;
+        }
+        if (std::string_view(k.kind) == "passenger" &&
+            !check(p["passenger"], kPassengerKeys, where + ".passenger"))
+            return false;
+        return true;
+    }
+    return true; // no kind: the dispatch says it is an unknown piece
+}
 
 bool Builder::run() {
     const Json& d = description;
     if (!d.is_object()) return fail("level", "a level description is a JSON object");
     for (const char* key : {"level", "countdown", "reward", "start", "track"})
         if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
+    for (auto [object, keys, at] :
+         {std::tuple{&d, &kLevelKeys, "level"}, std::tuple{&d["start"], &kStartKeys, "start"}})
+        if (std::string why = unknownKey(*object, *keys); !why.empty()) return fail(at, why);
     FieldReader top(d, "level");
     float countdown = 0;
     if (!d["level"].is_number_integer() || d["level"].get<double>() < 1)
@@ -62,6 +150,7 @@ bool Builder::run() {
         const Json& p = d["track"][i];
         std::string where = fmt::format("track[{}]", i);
         if (!p.is_object()) return fail(where, "each piece is an object");
+        if (!onlyKnownKeys(p, where)) return false;
         bool ok;
         if (p.contains("straight"))
             ok = straight(p, where);

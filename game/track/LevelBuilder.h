@@ -11,6 +11,8 @@
 //   ("deck" names the deck material, "islands" tints the floating islands)
 //   Optional "stars": [0.2, 0.4]: shares of the countdown left at the finish that earn a second
 //   and a third star (these are the defaults).
+// Every key of the level, its start and each piece must be one it takes (listed here): a
+// misspelt optional field ("radus") stops the load like a wrong value.
 // Pieces, laid end to end from the start (headings in degrees, + turns right):
 //   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
 //   {"turn": 90, "radius": 45}                       a flat bend

@@ -142,6 +142,17 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         {R"([{"gap": 1e300}, {"finish": true}])", "track[0]: \"gap\""},
         {R"([{"speed": 0}, {"finish": true}])", "track[0]: \"speed\""},
         {R"([{"hint": "go", "seconds": 1e9}, {"finish": true}])", "track[0]: \"seconds\""},
+        // A misspelt optional field is an error, not a default quietly taken.
+        {R"([{"turn": 90, "radus": 50}, {"finish": true}])",
+         "track[0]: unknown key 'radus' (turn takes turn, radius, speed)"},
+        {R"([{"ramp": {"length": 10, "hieght": 3}, "arcs": [{"distance": 9}]}, {"finish": true}])",
+         "track[0].ramp: unknown key 'hieght' (ramp takes length, height)"},
+        {R"([{"ramp": {"length": 10}, "arcs": [{"distance": 9, "apx": 3}]}, {"finish": true}])",
+         "track[0].arcs[0]: unknown key 'apx'"},
+        {R"([{"straight": 40}, {"passenger": {"bonus": 5, "cahs": 9}, "offset": 5}, {"finish": true}])",
+         "track[1].passenger: unknown key 'cahs'"},
+        {R"([{"finish": true, "offest": 2}])",
+         "track[0]: unknown key 'offest' (finish takes finish, at, offset)"},
     };
     for (const Case& c : cases) {
         Json root;
@@ -167,6 +178,39 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets",
                                      Json{{"generate", "Level"}, {"file", file}}, root, error));
         EXPECT_NE(error.find("\"file\""), std::string::npos) << error;
+    }
+}
+
+// Each range holds its ends and refuses the value just past them, with the whole range in
+// the message: a range widened or narrowed by mistake fails here.
+TEST(LevelBuilder, RangesHoldTheirEndsAndRefuseJustPastThem) {
+    const char* base =
+        R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": )";
+    struct Case {
+        const char* piece;
+        const char* message; // "" for a piece that builds
+    } cases[] = {
+        {R"({"straight": 0.5})", ""},
+        {R"({"straight": 2000})", ""},
+        {R"({"straight": 2000.5})", "track[0]: \"straight\" is 2000.5; it must be from 0.5 to 2000"},
+        {R"({"straight": 0.4})", "track[0]: \"straight\" is 0.4; it must be from 0.5 to 2000"},
+        {R"({"turn": 180, "radius": 2000})", ""},
+        {R"({"turn": 90, "radius": 2001})", "track[0]: \"radius\" is 2001; it must be from 1 to 2000"},
+        {R"({"turn": 181})", "track[0]: \"turn\" is 181; it must be from -180 to 180"},
+        {R"({"ramp": {"length": 200, "height": 100}, "arcs": [{"distance": 9}]})", ""},
+        {R"({"ramp": {"length": 200.5}, "arcs": [{"distance": 9}]})",
+         "track[0].ramp: \"length\" is 200.5; it must be from 1 to 200"},
+        {R"({"ramp": {"height": 100.5}, "arcs": [{"distance": 9}]})",
+         "track[0].ramp: \"height\" is 100.5; it must be from 0.1 to 100"},
+        {R"({"straight": 10, "rise": 300.5})", "track[0]: \"rise\" is 300.5; it must be from -300 to 300"},
+    };
+    for (const Case& c : cases) {
+        Json root;
+        std::string error;
+        bool built = level::build(Json::parse(std::string(base) + "[" + c.piece + R"(, {"finish": true}]})"),
+                                  root, error);
+        EXPECT_EQ(built, std::string(c.message).empty()) << c.piece << " gave: " << error;
+        EXPECT_EQ(error, c.message) << c.piece;
     }
 }
 
