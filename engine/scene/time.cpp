@@ -4,7 +4,7 @@ namespace engine {
 
 void Time::beginFrame(float realDelta) {
     if (realDelta < 0) realDelta = 0;
-    if (realDelta > mMaxDeltaTime) realDelta = mMaxDeltaTime;
+    if (realDelta > kMaxDeltaTime) realDelta = kMaxDeltaTime;
     mUnscaledDeltaTime = realDelta;
     mDeltaTime = realDelta * mTimeScale;
     mUnscaledTime += realDelta;
@@ -18,7 +18,6 @@ bool Time::takeFixedStep() {
     if (mAccumulator + 1e-7 < mFixedDeltaTime) return false;
     mAccumulator -= mFixedDeltaTime;
     if (mAccumulator < 0) mAccumulator = 0;
-    mFixedTime += mFixedDeltaTime;
     return true;
 }
 
