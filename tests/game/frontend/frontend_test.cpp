@@ -854,13 +854,12 @@ bool hasLetter(const std::string& text) {
                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// The scenes a player reaches; the others of the build are developer fixtures.
+// The build list's scenes are the ones a player reaches (developer fixtures are test scenes,
+// tests/scenes/, out of the build list).
 bool isPlayerScene(const std::string& name) {
     static const std::set<std::string> kPlayer = {"Start", "Splash", "Main_Menu", "NewGame"};
-    static const std::set<std::string> kDeveloper = {"Sample", "PhysicsDemo", "LoadingOverlayTest",
-                                                     "CarCardsTest"};
-    EXPECT_TRUE(kPlayer.count(name) || kDeveloper.count(name))
-        << "scene " << name << ": a player's or a developer's?";
+    EXPECT_TRUE(kPlayer.count(name)) << "scene " << name
+                                     << ": a player's? (a test's goes under tests/scenes/)";
     return kPlayer.count(name) > 0;
 }
 
