@@ -25,7 +25,10 @@
 using engine::registerComponent;
 using engine::reflect::record;
 
-void register_play_types() {
+namespace {
+
+// The level set-up: the records of each level and the organisers that switch one on.
+void registerLevelSetUp() {
     record<Passenger_Info>("Passenger_Info")
         .field<&Passenger_Info::ref_passenger_Starting_POS>("ref_passenger_Starting_POS")
         .field<&Passenger_Info::ref_passenger_Dest_POS>("ref_passenger_Dest_POS")
@@ -60,7 +63,10 @@ void register_play_types() {
         .method<&Level_Organiser::WaitAssign>("WaitAssign");
     registerComponent<AccessAnimationEventFunction>("AccessAnimationEventFunction")
         .method<&AccessAnimationEventFunction::StartPlaying>("StartPlaying");
+}
 
+// The play controller.
+void registerPlayController() {
     registerComponent<Scene_Organiser>("Scene_Organiser")
         .field<&Scene_Organiser::data>("data")
         .field<&Scene_Organiser::ref_mission_organiser>("ref_mission_organiser")
@@ -106,7 +112,10 @@ void register_play_types() {
         .method<&Scene_Organiser::PlayCountDownSound>("PlayCountDownSound")
         .method<&Scene_Organiser::ActivePosSaver>("ActivePosSaver")
         .method<&Scene_Organiser::DeActiveDialouge>("DeActiveDialouge");
+}
 
+// What the car shows and sounds like while it drives.
+void registerDrivingLooksAndSounds() {
     registerComponent<CarShadow>("CarShadow")
         .field<&CarShadow::reach>("reach")
         .field<&CarShadow::fadeHeight>("fadeHeight")
@@ -129,7 +138,10 @@ void register_play_types() {
         .field<&DrivingSounds::engineVolume>("engineVolume")
         .field<&DrivingSounds::skidSlip>("skidSlip")
         .field<&DrivingSounds::crashImpact>("crashImpact");
+}
 
+// The level timer and the HUD.
+void registerHud() {
     registerComponent<Timer>("Timer")
         .field<&Timer::timer>("timer")
         .field<&Timer::timer2>("timer2")
@@ -202,7 +214,10 @@ void register_play_types() {
         .method<&GamePlayCanvasPanel::ResetTime>("ResetTime")
         .method<&GamePlayCanvasPanel::ButtonClicked>("ButtonClicked")
         .method<&GamePlayCanvasPanel::GameCompleteVoiceOver>("GameCompleteVoiceOver");
+}
 
+// The finish and the end-of-level panels.
+void registerEndOfLevel() {
     registerComponent<LevelCompleteTrigger>("LevelCompleteTrigger")
         .field<&LevelCompleteTrigger::playWinningParticle>("playWinningParticle");
     registerComponent<MissionComplete>("MissionComplete")
@@ -234,7 +249,10 @@ void register_play_types() {
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();
+}
 
+// The intro countdown, the tutorial hints, the safety nets and the intro cameras.
+void registerIntroAndResets() {
     record<IntroMaterial>("IntroMaterial")
         .field<&IntroMaterial::bigCounting>("bigCounting")
         .field<&IntroMaterial::smallCounting>("smallCounting")
@@ -274,4 +292,15 @@ void register_play_types() {
         .field<&CutsceneFlyover::duration>("duration");
     registerComponent<AutoHide>("AutoHide").field<&AutoHide::seconds>("seconds");
     registerComponent<IntroCameraShot>("IntroCameraShot").field<&IntroCameraShot::offset>("offset");
+}
+
+} // namespace
+
+void register_play_types() {
+    registerLevelSetUp();
+    registerPlayController();
+    registerDrivingLooksAndSounds();
+    registerHud();
+    registerEndOfLevel();
+    registerIntroAndResets();
 }

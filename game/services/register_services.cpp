@@ -16,9 +16,10 @@
 
 using engine::registerComponent;
 
-void register_services_types() {
-    engine::ads::registerAdsTypes();
+namespace {
 
+// The advertising facade and the components that call it.
+void registerAds() {
     // Overloads taking an id are the ones callable by name; the three-argument banner
     // requests are for code.
     registerComponent<AdsPlugin>("AdsPlugin")
@@ -60,6 +61,10 @@ void register_services_types() {
         .method<&DemoAdsCaller::ShowAdaptiveBanner>("ShowAdaptiveBanner")
         .method<&DemoAdsCaller::HideAllBanners>("HideAllBanners")
         .method<&DemoAdsCaller::SetStatus>("SetStatus");
+}
+
+// Analytics: the facade and the listener that reports screens and buttons.
+void registerAnalytics() {
     registerComponent<PlimAnalytics>("PlimAnalytics")
         .field<&PlimAnalytics::dependencyStatus>("dependencyStatus")
         .field<&PlimAnalytics::quillaInitialized>("quillaInitialized")
@@ -124,7 +129,10 @@ void register_services_types() {
         .method<&QuillaListener::RateUs_Panel_Closed>("RateUs_Panel_Closed")
         .method<&QuillaListener::RateUs_Panel_Yes_BtnClick>("RateUs_Panel_Yes_BtnClick")
         .method<&QuillaListener::RateUs_Panel_Cancel_BtnClick>("RateUs_Panel_Cancel_BtnClick");
+}
 
+// The consent question and the level-end interstitial.
+void registerConsentAndInterstitials() {
     registerComponent<UserConsentManager>("UserConsentManager")
         .field<&UserConsentManager::TermsPanel>("TermsPanel")
         .field<&UserConsentManager::PrivacyButton>("PrivacyButton")
@@ -141,8 +149,10 @@ void register_services_types() {
         .field<&LevelEndInterstitial::delaySeconds>("delaySeconds")
         .field<&LevelEndInterstitial::buttons>("buttons")
         .field<&LevelEndInterstitial::buttonsGraceSeconds>("buttonsGraceSeconds");
+}
 
-    // Cross-promotion.
+// Cross-promotion, outside links and the privacy policy.
+void registerCrossPromotion() {
     engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")
         .field<&HyperLinkDetails::hyperlinkName>("hyperlinkName")
         .field<&HyperLinkDetails::hyperlinkURL>("hyperlinkURL");
@@ -167,4 +177,14 @@ void register_services_types() {
     registerComponent<HrefManager>("HrefManager")
         .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
         .method<&HrefManager::OnHrefClick>("OnHrefClick");
+}
+
+} // namespace
+
+void register_services_types() {
+    engine::ads::registerAdsTypes();
+    registerAds();
+    registerAnalytics();
+    registerConsentAndInterstitials();
+    registerCrossPromotion();
 }

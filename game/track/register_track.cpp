@@ -60,11 +60,17 @@ void registerEnvironmentTypes() {
 }
 } // namespace
 
-void register_track_types() {
-    registerEnvironmentTypes();
+namespace {
+
+// Forwarding a panel being shown and hidden.
+void registerToggles() {
     registerComponent<EnableDisableScript>("EnableDisableScript")
         .field<&EnableDisableScript::whenIEnable>("whenIEnable")
         .field<&EnableDisableScript::whenIDisable>("whenIDisable");
+}
+
+// Ramps and their scripted flights.
+void registerJumps() {
     registerComponent<ParabolaController>("ParabolaController")
         .field<&ParabolaController::Speed>("Speed")
         .field<&ParabolaController::speedCurve>("speedCurve")
@@ -88,7 +94,10 @@ void register_track_types() {
         .field<&ParabolaJump_Enabler::data>("data")
         .field<&ParabolaJump_Enabler::firstParabolaTriggers>("firstParabolaTriggers")
         .field<&ParabolaJump_Enabler::kiv_FixedCamObject>("kiv_FixedCamObject");
+}
 
+// Nitro pickups and the flame button.
+void registerNitro() {
     registerComponent<NOSPickup>("NOSPickup")
         .field<&NOSPickup::justOneTime>("justOneTime")
         .field<&NOSPickup::pickUpSound>("pickUpSound");
@@ -116,7 +125,10 @@ void register_track_types() {
         .field<&CarNosHealth::uiController>("uiController")
         .method<&CarNosHealth::OnPointerDown>("OnPointerDown")
         .method<&CarNosHealth::OnPointerUp>("OnPointerUp");
+}
 
+// The animated props along the track.
+void registerProps() {
     registerComponent<Ramp_Rotation>("Ramp_Rotation");
     registerComponent<Circle_Obstacle>("Circle_Obstacle")
         .field<&Circle_Obstacle::speed>("speed")
@@ -137,7 +149,10 @@ void register_track_types() {
         .field<&Offset_Handler::scrollSpeed>("scrollSpeed")
         .field<&Offset_Handler::rend>("rend");
     registerComponent<Texture_Tilling>("Texture_Tilling").field<&Texture_Tilling::rend>("rend");
+}
 
+// The car's reactions (stunt loops, obstacles, parking) and the player-state holder.
+void registerCarReactions() {
     registerComponent<StuntLoop>("StuntLoop")
         .field<&StuntLoop::loopPiece>("loopPiece")
         .field<&StuntLoop::pieceAngles>("pieceAngles")
@@ -174,7 +189,10 @@ void register_track_types() {
         .field<&parkorvel::loadorvel>("loadorvel")
         .field<&parkorvel::otherscript>("otherscript")
         .field<&parkorvel::bar>("bar");
+}
 
+// Passengers and their stops.
+void registerPassengers() {
     registerComponent<Passenger_Controller>("Passenger_Controller")
         .field<&Passenger_Controller::ref_self_Dest_POS>("ref_self_Dest_POS")
         .field<&Passenger_Controller::ref_passenger_picked>("ref_passenger_picked")
@@ -199,7 +217,10 @@ void register_track_types() {
         .field<&PassengerStop::dropOff>("dropOff")
         .field<&PassengerStop::stoppedKmh>("stoppedKmh")
         .field<&PassengerStop::walkSpeed>("walkSpeed");
+}
 
+// Breakables, barrels and damage.
+void registerHazards() {
     engine::reflect::enumeration<ObstacleType>("ObstacleType", {{"Crate", 0}, {"Drum", 1}});
     registerComponent<BreakableObject>("BreakableObject")
         .field<&BreakableObject::obstacleType>("obstacleType")
@@ -254,4 +275,17 @@ void register_track_types() {
         .field<&Damage::TimeActive>("TimeActive")
         .field<&Damage::timetemp>("timetemp")
         .method<&Damage::Active>("Active");
+}
+
+} // namespace
+
+void register_track_types() {
+    registerEnvironmentTypes();
+    registerToggles();
+    registerJumps();
+    registerNitro();
+    registerProps();
+    registerCarReactions();
+    registerPassengers();
+    registerHazards();
 }
