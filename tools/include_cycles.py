@@ -28,6 +28,7 @@ every undeclared include, and exits 1 if there is any, 0 otherwise.
 
     tools/include_cycles.py            # the tree this script lives in
     tools/include_cycles.py --root DIR # another checkout (DIR holds engine/ and game/)
+    tools/include_cycles.py --quiet    # prints only what is wrong (the build runs it so)
 """
 
 import argparse
@@ -311,6 +312,7 @@ def report_cycles(components, graph, witness, what, nouns):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parent.parent)
+    parser.add_argument("--quiet", action="store_true", help="print only what is wrong")
     args = parser.parse_args()
     root = args.root.resolve()
     graph, witness, units = read_graph(root)
@@ -324,7 +326,7 @@ def main() -> int:
         print(f"include cycles: {total}{'+' if more else ''} in {len(components)} group(s) of units; "
               "break each with a forward declaration, an interface header one side implements, "
               "or a split header")
-    else:
+    elif not args.quiet:
         print(f"include cycles: none ({len(graph)} units)")
 
     fgraph, fwitness = folder_graph(graph, witness, units, modules)
@@ -334,7 +336,7 @@ def main() -> int:
         total, more = report_cycles(folder_components, fgraph, fwitness, "folder", "folders")
         print(f"folder cycles: {total}{'+' if more else ''} in {len(folder_components)} group(s) of "
               "folders; one side reaches the other through an interface in a folder both depend on")
-    else:
+    elif not args.quiet:
         print(f"folder cycles: none ({len(fgraph)} folders)")
 
     if modules:
@@ -346,7 +348,7 @@ def main() -> int:
             print(f"undeclared includes: {len(undeclared)}; declare the dependency in the folder's "
                   "engine_module / game_module line (in its order), or reach the other folder "
                   "through an interface below both")
-        else:
+        elif not args.quiet:
             print(f"undeclared includes: none ({len(modules)} modules)")
     return 1 if failed else 0
 
