@@ -1,6 +1,6 @@
 # aerolane_check_links(DIR): fails the configure step when a target of DIR (or of any folder
-# below it) links a project library that does not exist: engine_*, aerolane_*, *_core and the
-# generated-media targets are ours, so a missing one is a renamed or deleted module.
+# below it) links a project library that does not exist: engine_*, game_*, aerolane_*, *_core
+# and the generated-media targets are ours, so a missing one is a renamed or deleted module.
 function(aerolane_check_links dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
@@ -11,7 +11,7 @@ function(aerolane_check_links dir)
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(NOT type STREQUAL "INTERFACE_LIBRARY" AND libs)
       foreach(lib ${libs})
-        if(lib MATCHES "^(engine_|aerolane|synth_|spritegen_)" AND NOT TARGET ${lib})
+        if(lib MATCHES "^(engine_|game_|aerolane|synth_|spritegen_)" AND NOT TARGET ${lib})
           message(FATAL_ERROR "${t} links ${lib}, which is not a target of this build")
         endif()
       endforeach()

@@ -35,7 +35,7 @@ file(GLOB_RECURSE authored CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set(cjk_dir ${CMAKE_BINARY_DIR}/fonts)
 set(cjk_outputs "")
 set(pack_args --preload ${CMAKE_SOURCE_DIR}/assets@/assets ${CMAKE_BINARY_DIR}/audio@/assets/audio)
-foreach(d sprites textures ghosts)
+foreach(d sprites textures ghosts prefabs)
   list(APPEND pack_args ${AEROLANE_GENERATED_ASSETS}/${d}@/assets/${d})
 endforeach()
 # The sounds at half their rate: the music is most of the download (tools/web/pack_audio.py).

@@ -18,4 +18,5 @@ if(TARGET aerolane_game)
   target_compile_definitions(${data_loader_target} PRIVATE AEROLANE_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
                                                             AEROLANE_GENERATED_DIR="${CMAKE_BINARY_DIR}/assets")
   target_link_libraries(${data_loader_target} PRIVATE aerolane_game)
+  add_dependencies(${data_loader_target} game_prefabs)
 endif()

@@ -3,7 +3,7 @@
 // Whatever the text, a load either succeeds or returns one error; it never crashes, hangs
 // or throws. Each input gets a fresh world over the shipped assets, so scene nodes can name
 // the real prefabs, components and assets.
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 #include "game_setup.h"
 #include "track/LevelBuilder.h"
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 // ads_settings.json (odd), the rest is the file's text. Whatever the text, it is read or
 // refused with an error; a refused file changes no setting; nothing crashes, hangs, leaks
 // or reaches undefined behaviour.
+#include "common/OutsideLinks.h"
 #include "services/MediationSettings.h"
-#include "services/OutsideLinks.h"
 #include "services/ServiceSettings.h"
 
 #include <engine/ads/ads.h>
@@ -31,9 +31,9 @@ std::string linksNow() {
 }
 
 std::string settingsNow() {
-    return std::to_string(engine::ads::settings().fillRate) + " " + MediationSettings::rewardedAdUnitId +
-           " " + MediationSettings::smartBannerAdUnitId + " " +
-           std::to_string(int(MediationSettings::bannerPosition));
+    const MediationSettings& m = MediationSettings::current();
+    return std::to_string(engine::ads::settings().fillRate) + " " + m.rewardedAdUnitId + " " +
+           m.smartBannerAdUnitId + " " + std::to_string(int(m.bannerPosition));
 }
 
 } // namespace

@@ -1,16 +1,11 @@
 #include "game_setup.h"
 
-#include "frontend/Links.h"
-#include "frontend/Strings.h"
-#include "frontend/UIScreens.h"
+#include "common/Links.h"
+#include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "game_types.h"
-#include "garage/CarBrowsers.h"
-#include "garage/Store_ScreenUI.h"
 #include "play/Ghosts.h"
-#include "play/Scene_Organiser.h"
-#include "track/DriveMode.h"
 #include "track/LevelBuilder.h"
-#include "track/Nitro.h"
 
 #include <engine/anim/anim.h>
 #include <engine/audio/components.h>
@@ -43,24 +38,19 @@ void setupGameWorld(engine::World& world, engine::JsonSceneLoader& loader,
     engine::fx::registerFxTypes();
     engine::registerCarouselTypes();
     registerGameTypes();
+    // The prefabs the build writes (the garage's) beside the authored ones.
+    loader.addSearchRoot(generatedDir);
     links::load(assetsDir);
     std::string stringsError;
     if (!strings::load(assetsDir, stringsError))
         engine::log::error("{}; texts show their keys", stringsError);
+    std::string levelsError;
+    if (!levels::load(assetsDir, levelsError)) engine::log::error("{}; the game has no levels", levelsError);
     std::string root = assetsDir.string();
     loader.addGenerator("Level",
                         [root](const engine::reflect::Json& request, engine::reflect::Json& out,
                                std::string& error) { return level::generate(root, request, out, error); });
-}
-
-void resetProcessWideGameState() {
-    ActionHandler::ref_UIScreens.clear();
-    ActionHandler::ref_UpdateUI.clear();
-    ActionHandler::ref_LevelStarting.clear();
-    NOSPickup::NosPick.clear();
-    Scene_Organiser::levelRefused = false;
-    Car_Selection_Handler::selected_Car = 0;
-    GPButtonsHandler::isSteering = false;
-    GPButtonsHandler::istilt = false;
-    Store_ScreenUI::nextOpeningTab = -1;
+    loader.addGenerator("Levels",
+                        [root](const engine::reflect::Json& request, engine::reflect::Json& out,
+                               std::string& error) { return level::generateAll(root, request, out, error); });
 }

@@ -5,10 +5,11 @@
 #include "game_setup.h"
 #include "game_types.h"
 
+#include "autopilot/Autopilot.h"
 #include "core/Game_Controller.h"
+#include "core/LevelCatalogue.h"
 #include "core/SaveNotice.h"
 #include "core/SelectorData.h"
-#include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
 #include "play/Ghosts.h"
 #include "play/RunRecording.h"
@@ -64,7 +65,7 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
 void reportAutopilot(engine::Application& app, PlayRequest& req) {
     if (!req.autopilot || req.reported) return;
-    if (Scene_Organiser::levelRefused) { // the gameplay scene said why and went back to the menu
+    if (Scene_Organiser::levelRefused()) { // the gameplay scene said why and went back to the menu
         req.reported = true;
         app.requestQuit(2);
         return;
@@ -120,6 +121,8 @@ struct RunState {
     std::string replayFile, recordFile;    // --replay, --record
     std::unique_ptr<RunRecorder> recorder; // made once the command line is read
     engine::StoreOpenResult noStore;       // a replay's: it plays in a store of its own
+    bool haveLevels = false;               // the level catalogue read, else why not
+    std::string catalogueError;
 };
 
 // One run of the game, as a player's start of the program: from opening the store to the
@@ -137,15 +140,22 @@ int runGame(int argc, char** argv, Session& session) {
     PlayRequest& play = state.play;
     engine::Application& app = run.app();
     describeProgram(app);
-    resetProcessWideGameState();
     registerSaveRecordFormat();
     app.addCommand("store",
                    "list | get KEY | set int|float|string KEY VALUE | delete KEY | export FILE | import FILE",
                    [&app](const std::vector<std::string>& args) {
                        return engine::runStoreCommand(args, app.options().dataDir, std::cout, std::cerr);
                    });
+    // The levels and missions there are: assets/data/levels.json (read again with the world).
+    state.haveLevels = levels::load(app.assetsDir(), state.catalogueError);
     app.addOption("--level", "N", "start level N of the gameplay scene directly",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 10, play.level, e); });
+                  [&](const std::string& v, std::string& e) {
+                      if (!state.haveLevels) {
+                          e = state.catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::count(), play.level, e);
+                  });
     // Cars are numbered 1-6 wherever a person sees them (menu, status line, this option).
     app.addOption("--car", "K", "with --level: drive car K (1-6; default: the saved choice)",
                   [&](const std::string& v, std::string& e) {
@@ -155,7 +165,13 @@ int runGame(int argc, char** argv, Session& session) {
                       return true;
                   });
     app.addOption("--mission", "M", "with --level: play it as part of mission M (1-3: day, night, storm)",
-                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 3, play.mission, e); });
+                  [&](const std::string& v, std::string& e) {
+                      if (!state.haveLevels) {
+                          e = state.catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::catalogue().missions, play.mission, e);
+                  });
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });

@@ -11,11 +11,24 @@
 # memory of a single run. The output of a failed run is kept in build-asan/soak/.
 #
 #   tools/soak.sh [MINUTES]        default 10; AEROLANE_JOBS limits the build's jobs
+#   tools/soak.sh --list           prints the runs of one round ("level N car K") and exits
 #
-# Not part of ./check (it is meant to run for a long time). Exit status 0 when every run
-# won, no sanitizer complained and no acknowledged value was lost.
+# The levels are those of the level catalogue (assets/data/levels.json, or the one under
+# $AEROLANE_ASSETS_DIR, which the game then plays too). Not part of ./check (it is meant to
+# run for a long time). Exit status 0 when every run won, no sanitizer complained and no
+# acknowledged value was lost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+catalogue="${AEROLANE_ASSETS_DIR:-assets}/data/levels.json"
+read -r level_count _ < <(cmake -DCATALOGUE="$catalogue" -P cmake/LevelCatalogue.cmake)
+levels=$(seq 1 "$level_count")
+cars="1 2 3 4 5 6"  # as --car numbers them
+if [ "${1:-}" = "--list" ]; then
+  for n in $levels; do
+    for k in $cars; do echo "level $n car $k"; done
+  done
+  exit 0
+fi
 minutes="${1:-10}"
 jobs="${AEROLANE_JOBS:-$(nproc)}"
 
@@ -25,8 +38,6 @@ fi
 cmake --build build-asan --target aerolane -- -j"$jobs"
 
 game=build-asan/aerolane
-levels=$(ls assets/levels/level*.json | sed 's/.*level\([0-9]*\)\.json/\1/' | sort -n)
-cars="1 2 3 4 5 6"  # as --car numbers them
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 export SDL_AUDIODRIVER=dummy

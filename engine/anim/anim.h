@@ -236,7 +236,6 @@ class Animator : public Component {
     // end of a clip that does not loop; 2.5 halfway through a loop's third pass).
     const std::string& currentStateName() const;
     float normalizedTime() const;
-    bool isInState(std::string_view stateName) const { return currentStateName() == stateName; }
     bool isInTransition() const;
     bool hasState(std::string_view stateName) const;
 

@@ -105,10 +105,6 @@ inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
-// Cosine of the angle between two directions (0 when either is zero).
-inline float cosAngle(Vec3 a, Vec3 b) {
-    return dot(a.normalized(), b.normalized());
-}
 
 struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;

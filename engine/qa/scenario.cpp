@@ -260,241 +260,306 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
         fail(fmt::format("unknown comparison '{}' (== != < <= > >=)", op));
     }
 
+    // One command of a script: its name, the usage line a wrong use prints (and the list of
+    // every command shows), how many words may follow it, and what runs it.
+    struct Command {
+        const char* name;
+        const char* usage;
+        size_t minArgs, maxArgs; // words after the name
+        void (Runner::*run)(const std::vector<std::string>& w);
+    };
+    static constexpr size_t kOpenEnded = std::numeric_limits<size_t>::max();
+
+  public:
+    static const std::vector<Command>& commands() {
+        static const std::vector<Command> kCommands = {
+            {"load", "load SCENE", 1, 1, &Runner::load},
+            {"frames", "frames N", 1, 1, &Runner::frames},
+            {"seconds", "seconds S", 1, 1, &Runner::seconds},
+            {"click", "click PATH", 1, 1, &Runner::click},
+            {"call", "call PATH COMPONENT METHOD [ARG] | call @ASSET METHOD [ARG]", 2, 4, &Runner::call},
+            {"set", "set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE", 3, 4, &Runner::set},
+            {"expect", "expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE", 4, 5,
+             &Runner::expect},
+            {"until", "until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE SECONDS", 5,
+             6, &Runner::until},
+            {"until-active", "until-active PATH true|false SECONDS", 3, 3, &Runner::untilActive},
+            {"expect-active", "expect-active PATH true|false", 2, 2, &Runner::expectActive},
+            {"expect-scene", "expect-scene SCENE", 1, 1, &Runner::expectScene},
+            {"key-set", "key-set int|float|string KEY VALUE", 3, 3, &Runner::keySet},
+            {"key-delete", "key-delete KEY", 1, 1, &Runner::keyDelete},
+            {"expect-key", "expect-key KEY OP VALUE | expect-key KEY absent", 2, 3, &Runner::expectKey},
+            {"hold", "hold ACTION", 1, 1, &Runner::holdOrRelease},
+            {"release", "release ACTION", 1, 1, &Runner::holdOrRelease},
+            {"press", "press KEY", 1, 1, &Runner::press},
+            {"teleport", "teleport PATH X Y Z", 4, 4, &Runner::teleport},
+            {"restart", "restart [SCENE]", 0, 1, &Runner::restart},
+            {"clock-offset", "clock-offset SECONDS", 1, 1, &Runner::clockOffset},
+            {"window-focus", "window-focus lost|back", 1, 1, &Runner::windowFocus},
+            {"expect-log", "expect-log TEXT", 1, kOpenEnded, &Runner::expectLog},
+            {"expect-event", "expect-event NAME [PARAM]", 1, 2, &Runner::expectEventCommand},
+            {"expect-url", "expect-url TEXT", 1, kOpenEnded, &Runner::expectUrl},
+        };
+        return kCommands;
+    }
+
+  private:
     void execute(const std::vector<std::string>& w) {
-        const std::string& cmd = w[0];
-        if (cmd == "load") {
-            need(w, 1, 1, "load SCENE");
-            std::string error;
-            if (!mWorld.scenes().loadSceneNow(w[1], &error)) {
-                log::error("{}", error);
-                mApp.requestQuit(3);
-            }
-        } else if (cmd == "frames") {
-            need(w, 1, 1, "frames N");
-            double n;
-            if (!toNumber(w[1], n) || n < 0 || n != std::floor(n) || n > kMaxScriptFrames)
-                fail(fmt::format("frames takes a whole number from 0 to {:g}", kMaxScriptFrames));
-            runFrames((long long)n);
-        } else if (cmd == "seconds") {
-            need(w, 1, 1, "seconds S");
-            double s;
-            if (!toSeconds(w[1], s))
-                fail(fmt::format("seconds takes a number from 0 to {:g}", kMaxScriptSeconds));
-            double until = mApp.loopSeconds() + s - 1e-6;
-            while (mApp.loopSeconds() < until && !mApp.quitRequested())
-                mApp.frame();
-        } else if (cmd == "click") {
-            need(w, 1, 1, "click PATH");
-            GameObject& o = object(w[1]);
-            std::string error = "nothing can click here (no user-interface toolkit)";
-            if (!hooks().click || !hooks().click(o, error)) fail(error);
-        } else if (cmd == "call") {
-            if (w.size() < 3) fail("usage: call PATH COMPONENT METHOD [ARG] | call @ASSET METHOD [ARG]");
-            size_t next = 0;
-            auto base = owner(w, next);
-            if (w.size() <= next) fail("a method name must follow");
-            void* address = base.second;
-            const reflect::MethodDesc* m = base.first->findMethod(w[next], address);
-            if (!m) fail(fmt::format("{} has no method '{}'", base.first->name, w[next]));
-            reflect::Value arg;
-            std::string argText = w.size() > next + 1 ? w[next + 1] : std::string();
-            if (w.size() > next + 2) fail("too many arguments");
-            if ((m->arg == reflect::ArgKind::None) != argText.empty() &&
-                !(m->arg == reflect::ArgKind::String))
-                fail(fmt::format("{}.{} takes {}", base.first->name, m->name,
-                                 m->arg == reflect::ArgKind::None ? "no argument"
-                                 : m->arg == reflect::ArgKind::Int
-                                     ? "an int argument"
-                                     : fmt::format("a {} argument", reflect::argKindName(m->arg))));
-            if (!reflect::parseArg(m->arg, argText, arg))
-                fail(fmt::format("'{}' is not a {} argument", argText, reflect::argKindName(m->arg)));
-            try {
-                m->invoke(address, arg);
-            } catch (const std::exception& e) {
-                log::error("{}.{}: {}", base.first->name, m->name, e.what());
-            }
-        } else if ((cmd == "set" || cmd == "expect") && w.size() >= 4 && w[2] == "Transform") {
-            transformCommand(w);
-        } else if (cmd == "set") {
-            size_t next = 0;
-            if (w.size() < 4) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
-            auto base = owner(w, next);
-            if (w.size() != next + 2) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
-            size_t size = 0;
-            reflect::PathTarget t = field(base, w[next], size);
-            if (t.isSize) fail("a list's size cannot be set");
-            std::string error;
-            if (!reflect::fromText(*t.type, t.address, w[next + 1], this, error))
-                fail(w[next] + ": " + error);
-            reflect::commitPath(t);
-        } else if (cmd == "expect") {
-            size_t next = 0;
-            if (w.size() < 5)
-                fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
-            auto base = owner(w, next);
-            if (w.size() != next + 3)
-                fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
-            size_t size = 0;
-            reflect::PathTarget t = field(base, w[next], size);
-            std::string actual = text(t, size);
-            check(compare(actual, w[next + 1], w[next + 2]), actual);
-        } else if (cmd == "until") {
-            // until PATH COMPONENT FIELD OP VALUE SECONDS: frames run until it holds (or fail).
-            if (w.size() < 6)
-                fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS | until @ASSET FIELD OP VALUE "
-                     "SECONDS");
-            double limit;
-            if (!toSeconds(w.back(), limit))
-                fail(fmt::format("until ends with a number of seconds from 0 to {:g}", kMaxScriptSeconds));
-            std::vector<std::string> cond(w.begin(), w.end() - 1);
-            size_t next = 0;
-            auto base = owner(cond, next);
-            if (cond.size() != next + 3) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS");
-            double until = mApp.loopSeconds() + limit;
-            std::string actual;
-            for (;;) {
-                base = owner(cond, next);
-                size_t size = 0;
-                actual = text(field(base, cond[next], size), size);
-                if (compare(actual, cond[next + 1], cond[next + 2])) break;
-                if (mApp.loopSeconds() >= until || mApp.quitRequested()) break;
-                mApp.frame();
-            }
-            check(compare(actual, cond[next + 1], cond[next + 2]), actual);
-        } else if (cmd == "until-active") {
-            need(w, 3, 3, "until-active PATH true|false SECONDS");
-            double limit;
-            if ((w[2] != "true" && w[2] != "false") || !toSeconds(w[3], limit))
-                fail(fmt::format("usage: until-active PATH true|false SECONDS (0 to {:g})",
-                                 kMaxScriptSeconds));
-            double until = mApp.loopSeconds() + limit;
-            auto active = [&] {
-                GameObject* o = mWorld.findByPath(w[1]);
-                return o && o->activeInHierarchy();
-            };
-            while (active() != (w[2] == "true") && mApp.loopSeconds() < until && !mApp.quitRequested())
-                mApp.frame();
-            check(active() == (w[2] == "true"), active() ? "true" : "false");
-        } else if (cmd == "expect-active") {
-            need(w, 2, 2, "expect-active PATH true|false");
-            if (w[2] != "true" && w[2] != "false") fail("expect-active takes true or false");
-            GameObject* o = mWorld.findByPath(w[1]);
-            bool active = o && o->activeInHierarchy();
-            check(active == (w[2] == "true"), o ? (active ? "true" : "false") : "absent");
-        } else if (cmd == "expect-scene") {
-            need(w, 1, 1, "expect-scene SCENE");
-            const std::string& now = mWorld.scenes().activeSceneName();
-            check(now == w[1], now);
-        } else if (cmd == "key-set") {
-            need(w, 3, 3, "key-set int|float|string KEY VALUE");
-            double n;
-            bool ok = true;
-            if (w[1] == "int") {
-                if (!toNumber(w[3], n) || n != std::floor(n) ||
-                    n < double(std::numeric_limits<int32_t>::min()) ||
-                    n > double(std::numeric_limits<int32_t>::max()))
-                    fail("key-set int takes a whole number from -2147483648 to 2147483647");
-                ok = prefs().setInt(w[2], int32_t(n));
-            } else if (w[1] == "float") {
-                if (!toNumber(w[3], n) || std::fabs(n) > double(std::numeric_limits<float>::max()))
-                    fail("key-set float takes a finite number in float range");
-                ok = prefs().setFloat(w[2], float(n));
-            } else if (w[1] == "string") {
-                ok = prefs().setString(w[2], w[3]);
-            } else {
-                fail("key-set takes int, float or string");
-            }
-            if (!ok) fail("the store refused the write");
-            prefsChangedOutside(); // settings cached from the store (input mode, language) follow
-        } else if (cmd == "key-delete") {
-            need(w, 1, 1, "key-delete KEY");
-            prefs().deleteKey(w[1]);
-            prefsChangedOutside();
-        } else if (cmd == "expect-key") {
-            if (w.size() == 3 && w[2] == "absent") {
-                bool has = prefs().hasKey(w[1]);
-                check(!has, has ? keyText(w[1]) : "absent");
-                return;
-            }
-            need(w, 3, 3, "expect-key KEY OP VALUE | expect-key KEY absent");
-            if (!prefs().hasKey(w[1])) {
-                check(false, "absent");
-                return;
-            }
-            std::string actual = keyText(w[1]);
-            check(compare(actual, w[2], w[3]), actual);
-        } else if (cmd == "hold" || cmd == "release") {
-            need(w, 1, 1, "hold ACTION | release ACTION");
-            std::string error = "no input layer to drive";
-            if (!hooks().input || !hooks().input(w[1], cmd == "hold", error)) fail(error);
-        } else if (cmd == "press") {
-            need(w, 1, 1, "press KEY");
-            auto key = input::keyFromName(w[1]);
-            auto button = key ? std::nullopt : input::buttonFromName(w[1]);
-            if (!key && !button)
-                fail(fmt::format("'{}' is neither a key nor a gamepad button (Up, Return, Escape, A, F11, "
-                                 "PadA, PadStart, PadUp...)",
-                                 w[1]));
-            for (bool down : {true, false}) {
-                if (key)
-                    input::global().deferKey(*key, down);
-                else
-                    input::global().deferButton(*button, down);
-                runFrames(1);
-            }
-        } else if (cmd == "teleport") {
-            need(w, 4, 4, "teleport PATH X Y Z");
-            GameObject& o = object(w[1]);
-            double x, y, z;
-            if (!toNumber(w[2], x) || !toNumber(w[3], y) || !toNumber(w[4], z))
-                fail("teleport takes three numbers");
-            Vec3 p{float(x), float(y), float(z)};
-            if (hooks().teleport)
-                hooks().teleport(o, p);
-            else
-                o.transform().setPosition(p);
-        } else if (cmd == "restart") {
-            need(w, 0, 1, "restart [SCENE]");
-            mResume.restart = true;
-            mResume.scene = w.size() > 1 ? w[1] : std::string();
-            mResume.nextLine = mLine + 1;
-            mResume.passed = mPassed;
-            mResume.failed = mFailed;
-            mResume.clockOffset = clock::offsetSeconds();
-            mApp.requestQuit(0);
-        } else if (cmd == "clock-offset") {
-            need(w, 1, 1, "clock-offset SECONDS");
-            double s;
-            if (!toNumber(w[1], s) || std::abs(s) > clock::kMaxOffsetSeconds)
-                fail(fmt::format("clock-offset takes a number of seconds from {:g} to {:g} (100 years)",
-                                 -clock::kMaxOffsetSeconds, clock::kMaxOffsetSeconds));
-            clock::shift(s);
-        } else if (cmd == "window-focus") {
-            need(w, 1, 1, "window-focus lost|back");
-            if (w[1] != "lost" && w[1] != "back") fail("window-focus takes lost or back");
-            os::windowFocusChanged().raise(w[1] == "back");
-        } else if (cmd == "expect-log") {
-            if (w.size() < 2) fail("usage: expect-log TEXT");
-            std::string wanted = w[1];
-            for (size_t i = 2; i < w.size(); ++i)
-                wanted += " " + w[i];
-            bool found = mLog.text().find(wanted) != std::string::npos;
-            check(found, found ? "found" : "not in the log");
-            mLog.clear();
-        } else if (cmd == "expect-event") {
-            need(w, 1, 2, "expect-event NAME [PARAM]");
-            expectEvent(w[1], w.size() > 2 ? w[2] : std::string());
-        } else if (cmd == "expect-url") {
-            if (w.size() < 2) fail("usage: expect-url TEXT");
-            std::string wanted = w[1];
-            for (size_t i = 2; i < w.size(); ++i)
-                wanted += " " + w[i];
-            const std::string& last = os::lastOpenedUrl();
-            check(!last.empty() && last.find(wanted) != std::string::npos,
-                  last.empty() ? "none opened" : last);
-        } else {
-            fail(fmt::format("unknown command '{}'", cmd));
+        for (const Command& c : commands()) {
+            if (w[0] != c.name) continue;
+            if (w.size() - 1 < c.minArgs || w.size() - 1 > c.maxArgs) fail(fmt::format("usage: {}", c.usage));
+            (this->*c.run)(w);
+            return;
         }
+        fail(fmt::format("unknown command '{}'; the commands are:\n{}", w[0], scriptUsage()));
+    }
+
+    void load(const std::vector<std::string>& w) {
+        std::string error;
+        if (!mWorld.scenes().loadSceneNow(w[1], &error)) {
+            log::error("{}", error);
+            mApp.requestQuit(3);
+        }
+    }
+
+    void frames(const std::vector<std::string>& w) {
+        double n;
+        if (!toNumber(w[1], n) || n < 0 || n != std::floor(n) || n > kMaxScriptFrames)
+            fail(fmt::format("frames takes a whole number from 0 to {:g}", kMaxScriptFrames));
+        runFrames((long long)n);
+    }
+
+    void seconds(const std::vector<std::string>& w) {
+        double s;
+        if (!toSeconds(w[1], s))
+            fail(fmt::format("seconds takes a number from 0 to {:g}", kMaxScriptSeconds));
+        double until = mApp.loopSeconds() + s - 1e-6;
+        while (mApp.loopSeconds() < until && !mApp.quitRequested())
+            mApp.frame();
+    }
+
+    void click(const std::vector<std::string>& w) {
+        GameObject& o = object(w[1]);
+        std::string error = "nothing can click here (no user-interface toolkit)";
+        if (!hooks().click || !hooks().click(o, error)) fail(error);
+    }
+
+    void call(const std::vector<std::string>& w) {
+        size_t next = 0;
+        auto base = owner(w, next);
+        if (w.size() <= next) fail("a method name must follow");
+        void* address = base.second;
+        const reflect::MethodDesc* m = base.first->findMethod(w[next], address);
+        if (!m) fail(fmt::format("{} has no method '{}'", base.first->name, w[next]));
+        reflect::Value arg;
+        std::string argText = w.size() > next + 1 ? w[next + 1] : std::string();
+        if (w.size() > next + 2) fail("too many arguments");
+        if ((m->arg == reflect::ArgKind::None) != argText.empty() && !(m->arg == reflect::ArgKind::String))
+            fail(fmt::format("{}.{} takes {}", base.first->name, m->name,
+                             m->arg == reflect::ArgKind::None ? "no argument"
+                             : m->arg == reflect::ArgKind::Int
+                                 ? "an int argument"
+                                 : fmt::format("a {} argument", reflect::argKindName(m->arg))));
+        if (!reflect::parseArg(m->arg, argText, arg))
+            fail(fmt::format("'{}' is not a {} argument", argText, reflect::argKindName(m->arg)));
+        try {
+            m->invoke(address, arg);
+        } catch (const std::exception& e) {
+            log::error("{}.{}: {}", base.first->name, m->name, e.what());
+        }
+    }
+
+    void set(const std::vector<std::string>& w) {
+        if (w[2] == "Transform") return transformCommand(w);
+        size_t next = 0;
+        auto base = owner(w, next);
+        if (w.size() != next + 2) fail("usage: set PATH COMPONENT FIELD VALUE | set @ASSET FIELD VALUE");
+        size_t size = 0;
+        reflect::PathTarget t = field(base, w[next], size);
+        if (t.isSize) fail("a list's size cannot be set");
+        std::string error;
+        if (!reflect::fromText(*t.type, t.address, w[next + 1], this, error)) fail(w[next] + ": " + error);
+        reflect::commitPath(t);
+    }
+
+    void expect(const std::vector<std::string>& w) {
+        if (w[2] == "Transform") return transformCommand(w);
+        size_t next = 0;
+        auto base = owner(w, next);
+        if (w.size() != next + 3)
+            fail("usage: expect PATH COMPONENT FIELD OP VALUE | expect @ASSET FIELD OP VALUE");
+        size_t size = 0;
+        reflect::PathTarget t = field(base, w[next], size);
+        std::string actual = text(t, size);
+        check(compare(actual, w[next + 1], w[next + 2]), actual);
+    }
+
+    void until(const std::vector<std::string>& w) {
+        // Frames run until the condition holds (or fail when SECONDS pass first).
+        double limit;
+        if (!toSeconds(w.back(), limit))
+            fail(fmt::format("until ends with a number of seconds from 0 to {:g}", kMaxScriptSeconds));
+        std::vector<std::string> cond(w.begin(), w.end() - 1);
+        size_t next = 0;
+        auto base = owner(cond, next);
+        if (cond.size() != next + 3) fail("usage: until PATH COMPONENT FIELD OP VALUE SECONDS");
+        double until = mApp.loopSeconds() + limit;
+        std::string actual;
+        for (;;) {
+            base = owner(cond, next);
+            size_t size = 0;
+            actual = text(field(base, cond[next], size), size);
+            if (compare(actual, cond[next + 1], cond[next + 2])) break;
+            if (mApp.loopSeconds() >= until || mApp.quitRequested()) break;
+            mApp.frame();
+        }
+        check(compare(actual, cond[next + 1], cond[next + 2]), actual);
+    }
+
+    void untilActive(const std::vector<std::string>& w) {
+        double limit;
+        if ((w[2] != "true" && w[2] != "false") || !toSeconds(w[3], limit))
+            fail(fmt::format("usage: until-active PATH true|false SECONDS (0 to {:g})", kMaxScriptSeconds));
+        double until = mApp.loopSeconds() + limit;
+        auto active = [&] {
+            GameObject* o = mWorld.findByPath(w[1]);
+            return o && o->activeInHierarchy();
+        };
+        while (active() != (w[2] == "true") && mApp.loopSeconds() < until && !mApp.quitRequested())
+            mApp.frame();
+        check(active() == (w[2] == "true"), active() ? "true" : "false");
+    }
+
+    void expectActive(const std::vector<std::string>& w) {
+        if (w[2] != "true" && w[2] != "false") fail("expect-active takes true or false");
+        GameObject* o = mWorld.findByPath(w[1]);
+        bool active = o && o->activeInHierarchy();
+        check(active == (w[2] == "true"), o ? (active ? "true" : "false") : "absent");
+    }
+
+    void expectScene(const std::vector<std::string>& w) {
+        const std::string& now = mWorld.scenes().activeSceneName();
+        check(now == w[1], now);
+    }
+
+    void keySet(const std::vector<std::string>& w) {
+        double n;
+        bool ok = true;
+        if (w[1] == "int") {
+            if (!toNumber(w[3], n) || n != std::floor(n) || n < double(std::numeric_limits<int32_t>::min()) ||
+                n > double(std::numeric_limits<int32_t>::max()))
+                fail("key-set int takes a whole number from -2147483648 to 2147483647");
+            ok = prefs().setInt(w[2], int32_t(n));
+        } else if (w[1] == "float") {
+            if (!toNumber(w[3], n) || std::fabs(n) > double(std::numeric_limits<float>::max()))
+                fail("key-set float takes a finite number in float range");
+            ok = prefs().setFloat(w[2], float(n));
+        } else if (w[1] == "string") {
+            ok = prefs().setString(w[2], w[3]);
+        } else {
+            fail("key-set takes int, float or string");
+        }
+        if (!ok) fail("the store refused the write");
+        prefsChangedOutside(); // settings cached from the store (input mode, language) follow
+    }
+
+    void keyDelete(const std::vector<std::string>& w) {
+        prefs().deleteKey(w[1]);
+        prefsChangedOutside();
+    }
+
+    void expectKey(const std::vector<std::string>& w) {
+        if (w.size() == 3 && w[2] == "absent") {
+            bool has = prefs().hasKey(w[1]);
+            check(!has, has ? keyText(w[1]) : "absent");
+            return;
+        }
+        need(w, 3, 3, "expect-key KEY OP VALUE | expect-key KEY absent");
+        if (!prefs().hasKey(w[1])) {
+            check(false, "absent");
+            return;
+        }
+        std::string actual = keyText(w[1]);
+        check(compare(actual, w[2], w[3]), actual);
+    }
+
+    void holdOrRelease(const std::vector<std::string>& w) {
+        std::string error = "no input layer to drive";
+        if (!hooks().input || !hooks().input(w[1], w[0] == "hold", error)) fail(error);
+    }
+
+    void press(const std::vector<std::string>& w) {
+        auto key = input::keyFromName(w[1]);
+        auto button = key ? std::nullopt : input::buttonFromName(w[1]);
+        if (!key && !button)
+            fail(fmt::format("'{}' is neither a key nor a gamepad button (Up, Return, Escape, A, F11, "
+                             "PadA, PadStart, PadUp...)",
+                             w[1]));
+        for (bool down : {true, false}) {
+            if (key)
+                input::global().deferKey(*key, down);
+            else
+                input::global().deferButton(*button, down);
+            runFrames(1);
+        }
+    }
+
+    void teleport(const std::vector<std::string>& w) {
+        GameObject& o = object(w[1]);
+        double x, y, z;
+        if (!toNumber(w[2], x) || !toNumber(w[3], y) || !toNumber(w[4], z))
+            fail("teleport takes three numbers");
+        Vec3 p{float(x), float(y), float(z)};
+        if (hooks().teleport)
+            hooks().teleport(o, p);
+        else
+            o.transform().setPosition(p);
+    }
+
+    void restart(const std::vector<std::string>& w) {
+        mResume.restart = true;
+        mResume.scene = w.size() > 1 ? w[1] : std::string();
+        mResume.nextLine = mLine + 1;
+        mResume.passed = mPassed;
+        mResume.failed = mFailed;
+        mResume.clockOffset = clock::offsetSeconds();
+        mApp.requestQuit(0);
+    }
+
+    void clockOffset(const std::vector<std::string>& w) {
+        double s;
+        if (!toNumber(w[1], s) || std::abs(s) > clock::kMaxOffsetSeconds)
+            fail(fmt::format("clock-offset takes a number of seconds from {:g} to {:g} (100 years)",
+                             -clock::kMaxOffsetSeconds, clock::kMaxOffsetSeconds));
+        clock::shift(s);
+    }
+
+    void windowFocus(const std::vector<std::string>& w) {
+        if (w[1] != "lost" && w[1] != "back") fail("window-focus takes lost or back");
+        os::windowFocusChanged().raise(w[1] == "back");
+    }
+
+    void expectLog(const std::vector<std::string>& w) {
+        if (w.size() < 2) fail("usage: expect-log TEXT");
+        std::string wanted = w[1];
+        for (size_t i = 2; i < w.size(); ++i)
+            wanted += " " + w[i];
+        bool found = mLog.text().find(wanted) != std::string::npos;
+        check(found, found ? "found" : "not in the log");
+        mLog.clear();
+    }
+
+    void expectEventCommand(const std::vector<std::string>& w) {
+        expectEvent(w[1], w.size() > 2 ? w[2] : std::string());
+    }
+
+    void expectUrl(const std::vector<std::string>& w) {
+        if (w.size() < 2) fail("usage: expect-url TEXT");
+        std::string wanted = w[1];
+        for (size_t i = 2; i < w.size(); ++i)
+            wanted += " " + w[i];
+        const std::string& last = os::lastOpenedUrl();
+        check(!last.empty() && last.find(wanted) != std::string::npos, last.empty() ? "none opened" : last);
     }
 
     // Looks for NAME among the analytics events reported after the one the previous
@@ -615,6 +680,13 @@ class Runner : public reflect::RefContext, public reflect::RefNamer {
 };
 
 } // namespace
+
+std::string scriptUsage() {
+    std::string out;
+    for (const auto& c : Runner::commands())
+        out += fmt::format("  {}\n", c.usage);
+    return out;
+}
 
 int runScriptFrom(Application& app, const std::string& file, ScriptResume& resume) {
     Runner r(app, file, resume);

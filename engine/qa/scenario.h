@@ -68,6 +68,10 @@ struct ScenarioHooks {
 // The current engine context's hooks (empty in a fresh context).
 ScenarioHooks& hooks();
 
+// The usage line of every command, one a line, in the order of the list above (a script
+// line the runner does not know prints it).
+std::string scriptUsage();
+
 // Where a script stands when its `restart` ends the run: the program tears the run down,
 // starts a new one and calls runScriptFrom again with the same ScriptResume, which goes on
 // from `nextLine`. A run that ends otherwise leaves `restart` false.

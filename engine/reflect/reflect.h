@@ -229,7 +229,6 @@ template <typename T> struct IsOptional : std::false_type {};
 template <typename E> struct IsOptional<std::optional<E>> : std::true_type { using Element = E; };
 template <typename T> struct IsRef : std::false_type {};
 template <typename E> struct IsRef<Ref<E>> : std::true_type { using Target = E; };
-void fillLeafCommon(TypeDesc& d);
 } // namespace detail
 
 // Set by the scene module: the descriptor used for Ref<GameObject> targets, and the

@@ -392,15 +392,17 @@ void commitPath(PathTarget& t) {
     if (t.scratch && t.list) t.listType->setBool(t.list, t.index, t.scratchValue);
 }
 
-bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& out, size_t& sizeHolder,
-                 std::string& error) {
-    const TypeDesc* type = &d;
-    void* addr = p;
-    std::string_view rest = path;
-    std::string walked;
+namespace {
 
-    auto follow = [&]() -> bool {
-        // Follows references, asset pointers and present optionals to what they hold.
+// A walk along a field path: where it stands, and the part walked so far (for messages).
+struct PathWalk {
+    const TypeDesc* type;
+    void* addr;
+    std::string walked;
+    std::string& error;
+
+    // Follows references, asset pointers and present optionals to what they hold.
+    bool follow() {
         for (;;) {
             if (type->kind == Kind::ComponentRef || type->kind == Kind::ObjectRef) {
                 HandleOwner* h = handles::resolve(*static_cast<HandleId*>(addr));
@@ -434,55 +436,26 @@ bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& 
                 return true;
             }
         }
-    };
+    }
 
-    while (!rest.empty()) {
-        size_t dot = rest.find('.');
-        std::string_view seg = rest.substr(0, dot);
-        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
-
-        if (seg == "size") {
-            if (type->kind == Kind::Optional && !type->hasValue(addr)) {
-                sizeHolder = 0;
-            } else {
-                if (!follow()) return false;
-                if (type->kind != Kind::Array) {
-                    error = fmt::format("{} is not a list", walked);
-                    return false;
-                }
-                sizeHolder = type->size(addr);
-            }
-            if (!rest.empty()) {
-                error = "nothing can follow .size";
-                return false;
-            }
-            out = {nullptr, &sizeHolder, true};
+    // The size of the list the walk stands on (an empty optional list has 0).
+    bool size(size_t& out) {
+        if (type->kind == Kind::Optional && !type->hasValue(addr)) {
+            out = 0;
             return true;
         }
-
-        std::string_view name = seg;
-        std::vector<size_t> indices;
-        size_t br = seg.find('[');
-        if (br != std::string_view::npos) {
-            name = seg.substr(0, br);
-            std::string_view idx = seg.substr(br);
-            while (!idx.empty()) {
-                size_t close = idx.find(']');
-                if (idx[0] != '[' || close == std::string_view::npos) {
-                    error = fmt::format("bad index in '{}'", seg);
-                    return false;
-                }
-                int i = 0;
-                if (!parseIntText(idx.substr(1, close - 1), i) || i < 0) {
-                    error = fmt::format("bad index in '{}'", seg);
-                    return false;
-                }
-                indices.push_back(size_t(i));
-                idx = idx.substr(close + 1);
-            }
+        if (!follow()) return false;
+        if (type->kind != Kind::Array) {
+            error = fmt::format("{} is not a list", walked);
+            return false;
         }
+        out = type->size(addr);
+        return true;
+    }
 
-        if (!walked.empty() || type != &d)
+    // Into field `name` of the record the walk stands on (`root`: where the walk began).
+    bool field(std::string_view name, const TypeDesc& root) {
+        if (!walked.empty() || type != &root)
             if (!follow()) return false;
         if (type->kind != Kind::Record) {
             error = fmt::format("{} has no fields", walked.empty() ? std::string(name) : walked);
@@ -497,39 +470,97 @@ bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& 
         walked += (walked.empty() ? "" : ".") + std::string(name);
         type = f->type;
         addr = f->address(owner);
+        return true;
+    }
+
+    // Into element `i` of the list the walk stands on. A list of plain values (bools) has no
+    // address per element: the walk ends there (`ended`) on a scratch copy in `out`, which
+    // must be the path's last step (`last`).
+    bool element(size_t i, bool last, PathTarget& out, bool& ended) {
+        if (!follow()) return false;
+        if (type->kind != Kind::Array) {
+            error = fmt::format("{} is not a list", walked);
+            return false;
+        }
+        size_t n = type->size(addr);
+        if (i >= n) {
+            error = fmt::format("{}[{}] is out of range (size {})", walked, i, n);
+            return false;
+        }
+        if (!type->at) {
+            if (!last) {
+                error = fmt::format("{}[{}] holds a plain value", walked, i);
+                return false;
+            }
+            out = {};
+            out.scratch = true;
+            out.list = addr;
+            out.listType = type;
+            out.index = i;
+            out.scratchValue = type->getBool(addr, i);
+            out.type = type->element;
+            out.address = &out.scratchValue;
+            ended = true;
+            return true;
+        }
+        addr = type->at(addr, i);
+        type = type->element;
+        walked += fmt::format("[{}]", i);
+        return true;
+    }
+};
+
+// One step of a path, "name" or "name[1][2]": the field's name and its indices.
+bool splitSegment(std::string_view seg, std::string_view& name, std::vector<size_t>& indices,
+                  std::string& error) {
+    name = seg;
+    size_t br = seg.find('[');
+    if (br == std::string_view::npos) return true;
+    name = seg.substr(0, br);
+    std::string_view idx = seg.substr(br);
+    while (!idx.empty()) {
+        size_t close = idx.find(']');
+        int i = 0;
+        if (idx[0] != '[' || close == std::string_view::npos || !parseIntText(idx.substr(1, close - 1), i) ||
+            i < 0) {
+            error = fmt::format("bad index in '{}'", seg);
+            return false;
+        }
+        indices.push_back(size_t(i));
+        idx = idx.substr(close + 1);
+    }
+    return true;
+}
+
+} // namespace
+
+bool resolvePath(const TypeDesc& d, void* p, std::string_view path, PathTarget& out, size_t& sizeHolder,
+                 std::string& error) {
+    PathWalk walk{&d, p, {}, error};
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        size_t dot = rest.find('.');
+        std::string_view seg = rest.substr(0, dot);
+        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+        if (seg == "size") {
+            if (!walk.size(sizeHolder)) return false;
+            if (!rest.empty()) {
+                error = "nothing can follow .size";
+                return false;
+            }
+            out = {nullptr, &sizeHolder, true};
+            return true;
+        }
+        std::string_view name;
+        std::vector<size_t> indices;
+        if (!splitSegment(seg, name, indices, error) || !walk.field(name, d)) return false;
         for (size_t k = 0; k < indices.size(); ++k) {
-            size_t i = indices[k];
-            if (!follow()) return false;
-            if (type->kind != Kind::Array) {
-                error = fmt::format("{} is not a list", walked);
-                return false;
-            }
-            size_t n = type->size(addr);
-            if (i >= n) {
-                error = fmt::format("{}[{}] is out of range (size {})", walked, i, n);
-                return false;
-            }
-            if (!type->at) {
-                if (!rest.empty() || k + 1 != indices.size()) {
-                    error = fmt::format("{}[{}] holds a plain value", walked, i);
-                    return false;
-                }
-                out = {};
-                out.scratch = true;
-                out.list = addr;
-                out.listType = type;
-                out.index = i;
-                out.scratchValue = type->getBool(addr, i);
-                out.type = type->element;
-                out.address = &out.scratchValue;
-                return true;
-            }
-            addr = type->at(addr, i);
-            type = type->element;
-            walked += fmt::format("[{}]", i);
+            bool ended = false;
+            if (!walk.element(indices[k], rest.empty() && k + 1 == indices.size(), out, ended)) return false;
+            if (ended) return true;
         }
     }
-    out = {type, addr, false};
+    out = {walk.type, walk.addr, false};
     return true;
 }
 

@@ -154,7 +154,6 @@ class MaterialSlot {
     // slot is destroyed.
     Material& instance();
     bool hasInstance() const { return mInstance != nullptr; }
-    void dropInstance() { mInstance.reset(); }
     // What is drawn: the instance when there is one, else the shared material (may be null).
     const Material* current() const { return mInstance ? mInstance.get() : mShared.get(); }
 

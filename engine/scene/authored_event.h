@@ -39,8 +39,6 @@ class AuthoredEvent {
     // gone is skipped), then the code-added ones.
     void invoke();
     void addListener(const void* owner, std::function<void()> fn) { mRuntime.add(owner, std::move(fn)); }
-    void removeListener(const void* owner) { mRuntime.remove(owner); }
-    void removeAllListeners() { mRuntime.clear(); }
 
     std::vector<Listener> listeners;
     bool operator==(const AuthoredEvent& o) const { return listeners == o.listeners; }

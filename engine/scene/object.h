@@ -229,7 +229,6 @@ class GameObject : public HandleOwner {
     World& world() const { return mHost->hostWorld(); }
 
     const std::string& name() const { return mName; }
-    void setName(std::string name) { mName = std::move(name); }
     const std::string& tag() const { return mTag; }
     void setTag(std::string tag) { mTag = std::move(tag); }
     bool compareTag(std::string_view tag) const { return mTag == tag; }

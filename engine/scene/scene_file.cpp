@@ -531,7 +531,7 @@ std::unique_ptr<SceneBuild> JsonSceneLoader::begin(World& world, const std::stri
         error = fmt::format("no scene named '{}' ({})", shownText(name), nameError);
         return nullptr;
     }
-    std::filesystem::path file = mRoot / "scenes" / (name + ".json");
+    std::filesystem::path file = find(std::filesystem::path("scenes") / (name + ".json"));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         error = fmt::format("no scene named '{}' (looked for {})", name, file.string());
@@ -560,9 +560,25 @@ bool JsonSceneLoader::loadBuildList(std::vector<std::string>& scenes, std::strin
     return true;
 }
 
+void JsonSceneLoader::addSearchRoot(std::filesystem::path root) {
+    if (root.empty() || root == mRoot) return;
+    for (const auto& r : mSearchRoots)
+        if (r == root) return;
+    mSearchRoots.push_back(std::move(root));
+}
+
+std::filesystem::path JsonSceneLoader::find(const std::filesystem::path& relative) const {
+    std::error_code ec;
+    std::filesystem::path own = mRoot / relative;
+    if (std::filesystem::is_regular_file(own, ec)) return own;
+    for (const auto& r : mSearchRoots)
+        if (std::filesystem::is_regular_file(r / relative, ec)) return r / relative;
+    return own;
+}
+
 bool JsonSceneLoader::readPrefab(const std::string& name, Json& node, std::string& error) {
     if (!checkDataName(name, "prefab name", error)) return false;
-    std::filesystem::path file = mRoot / "prefabs" / (name + ".json");
+    std::filesystem::path file = find(std::filesystem::path("prefabs") / (name + ".json"));
     if (!parseJsonFile(file, "prefabs/" + name + ".json", node, error)) return false;
     if (!node.is_object()) {
         error = fmt::format("prefabs/{}.json: a prefab is one object node", name);

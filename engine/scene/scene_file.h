@@ -51,6 +51,10 @@ class JsonSceneLoader : public SceneLoader {
     bool loadBuildList(std::vector<std::string>& scenes, std::string& error) const;
 
     const std::filesystem::path& root() const { return mRoot; }
+    // Another folder shaped like the assets folder (scenes/, prefabs/), searched after it for
+    // scene and prefab files: the ones the build writes (build/assets), or a test's own. A
+    // file of the assets folder wins; names in messages stay "scenes/..." and "prefabs/...".
+    void addSearchRoot(std::filesystem::path root);
 
     // Builds nodes under `parent` (or as scene roots when null) right now, activating
     // them as they would be in a loaded scene. `source` names the data in messages.
@@ -63,8 +67,11 @@ class JsonSceneLoader : public SceneLoader {
   private:
     friend class JsonSceneBuild;
     bool readPrefab(const std::string& name, reflect::Json& node, std::string& error);
+    // The first of the roots holding `relative` (the assets folder's path when none does).
+    std::filesystem::path find(const std::filesystem::path& relative) const;
 
     std::filesystem::path mRoot;
+    std::vector<std::filesystem::path> mSearchRoots;
     std::map<std::string, Generator> mGenerators;
 };
 

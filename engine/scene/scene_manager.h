@@ -79,7 +79,6 @@ class SceneManager {
 
     const std::string& activeSceneName() const { return mActive; }
     int activeSceneIndex() const { return buildIndex(mActive); }
-    bool loadPending() const { return !mPending.empty() || mAsync != nullptr; }
 
     // Called with the message of a scene that failed to load. Default: log it.
     void setLoadErrorHandler(std::function<void(const std::string&)> handler) {

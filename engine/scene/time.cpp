@@ -4,7 +4,7 @@ namespace engine {
 
 void Time::beginFrame(float realDelta) {
     if (realDelta < 0) realDelta = 0;
-    if (realDelta > mMaxDeltaTime) realDelta = mMaxDeltaTime;
+    if (realDelta > kMaxDeltaTime) realDelta = kMaxDeltaTime;
     mUnscaledDeltaTime = realDelta;
     mDeltaTime = realDelta * mTimeScale;
     mUnscaledTime += realDelta;
@@ -15,7 +15,7 @@ void Time::beginFrame(float realDelta) {
 
 Time::State Time::state() const {
     return {mDeltaTime,  mUnscaledDeltaTime, mTimeScale,    mTime,        mUnscaledTime,
-            mFrameCount, mFixedDeltaTime,    mMaxDeltaTime, mAccumulator, mFixedTime};
+            mFrameCount, mFixedDeltaTime,    kMaxDeltaTime, mAccumulator, mFixedTime};
 }
 
 void Time::setState(const State& s) {
@@ -26,7 +26,6 @@ void Time::setState(const State& s) {
     mUnscaledTime = s.unscaledTime;
     mFrameCount = s.frameCount;
     mFixedDeltaTime = s.fixedDeltaTime;
-    mMaxDeltaTime = s.maxDeltaTime;
     mAccumulator = s.accumulator;
     mFixedTime = s.fixedTime;
 }

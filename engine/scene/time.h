@@ -2,8 +2,8 @@
 //
 // The frame delta is scaled by the time scale (0 pauses, 0.5 is slow motion); the
 // physics step is a fixed 1/120 s of game time driven by an accumulator, so no step
-// runs while the time scale is 0. A frame delta above maxDeltaTime is cut to it so a
-// stall cannot run hundreds of steps. Inside a physics step, deltaTime() is the step.
+// runs while the time scale is 0. A frame delta above kMaxDeltaTime is cut to it so a stall
+// cannot run hundreds of steps. Inside a physics step, deltaTime() is the step.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@ namespace engine {
 
 class Time {
   public:
+    // The longest frame delta counted (seconds of real time).
+    static constexpr float kMaxDeltaTime = 0.1f;
+
     // Seconds of game time since the last frame (the physics step inside a step).
     float deltaTime() const { return mInFixedStep ? mFixedDeltaTime : mDeltaTime; }
     float unscaledDeltaTime() const { return mUnscaledDeltaTime; }
@@ -25,10 +28,7 @@ class Time {
     uint64_t frameCount() const { return mFrameCount; }
     float fixedDeltaTime() const { return mFixedDeltaTime; }
     void setFixedDeltaTime(float step) { mFixedDeltaTime = step > 1e-4f ? step : 1e-4f; }
-    float maxDeltaTime() const { return mMaxDeltaTime; }
-    void setMaxDeltaTime(float d) { mMaxDeltaTime = d; }
-    bool inFixedStep() const { return mInFixedStep; }
-    // Game time consumed by physics steps so far.
+    // Game seconds of the physics steps taken so far.
     double fixedTime() const { return mFixedTime; }
 
     // Every value above and the step accumulator: what a recorded run starts from, so that
@@ -37,7 +37,7 @@ class Time {
         float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
         double time = 0, unscaledTime = 0;
         uint64_t frameCount = 0;
-        float fixedDeltaTime = 1.0f / 120.0f, maxDeltaTime = 0.1f;
+        float fixedDeltaTime = 1.0f / 120.0f, maxDeltaTime = kMaxDeltaTime; // the latter: as recorded
         double accumulator = 0, fixedTime = 0;
         bool operator==(const State&) const = default;
     };
@@ -59,7 +59,6 @@ class Time {
     double mUnscaledTime = 0;
     uint64_t mFrameCount = 0;
     float mFixedDeltaTime = 1.0f / 120.0f;
-    float mMaxDeltaTime = 0.1f;
     double mAccumulator = 0;
     double mFixedTime = 0;
     bool mInFixedStep = false;

@@ -92,8 +92,11 @@ struct CarCatalogue {
 // Reads a catalogue: {"cars": [{"name": "...", "mass": 1200, ...}, ...]} through the
 // reflected CarTuning record, whose field names are the member names. A missing field
 // keeps the CarTuning default; a field of the wrong type or range is reported and keeps
-// it too; unknown fields are reported. Unparsable text gives one default car and an
-// error: the list is never empty. assets/data/cars.json is the only table of the models.
+// it too; unknown fields are reported, except kShowroomKey, which is not a tuning (what a
+// game shows of the car, read by the game's own tools). Unparsable text gives one default
+// car and an error: the list is never empty. assets/data/cars.json is the only table of
+// the models.
+inline constexpr const char* kShowroomKey = "showroom";
 CarCatalogue parseCarTunings(std::string_view json, std::string_view sourceName = "cars.json");
 // Loads a file; an absent file is reported and gives one default car.
 CarCatalogue loadCarTunings(const std::string& path);

@@ -165,6 +165,7 @@ CarCatalogue parseCarTunings(std::string_view text, std::string_view source) {
         // the others still land.
         reflect::NoRefs refs;
         for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == kShowroomKey) continue; // the game's garage reads it
             const reflect::FieldDesc* field = type.findField(it.key());
             if (!field) {
                 out.errors.push_back(label + fmt::format(": unknown field \"{}\" ignored", it.key()));

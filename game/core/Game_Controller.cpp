@@ -1,5 +1,8 @@
 #include "core/Game_Controller.h"
 
+#include "core/LevelCatalogue.h"
+#include "core/LevelPlayHost.h"
+
 #include <engine/store/prefs.h>
 
 #include <algorithm>
@@ -8,6 +11,14 @@ using engine::prefs;
 
 std::string Game_Controller::missionLevelsKey(int mission) {
     return "Mission" + std::to_string(mission) + "Levels";
+}
+
+Game_Controller::Game_Controller() {
+    if (levels::count() > 0) totalLevels = levels::count();
+}
+
+LevelPlayHost* Game_Controller::levelPlayHost() const {
+    return ref_Scene_Organiser.as<LevelPlayHost>();
 }
 
 int Game_Controller::getAailableMissions() {

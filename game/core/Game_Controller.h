@@ -27,9 +27,14 @@ class Player_Handler;
 class Timer;
 class orvel;
 class GamePlayCanvasPanel;
+class LevelPlayHost;
 
 class Game_Controller : public Singleton<Game_Controller> {
   public:
+    // totalLevels is the run's level catalogue's count (core/LevelCatalogue.h); 10 when the
+    // run read none (a test without assets).
+    Game_Controller();
+
     // ---- state
     int totalLevels = 10;
     int totalMissions = 0;
@@ -64,6 +69,10 @@ class Game_Controller : public Singleton<Game_Controller> {
     engine::Ref<Timer> ref_Timer;
     engine::Ref<orvel> ref_Orvel;
     engine::Ref<GamePlayCanvasPanel> ref_GamePlayCanvas;
+
+    // ref_Scene_Organiser as the track's pieces see it (core/LevelPlayHost.h); null outside
+    // a level.
+    LevelPlayHost* levelPlayHost() const;
 
     // ---- progression ("UnlockedMissions", "Mission<m>Levels", "LevelArrow")
     int getAailableMissions();

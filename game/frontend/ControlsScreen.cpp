@@ -1,7 +1,7 @@
 #include "frontend/ControlsScreen.h"
 
-#include "frontend/ButtonPress.h"
-#include "frontend/Strings.h"
+#include "common/ButtonPress.h"
+#include "common/Strings.h"
 
 #include <engine/controls/controls.h>
 #include <engine/input/global.h>

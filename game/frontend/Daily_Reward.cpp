@@ -1,12 +1,12 @@
 #include "frontend/Daily_Reward.h"
 
+#include "common/ButtonPress.h"
+#include "common/Links.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
 #include "frontend/DateText.h"
-#include "frontend/Links.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "garage/Store_Inventroy.h"
 

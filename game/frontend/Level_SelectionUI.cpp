@@ -1,12 +1,12 @@
 #include "frontend/Level_SelectionUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/ScreenRequests.h"
 #include "frontend/SplashAndLoading.h"
-#include "frontend/Strings.h"
 #include "play/LevelRecords.h"
 
 #include <engine/core/log.h>
@@ -14,10 +14,7 @@
 #include <engine/scene/scene_manager.h>
 #include <engine/store/prefs.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <fstream>
 
 using engine::prefs;
 
@@ -25,23 +22,6 @@ namespace {
 
 constexpr float kArrowFillPerFrame = 0.015f;
 constexpr const char* kLockedSprite = "level_button_locked";
-
-// The first Level_Organiser's ref_level_Metas anywhere in the object tree.
-int countMetas(const nlohmann::json& objects) {
-    if (!objects.is_array()) return -1;
-    for (const auto& o : objects) {
-        if (!o.is_object()) continue;
-        if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
-            for (const auto& c : *cs)
-                if (c.is_object() && c.value("type", "") == "Level_Organiser") {
-                    auto metas = c.find("ref_level_Metas");
-                    return metas != c.end() && metas->is_array() ? int(metas->size()) : 0;
-                }
-        if (auto ch = o.find("children"); ch != o.end())
-            if (int n = countMetas(*ch); n >= 0) return n;
-    }
-    return -1;
-}
 
 void setButton(engine::GameObject* o, bool open) {
     if (!o) return;
@@ -53,20 +33,18 @@ void setButton(engine::GameObject* o, bool open) {
 
 } // namespace
 
-int countAuthoredLevels(const std::string& assetsRoot, const std::string& scene) {
-    const std::string file = assetsRoot + "/scenes/" + scene + ".json";
-    std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!in || j.is_discarded() || !j.is_object()) {
-        engine::log::error("{}: cannot read the scene to count its levels; no level opens", file);
-        return 0;
-    }
-    return std::max(countMetas(j.value("objects", nlohmann::json::array())), 0);
+int Level_SelectionUI::totalLevels() const {
+    return std::max(Game_Controller::Instance()->getTotalLevels(), 0);
 }
 
-int Level_SelectionUI::authoredLevels() {
-    if (mAuthored < 0) mAuthored = countAuthoredLevels(world().assets().root().string(), playScene);
-    return mAuthored;
+int Level_SelectionUI::pageCount() const {
+    const int slots = int(ref_total_levels.size());
+    return slots > 0 ? std::max(1, (totalLevels() + slots - 1) / slots) : 1;
+}
+
+int Level_SelectionUI::pageOf(int level) const {
+    const int slots = int(ref_total_levels.size());
+    return slots > 0 && level >= 1 ? std::min((level - 1) / slots, pageCount() - 1) : 0;
 }
 
 void Level_SelectionUI::onCreate() {
@@ -74,9 +52,10 @@ void Level_SelectionUI::onCreate() {
     Game_Controller* gc = Game_Controller::Instance();
     // The last opened level is preselected, as long as the game holds it.
     int c = prefs().getInt(Game_Controller::missionLevelsKey(gc->selected_Mission), 0);
-    c = std::min({c, authoredLevels(), int(ref_total_levels.size())});
+    c = std::min(c, totalLevels());
     current_level_Cliked = c;
     gc->selected_Level = c > 0 ? c : 1;
+    page = pageOf(gc->selected_Level);
     const int arrow = prefs().getInt("LevelArrow", 0);
     if (c != arrow || arrow < 1) changeSprite(c); // otherwise the arrow animation highlights it
     gc->ref_Level_SelectionUI = this;
@@ -91,41 +70,16 @@ void Level_SelectionUI::onStart() {
 void Level_SelectionUI::onEnable() {
     Game_Controller* gc = Game_Controller::Instance();
     selectedMission = gc->selected_Mission;
-    const std::string countKey = Game_Controller::missionLevelsKey(selectedMission);
-    availableLevels = prefs().getInt(countKey, 1);
-    mOpen = std::clamp(std::min(availableLevels, authoredLevels()), 0, int(ref_total_levels.size()));
-
-    for (size_t i = 0; i < ref_total_levels.size(); ++i) {
-        const bool open = int(i) < mOpen;
-        Levels_Meta& l = ref_total_levels[i];
-        setButton(l.ref_level.get(), open);
-        if (l.ref_lockImg) l.ref_lockImg->setActive(!open);
-        if (engine::ui::Image* img = buttonImage(int(i) + 1)) {
-            if (!open)
-                img->sprite = kLockedSprite;
-            else if (img->sprite == kLockedSprite)
-                img->sprite = NormalSprite;
-        }
-    }
-    for (size_t i = 0; i < arrowImgs.size(); ++i) {
-        if (!arrowImgs[i]) continue;
-        const bool shown = int(i) < mOpen - 1;
-        arrowImgs[i]->gameObject().setActive(shown);
-        if (shown) arrowImgs[i]->setFillAmount(1);
-    }
-    // The arrow into a level just opened fills once (a level not in the game yet waits).
-    temp = prefs().getInt("LevelArrow", 0);
-    fillAero = false;
-    if (temp > 0 && temp == prefs().getInt(countKey, 0) && temp <= mOpen && temp >= 2 &&
-        size_t(temp - 2) < arrowImgs.size() && arrowImgs[size_t(temp - 2)]) {
-        arrowImgs[size_t(temp - 2)]->setFillAmount(0);
-        fillAero = true;
-        prefs().setInt("LevelArrow", temp + 1);
-    }
+    availableLevels = prefs().getInt(Game_Controller::missionLevelsKey(selectedMission), 1);
+    mOpen = std::clamp(availableLevels, 0, totalLevels());
     // A level chosen in another mission is kept only while it is open in this one; otherwise
     // this mission's last open level is chosen, as when the map is first made.
-    if (mOpen >= 1 && (gc->selected_Level < 1 || gc->selected_Level > mOpen)) {
-        gc->selected_Level = mOpen;
+    const bool rechosen = mOpen >= 1 && (gc->selected_Level < 1 || gc->selected_Level > mOpen);
+    if (rechosen) gc->selected_Level = mOpen;
+    page = pageOf(gc->selected_Level);
+    fillAero = false;
+    showPage();
+    if (rechosen) {
         current_level_Cliked = mOpen;
         if (!fillAero) changeSprite(mOpen); // otherwise the arrow animation highlights it
     }
@@ -137,11 +91,68 @@ void Level_SelectionUI::onEnable() {
     showRecords();
 }
 
+void Level_SelectionUI::showPage() {
+    page = std::clamp(page, 0, pageCount() - 1);
+    const bool turned = mLaidOut >= 0 && mLaidOut != page;
+    const int first = firstLevel(), total = totalLevels();
+    for (size_t i = 0; i < ref_total_levels.size(); ++i) {
+        const int level = first + int(i);
+        const bool open = level <= mOpen;
+        Levels_Meta& l = ref_total_levels[i];
+        if (l.ref_level) l.ref_level->setActive(level <= total);
+        setButton(l.ref_level.get(), open);
+        if (l.ref_lockImg) l.ref_lockImg->setActive(!open);
+        if (l.ref_number) l.ref_number->text = std::to_string(level);
+        if (engine::ui::Image* img = buttonImage(level)) {
+            if (!open)
+                img->sprite = kLockedSprite;
+            else if (img->sprite == kLockedSprite || turned)
+                img->sprite = NormalSprite;
+        }
+    }
+    // Another page: the chosen level's highlight moves with it.
+    if (turned) {
+        const int chosen = current_level_Cliked >= 1 ? current_level_Cliked : 1;
+        if (chosen <= mOpen)
+            if (engine::ui::Image* img = buttonImage(chosen)) img->sprite = ClickedSprite;
+    }
+    mLaidOut = page;
+    for (size_t i = 0; i < arrowImgs.size(); ++i) {
+        if (!arrowImgs[i]) continue;
+        const bool shown = first + int(i) + 1 <= mOpen; // joins two open levels of the page
+        arrowImgs[i]->gameObject().setActive(shown);
+        if (shown) arrowImgs[i]->setFillAmount(1);
+    }
+    startArrowFill();
+    if (previousPage) previousPage->setActive(page > 0);
+    if (nextPage) nextPage->setActive(page + 1 < pageCount());
+}
+
+void Level_SelectionUI::startArrowFill() {
+    // The arrow into a level just opened fills once (a level not in the game yet waits; one
+    // on another page waits for its page).
+    temp = prefs().getInt("LevelArrow", 0);
+    const std::string countKey = Game_Controller::missionLevelsKey(selectedMission);
+    if (temp < 2 || temp != prefs().getInt(countKey, 0) || temp > mOpen || pageOf(temp) != page) return;
+    const int arrow = temp - firstLevel() - 1; // the arrow ending at level temp
+    if (arrow < 0) {
+        // The first level of its page has no arrow into it: it is highlighted at once.
+        prefs().setInt("LevelArrow", temp + 1);
+        changeSprite(current_level_Cliked);
+        return;
+    }
+    if (size_t(arrow) >= arrowImgs.size() || !arrowImgs[size_t(arrow)]) return;
+    arrowImgs[size_t(arrow)]->setFillAmount(0);
+    fillAero = true;
+    prefs().setInt("LevelArrow", temp + 1);
+}
+
 void Level_SelectionUI::showRecords() {
+    const int first = firstLevel();
     for (size_t i = 0; i < ref_total_levels.size(); ++i) {
         Levels_Meta& l = ref_total_levels[i];
-        const bool open = int(i) < mOpen;
-        const int level = int(i) + 1;
+        const int level = first + int(i);
+        const bool open = level <= mOpen;
         const int stars = records::stars(selectedMission, level);
         for (size_t s = 0; s < l.ref_stars.size(); ++s) {
             if (!l.ref_stars[s]) continue;
@@ -159,11 +170,12 @@ void Level_SelectionUI::showRecords() {
 
 void Level_SelectionUI::onUpdate() {
     if (!fillAero) return;
-    if (temp < 2 || size_t(temp - 2) >= arrowImgs.size() || !arrowImgs[size_t(temp - 2)]) {
+    const int arrowIndex = temp - firstLevel() - 1;
+    if (arrowIndex < 0 || size_t(arrowIndex) >= arrowImgs.size() || !arrowImgs[size_t(arrowIndex)]) {
         fillAero = false;
         return;
     }
-    engine::ui::Image* arrow = arrowImgs[size_t(temp - 2)].get();
+    engine::ui::Image* arrow = arrowImgs[size_t(arrowIndex)].get();
     if (arrow->fillAmount >= 1.0f) {
         fillAero = false;
         changeSprite(current_level_Cliked);
@@ -173,9 +185,11 @@ void Level_SelectionUI::onUpdate() {
     }
 }
 
+// The button of `levelno` when it is on the page shown.
 engine::ui::Image* Level_SelectionUI::buttonImage(int levelno) {
-    if (levelno < 1 || size_t(levelno) > ref_total_levels.size()) return nullptr;
-    engine::GameObject* o = ref_total_levels[size_t(levelno - 1)].ref_level.get();
+    const int slot = levelno - firstLevel();
+    if (levelno < 1 || slot < 0 || size_t(slot) >= ref_total_levels.size()) return nullptr;
+    engine::GameObject* o = ref_total_levels[size_t(slot)].ref_level.get();
     return o ? o->getComponent<engine::ui::Image>() : nullptr;
 }
 
@@ -193,7 +207,8 @@ void Level_SelectionUI::changeSprite(int levelno) {
 
 void Level_SelectionUI::ButtonClicked(int levelNO) {
     playButtonClick();
-    startRoutine(levelRoutine(levelNO));
+    // The place on the page, as the level of the page shown when it was pressed.
+    startRoutine(levelRoutine(levelNO >= 1 ? firstLevel() + levelNO - 1 : levelNO));
 }
 
 engine::Routine Level_SelectionUI::levelRoutine(int levelNO) {
@@ -223,6 +238,18 @@ bool Level_SelectionUI::selectionOpen() {
 
 engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     co_await buttonPressWait();
+    if (name == "PreviousPage" || name == "NextPage") {
+        const int to = std::clamp(page + (name == "NextPage" ? 1 : -1), 0, pageCount() - 1);
+        if (to == page) co_return;
+        if (fillAero) { // the arrow being filled leaves the map: it is full
+            fillAero = false;
+            changeSprite(current_level_Cliked);
+        }
+        page = to;
+        showPage();
+        showRecords();
+        co_return;
+    }
     if (name != "Next") co_return;
     if (!selectionOpen()) co_return; // neither the level nor the car choice for it
     if (modelcam) modelcam->setActive(false);
@@ -231,7 +258,7 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
     if (startLevelDirectly)
         startLevel();
     else
-        screens::show(5);
+        screens::show(Screen::Garage);
 }
 
 void Level_SelectionUI::startLevel() {

@@ -2,9 +2,11 @@
 // buttons joined by arrows. Open levels can be tapped, locked ones carry a lock, the
 // chosen one is highlighted, and the arrow into a level just opened fills up once.
 //
-// A level opens by the unlock counter "Mission<m>Levels" and only when the gameplay scene
-// holds its set-up: buttons past the authored levels stay locked (they open as levels are
-// added to the gameplay scene's Level_Organiser.ref_level_Metas).
+// The map pages through the levels of the catalogue (assets/data/levels.json, the game
+// controller's totalLevels) as many at a time as it has buttons: page p shows levels
+// p * buttons + 1 onwards, its buttons numbered so; buttons past the last level hide, and
+// the page buttons show while there is more than one page. A level opens by the unlock
+// counter "Mission<m>Levels", at most the catalogue's count.
 #pragma once
 
 #include <engine/audio/components.h>
@@ -22,6 +24,7 @@ struct Levels_Meta {
     engine::Ref<engine::GameObject> ref_lockImg;
     std::vector<engine::Ref<engine::ui::Image>> ref_stars; // three, earned ones lit
     engine::Ref<engine::ui::Text> ref_best;                // best time, empty when never won
+    engine::Ref<engine::ui::Text> ref_number;              // the level's number on the button
 };
 
 class Level_SelectionUI : public engine::Component {
@@ -44,6 +47,10 @@ class Level_SelectionUI : public engine::Component {
     std::string playScene = "NewGame";
     // Until the car selection exists, "Next" starts the level with the saved car.
     bool startLevelDirectly = true;
+    // The page buttons ("PreviousPage", "NextPage"), shown while there is more than one page.
+    engine::Ref<engine::GameObject> previousPage;
+    engine::Ref<engine::GameObject> nextPage;
+    int page = 0; // the page shown, from 0
 
     int availableLevels = 0;
     int selectedMission = 0;
@@ -59,14 +66,19 @@ class Level_SelectionUI : public engine::Component {
     void onEnable() override;
     void onUpdate() override;
 
+    // The button at place `levelNO` (1 onwards) of the page shown: its level is chosen when
+    // open (on the first page the place is the level).
     void ButtonClicked(int levelNO);
+    // "Next" goes on with the chosen level; "PreviousPage" and "NextPage" turn the map.
     void BasicButtonClick(std::string name);
     void changeSprite(int levelno);
 
-    // Levels with a set-up in the gameplay scene (read once from its scene file).
-    int authoredLevels();
-    // Levels the player may open: the unlock counter, at most the authored ones.
-    int openLevels() const { return mOpen; }
+    // The levels of the game (the catalogue's count, the game controller's totalLevels).
+    int totalLevels() const;
+    // The map's pages: as many as its buttons take to show every level, at least one.
+    int pageCount() const;
+    // The page a level is on.
+    int pageOf(int level) const;
     // The chosen level is open in the chosen mission (a log line says so when not).
     bool selectionOpen();
 
@@ -76,11 +88,12 @@ class Level_SelectionUI : public engine::Component {
     void startLevel();
     engine::Routine loadLevel();
     void showRecords();
+    // Lays the page out (which buttons show, their numbers, locks and arrows), fills the
+    // arrow into a level just opened when it is on this page, and shows the page buttons.
+    void showPage();
+    void startArrowFill();
     engine::ui::Image* buttonImage(int levelno);
+    int firstLevel() const { return page * int(ref_total_levels.size()) + 1; }
     int mOpen = 0;
-    int mAuthored = -1;
+    int mLaidOut = -1; // the page the buttons' pictures were last set for
 };
-
-// The number of entries of Level_Organiser.ref_level_Metas in assets/scenes/<scene>.json,
-// 0 when the file cannot be read (with a log line naming it).
-int countAuthoredLevels(const std::string& assetsRoot, const std::string& scene);

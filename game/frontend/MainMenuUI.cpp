@@ -1,11 +1,12 @@
 #include "frontend/MainMenuUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/Links.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Links.h"
-#include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
+#include "garage/GarageHooks.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
@@ -85,7 +86,7 @@ void MainMenuUI::ButtonClicked(std::string name) {
 engine::Routine MainMenuUI::press(std::string name) {
     co_await buttonPressWait();
     if (name == "Play")
-        ActionHandler::setUIScreen(2);
+        ActionHandler::setUIScreen(Screen::Levels);
     else if (name == "Setting")
         setActive(SettingDialouge, true);
     else if (name == "Exit")
@@ -93,7 +94,7 @@ engine::Routine MainMenuUI::press(std::string name) {
     else if (name == "Daily_Reward")
         setActive(Daily_Panel, true);
     else if (name == "Language")
-        ActionHandler::setUIScreen(6);
+        ActionHandler::setUIScreen(Screen::Language);
     else if (name == "RateUs")
         links::open(links::rate());
     else if (name == "MoreApps")
@@ -136,15 +137,32 @@ void TopBarUI::onStart() {
     UpdateTopbar();
 }
 
+void connectGarageToFrontEnd() {
+    garage::FrontEndHooks& h = garage::frontEnd();
+    h.isPlayPressed = [] {
+        MainMenuUI* menu = Game_Controller::Instance()->ref_MainMenuUI.get();
+        return menu && menu->isplaypressed;
+    };
+    h.backPressed = [] {
+        if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->BackPressed();
+    };
+    h.showModelCam = [](bool shown) {
+        if (TopBarUI* bar = Game_Controller::Instance()->ref_TopBarUI.get())
+            if (bar->modelcam) bar->modelcam->setActive(shown);
+    };
+    h.setScreen = [](Screen screen) { ActionHandler::setUIScreen(screen); };
+}
+
 void TopBarUI::onEnable() {
+    connectGarageToFrontEnd();
     UpdateTopbar();
-    ActionHandler::ref_UpdateUI.add(this, &TopBarUI::UpdateTopbar);
-    ActionHandler::ref_LevelStarting.add(this, &TopBarUI::ShowLoading);
+    ActionHandler::ref_UpdateUI().add(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting().add(this, &TopBarUI::ShowLoading);
 }
 
 void TopBarUI::onDisable() {
-    ActionHandler::ref_UpdateUI.remove(this, &TopBarUI::UpdateTopbar);
-    ActionHandler::ref_LevelStarting.remove(this, &TopBarUI::ShowLoading);
+    ActionHandler::ref_UpdateUI().remove(this, &TopBarUI::UpdateTopbar);
+    ActionHandler::ref_LevelStarting().remove(this, &TopBarUI::ShowLoading);
 }
 
 void TopBarUI::ShowLoading() {
@@ -173,17 +191,18 @@ engine::Routine TopBarUI::press(std::string name) {
     Game_Controller* gc = Game_Controller::Instance();
     UIScreens* screens = gc->ref_UIScreens.get();
     if (name == "Back") {
-        if (screens && screens->ref_screens.size() > 1 && screens->ref_screens[1] &&
-            screens->ref_screens[1]->activeSelf()) {
-            screens->ref_screens[1]->setActive(false);
+        const size_t afterBrowser = size_t(screenNumber(Screen::AfterCarBrowser));
+        if (screens && screens->ref_screens.size() > afterBrowser && screens->ref_screens[afterBrowser] &&
+            screens->ref_screens[afterBrowser]->activeSelf()) {
+            screens->ref_screens[afterBrowser]->setActive(false);
             co_return;
         }
         if (screens) screens->BackPressed();
         if (gc->ref_MainMenuUI && modelcam) modelcam->setActive(true);
     } else if (name == "Store") {
-        if (!screens || screens->current_Screen == 5) co_return;
+        if (!screens || screens->current_Screen == screenNumber(Screen::Garage)) co_return;
         if (MainMenuUI* menu = gc->ref_MainMenuUI.get()) menu->isplaypressed = false;
-        screens->setScreen(5);
+        screens->setScreen(screenNumber(Screen::Garage));
         if (modelcam) modelcam->setActive(false);
     } else if (name == "Exit") {
         if (MainMenuUI* menu = gc->ref_MainMenuUI.get()) menu->ButtonClicked("Exit");

@@ -85,3 +85,8 @@ class Exit_Screen : public engine::Component {
     engine::Routine openGame(int id);
     engine::Routine press(std::string name);
 };
+
+// Fills the garage's front-end hooks (garage/GarageHooks.h) from the menu's live components:
+// the main menu's play flag, the screen stack's back step and screens, the top bar's model
+// camera. The top bar calls it when it is enabled.
+void connectGarageToFrontEnd();

@@ -1,7 +1,7 @@
 #include "frontend/MenuBackground.h"
 
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/Strings.h"
 
 #include <engine/core/log.h>
 #include <engine/physics/components.h>

@@ -1,10 +1,10 @@
 #include "frontend/Mission_SelectionUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
 #include "frontend/MainMenuUI.h"
-#include "frontend/ScreenRequests.h"
-#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 #include "garage/Store_ScreenUI.h"
 
@@ -59,7 +59,7 @@ engine::Routine Mission_SelectionUI::buttonRoutine(int missionNO) {
     Game_Controller* gc = Game_Controller::Instance();
     if (m.is_Available) {
         gc->selected_Mission = missionNO;
-        screens::reshow(2); // the level map rebuilds for the new mission
+        screens::reshow(Screen::Levels); // the level map rebuilds for the new mission
         co_return;
     }
     Store_Inventroy* s = store();
@@ -134,4 +134,21 @@ void change_Mission_Sprites::Back_button() {
     btn_index = btn_index - 1 < 0 ? n - 1 : btn_index - 1;
     if (mission_Sprites[size_t(previous)]) mission_Sprites[size_t(previous)]->setActive(false);
     if (mission_Sprites[size_t(btn_index)]) mission_Sprites[size_t(btn_index)]->setActive(true);
+}
+
+// ---------------------------------------------------------------- LevelCount
+
+void LevelCount::onEnable() {
+    apply();
+}
+
+void LevelCount::onUpdate() {
+    if (mVersion != strings::version()) apply();
+}
+
+void LevelCount::apply() {
+    mVersion = strings::version();
+    if (auto* t = gameObject().getComponent<engine::ui::Text>())
+        t->text =
+            strings::format("levels.count", {std::to_string(Game_Controller::Instance()->getTotalLevels())});
 }

@@ -51,6 +51,18 @@ class Mission_SelectionUI : public engine::Component {
     Store_Inventroy* store() const;
 };
 
+// A mission's level count on its page ("10 LEVELS"): the text "levels.count" with the
+// game's levels (the level catalogue's), in the player's language.
+class LevelCount : public engine::Component {
+  public:
+    void onEnable() override;
+    void onUpdate() override;
+
+  private:
+    void apply();
+    unsigned mVersion = 0;
+};
+
 // One mission picture page at a time; the arrows wrap around.
 class change_Mission_Sprites : public engine::Component {
   public:

@@ -1,8 +1,8 @@
 #include "frontend/NotEnoughCoins.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/ScreenRequests.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/core/log.h>
@@ -34,5 +34,5 @@ engine::Routine NotEnoughCoins::press(bool toStore) {
         so->Game_Dialouge("Home");
         co_return;
     }
-    screens::show(4);
+    screens::show(Screen::Store);
 }

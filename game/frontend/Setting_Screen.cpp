@@ -1,8 +1,8 @@
 #include "frontend/Setting_Screen.h"
 
-#include "frontend/ButtonPress.h"
-#include "frontend/Sound_Controller.h"
-#include "frontend/Strings.h"
+#include "common/ButtonPress.h"
+#include "common/Sound_Controller.h"
+#include "common/Strings.h"
 #include "play/Ghosts.h"
 
 #include <engine/controls/controls.h>

@@ -1,6 +1,6 @@
 #include "frontend/SplashAndLoading.h"
 
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 
 #include <engine/core/log.h>
 #include <engine/scene/world.h>

@@ -1,41 +1,20 @@
 #include "frontend/UIScreens.h"
 
+#include "common/ButtonPress.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
 
 #include <engine/core/log.h>
 
 #include <algorithm>
 
-engine::Ref<ActionHandler> ActionHandler::instance;
-engine::Event<int> ActionHandler::ref_UIScreens;
-engine::Event<> ActionHandler::ref_UpdateUI;
-engine::Event<> ActionHandler::ref_LevelStarting;
-
-void ActionHandler::onCreate() {
-    if (instance && instance.get() != this) {
-        world().destroy(&gameObject());
-        return;
-    }
-    instance = this;
-    world().dontDestroyOnLoad(&gameObject());
-}
-
-void ActionHandler::setUIScreen(int screenIndex) {
-    ref_UIScreens.raise(screenIndex);
-}
-void ActionHandler::Update_UI() {
-    ref_UpdateUI.raise();
-}
-
 // ---------------------------------------------------------------- UIScreens
 
 void UIScreens::onEnable() {
-    ActionHandler::ref_UIScreens.add(this, &UIScreens::setScreen);
+    ActionHandler::ref_UIScreens().add(this, &UIScreens::setScreen);
 }
 void UIScreens::onDisable() {
-    ActionHandler::ref_UIScreens.remove(this, &UIScreens::setScreen);
+    ActionHandler::ref_UIScreens().remove(this, &UIScreens::setScreen);
 }
 
 void UIScreens::onStart() {
@@ -44,9 +23,9 @@ void UIScreens::onStart() {
     gc->ref_UIScreens = this;
     if (gc->showStoreScreen) {
         gc->showStoreScreen = false;
-        ActionHandler::setUIScreen(4);
+        ActionHandler::setUIScreen(Screen::Store);
     } else if (gc->showLevelScreen) {
-        ActionHandler::setUIScreen(2);
+        ActionHandler::setUIScreen(Screen::Levels);
     }
 }
 
@@ -90,7 +69,7 @@ void UIScreens::PressPlayBtn() {
         BackPressed();
         return;
     }
-    show(5, false);
-    ActionHandler::ref_LevelStarting.raise();
+    show(screenNumber(Screen::Garage), false);
+    ActionHandler::ref_LevelStarting().raise();
     if (data) data->SetData();
 }

@@ -1,37 +1,18 @@
-// The front end's screen stack: full-screen panels shown one at a time by number, with a
-// back history, and the process-wide events through which any component asks for a screen
-// or announces a new coin balance.
-//
-// Screen numbers: 0 main menu, 1 the screen after the button-driven car browser, 2 mission
-// and level selection, 3 unused, 4 store, 5 car selection, 6 language.
+// The front end's screen stack: full-screen panels shown one at a time by number (Screen,
+// core/ScreenStack.h), with a back history. Any component asks for a screen through
+// ActionHandler (common/ActionHandler.h).
 #pragma once
 
-#include <engine/core/event.h>
+#include "common/ActionHandler.h"
+#include "core/ScreenStack.h"
+
 #include <engine/scene/world.h>
 
 #include <vector>
 
 class SelectorData;
 
-// One instance survives scene loads; the events are static and outlive it.
-class ActionHandler : public engine::Component {
-  public:
-    static engine::Ref<ActionHandler> instance;
-    // A request to show screen N (the live UIScreens subscribes its setScreen).
-    static engine::Event<int> ref_UIScreens;
-    // The coin balance changed (the top bar refreshes).
-    static engine::Event<> ref_UpdateUI;
-    // The chosen level is starting (the top bar shows its camera and the loading screen).
-    static engine::Event<> ref_LevelStarting;
-
-    void onCreate() override;
-
-    // Raise the events; nothing happens when nobody listens.
-    static void setUIScreen(int screenIndex);
-    static void Update_UI();
-};
-
-class UIScreens : public engine::Component {
+class UIScreens : public engine::Component, public ScreenStack {
   public:
     SelectorData* data = nullptr;
     std::vector<engine::Ref<engine::GameObject>> ref_screens; // position = screen number
@@ -46,7 +27,7 @@ class UIScreens : public engine::Component {
 
     // Shows screen `screenIndex`, hiding the one shown. A number outside ref_screens is
     // refused (logged) and changes nothing.
-    void setScreen(int screenIndex);
+    void setScreen(int screenIndex) override;
     // Back one step along the history; with an empty history, the main menu.
     void BackPressed();
     // Starts the chosen level: hides the car selection, shows the loading screen, saves. A

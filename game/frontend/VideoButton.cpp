@@ -1,7 +1,7 @@
 #include "frontend/VideoButton.h"
 
-#include "frontend/Language.h"
-#include "frontend/Strings.h"
+#include "common/Language.h"
+#include "common/Strings.h"
 #include "services/TavixAdsHelperClass.h"
 
 void VideoButton::onEnable() {

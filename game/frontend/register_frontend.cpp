@@ -1,10 +1,9 @@
 // Registers the component and record types of game/frontend/.
-#include "game_types.h"
+#include "frontend/register_frontend.h"
 
 #include "core/SelectorData.h"
 #include "frontend/ControlsScreen.h"
 #include "frontend/Daily_Reward.h"
-#include "frontend/Language.h"
 #include "frontend/Level_SelectionUI.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
@@ -12,7 +11,7 @@
 #include "frontend/Mission_SelectionUI.h"
 #include "frontend/NotEnoughCoins.h"
 #include "frontend/Setting_Screen.h"
-#include "frontend/Sound_Controller.h"
+#include "frontend/SplashAndLoading.h"
 #include "frontend/UIScreens.h"
 #include "frontend/VideoButton.h"
 #include "garage/Store_Inventroy.h"
@@ -42,6 +41,7 @@ void registerSelectionTypes() {
         .method<&Mission_SelectionUI::ButtonClicked>("ButtonClicked")
         .method<&Mission_SelectionUI::Disable_POPUP>("Disable_POPUP")
         .method<&Mission_SelectionUI::Open_Store>("Open_Store");
+    registerComponent<LevelCount>("LevelCount");
     registerComponent<change_Mission_Sprites>("change_Mission_Sprites")
         .field<&change_Mission_Sprites::mission_Sprites>("mission_Sprites")
         .field<&change_Mission_Sprites::btn_index>("btn_index")
@@ -51,7 +51,8 @@ void registerSelectionTypes() {
         .field<&Levels_Meta::ref_level>("ref_level")
         .field<&Levels_Meta::ref_lockImg>("ref_lockImg")
         .field<&Levels_Meta::ref_stars>("ref_stars")
-        .field<&Levels_Meta::ref_best>("ref_best");
+        .field<&Levels_Meta::ref_best>("ref_best")
+        .field<&Levels_Meta::ref_number>("ref_number");
     registerComponent<Level_SelectionUI>("Level_SelectionUI")
         .field<&Level_SelectionUI::NormalSprite>("NormalSprite")
         .field<&Level_SelectionUI::ClickedSprite>("ClickedSprite")
@@ -69,6 +70,9 @@ void registerSelectionTypes() {
         .field<&Level_SelectionUI::unlockSound>("unlockSound")
         .field<&Level_SelectionUI::playScene>("playScene")
         .field<&Level_SelectionUI::startLevelDirectly>("startLevelDirectly")
+        .field<&Level_SelectionUI::previousPage>("previousPage")
+        .field<&Level_SelectionUI::nextPage>("nextPage")
+        .field<&Level_SelectionUI::page>("page")
         .field<&Level_SelectionUI::availableLevels>("availableLevels")
         .field<&Level_SelectionUI::selectedMission>("selectedMission")
         .field<&Level_SelectionUI::LevelClicked>("LevelClicked")
@@ -80,7 +84,6 @@ void registerSelectionTypes() {
 }
 
 void registerScreens() {
-    registerComponent<ActionHandler>("ActionHandler");
     registerComponent<UIScreens>("UIScreens")
         .field<&UIScreens::data>("data")
         .field<&UIScreens::ref_screens>("ref_screens")
@@ -169,38 +172,10 @@ void registerSettingsAndLanguage() {
         .method<&Setting_Screen::MusicVolumeChanged>("MusicVolumeChanged")
         .method<&Setting_Screen::SoundVolumeChanged>("SoundVolumeChanged")
         .method<&Setting_Screen::ChangeSprite>("ChangeSprite");
-    registerComponent<LocalizedText>("LocalizedText").field<&LocalizedText::key>("key");
     registerComponent<VideoButton>("VideoButton")
         .field<&VideoButton::caption>("caption")
         .field<&VideoButton::notReadyKey>("notReadyKey")
         .field<&VideoButton::ready>("ready");
-    registerComponent<RtlMirror>("RtlMirror");
-    registerComponent<SceneTextLocalizer>("SceneTextLocalizer");
-    record<LocalizedTarget>("LocalizedTarget")
-        .field<&LocalizedTarget::text>("text")
-        .field<&LocalizedTarget::key>("key");
-    registerComponent<LocalizedGroup>("LocalizedGroup").field<&LocalizedGroup::texts>("texts");
-    enumeration<BUTTON_NAME>("BUTTON_NAME", {{"Color", 0},
-                                             {"Purchase", 1},
-                                             {"Select", 2},
-                                             {"LockedText", 3},
-                                             {"LevelReward", 4},
-                                             {"Total", 5},
-                                             {"Preview", 6}});
-    registerComponent<FetchLanguageData>("FetchLanguageData")
-        .field<&FetchLanguageData::data>("data")
-        .field<&FetchLanguageData::bUTTON_Name>("bUTTON_Name")
-        .field<&FetchLanguageData::buttonCultureNames>("buttonCultureNames")
-        .field<&FetchLanguageData::lock_CultureNames>("lock_CultureNames")
-        .field<&FetchLanguageData::textDescription>("textDescription")
-        .field<&FetchLanguageData::temp>("temp")
-        .method<&FetchLanguageData::ChangeButtonName>("ChangeButtonName");
-    registerComponent<tittle_Change_Sprite>("tittle_Change_Sprite")
-        .field<&tittle_Change_Sprite::Tittle_Image>("Tittle_Image")
-        .field<&tittle_Change_Sprite::tittle_Sprites>("tittle_Sprites");
-    registerComponent<Language_Screen>("Language_Screen")
-        .field<&Language_Screen::ticks>("ticks")
-        .method<&Language_Screen::ButtonClicked>("ButtonClicked");
 }
 
 void registerDailyReward() {
@@ -272,25 +247,24 @@ void registerBackground() {
 
 void register_frontend_types() {
     registerSelectionTypes();
-    registerComponent<Constants>("Constants")
-        .method<&Constants::_Set_Sound_Status>("_Set_Sound_Status")
-        .method<&Constants::_Set_Music_Status>("_Set_Music_Status");
-    registerComponent<Sound_Controller>("Sound_Controller")
-        .field<&Sound_Controller::ref_AudioSourceBG>("ref_AudioSourceBG")
-        .field<&Sound_Controller::ref_audio>("ref_audio")
-        .field<&Sound_Controller::ButtonSound>("ButtonSound")
-        .field<&Sound_Controller::dailyRewardSound>("dailyRewardSound")
-        .field<&Sound_Controller::barrelsound>("barrelsound")
-        .field<&Sound_Controller::carMusic>("carMusic")
-        .field<&Sound_Controller::selected_Music>("selected_Music")
-        .field<&Sound_Controller::playlist>("playlist")
-        .method<&Sound_Controller::_BtnSound>("_BtnSound")
-        .method<&Sound_Controller::Play_backGroundMusic>("Play_backGroundMusic")
-        .method<&Sound_Controller::stop_Music>("stop_Music")
-        .method<&Sound_Controller::PlayDailyRewardSound>("PlayDailyRewardSound")
-        .method<&Sound_Controller::BarrelBlast>("BarrelBlast")
-        .method<&Sound_Controller::ref_play_one_shot_named>("ref_play_one_shot")
-        .method<&Sound_Controller::Change_Car_Music>("Change_Car_Music");
+    // The start-up chain's scene components.
+    registerComponent<Splash_settings>("Splash_settings")
+        .field<&Splash_settings::ref_audio>("ref_audio")
+        .field<&Splash_settings::ref_source>("ref_source")
+        .field<&Splash_settings::ref_inmg>("ref_inmg")
+        .method<&Splash_settings::loadMainMenu>("loadMainMenu");
+    registerComponent<loadingScene>("loadingScene")
+        .field<&loadingScene::startSceneDelay>("startSceneDelay")
+        .field<&loadingScene::next_Scene>("next_Scene")
+        .field<&loadingScene::ref_Image>("ref_Image")
+        .field<&loadingScene::ref_loadingBarText>("ref_loadingBarText")
+        .field<&loadingScene::canLoad>("canLoad")
+        .method<&loadingScene::startnextScene>("startnextScene");
+    registerComponent<LoadingIndicator>("LoadingIndicator")
+        .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
+        .field<&LoadingIndicator::label>("label")
+        .field<&LoadingIndicator::key>("key");
+
     registerScreens();
     registerSettingsAndLanguage();
     registerDailyReward();

@@ -1,12 +1,13 @@
 #include "garage/CarBrowsers.h"
 
+#include "common/ButtonPress.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Sound_Controller.h"
 #include "garage/GarageHooks.h"
 #include "garage/Store_Inventroy.h"
 #include "play/Scene_Organiser.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/world.h>
 #include <engine/store/prefs.h>
@@ -41,7 +42,15 @@ void driveCar(SelectorData* data, int car) {
 // Car_Selection_Handler
 
 engine::Ref<Car_Selection_Handler> Car_Selection_Handler::_instance;
-int Car_Selection_Handler::selected_Car = 0;
+namespace {
+struct RunChosenCar {
+    int car = 0;
+};
+} // namespace
+
+int& Car_Selection_Handler::selected_Car() {
+    return engine::Context::current().get<RunChosenCar>().car;
+}
 
 void Car_Selection_Handler::Set_Car(int n) {
     engine::prefs().setInt("car" + std::to_string(n), 1);
@@ -64,13 +73,13 @@ void Car_Selection_Handler::onEnable() {
     selected_Color = 0;
     show(buy_Button, false);
     setText(car_Price_text, "");
-    selected_Car = 0;
+    selected_Car() = 0;
     Set_Car(0); // the first car is always owned
     showCar();
 }
 
 void Car_Selection_Handler::onUpdate() {
-    Game_Controller::Instance()->player_selected_Car = selected_Car;
+    Game_Controller::Instance()->player_selected_Car = selected_Car();
 }
 
 int Car_Selection_Handler::lastIndex() const {
@@ -89,20 +98,20 @@ engine::Routine Car_Selection_Handler::press(std::string name) {
         ref_active_Car_no += 1;
         if (ref_active_Car_no > lastIndex()) {
             ref_active_Car_no = lastIndex();
-            Game_Controller::Instance()->player_selected_Car = selected_Car;
+            Game_Controller::Instance()->player_selected_Car = selected_Car();
         }
         showCar();
     } else if (name == "Back") {
         ref_active_Car_no -= 1;
         if (ref_active_Car_no < 0) {
             ref_active_Car_no = 0;
-            Game_Controller::Instance()->player_selected_Car = selected_Car;
+            Game_Controller::Instance()->player_selected_Car = selected_Car();
         }
         showCar();
     } else if (name == "Buy") {
         buy_Car();
     } else if (name == "NextScreen") {
-        garage::setScreen(1);
+        garage::setScreen(Screen::AfterCarBrowser);
     }
 }
 
@@ -123,7 +132,7 @@ void Car_Selection_Handler::Active_Car(int car_no) {
 }
 
 void Car_Selection_Handler::choose(int n) {
-    selected_Car = n;
+    selected_Car() = n;
     driveCar(data, n);
 }
 
@@ -156,11 +165,11 @@ void Car_Selection_Handler::buy_Car() {
     // One balance: cars are paid from the Coins the player earns and sees.
     if (!store || !store->Is_Coins_Enough(price)) return;
     engine::StoreBatch purchase(engine::prefs()); // owned, paid and chosen together
-    selected_Car = ref_active_Car_no;
-    Set_Car(selected_Car);
-    is_Car_Purchase(selected_Car);
+    selected_Car() = ref_active_Car_no;
+    Set_Car(selected_Car());
+    is_Car_Purchase(selected_Car());
     store->Spend_Coins(price); // the run's one save record: the store and this chooser share it
-    driveCar(data, selected_Car);
+    driveCar(data, selected_Car());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,7 +287,7 @@ void car_selection_Handler::other_buttons_Clicks(std::string name) {
         click_Car(temp_car_no);
         Car_lock_Settings();
     } else if (name == "Store") {
-        garage::setScreen(4);
+        garage::setScreen(Screen::Store);
     } else if (name == "Video") {
         show(Video_Dialouge, true);
     } else if (name == "Play") {

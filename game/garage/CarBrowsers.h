@@ -34,7 +34,8 @@ class Total_Cars : public engine::Component {
 class Car_Selection_Handler : public engine::Component {
   public:
     static engine::Ref<Car_Selection_Handler> _instance;
-    static int selected_Car;
+    // The chosen car, shared: the run's (its engine context).
+    static int& selected_Car();
 
     int ref_active_Car_no = 0;
     int selected_Color = 0;

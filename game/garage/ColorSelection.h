@@ -1,12 +1,13 @@
 // Car colours: the colour window of the showroom (preview any scheme on the focused car,
 // buy a locked one with Coins or unlock it with a rewarded video, choose an owned one),
-// the gameplay scene's painter of the driven car, and a small logger of the chosen car.
+// and a small logger of the chosen car.
 //
 // Every purchase, unlock and choice is stored at once (the save record is written whole).
 #pragma once
 
 #include "core/SelectorData.h"
 #include "garage/ColourPanel.h"
+#include "play/Material_Change.h"
 
 #include <engine/render/components.h>
 #include <engine/scene/component.h>
@@ -65,16 +66,6 @@ class ColorSelection : public engine::Component, public ColourPanel {
     void setButtonsClickable(bool clickable);
     void applyToCar(int scheme);
     void unlocked(int scheme);
-};
-
-// Paints the driven car with its chosen scheme when the gameplay scene starts.
-class Material_Change : public engine::Component {
-  public:
-    std::vector<engine::Material*> carMat; // the car's paint per scheme
-    int index = 0;                         // car number
-    SelectorData* data = nullptr;          // empty: the play controller's
-
-    void onCreate() override;
 };
 
 class Color_Manager : public engine::Component {

@@ -4,6 +4,8 @@
 // components work (and are tested) without a menu.
 #pragma once
 
+#include "core/ScreenStack.h"
+
 #include <functional>
 
 namespace garage {
@@ -12,7 +14,7 @@ struct FrontEndHooks {
     std::function<bool()> isPlayPressed;
     std::function<void()> backPressed;
     std::function<void(bool)> showModelCam;
-    std::function<void(int)> setScreen;
+    std::function<void(Screen)> setScreen;
 };
 
 FrontEndHooks& frontEnd();
@@ -26,7 +28,7 @@ inline void backPressed() {
 inline void showModelCam(bool shown) {
     if (frontEnd().showModelCam) frontEnd().showModelCam(shown);
 }
-inline void setScreen(int screen) {
+inline void setScreen(Screen screen) {
     if (frontEnd().setScreen) frontEnd().setScreen(screen);
 }
 

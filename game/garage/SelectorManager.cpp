@@ -1,8 +1,8 @@
 #include "garage/SelectorManager.h"
 
+#include "common/ButtonPress.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Strings.h"
 #include "garage/ColourPanel.h"
 #include "garage/GarageHooks.h"
 

@@ -38,7 +38,6 @@ class SelectorManager : public engine::Component, public SelectorShowroom {
     bool enableSelector = true;
     bool isAnimating = false;
 
-    bool EnableSelector() const { return enableSelector; }
     void setEnableSelector(bool value);
 
     void SelectItem();

@@ -1,5 +1,6 @@
 // The garage screen of the front end: shows the showroom's 3D stage (turntable and its
-// camera) while the screen is up, and connects the garage to the menu's screen stack.
+// camera) while the screen is up. The menu connects the garage to its screen stack
+// (connectGarageToFrontEnd, frontend/MainMenuUI.h).
 #pragma once
 
 #include <engine/scene/component.h>
@@ -12,6 +13,3 @@ class ShowroomScreen : public engine::Component {
     void onEnable() override;
     void onDisable() override;
 };
-
-// Fills the garage's front-end hooks from the menu's live components.
-void connectGarageToFrontEnd();

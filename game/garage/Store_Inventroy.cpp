@@ -1,9 +1,9 @@
 #include "garage/Store_Inventroy.h"
 
+#include "common/ScreenRequests.h"
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ScreenRequests.h"
 
 #include <engine/store/prefs.h>
 

@@ -1,13 +1,14 @@
 #include "garage/Store_ScreenUI.h"
 
+#include "common/ButtonPress.h"
+#include "common/ScreenRequests.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/ScreenRequests.h"
-#include "frontend/Strings.h"
 #include "garage/Store_Inventroy.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
+#include <engine/core/context.h>
 #include <engine/store/prefs.h>
 
 namespace {
@@ -22,6 +23,16 @@ void setActive(const engine::Ref<engine::GameObject>& o, bool active) {
 
 // ---------------------------------------------------------------- Store_ScreenUI
 
+namespace {
+struct RunStoreTab {
+    int next = -1;
+};
+} // namespace
+
+int& Store_ScreenUI::nextOpeningTab() {
+    return engine::Context::current().get<RunStoreTab>().next;
+}
+
 void Store_ScreenUI::onCreate() {
     setActive(videoBtn, false);
 }
@@ -33,8 +44,9 @@ void Store_ScreenUI::onEnable() {
     setActive(Video_Dialouge, false);
     Game_Controller::Instance()->ref_Store_ScreenUI = this;
     // The store opens on its second tab unless the way here asked for another.
-    currentpannel = nextOpeningTab >= 0 && size_t(nextOpeningTab) < ref_Pannles.size() ? nextOpeningTab : 1;
-    nextOpeningTab = -1;
+    currentpannel =
+        nextOpeningTab() >= 0 && size_t(nextOpeningTab()) < ref_Pannles.size() ? nextOpeningTab() : 1;
+    nextOpeningTab() = -1;
     previouspannel = 0;
     for (size_t i = 0; i < std::max(ref_Btns.size(), ref_Pannles.size()); ++i)
         showTab(int(i), int(i) == currentpannel);
@@ -69,13 +81,13 @@ engine::Routine Store_ScreenUI::tabRoutine(int index) {
 }
 
 void Store_ScreenUI::showOnTab(int index) {
-    nextOpeningTab = index;
-    screens::show(4);
+    nextOpeningTab() = index;
+    screens::show(Screen::Store);
 }
 
 void Store_ScreenUI::continueBtn() {
     playButtonClick();
-    screens::show(5);
+    screens::show(Screen::Garage);
 }
 
 void Store_ScreenUI::Free_Coins_Video() {

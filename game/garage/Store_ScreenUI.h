@@ -38,8 +38,9 @@ class Store_ScreenUI : public engine::Component {
     // Shows the store screen open on tab `index` this once (its next opening, when the
     // screen stack shows it now).
     static void showOnTab(int index);
-    // The tab the next opening shows instead of the second one; -1: none asked for.
-    static inline int nextOpeningTab = -1;
+    // The tab the next opening shows instead of the second one; -1: none asked for. The run's
+    // (its engine context).
+    static int& nextOpeningTab();
 
     void butttonClick(int ParentIndex);
     void continueBtn();

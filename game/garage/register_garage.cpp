@@ -1,5 +1,5 @@
 // Registers the component and record types of game/garage/.
-#include "game_types.h"
+#include "garage/register_garage.h"
 
 #include "core/SelectorData.h"
 #include "garage/Store_Inventroy.h"

@@ -1,5 +1,5 @@
 // Registers the car showroom's component types.
-#include "game_types.h"
+#include "garage/register_garage.h"
 
 #include "garage/CarBrowsers.h"
 #include "garage/ColorSelection.h"
@@ -12,7 +12,10 @@
 using engine::registerComponent;
 using engine::reflect::record;
 
-void register_showroom_types() {
+namespace {
+
+// The turntable showroom and its panel.
+void registerShowroom() {
     registerComponent<SelectorManager>("SelectorManager")
         .field<&SelectorManager::OriginalItemSelected>("OriginalItemSelected")
         .field<&SelectorManager::ItemSelected>("ItemSelected")
@@ -78,6 +81,10 @@ void register_showroom_types() {
         .method<&SelectorUI::RefreshFocused>("RefreshFocused")
         .method<&SelectorUI::NextItem>("NextItem")
         .method<&SelectorUI::PreviousItem>("PreviousItem");
+}
+
+// The paint window and the car materials.
+void registerColours() {
     record<Color_Meta>("Color_Meta")
         .field<&Color_Meta::lock_Imgs>("lock_Imgs")
         .field<&Color_Meta::priceTags>("priceTags")
@@ -105,14 +112,14 @@ void register_showroom_types() {
         .method<&ColorSelection::LockAllColorButton>("LockAllColorButton")
         .method<&ColorSelection::ResetCarColorIfNotPurchase>("ResetCarColorIfNotPurchase")
         .method<&ColorSelection::ChangeSprite>("ChangeSprite");
-    registerComponent<Material_Change>("Material_Change")
-        .field<&Material_Change::carMat>("carMat")
-        .field<&Material_Change::index>("index")
-        .field<&Material_Change::data>("data");
     registerComponent<Color_Manager>("Color_Manager")
         .field<&Color_Manager::ref_Body>("ref_Body")
         .field<&Color_Manager::carnois>("carnois")
         .field<&Color_Manager::coloris>("coloris");
+}
+
+// The two car browsers and the fireworks camera.
+void registerCarBrowsers() {
     record<car_Types>("car_Types")
         .field<&car_Types::car_name>("car_name")
         .field<&car_Types::Car_Parent>("Car_Parent")
@@ -180,4 +187,12 @@ void register_showroom_types() {
         .field<&CamRotate::onSkipped>("onSkipped")
         .method<&CamRotate::Skip_Fire_Work>("Skip_Fire_Work");
     registerComponent<ShowroomScreen>("ShowroomScreen").field<&ShowroomScreen::stage>("stage");
+}
+
+} // namespace
+
+void register_showroom_types() {
+    registerShowroom();
+    registerColours();
+    registerCarBrowsers();
 }

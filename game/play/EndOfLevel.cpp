@@ -1,11 +1,11 @@
 #include "play/EndOfLevel.h"
 #include "play/LevelRecords.h"
 
+#include "common/ButtonPress.h"
+#include "common/Links.h"
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Links.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"

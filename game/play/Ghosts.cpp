@@ -3,11 +3,10 @@
 // Sections: runs · packing · the race.
 #include "play/Ghosts.h"
 
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Strings.h"
-#include "garage/ColorSelection.h"
-#include "play/Autopilot.h"
+#include "play/Material_Change.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
 
@@ -279,6 +278,19 @@ int startCheckpoint(engine::World& world) {
     return (*data->Save.Pos_Save_Index)[size_t(level - 1)];
 }
 
+// Whether the autopilot drives this run. The autopilot's folder builds on this one, so it
+// is found by its registered type name.
+bool autopilotDriving(const engine::World& world) {
+    const engine::reflect::TypeDesc* pilot = engine::reflect::findType("Autopilot");
+    if (!pilot) return false;
+    return world.forEachObjectUntil(
+        [pilot](engine::GameObject& o) {
+            engine::Component* c = o.getComponent(*pilot);
+            return c && c->isActiveAndEnabled();
+        },
+        false);
+}
+
 std::optional<ghosts::Run> readGhost(const std::string& text, const std::string& where) {
     std::string error;
     std::optional<ghosts::Run> run = ghosts::decode(text, error);
@@ -480,7 +492,7 @@ void GhostRace::levelWon(bool newBest) {
     Game_Controller* gc = Game_Controller::Instance();
     const std::string key = ghosts::storeKey(gc->selected_Mission, gc->selected_Level);
     if (!newBest && engine::prefs().hasKey(key)) return;
-    self->mRun.pilot = self->world().findObjectOfType<Autopilot>() != nullptr;
+    self->mRun.pilot = autopilotDriving(self->world());
     // Written next to the best time (the caller stored it just before).
     engine::prefs().setString(key, ghosts::encode(self->mRun));
     engine::log::info("ghost: mission {} level {}: a {} run of {:.1f} s kept ({} samples)",

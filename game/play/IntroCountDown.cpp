@@ -1,9 +1,9 @@
 #include "play/IntroCountDown.h"
 
+#include "common/Sound_Controller.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "frontend/Strings.h"
-#include "play/LevelAttempt.h"
+#include "core/LevelAttempt.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/anim/anim.h>

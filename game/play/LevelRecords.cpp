@@ -1,7 +1,7 @@
 #include "play/LevelRecords.h"
 
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
-#include "frontend/Strings.h"
 #include "play/Ghosts.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"

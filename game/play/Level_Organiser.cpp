@@ -64,6 +64,11 @@ void Level_Organiser::onStart() {
     Game_Controller::Instance()->ref_Level_Organiser = this;
 }
 
+engine::SkyMaterial* Level_Organiser::levelSky() const {
+    if (Level_Meta* meta = currentMeta()) return meta->skybox;
+    return nullptr;
+}
+
 Level_Meta* Level_Organiser::currentMeta() const {
     if (current_level < 1 || size_t(current_level) > ref_level_Metas.size()) return nullptr;
     return ref_level_Metas[size_t(current_level - 1)].get();

@@ -3,6 +3,8 @@
 // level countdown, whose expiry fails the level.
 #pragma once
 
+#include "core/LevelPlayHost.h"
+
 #include <engine/render/components.h>
 #include <engine/scene/world.h>
 #include <engine/ui/ui.h>
@@ -51,7 +53,7 @@ class Level_Meta : public engine::Component {
     void counter_me();
 };
 
-class Level_Organiser : public engine::Component {
+class Level_Organiser : public engine::Component, public LevelSkyHost {
   public:
     SelectorData* data = nullptr;
     engine::Ref<engine::GameObject> cutScene_Canvas;
@@ -66,6 +68,8 @@ class Level_Organiser : public engine::Component {
 
     // The set-up of the level being played, or null.
     Level_Meta* currentMeta() const;
+    // Its sky (null without one).
+    engine::SkyMaterial* levelSky() const override;
 };
 
 // On the animated object of the intro cut-scene: its end calls StartPlaying.

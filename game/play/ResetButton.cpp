@@ -1,7 +1,7 @@
 #include "play/ResetButton.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
 #include "play/Scene_Organiser.h"
 #include "track/Orvel.h"
 

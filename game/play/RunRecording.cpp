@@ -3,11 +3,11 @@
 // Sections: version and data · start state · outcome · recorder · playback.
 #include "play/RunRecording.h"
 
-#include "play/LevelAttempt.h"
+#include "core/LevelAttempt.h"
 
+#include "common/Language.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Language.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"

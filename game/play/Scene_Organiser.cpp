@@ -1,14 +1,15 @@
 #include "play/Scene_Organiser.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/LevelAttempt.h"
+#include "core/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "services/AdsPlugin.h"
 #include "services/TavixAdsHelperClass.h"
 
 #include <engine/camera/components.h>
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/os/os.h>
 #include <engine/scene/scene_manager.h>
@@ -63,7 +64,7 @@ void Scene_Organiser::onStart() {
         Game_Controller* gc = Game_Controller::Instance();
         engine::log::error("level {} of mission {} is not in this game; back to the menu", gc->selected_Level,
                            gc->selected_Mission);
-        levelRefused = true;
+        levelRefused() = true;
         world().scenes().loadScene("Main_Menu");
         return;
     }
@@ -79,7 +80,15 @@ void Scene_Organiser::onStart() {
     showCoins(ref_Cash_text);
 }
 
-bool Scene_Organiser::levelRefused = false;
+namespace {
+struct RunRefusal {
+    bool refused = false;
+};
+} // namespace
+
+bool& Scene_Organiser::levelRefused() {
+    return engine::Context::current().get<RunRefusal>().refused;
+}
 
 bool Scene_Organiser::countdownHeld() const {
     return levelEnded() || (extrachanceScreen && extrachanceScreen->activeSelf());
@@ -316,6 +325,11 @@ void Scene_Organiser::AddReward1() {
 
 void Scene_Organiser::add_time(float ti) {
     if (ref_selected_level_Meta) ref_selected_level_Meta->ref_level_Info.ref_basic_Time += ti;
+}
+
+engine::GameObject* Scene_Organiser::carOfIndex(int car) const {
+    if (car < 0 || size_t(car) >= ref_selected_player.size()) return nullptr;
+    return ref_selected_player[size_t(car)].get();
 }
 
 void Scene_Organiser::PlayCountDownSound(int soundNum) {

@@ -4,6 +4,7 @@
 // hands the camera and the car's controls to and back from scripted jumps.
 #pragma once
 
+#include "core/LevelPlayHost.h"
 #include "core/SelectorData.h"
 #include "play/LevelCountdown.h"
 
@@ -19,7 +20,7 @@ class Mission_Organiser;
 class Level_Meta;
 struct Level_Info;
 
-class Scene_Organiser : public engine::Component, public LevelCountdownHost {
+class Scene_Organiser : public LevelPlayHost, public LevelCountdownHost {
   public:
     SelectorData* data = nullptr;
     engine::Ref<Mission_Organiser> ref_mission_organiser;
@@ -57,8 +58,9 @@ class Scene_Organiser : public engine::Component, public LevelCountdownHost {
     bool finishReached = false;
     engine::AuthoredEvent plimLogOnLvlWinClose;
 
-    // Set once this scene refused to start a level it holds no set-up for.
-    static bool levelRefused;
+    // Set once this run's gameplay scene refused to start a level it holds no set-up for (the
+    // run's, in its engine context).
+    static bool& levelRefused();
 
     void onCreate() override;
     void onEnable() override;
@@ -69,17 +71,29 @@ class Scene_Organiser : public engine::Component, public LevelCountdownHost {
     void Game_Dialouge(std::string button_Name);
     void MainMenuLvlCompleteBtn();
     void nextforgamecomplete();
-    void gameovercalled();
-    void JumpAction(bool Action);
-    void add_Cash(int newcash);
+    void gameovercalled() override;
+    void JumpAction(bool Action) override;
+    void add_Cash(int newcash) override;
     void AddReward1();
-    void add_time(float ti);
+    void add_time(float ti) override;
     void PlayCountDownSound(int soundNum);
     void ActivePosSaver();
     void DeActiveDialouge();
 
     // The level is decided (finish crossed, won or lost): no pause, no countdown.
-    bool levelEnded() const { return finishReached || is_game_completed || is_game_failed; }
+    bool levelEnded() const override { return finishReached || is_game_completed || is_game_failed; }
+    // What the track's pieces ask of the level (core/LevelPlayHost.h).
+    bool levelDecided() const override { return is_game_completed || is_game_failed; }
+    void failLevel() override { is_game_failed = true; }
+    bool isJumping() const override { return IsJumping; }
+    engine::GameObject* playerCar() const override { return activePlayer.get(); }
+    engine::GameObject* carOfIndex(int car) const override;
+    int nitroCharges() const override { return nosCounter; }
+    void setNitroCharges(int charges) override { nosCounter = charges; }
+    engine::GameObject* nitroNotice() const override { return NOS_Info.get(); }
+    engine::GameObject* propHitNotice() const override { return propHitInfo.get(); }
+    engine::GameObject* blastEffect() const override { return barell_effect.get(); }
+    engine::GameObject* drivingControls() const override { return kivCanvas.get(); }
     // A panel holds the game (pause, completion, failure or revive panel showing).
     bool panelHoldsGame() const;
     // The level's countdown stands still once the level is decided and while the

@@ -1,7 +1,7 @@
 #include "play/UIController.h"
 
+#include "common/ButtonPress.h"
 #include "core/Game_Controller.h"
-#include "frontend/ButtonPress.h"
 #include "play/Scene_Organiser.h"
 
 #include <engine/camera/components.h>
@@ -283,29 +283,4 @@ engine::Routine GamePlayCanvasPanel::buttonRoutine(std::string name) {
     } else if (name == "Restart") {
         world().scenes().loadScene(world().scenes().activeSceneName());
     }
-}
-
-// ---------------------------------------------------------------- Player_Handler
-
-engine::Ref<Player_Handler> Player_Handler::_instance;
-
-void Player_Handler::onStart() {
-    if (circleCamera) circleCamera->setEnabled(false);
-    is_car_busy = false;
-    if (!_instance) {
-        _instance = this;
-        Game_Controller::Instance()->ref_Player_Handler = this;
-    }
-}
-
-void Player_Handler::onTriggerExit(engine::Collider&) {
-    if (firstCamera) firstCamera->setEnabled(true);
-}
-
-void Player_Handler::Maintocircle() {
-    if (circleCamera) circleCamera->setEnabled(true);
-}
-
-void Player_Handler::circletoMain() {
-    if (circleCamera) circleCamera->setEnabled(false);
 }

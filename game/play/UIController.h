@@ -1,6 +1,9 @@
 // The in-level HUD: game status, status panels, health bar, air gauge, repair kits and the
-// HUD's buttons; a simpler panel controller; and the player-vehicle state holder.
+// HUD's buttons; and a simpler panel controller. The player-vehicle state holder the track's
+// pieces switch is track/Player_Handler.h.
 #pragma once
+
+#include "core/LevelPlayHost.h"
 
 #include <engine/render/components.h>
 #include <engine/scene/routine.h>
@@ -11,7 +14,7 @@
 
 enum class GameStatus { None = 0, Running = 1, Complete = 2 };
 
-class UIController : public engine::Component {
+class UIController : public engine::Component, public LevelHealthBar {
   public:
     engine::Ref<engine::GameObject> ChangeModeButton;
     float oxygen_Value = 1e9f;
@@ -43,7 +46,7 @@ class UIController : public engine::Component {
     void ResetTime();
     void ButtonClicked(std::string name);
     void set_Ammos_Status(int bullet_Left, int total_Ammos);
-    void damage_HealthBAR(float damge);
+    void damage_HealthBAR(float damge) override;
     void reset_HealthBAR();
     void update_Health();
     void consume_Health();
@@ -90,19 +93,4 @@ class GamePlayCanvasPanel : public engine::Component {
 
   private:
     engine::Routine buttonRoutine(std::string name);
-};
-
-class Player_Handler : public engine::Component {
-  public:
-    bool is_passenger_in = false;
-    bool is_passenger_out = false;
-    bool is_car_busy = false;
-    static engine::Ref<Player_Handler> _instance;
-    engine::Ref<engine::Camera> firstCamera;
-    engine::Ref<engine::Camera> circleCamera;
-
-    void onStart() override;
-    void onTriggerExit(engine::Collider& other) override;
-    void Maintocircle();
-    void circletoMain();
 };

@@ -1,8 +1,8 @@
 #include "play/VehicleReset.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Sound_Controller.h"
 #include "play/EndOfLevel.h"
 #include "play/Ghosts.h"
 #include "play/Level_Organiser.h"

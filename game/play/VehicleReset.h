@@ -3,6 +3,8 @@
 // stands a stranded car back up is in play/ResetButton.h.
 #pragma once
 
+#include "core/LevelPlayHost.h"
+
 #include <engine/audio/components.h>
 #include <engine/scene/routine.h>
 #include <engine/ui/ui.h>
@@ -28,7 +30,7 @@ class PositionSaver : public engine::Component {
     engine::Routine message();
 };
 
-class wheelcollidercheck : public engine::Component {
+class wheelcollidercheck : public engine::Component, public FallCatch {
   public:
     engine::Ref<engine::GameObject> player;
 

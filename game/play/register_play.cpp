@@ -1,10 +1,10 @@
 // Registers the component and record types of game/play/.
-#include "game_types.h"
+#include "play/register_play.h"
 
 #include "core/SelectorData.h"
 
-#include "frontend/Language.h"
-#include "play/Autopilot.h"
+#include "common/Language.h"
+#include "play/CutsceneFlyover.h"
 #include "play/DrivingLooks.h"
 #include "play/DrivingSounds.h"
 #include "play/EndOfLevel.h"
@@ -12,6 +12,7 @@
 #include "play/IntroCountDown.h"
 #include "play/LevelRecords.h"
 #include "play/Level_Organiser.h"
+#include "play/Material_Change.h"
 #include "play/ResetButton.h"
 #include "play/RunRecording.h"
 #include "play/SceneHelpers.h"
@@ -28,7 +29,10 @@
 using engine::registerComponent;
 using engine::reflect::record;
 
-void register_play_types() {
+namespace {
+
+// The level set-up: the records of each level and the organisers that switch one on.
+void registerLevelSetUp() {
     record<Passenger_Info>("Passenger_Info")
         .field<&Passenger_Info::ref_passenger_Starting_POS>("ref_passenger_Starting_POS")
         .field<&Passenger_Info::ref_passenger_Dest_POS>("ref_passenger_Dest_POS")
@@ -40,6 +44,10 @@ void register_play_types() {
         .field<&Level_Info::posSaverObject>("posSaverObject")
         .field<&Level_Info::ref_basic_Time>("ref_basic_Time")
         .field<&Level_Info::ref_Total_Passengers>("ref_Total_Passengers");
+    registerComponent<Material_Change>("Material_Change")
+        .field<&Material_Change::carMat>("carMat")
+        .field<&Material_Change::index>("index")
+        .field<&Material_Change::data>("data");
     registerComponent<Mission_Organiser>("Mission_Organiser")
         .field<&Mission_Organiser::ref_Organiser>("ref_Organiser");
     registerComponent<Level_Meta>("Level_Meta")
@@ -63,7 +71,10 @@ void register_play_types() {
         .method<&Level_Organiser::WaitAssign>("WaitAssign");
     registerComponent<AccessAnimationEventFunction>("AccessAnimationEventFunction")
         .method<&AccessAnimationEventFunction::StartPlaying>("StartPlaying");
+}
 
+// The play controller.
+void registerPlayController() {
     registerComponent<Scene_Organiser>("Scene_Organiser")
         .field<&Scene_Organiser::data>("data")
         .field<&Scene_Organiser::ref_mission_organiser>("ref_mission_organiser")
@@ -109,7 +120,10 @@ void register_play_types() {
         .method<&Scene_Organiser::PlayCountDownSound>("PlayCountDownSound")
         .method<&Scene_Organiser::ActivePosSaver>("ActivePosSaver")
         .method<&Scene_Organiser::DeActiveDialouge>("DeActiveDialouge");
+}
 
+// What the car shows and sounds like while it drives.
+void registerDrivingLooksAndSounds() {
     registerComponent<CarShadow>("CarShadow")
         .field<&CarShadow::reach>("reach")
         .field<&CarShadow::fadeHeight>("fadeHeight")
@@ -132,7 +146,10 @@ void register_play_types() {
         .field<&DrivingSounds::engineVolume>("engineVolume")
         .field<&DrivingSounds::skidSlip>("skidSlip")
         .field<&DrivingSounds::crashImpact>("crashImpact");
+}
 
+// The level timer and the HUD.
+void registerHud() {
     registerComponent<Timer>("Timer")
         .field<&Timer::timer>("timer")
         .field<&Timer::timer2>("timer2")
@@ -205,15 +222,10 @@ void register_play_types() {
         .method<&GamePlayCanvasPanel::ResetTime>("ResetTime")
         .method<&GamePlayCanvasPanel::ButtonClicked>("ButtonClicked")
         .method<&GamePlayCanvasPanel::GameCompleteVoiceOver>("GameCompleteVoiceOver");
-    registerComponent<Player_Handler>("Player_Handler")
-        .field<&Player_Handler::is_passenger_in>("is_passenger_in")
-        .field<&Player_Handler::is_passenger_out>("is_passenger_out")
-        .field<&Player_Handler::is_car_busy>("is_car_busy")
-        .field<&Player_Handler::firstCamera>("firstCamera")
-        .field<&Player_Handler::circleCamera>("circleCamera")
-        .method<&Player_Handler::Maintocircle>("Maintocircle")
-        .method<&Player_Handler::circletoMain>("circletoMain");
+}
 
+// The finish and the end-of-level panels.
+void registerEndOfLevel() {
     registerComponent<LevelCompleteTrigger>("LevelCompleteTrigger")
         .field<&LevelCompleteTrigger::playWinningParticle>("playWinningParticle");
     registerComponent<MissionComplete>("MissionComplete")
@@ -264,7 +276,10 @@ void register_play_types() {
     registerComponent<BaseUI>("BaseUI").method<&BaseUI::ButtonClicked>("ButtonClicked");
     registerComponent<GameOverPanel>("GameOverPanel").base<BaseUI>();
     registerComponent<PausePanel>("PausePanel").base<BaseUI>();
+}
 
+// The intro countdown, the tutorial hints, the safety nets and the intro cameras.
+void registerIntroAndResets() {
     record<IntroMaterial>("IntroMaterial")
         .field<&IntroMaterial::bigCounting>("bigCounting")
         .field<&IntroMaterial::smallCounting>("smallCounting")
@@ -299,19 +314,20 @@ void register_play_types() {
         .field<&Reset_Button::hideBtn>("hideBtn")
         .method<&Reset_Button::reset_Car>("reset_Car");
 
-    registerComponent<AutopilotRoute>("AutopilotRoute")
-        .field<&AutopilotRoute::points>("points")
-        .field<&AutopilotRoute::speeds>("speeds")
-        .field<&AutopilotRoute::nitro>("nitro")
-        .field<&AutopilotRoute::stops>("stops")
-        .field<&AutopilotRoute::stopKind>("stopKind");
-    registerComponent<Autopilot>("Autopilot")
-        .field<&Autopilot::lookAhead>("lookAhead")
-        .field<&Autopilot::dodgeShots>("dodgeShots")
-        .field<&Autopilot::braking>("braking");
     registerComponent<CutsceneFlyover>("CutsceneFlyover")
         .field<&CutsceneFlyover::points>("points")
         .field<&CutsceneFlyover::duration>("duration");
     registerComponent<AutoHide>("AutoHide").field<&AutoHide::seconds>("seconds");
     registerComponent<IntroCameraShot>("IntroCameraShot").field<&IntroCameraShot::offset>("offset");
+}
+
+} // namespace
+
+void register_play_types() {
+    registerLevelSetUp();
+    registerPlayController();
+    registerDrivingLooksAndSounds();
+    registerHud();
+    registerEndOfLevel();
+    registerIntroAndResets();
 }

@@ -77,9 +77,9 @@ void AdsPlugin::onCreate() {
 
 void AdsPlugin::onUpdate() {
     retryDue();
-    interstitialReady = IsInterstialAvailable(MediationSettings::videoInterstial);
-    rewardedReady = IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId);
-    auto it = mRetries.find(MediationSettings::rewardedAdUnitId);
+    interstitialReady = IsInterstialAvailable(MediationSettings::current().videoInterstial);
+    rewardedReady = IsRewardedAdAvailable(MediationSettings::current().rewardedAdUnitId);
+    auto it = mRetries.find(MediationSettings::current().rewardedAdUnitId);
     rewardedFailures = it == mRetries.end() ? 0 : it->second.failures;
     rewardedRetryIn = it == mRetries.end() || it->second.at < 0
                           ? 0
@@ -100,7 +100,7 @@ void AdsPlugin::onDestroy() {
 // ---------------------------------------------------------------- start-up and requests
 
 void AdsPlugin::initiliazePlugin(bool userConsent) {
-    MediationSettings::userConsent = userConsent;
+    MediationSettings::current().userConsent = userConsent;
     if (gStarted()) {
         engine::log::debug("ads: already started this run");
         return;
@@ -122,23 +122,24 @@ void AdsPlugin::initiliazePlugin(bool userConsent) {
 }
 
 void AdsPlugin::LoadAllAds() {
-    LoadInterstitialAd(MediationSettings::cpInterstial);
-    LoadInterstitialAd(MediationSettings::videoInterstial);
+    LoadInterstitialAd(MediationSettings::current().cpInterstial);
+    LoadInterstitialAd(MediationSettings::current().videoInterstial);
     for (const std::string* id :
-         {&MediationSettings::rectangleAdUnitId, &MediationSettings::adaptiveBannerAdUnit,
-          &MediationSettings::simpleBannerAdUnitId, &MediationSettings::smartBannerAdUnitId})
+         {&MediationSettings::current().rectangleAdUnitId, &MediationSettings::current().adaptiveBannerAdUnit,
+          &MediationSettings::current().simpleBannerAdUnitId,
+          &MediationSettings::current().smartBannerAdUnitId})
         hideBannerAd(*id);
-    requestBannerAd(MediationSettings::smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
-    LoadRewardedAd(MediationSettings::rewardedAdUnitId);
+    requestBannerAd(MediationSettings::current().smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
+    LoadRewardedAd(MediationSettings::current().rewardedAdUnitId);
 }
 
 AdRequest AdsPlugin::CreateAdRequest() {
-    lastRequestNonPersonalised = !MediationSettings::userConsent;
+    lastRequestNonPersonalised = !MediationSettings::current().userConsent;
     return AdRequest::Builder()
         .addTestDevice(AdRequest::kSimulatorDevice)
-        .addTestDevice(MediationSettings::testDeviceId)
+        .addTestDevice(MediationSettings::current().testDeviceId)
         .addKeyword("game")
-        .addExtra("npa", MediationSettings::userConsent ? "0" : "1")
+        .addExtra("npa", MediationSettings::current().userConsent ? "0" : "1")
         .build();
 }
 
@@ -165,8 +166,8 @@ void AdsPlugin::requestBannerAd(const std::string& id, AdSize size, AdPosition p
 }
 
 void AdsPlugin::requestBannerAd() {
-    requestBannerAd(MediationSettings::smartBannerAdUnitId, MediationSettings::bannerSize,
-                    MediationSettings::bannerPosition);
+    requestBannerAd(MediationSettings::current().smartBannerAdUnitId, MediationSettings::current().bannerSize,
+                    MediationSettings::current().bannerPosition);
 }
 
 void AdsPlugin::RequestAdaptiveBanner(const std::string& id, AdPosition position) {
@@ -190,20 +191,20 @@ void AdsPlugin::destroyBannerAd(const std::string& id) {
 }
 
 void AdsPlugin::destroyBannerAd() {
-    destroyBannerAd(MediationSettings::smartBannerAdUnitId);
+    destroyBannerAd(MediationSettings::current().smartBannerAdUnitId);
 }
 
 void AdsPlugin::requestRectangleAd(AdPosition position) {
-    requestBannerAd(MediationSettings::rectangleAdUnitId, AdSize::mediumRectangle(), position);
+    requestBannerAd(MediationSettings::current().rectangleAdUnitId, AdSize::mediumRectangle(), position);
 }
 void AdsPlugin::showRectangleAd() {
-    showBannerAd(MediationSettings::rectangleAdUnitId);
+    showBannerAd(MediationSettings::current().rectangleAdUnitId);
 }
 void AdsPlugin::hideRectangleAd() {
-    hideBannerAd(MediationSettings::rectangleAdUnitId);
+    hideBannerAd(MediationSettings::current().rectangleAdUnitId);
 }
 void AdsPlugin::destroyRectangleAd() {
-    destroyBannerAd(MediationSettings::rectangleAdUnitId);
+    destroyBannerAd(MediationSettings::current().rectangleAdUnitId);
 }
 
 // ---------------------------------------------------------------- interstitials
@@ -316,7 +317,7 @@ void AdsPlugin::loadFailed(Placement placement, const std::string& id, const AdE
     Retry& r = mRetries[id];
     r.placement = placement;
     ++r.failures;
-    float delay = MediationSettings::retryDelay(r.failures);
+    float delay = MediationSettings::current().retryDelay(r.failures);
     r.at = world().time().unscaledTime() + delay;
     if (r.failures == 1)
         engine::log::info("ads: {} failed to load ({}); trying again in {:g} s", id, error.message, delay);

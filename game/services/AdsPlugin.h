@@ -72,9 +72,6 @@ class AdsPlugin : public engine::Component {
     void requestBannerAd();
     void loadBannerAd() { requestBannerAd(); }
     void RequestAdaptiveBanner(const std::string& id, engine::ads::AdPosition position);
-    void LoadAdaptiveBanner(const std::string& id, engine::ads::AdPosition position) {
-        RequestAdaptiveBanner(id, position);
-    }
     void showBannerAd(const std::string& id);
     void ShowBanner(const std::string& id) { showBannerAd(id); }
     void hideBannerAd(const std::string& id);

@@ -1,6 +1,6 @@
 #include "services/CrossPromotion.h"
 
-#include "services/OutsideLinks.h"
+#include "common/OutsideLinks.h"
 
 #include <engine/core/log.h>
 #include <engine/core/random.h>

@@ -55,7 +55,7 @@ engine::Routine LevelEndInterstitial::showAfterDelay() {
     }
     AdsPlugin* ads = AdsPlugin::Instance();
     // A placement that failed to load waits for the next level end.
-    if (!ads || !ads->IsInterstialAvailable(MediationSettings::videoInterstial)) co_return;
+    if (!ads || !ads->IsInterstialAvailable(MediationSettings::current().videoInterstial)) co_return;
     count().shownAt = count().ends;
     TavixAdsHelperClass::ShowVideoAd();
 }

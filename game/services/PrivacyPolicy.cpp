@@ -1,8 +1,8 @@
 #include "services/PrivacyPolicy.h"
 
-#include "frontend/ButtonPress.h"
-#include "frontend/Strings.h"
-#include "services/OutsideLinks.h"
+#include "common/ButtonPress.h"
+#include "common/OutsideLinks.h"
+#include "common/Strings.h"
 
 std::string PrivacyPolicy::markup(int language, bool online) {
     std::string text = strings::get("privacy.body", language);

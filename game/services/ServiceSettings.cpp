@@ -1,8 +1,9 @@
 #include "services/ServiceSettings.h"
 
+#include "common/OutsideLinks.h"
 #include "services/MediationSettings.h"
-#include "services/OutsideLinks.h"
 
+#include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/data_file.h>
@@ -20,47 +21,34 @@
 using engine::ads::AdPosition;
 using engine::ads::AdSize;
 
-// ---------------------------------------------------------------- defaults
+// The run's settings, and whether its settings file was read.
+namespace {
+struct RunSettings {
+    MediationSettings settings;
+    bool read = false;
+};
+RunSettings& run() {
+    return engine::Context::current().get<RunSettings>();
+}
+} // namespace
 
-std::string MediationSettings::applicationId = "7306112290451873~4120985531";
-std::string MediationSettings::smartBannerAdUnitId = "7306112290451873/1000000101";
-std::string MediationSettings::simpleBannerAdUnitId = "7306112290451873/1000000102";
-std::string MediationSettings::adaptiveBannerAdUnit = "7306112290451873/1000000103";
-std::string MediationSettings::rectangleAdUnitId = "7306112290451873/1000000104";
-std::string MediationSettings::rewardedAdUnitId = "7306112290451873/1000000201";
-std::string MediationSettings::testDeviceId;
-std::string MediationSettings::videoInterstial = "7306112290451873/1000000301";
-std::string MediationSettings::cpInterstial = "7306112290451873/1000000302";
-AdPosition MediationSettings::adaptiveBannerAdPosition = AdPosition::Top;
-AdPosition MediationSettings::bannerPosition = AdPosition::Top;
-AdSize MediationSettings::bannerSize = AdSize::smartBanner();
-bool MediationSettings::userConsent = false;
-float MediationSettings::retryFirstSeconds = 2;
-float MediationSettings::retryFactor = 2;
-float MediationSettings::retryMaxSeconds = 60;
-
-float MediationSettings::retryDelay(int failures) {
+float MediationSettings::retryDelay(int failures) const {
     double d = retryFirstSeconds;
     for (int i = 1; i < failures && d < retryMaxSeconds; ++i)
         d *= retryFactor;
     return float(std::min<double>(d, retryMaxSeconds));
 }
 
-std::string OutsideLinks::rateUs = "https://store.example.com/apps/aerolane";
-std::string OutsideLinks::moreApps = "https://store.example.com/developers/aerolane-studio";
-std::string OutsideLinks::privacyPolicy; // the policy ships with the game; none online
-std::string OutsideLinks::crossPromotion1 = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::crossPromotion2 = "https://store.example.com/apps/sky-parking";
-std::string OutsideLinks::dailyRewardPromotion = "https://store.example.com/apps/winter-drop";
-std::string OutsideLinks::promotedGame = "https://store.example.com/apps/cloud-rally";
-std::string OutsideLinks::promotionBannerPicture = "file:promo/banner.png";
-std::string OutsideLinks::promotionPicture = "file:promo/picture.png";
+MediationSettings& MediationSettings::current() {
+    ensureServiceSettings();
+    return run().settings;
+}
 
 namespace {
 
 using Json = nlohmann::json;
 
-const std::array<std::pair<const char*, std::string*>, 9> kIdentifiers{{
+const std::array<std::pair<const char*, std::string MediationSettings::*>, 9> kIdentifiers{{
     {"applicationId", &MediationSettings::applicationId},
     {"smartBannerAdUnitId", &MediationSettings::smartBannerAdUnitId},
     {"simpleBannerAdUnitId", &MediationSettings::simpleBannerAdUnitId},
@@ -70,18 +58,6 @@ const std::array<std::pair<const char*, std::string*>, 9> kIdentifiers{{
     {"testDeviceId", &MediationSettings::testDeviceId},
     {"videoInterstial", &MediationSettings::videoInterstial},
     {"cpInterstial", &MediationSettings::cpInterstial},
-}};
-
-const std::array<std::pair<const char*, std::string*>, 9> kLinks{{
-    {"rateUs", &OutsideLinks::rateUs},
-    {"moreApps", &OutsideLinks::moreApps},
-    {"privacyPolicy", &OutsideLinks::privacyPolicy},
-    {"crossPromotion1", &OutsideLinks::crossPromotion1},
-    {"crossPromotion2", &OutsideLinks::crossPromotion2},
-    {"dailyRewardPromotion", &OutsideLinks::dailyRewardPromotion},
-    {"promotedGame", &OutsideLinks::promotedGame},
-    {"promotionBannerPicture", &OutsideLinks::promotionBannerPicture},
-    {"promotionPicture", &OutsideLinks::promotionPicture},
 }};
 
 const std::array<std::pair<const char*, AdPosition>, 7> kPositions{{
@@ -126,9 +102,7 @@ bool readText(const Json& j, const char* key, std::string& out, std::string& err
 
 // The retries of failed loads, read with the network's behaviour.
 struct RetrySettings {
-    float firstSeconds = MediationSettings::retryFirstSeconds;
-    float factor = MediationSettings::retryFactor;
-    float maxSeconds = MediationSettings::retryMaxSeconds;
+    float firstSeconds = 0, factor = 0, maxSeconds = 0;
 };
 
 // The simulated network's behaviour: "network": {"fillRate": 1, "failLoads": false, ...},
@@ -242,14 +216,15 @@ bool applyServiceSettings(const Json& root, const std::string& where, std::strin
         return false;
     }
     // Everything is checked into copies first, so bad data changes nothing.
+    MediationSettings& target = run().settings;
     std::array<std::string, kIdentifiers.size()> ids;
     for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = *kIdentifiers[i].second;
+        ids[i] = target.*kIdentifiers[i].second;
     engine::ads::NetworkSettings network = engine::ads::settings();
-    RetrySettings retry;
-    AdPosition adaptivePosition = MediationSettings::adaptiveBannerAdPosition;
-    AdPosition position = MediationSettings::bannerPosition;
-    AdSize size = MediationSettings::bannerSize;
+    RetrySettings retry{target.retryFirstSeconds, target.retryFactor, target.retryMaxSeconds};
+    AdPosition adaptivePosition = target.adaptiveBannerAdPosition;
+    AdPosition position = target.bannerPosition;
+    AdSize size = target.bannerSize;
 
     std::string e;
     auto fail = [&] {
@@ -290,61 +265,15 @@ bool applyServiceSettings(const Json& root, const std::string& where, std::strin
     }
 
     for (size_t i = 0; i < ids.size(); ++i)
-        *kIdentifiers[i].second = ids[i];
+        target.*kIdentifiers[i].second = ids[i];
     engine::ads::settings() = network;
-    MediationSettings::retryFirstSeconds = retry.firstSeconds;
-    MediationSettings::retryFactor = retry.factor;
-    MediationSettings::retryMaxSeconds = retry.maxSeconds;
-    MediationSettings::adaptiveBannerAdPosition = adaptivePosition;
-    MediationSettings::bannerPosition = position;
-    MediationSettings::bannerSize = size;
+    target.retryFirstSeconds = retry.firstSeconds;
+    target.retryFactor = retry.factor;
+    target.retryMaxSeconds = retry.maxSeconds;
+    target.adaptiveBannerAdPosition = adaptivePosition;
+    target.bannerPosition = position;
+    target.bannerSize = size;
     return true;
-}
-
-bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
-    Json root;
-    if (!engine::readDataFile(file, file.filename().string(), root, error)) return false;
-    return applyLinkSettings(root, file.filename().string(),
-                             std::filesystem::absolute(file).parent_path().parent_path(), error);
-}
-
-bool readLinkSettingsText(std::string_view text, const std::filesystem::path& assets, std::string& error) {
-    Json root;
-    if (!engine::parseDataText(text, "links.json", root, error)) return false;
-    return applyLinkSettings(root, "links.json", assets, error);
-}
-
-bool applyLinkSettings(const Json& root, const std::string& where, const std::filesystem::path& assets,
-                       std::string& error) {
-    if (!root.is_object()) {
-        error = fmt::format("{}: not a JSON object", where);
-        return false;
-    }
-    // Pictures shipped with the game are named relative to the assets folder: "file:promo/x.png".
-    std::array<std::string, kLinks.size()> links;
-    for (size_t i = 0; i < links.size(); ++i)
-        links[i] = *kLinks[i].second;
-    for (auto& [name, url] : root.items()) {
-        bool found = false;
-        for (size_t i = 0; i < links.size(); ++i)
-            if (name == kLinks[i].first) {
-                found = true;
-                if (!readText(url, kLinks[i].first, links[i], error)) {
-                    error = fmt::format("{}: {}", where, error);
-                    return false;
-                }
-                if (links[i].rfind("file:", 0) == 0 && links[i].rfind("file://", 0) != 0)
-                    links[i] = "file://" + (assets / links[i].substr(5)).lexically_normal().string();
-            }
-        if (!found) engine::log::warn("{}: '{}' is not a link the game opens; ignored", where, name);
-    }
-    for (size_t i = 0; i < links.size(); ++i)
-        *kLinks[i].second = links[i];
-    return true;
-}
-
-std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir) {
-    return assetsDir / "data" / "links.json";
 }
 
 std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir) {
@@ -352,29 +281,15 @@ std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir
 }
 
 void ensureServiceSettings() {
-    static bool done = false;
-    if (done) return;
+    if (run().read) return;
     engine::World* world = engine::World::current();
     if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
-    done = true;
+    run().read = true;
     std::filesystem::path file = serviceSettingsFile(world->assets().root());
     std::string error;
     if (!std::filesystem::exists(file))
-        engine::log::warn("{} is missing; the built-in ad and link settings are used", file.string());
+        engine::log::warn("{} is missing; no ad placement has an identifier", file.string());
     else if (!readServiceSettings(file, error))
-        engine::log::error("{}; the built-in ad settings are used", error);
-    std::filesystem::path links = linkSettingsFile(world->assets().root());
-    if (!std::filesystem::exists(links))
-        engine::log::warn("{} is missing; the built-in links are used", links.string());
-    else if (!readLinkSettings(links, error))
-        engine::log::error("{}; the built-in links are used", error);
-}
-
-const std::string& OutsideLinks::get(std::string_view name) {
-    ensureServiceSettings();
-    for (auto& [key, value] : kLinks)
-        if (name == key) return *value;
-    engine::log::warn("no outside link named '{}'", name);
-    static const std::string none;
-    return none;
+        engine::log::error("{}; no ad placement has an identifier", error);
+    ensureLinkSettings();
 }

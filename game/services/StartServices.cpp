@@ -46,6 +46,6 @@ void startServices(engine::World& world, const ServicesOptions& options) {
     // stored by an earlier run (no answer yet: non-personalised ads).
     engine::GameObject* host = world.createObject("AdsPlugin");
     AdsPlugin* ads = host->addComponent<AdsPlugin>();
-    MediationSettings::userConsent = engine::prefs().getInt("userConsent", 0) != 0;
-    ads->initiliazePlugin(MediationSettings::userConsent);
+    MediationSettings::current().userConsent = engine::prefs().getInt("userConsent", 0) != 0;
+    ads->initiliazePlugin(MediationSettings::current().userConsent);
 }

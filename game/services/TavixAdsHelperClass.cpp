@@ -12,19 +12,19 @@ void TavixAdsHelperClass::LoadAllAds() {
 
 void TavixAdsHelperClass::LoadSmartBanner() {
     HideAllBannerAds();
-    LoadBanner(MediationSettings::smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
+    LoadBanner(MediationSettings::current().smartBannerAdUnitId, AdSize::smartBanner(), AdPosition::Top);
 }
 
 void TavixAdsHelperClass::LoadSimpleBanner() {
     HideAllBannerAds();
-    LoadBanner(MediationSettings::simpleBannerAdUnitId, AdSize::banner(), AdPosition::Top);
+    LoadBanner(MediationSettings::current().simpleBannerAdUnitId, AdSize::banner(), AdPosition::Top);
 }
 
 void TavixAdsHelperClass::LoadAdpativeBanner() {
     HideAllBannerAds();
     if (AdsPlugin* p = AdsPlugin::Instance())
-        p->RequestAdaptiveBanner(MediationSettings::adaptiveBannerAdUnit,
-                                 MediationSettings::adaptiveBannerAdPosition);
+        p->RequestAdaptiveBanner(MediationSettings::current().adaptiveBannerAdUnit,
+                                 MediationSettings::current().adaptiveBannerAdPosition);
 }
 
 void TavixAdsHelperClass::LoadRectBanner() {
@@ -37,17 +37,18 @@ void TavixAdsHelperClass::LoadBanner(const std::string& bannerAdUnit, AdSize adS
 }
 
 void TavixAdsHelperClass::LoadRewardedVideo() {
-    if (AdsPlugin* p = AdsPlugin::Instance()) p->LoadRewardedAd(MediationSettings::rewardedAdUnitId);
+    if (AdsPlugin* p = AdsPlugin::Instance())
+        p->LoadRewardedAd(MediationSettings::current().rewardedAdUnitId);
 }
 
 void TavixAdsHelperClass::ShowSmartBanner() {
-    ShowBanner(MediationSettings::smartBannerAdUnitId);
+    ShowBanner(MediationSettings::current().smartBannerAdUnitId);
 }
 void TavixAdsHelperClass::ShowSimpleBanner() {
-    ShowBanner(MediationSettings::simpleBannerAdUnitId);
+    ShowBanner(MediationSettings::current().simpleBannerAdUnitId);
 }
 void TavixAdsHelperClass::ShowAdaptiveBanner() {
-    ShowBanner(MediationSettings::adaptiveBannerAdUnit);
+    ShowBanner(MediationSettings::current().adaptiveBannerAdUnit);
 }
 
 void TavixAdsHelperClass::ShowBanner(const std::string& bannerAdUnit) {
@@ -70,13 +71,13 @@ void TavixAdsHelperClass::HideRectangleAd() {
     if (AdsPlugin* p = AdsPlugin::Instance()) p->hideRectangleAd();
 }
 void TavixAdsHelperClass::HideAdaptiveBanner() {
-    HideBanner(MediationSettings::adaptiveBannerAdUnit);
+    HideBanner(MediationSettings::current().adaptiveBannerAdUnit);
 }
 void TavixAdsHelperClass::HideSimpleBanner() {
-    HideBanner(MediationSettings::simpleBannerAdUnitId);
+    HideBanner(MediationSettings::current().simpleBannerAdUnitId);
 }
 void TavixAdsHelperClass::HideSmartBanner() {
-    HideBanner(MediationSettings::smartBannerAdUnitId);
+    HideBanner(MediationSettings::current().smartBannerAdUnitId);
 }
 
 void TavixAdsHelperClass::HideBanner(const std::string& adUnit) {
@@ -85,16 +86,17 @@ void TavixAdsHelperClass::HideBanner(const std::string& adUnit) {
 
 void TavixAdsHelperClass::ShowVideoAd() {
     if (AdsPlugin* p = AdsPlugin::Instance())
-        p->showInterstitialAd(MediationSettings::videoInterstial, false);
+        p->showInterstitialAd(MediationSettings::current().videoInterstial, false);
 }
 
 void TavixAdsHelperClass::ShowCpAd() {
-    if (AdsPlugin* p = AdsPlugin::Instance()) p->showInterstitialAd(MediationSettings::cpInterstial, false);
+    if (AdsPlugin* p = AdsPlugin::Instance())
+        p->showInterstitialAd(MediationSettings::current().cpInterstial, false);
 }
 
 bool TavixAdsHelperClass::IsRewardedAvailable() {
     AdsPlugin* p = AdsPlugin::Instance();
-    return p && p->IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId);
+    return p && p->IsRewardedAdAvailable(MediationSettings::current().rewardedAdUnitId);
 }
 
 void TavixAdsHelperClass::ShowRewardedVideo(std::function<void()> action) {
@@ -103,5 +105,5 @@ void TavixAdsHelperClass::ShowRewardedVideo(std::function<void()> action) {
     // Actions are never removed; they share one identity.
     static const char kActionOwner = 0;
     if (action) p->onCompleteRewardedVideo.add(&kActionOwner, std::move(action));
-    p->ShowRewardedVideo(MediationSettings::rewardedAdUnitId);
+    p->ShowRewardedVideo(MediationSettings::current().rewardedAdUnitId);
 }

@@ -1,9 +1,9 @@
 #include "services/UserConsentManager.h"
 
-#include "frontend/ButtonPress.h"
+#include "common/ButtonPress.h"
+#include "common/OutsideLinks.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
-#include "services/OutsideLinks.h"
 
 #include <engine/core/log.h>
 #include <engine/os/os.h>
@@ -22,8 +22,8 @@ void UserConsentManager::onStart() {
         return;
     }
     if (engine::prefs().getInt("TermsShown", 0) != 0) {
-        MediationSettings::userConsent = engine::prefs().getInt("userConsent", 0) != 0;
-        engine::log::debug("userConsent {}", MediationSettings::userConsent);
+        MediationSettings::current().userConsent = engine::prefs().getInt("userConsent", 0) != 0;
+        engine::log::debug("userConsent {}", MediationSettings::current().userConsent);
         invoke("LoadNextScene", 2);
     } else if (TermsPanel) {
         TermsPanel->setActive(true);
@@ -37,7 +37,7 @@ void UserConsentManager::answer(bool consent) {
         engine::prefs().setInt("userConsent", consent ? 1 : 0);
         engine::prefs().setInt("TermsShown", 1);
     }
-    MediationSettings::userConsent = consent;
+    MediationSettings::current().userConsent = consent;
     engine::log::debug("userConsent {}", consent);
     if (TermsPanel) TermsPanel->setActive(false);
     if (inFirstScene()) invoke("LoadNextScene", 1);
@@ -65,7 +65,7 @@ void UserConsentManager::OpenPrivacyPolicy() {
 
 void UserConsentManager::LoadNextScene() {
     if (AdsPlugin* ads = AdsPlugin::Instance())
-        ads->initiliazePlugin(MediationSettings::userConsent);
+        ads->initiliazePlugin(MediationSettings::current().userConsent);
     else
         engine::log::warn("the first scene has no AdsPlugin: ads stay off");
     invoke("Loading", 5);

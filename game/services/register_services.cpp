@@ -1,7 +1,6 @@
 // Registers the component and record types of game/services/.
-#include "game_types.h"
+#include "services/register_services.h"
 
-#include "frontend/SplashAndLoading.h"
 #include "services/AdsPlugin.h"
 #include "services/CrossPromotion.h"
 #include "services/DemoAdsCaller.h"
@@ -11,16 +10,16 @@
 #include "services/PrivacyPolicy.h"
 #include "services/QuillaListener.h"
 #include "services/UserConsentManager.h"
-#include "track/EnableDisableScript.h"
 
 #include <engine/ads/ads.h>
 #include <engine/scene/registration.h>
 
 using engine::registerComponent;
 
-void register_services_types() {
-    engine::ads::registerAdsTypes();
+namespace {
 
+// The advertising facade and the components that call it.
+void registerAds() {
     // Overloads taking an id are the ones callable by name; the three-argument banner
     // requests are for code.
     registerComponent<AdsPlugin>("AdsPlugin")
@@ -62,6 +61,10 @@ void register_services_types() {
         .method<&DemoAdsCaller::ShowAdaptiveBanner>("ShowAdaptiveBanner")
         .method<&DemoAdsCaller::HideAllBanners>("HideAllBanners")
         .method<&DemoAdsCaller::SetStatus>("SetStatus");
+}
+
+// Analytics: the facade and the listener that reports screens and buttons.
+void registerAnalytics() {
     registerComponent<PlimAnalytics>("PlimAnalytics")
         .field<&PlimAnalytics::dependencyStatus>("dependencyStatus")
         .field<&PlimAnalytics::quillaInitialized>("quillaInitialized")
@@ -126,7 +129,10 @@ void register_services_types() {
         .method<&QuillaListener::RateUs_Panel_Closed>("RateUs_Panel_Closed")
         .method<&QuillaListener::RateUs_Panel_Yes_BtnClick>("RateUs_Panel_Yes_BtnClick")
         .method<&QuillaListener::RateUs_Panel_Cancel_BtnClick>("RateUs_Panel_Cancel_BtnClick");
+}
 
+// The consent question and the level-end interstitial.
+void registerConsentAndInterstitials() {
     registerComponent<UserConsentManager>("UserConsentManager")
         .field<&UserConsentManager::TermsPanel>("TermsPanel")
         .field<&UserConsentManager::PrivacyButton>("PrivacyButton")
@@ -143,29 +149,10 @@ void register_services_types() {
         .field<&LevelEndInterstitial::delaySeconds>("delaySeconds")
         .field<&LevelEndInterstitial::buttons>("buttons")
         .field<&LevelEndInterstitial::buttonsGraceSeconds>("buttonsGraceSeconds");
-    registerComponent<EnableDisableScript>("EnableDisableScript")
-        .field<&EnableDisableScript::whenIEnable>("whenIEnable")
-        .field<&EnableDisableScript::whenIDisable>("whenIDisable");
+}
 
-    // The start-up chain's scene components.
-    registerComponent<Splash_settings>("Splash_settings")
-        .field<&Splash_settings::ref_audio>("ref_audio")
-        .field<&Splash_settings::ref_source>("ref_source")
-        .field<&Splash_settings::ref_inmg>("ref_inmg")
-        .method<&Splash_settings::loadMainMenu>("loadMainMenu");
-    registerComponent<loadingScene>("loadingScene")
-        .field<&loadingScene::startSceneDelay>("startSceneDelay")
-        .field<&loadingScene::next_Scene>("next_Scene")
-        .field<&loadingScene::ref_Image>("ref_Image")
-        .field<&loadingScene::ref_loadingBarText>("ref_loadingBarText")
-        .field<&loadingScene::canLoad>("canLoad")
-        .method<&loadingScene::startnextScene>("startnextScene");
-    registerComponent<LoadingIndicator>("LoadingIndicator")
-        .field<&LoadingIndicator::sweepsPerSecond>("sweepsPerSecond")
-        .field<&LoadingIndicator::label>("label")
-        .field<&LoadingIndicator::key>("key");
-
-    // Cross-promotion.
+// Cross-promotion, outside links and the privacy policy.
+void registerCrossPromotion() {
     engine::reflect::record<HyperLinkDetails>("HyperLinkDetails")
         .field<&HyperLinkDetails::hyperlinkName>("hyperlinkName")
         .field<&HyperLinkDetails::hyperlinkURL>("hyperlinkURL");
@@ -190,4 +177,14 @@ void register_services_types() {
     registerComponent<HrefManager>("HrefManager")
         .field<&HrefManager::hyperLinkDetails>("hyperLinkDetails")
         .method<&HrefManager::OnHrefClick>("OnHrefClick");
+}
+
+} // namespace
+
+void register_services_types() {
+    engine::ads::registerAdsTypes();
+    registerAds();
+    registerAnalytics();
+    registerConsentAndInterstitials();
+    registerCrossPromotion();
 }

@@ -1,8 +1,7 @@
 #include "track/Damage.h"
 
 #include "core/Game_Controller.h"
-#include "play/Scene_Organiser.h"
-#include "play/UIController.h"
+#include "core/LevelPlayHost.h"
 
 #include <engine/anim/anim.h>
 #include <engine/audio/components.h>
@@ -32,9 +31,9 @@ bool isPlayerCar(const engine::GameObject& o) {
 }
 
 // The running level's play controller, when there is one.
-Scene_Organiser* organiser() {
+LevelPlayHost* organiser() {
     Game_Controller* gc = Game_Controller::existing();
-    return gc ? gc->ref_Scene_Organiser.get() : nullptr;
+    return gc ? gc->levelPlayHost() : nullptr;
 }
 } // namespace
 
@@ -45,7 +44,7 @@ void DamageManager::ApplyDamage(int amount) {
     // Once the level is decided (finish crossed, won or lost) the car takes no more hits: a
     // missile still in flight cannot turn a won level into a lost one.
     if (isPlayerCar(gameObject()))
-        if (Scene_Organiser* so = organiser(); so && so->levelEnded()) return;
+        if (LevelPlayHost* so = organiser(); so && so->levelEnded()) return;
     if (!HitSound.empty())
         if (engine::SoundClip* clip = HitSound[size_t(engine::random().range(0, int(HitSound.size())))])
             if (auto* source = gameObject().getComponentInChildren<engine::AudioSource>())
@@ -54,7 +53,7 @@ void DamageManager::ApplyDamage(int amount) {
     // The player's car shows its hit points on the HUD's health bar (full at 100).
     if (isPlayerCar(gameObject()))
         if (Game_Controller* gc = Game_Controller::existing())
-            if (UIController* hud = gc->ref_UIController.get()) hud->damage_HealthBAR(float(amount));
+            if (auto* hud = gc->ref_UIController.as<LevelHealthBar>()) hud->damage_HealthBAR(float(amount));
     if (gameObject().name() == "PlayerCollider") {
         if (ref_damgeSplash) ref_damgeSplash->setActive(true);
         if (HP < 51 && smokeParticals) smokeParticals->setActive(true);
@@ -75,7 +74,7 @@ void DamageManager::Dead() {
     engine::GameObject& self = gameObject();
     if (isPlayerCar(self)) {
         // The player's car out of hit points loses the level, unless it is decided already.
-        if (Scene_Organiser* so = organiser(); so && !so->levelEnded()) so->is_game_failed = true;
+        if (LevelPlayHost* so = organiser(); so && !so->levelEnded()) so->failLevel();
         return;
     }
     if (isSoldier(self)) {

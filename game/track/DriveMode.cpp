@@ -1,10 +1,11 @@
 #include "track/DriveMode.h"
 
+#include "common/Language.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Language.h"
-#include "frontend/Sound_Controller.h"
 
 #include <engine/controls/controls.h>
+#include <engine/core/context.h>
 #include <engine/scene/scene_manager.h>
 
 using engine::vehicle::InputMode;
@@ -28,10 +29,23 @@ int nextMode(int mode) {
 }
 } // namespace
 
+namespace {
+struct RunDriveMode {
+    bool steering = false, tilt = false;
+};
+} // namespace
+
+bool& GPButtonsHandler::isSteering() {
+    return engine::Context::current().get<RunDriveMode>().steering;
+}
+bool& GPButtonsHandler::istilt() {
+    return engine::Context::current().get<RunDriveMode>().tilt;
+}
+
 void GPButtonsHandler::showMode(int mode, bool announce) {
     mShown = mode;
-    isSteering = mode == 2;
-    istilt = mode == 3;
+    isSteering() = mode == 2;
+    istilt() = mode == 3;
     for (auto& o : ref_touchSteer)
         if (o) o->setActive(mode == 1);
     if (ref_wheel) ref_wheel->setActive(mode == 2);

@@ -15,9 +15,10 @@ struct SoundClip;
 class GPButtonsHandler : public engine::Component {
   public:
     int DriveMode = 2; // the mode the next press selects: 1 touch, 2 steering wheel, 3 tilt
-    // The current control mode: steering wheel, tilt, or neither (touch buttons).
-    static inline bool isSteering = false;
-    static inline bool istilt = false;
+    // The current control mode: steering wheel, tilt, or neither (touch buttons). The run's
+    // (its engine context), shared by all instances.
+    static bool& isSteering();
+    static bool& istilt();
 
     // What the HUD shows for the current mode (each may be empty). A player is never left
     // without steering: the keys and the gamepad steer in every mode.

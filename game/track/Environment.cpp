@@ -1,7 +1,7 @@
 #include "track/Environment.h"
 
 #include "core/Game_Controller.h"
-#include "play/Level_Organiser.h"
+#include "core/LevelPlayHost.h"
 
 #include <engine/core/random.h>
 #include <engine/input/global.h>
@@ -24,8 +24,7 @@ bool keyWentDown(engine::input::Key key, bool& wasDown) {
 
 // The sky the set-up of the level being played installs (null without one).
 engine::SkyMaterial* levelSky() {
-    if (Level_Organiser* lo = Game_Controller::Instance()->ref_Level_Organiser.get())
-        if (Level_Meta* meta = lo->currentMeta()) return meta->skybox;
+    if (auto* lo = Game_Controller::Instance()->ref_Level_Organiser.as<LevelSkyHost>()) return lo->levelSky();
     return nullptr;
 }
 } // namespace

@@ -1,8 +1,8 @@
 #include "track/Hazards.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/Scene_Organiser.h"
+#include "core/LevelPlayHost.h"
 #include "track/Damage.h"
 
 #include <engine/audio/components.h>
@@ -13,8 +13,8 @@
 using engine::Vec3;
 
 namespace {
-Scene_Organiser* organiser() {
-    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+LevelPlayHost* organiser() {
+    return Game_Controller::Instance()->levelPlayHost();
 }
 
 void propSound(engine::SoundClip* clip) {
@@ -24,11 +24,11 @@ void propSound(engine::SoundClip* clip) {
 } // namespace
 
 void props::noticeAndReward() {
-    Scene_Organiser* so = organiser();
+    LevelPlayHost* so = organiser();
     if (!so) return;
-    if (so->propHitInfo) {
-        if (so->propHitInfo->activeSelf()) so->propHitInfo->setActive(false);
-        so->propHitInfo->setActive(true); // its show restarts
+    if (engine::GameObject* notice = so->propHitNotice()) {
+        if (notice->activeSelf()) notice->setActive(false);
+        notice->setActive(true); // its show restarts
     }
     so->add_Cash(10);
 }
@@ -87,14 +87,14 @@ void barelExplosion::onStart() {
         source->playOneShot(ref_explos);
     else if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
         s->BarrelBlast();
-    Scene_Organiser* so = organiser();
+    LevelPlayHost* so = organiser();
     Vec3 at = transform().position();
     for (engine::Collider* c : engine::physics::overlapSphere(world(), at, damage_radius)) {
         if (!c->gameObject().compareTag("Player")) continue;
-        if (so && so->barell_effect)
-            world().instantiate(*so->barell_effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
+        if (engine::GameObject* effect = so ? so->blastEffect() : nullptr)
+            world().instantiate(*effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
         // A level already decided (finish crossed, won or lost) stays as it is.
-        if (so && !so->levelEnded()) so->is_game_failed = true;
+        if (so && !so->levelEnded()) so->failLevel();
         break; // the car's colliders all belong to one car: one blast, one failure
     }
     world().destroy(&gameObject(), lifetime);

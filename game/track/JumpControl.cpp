@@ -1,8 +1,8 @@
 #include "track/JumpControl.h"
 
 #include "core/Game_Controller.h"
+#include "core/LevelPlayHost.h"
 #include "core/SelectorData.h"
-#include "play/Scene_Organiser.h"
 
 #include <engine/camera/components.h>
 #include <engine/core/log.h>
@@ -14,8 +14,8 @@
 using engine::Vec3;
 
 namespace {
-Scene_Organiser* organiser() {
-    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+LevelPlayHost* organiser() {
+    return Game_Controller::Instance()->levelPlayHost();
 }
 } // namespace
 
@@ -89,7 +89,7 @@ void ParabolaController::onUpdate() {
     } else if (parabolaFly.completeDuration < animationTime && Player) {
         Animation = false;
         animationTime = std::numeric_limits<float>::max();
-        if (Scene_Organiser* so = organiser()) so->JumpAction(false);
+        if (LevelPlayHost* so = organiser()) so->JumpAction(false);
         onComplete.invoke();
     }
 }
@@ -109,23 +109,24 @@ void JumpControl::onTriggerEnter(engine::Collider& other) {
     if (JumpView && FC)
         FC->transform().setPositionAndRotation(JumpView->transform().position(),
                                                JumpView->transform().rotation());
-    if (Scene_Organiser* so = organiser()) so->JumpAction(true);
+    if (LevelPlayHost* so = organiser()) so->JumpAction(true);
 }
 
 void JumpControl::onTriggerExit(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
-    Scene_Organiser* so = organiser();
-    if (!so || !so->activePlayer) return;
-    if (JumpStartpos) JumpStartpos->transform().setPosition(so->activePlayer->transform().position());
+    LevelPlayHost* so = organiser();
+    engine::GameObject* car = so ? so->playerCar() : nullptr;
+    if (!car) return;
+    if (JumpStartpos) JumpStartpos->transform().setPosition(car->transform().position());
     if (Parabola) {
-        Parabola->Player = so->activePlayer;
+        Parabola->Player = car;
         Parabola->FollowParabola();
     }
 }
 
 void JumpControl::onUpdate() {
-    Scene_Organiser* so = organiser();
-    if (!canfollow || !so || so->IsJumping || !LandingPos || !FC) return;
+    LevelPlayHost* so = organiser();
+    if (!canfollow || !so || so->isJumping() || !LandingPos || !FC) return;
     engine::log::debug("FollowTarget");
     t = 2 * world().time().deltaTime();
     engine::Transform& fc = FC->transform();

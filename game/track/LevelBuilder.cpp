@@ -1,6 +1,7 @@
 #include "track/LevelBuilder.h"
 
-#include "frontend/Strings.h"
+#include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "track/detail/LevelBuilderDetail.h"
 
 #include <fmt/format.h>
@@ -8,14 +9,102 @@
 #include <engine/scene/data_file.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace level::detail {
+
+namespace {
+
+// The keys each kind of piece takes (see LevelBuilder.h), by the key that names the kind, in
+// the order the dispatch below tries them; and the keys of the objects inside the level.
+struct Keys {
+    const char* kind;
+    std::initializer_list<const char*> keys;
+};
+const Keys kPieceKeys[] = {
+    {"straight", {"straight", "rise", "speed"}},
+    {"turn", {"turn", "radius", "speed"}},
+    {"ramp", {"ramp", "arcs", "approach", "speed", "landing", "loop"}},
+    {"gap", {"gap"}},
+    {"checkpoint", {"checkpoint", "at", "offset"}},
+    {"nitro", {"nitro", "at", "offset"}},
+    {"hint", {"hint", "seconds", "at", "offset"}},
+    {"finish", {"finish", "at", "offset"}},
+    {"nitroZone", {"nitroZone"}},
+    {"obstacle", {"obstacle", "at", "offset", "spin"}},
+    {"ring", {"ring", "at", "spin"}},
+    {"spinner", {"spinner", "at", "offset", "spin"}},
+    {"arrows", {"arrows", "at"}},
+    {"crate", {"crate", "at", "offset"}},
+    {"drum", {"drum", "at", "offset"}},
+    {"barrel", {"barrel", "at", "offset", "radius"}},
+    {"passenger", {"passenger", "at", "offset"}},
+    {"dropoff", {"dropoff", "at", "offset"}},
+    {"parking", {"parking", "at", "offset"}},
+    {"traffic", {"traffic", "at", "offset", "speed", "style"}},
+    {"pedestrian", {"pedestrian", "at", "offset", "speed"}},
+    {"animal", {"animal", "at", "offset", "notice", "speed"}},
+    {"turret", {"turret", "at", "offset", "range", "interval", "damage", "speed"}},
+    {"launcher", {"launcher", "at", "offset", "land", "range", "interval", "damage", "arc"}},
+    {"speed", {"speed"}},
+};
+const Keys kLevelKeys{
+    "level",
+    {"level", "countdown", "reward", "sky", "start", "width", "cruise", "deck", "islands", "track", "stars"}};
+const Keys kStartKeys{"start", {"position", "heading"}};
+const Keys kRampKeys{"ramp", {"length", "height"}};
+const Keys kArcKeys{"arc", {"distance", "apex", "rise"}};
+const Keys kPassengerKeys{"passenger", {"bonus", "cash"}};
+
+// "" when every key of `object` is one of `allowed`; else what is wrong, with the keys it
+// takes. Not an object: "" (its reader says what it wants).
+std::string unknownKey(const Json& object, const Keys& allowed) {
+    if (!object.is_object()) return "";
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (const char* k : allowed.keys)
+            known = known || it.key() == k;
+        if (known) continue;
+        std::string list;
+        for (const char* k : allowed.keys)
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        return fmt::format("unknown key '{}' ({} takes {})", engine::shownText(it.key()), allowed.kind, list);
+    }
+    return "";
+}
+
+} // namespace
+
+bool Builder::onlyKnownKeys(const Json& p, const std::string& where) {
+    auto check = [&](const Json& object, const Keys& allowed, const std::string& at) {
+        std::string why = unknownKey(object, allowed);
+        return why.empty() || fail(at, why);
+    };
+    for (const Keys& k : kPieceKeys) {
+        if (!p.contains(k.kind)) continue;
+        if (!check(p, k, where)) return false;
+        if (std::string_view(k.kind) == "ramp") {
+            if (!check(p["ramp"], kRampKeys, where + ".ramp")) return false;
+            if (p.contains("arcs") && p["arcs"].is_array())
+                for (size_t i = 0; i < p["arcs"].size(); ++i)
+                    if (!check(p["arcs"][i], kArcKeys, fmt::format("{}.arcs[{}]", where, i))) return false;
+        }
+        if (std::string_view(k.kind) == "passenger" &&
+            !check(p["passenger"], kPassengerKeys, where + ".passenger"))
+            return false;
+        return true;
+    }
+    return true; // no kind: the dispatch says it is an unknown piece
+}
 
 bool Builder::run() {
     const Json& d = description;
     if (!d.is_object()) return fail("level", "a level description is a JSON object");
     for (const char* key : {"level", "countdown", "reward", "start", "track"})
         if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
+    for (auto [object, keys, at] :
+         {std::tuple{&d, &kLevelKeys, "level"}, std::tuple{&d["start"], &kStartKeys, "start"}})
+        if (std::string why = unknownKey(*object, *keys); !why.empty()) return fail(at, why);
     FieldReader top(d, "level");
     float countdown = 0;
     if (!d["level"].is_number_integer() || d["level"].get<double>() < 1)
@@ -61,6 +150,7 @@ bool Builder::run() {
         const Json& p = d["track"][i];
         std::string where = fmt::format("track[{}]", i);
         if (!p.is_object()) return fail(where, "each piece is an object");
+        if (!onlyKnownKeys(p, where)) return false;
         bool ok;
         if (p.contains("straight"))
             ok = straight(p, where);
@@ -296,13 +386,20 @@ bool generate(const std::string& assetsRoot, const Json& request, Json& node, st
     }
     const std::string& name = file->get_ref<const std::string&>();
     for (auto it = request.begin(); it != request.end(); ++it)
-        if (it.key() != "generate" && it.key() != "file") {
-            error = "unknown key '" + engine::shownText(it.key()) + "' (a Level generator takes \"file\")";
+        if (it.key() != "generate" && it.key() != "file" && it.key() != "number") {
+            error = "unknown key '" + engine::shownText(it.key()) +
+                    "' (a Level generator takes \"file\" and \"number\")";
             return false;
         }
     Json description;
     if (!engine::readDataFile(std::filesystem::path(assetsRoot) / name, name, description, error))
         return false;
+    if (auto want = request.find("number"); want != request.end() && description.is_object() &&
+                                            description.contains("level") && description["level"] != *want) {
+        error = fmt::format("{}: \"level\" is {} but data/levels.json lists it as level {}", name,
+                            engine::shownText(description["level"].dump()), want->dump());
+        return false;
+    }
     // Anything the builder did not foresee still ends as one load error, not a crash.
     try {
         if (!build(description, node, error)) {
@@ -313,6 +410,31 @@ bool generate(const std::string& assetsRoot, const Json& request, Json& node, st
         error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
         return false;
     }
+    return true;
+}
+
+bool generateAll(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
+    levels::Catalogue catalogue;
+    if (!levels::read(assetsRoot, catalogue, error)) return false;
+    node = request;
+    node.erase("generate");
+    if (node.contains("children") && !node["children"].is_array()) {
+        error = "\"children\" must be a list";
+        return false;
+    }
+    Json& children = node["children"];
+    if (children.is_null()) children = Json::array();
+    Json metas = Json::array();
+    for (int n = 1; n <= catalogue.count(); ++n) {
+        Json level;
+        Json one{{"generate", "Level"}, {"file", catalogue.files[size_t(n - 1)]}, {"number", n}};
+        if (!generate(assetsRoot, one, level, error)) return false;
+        metas.push_back("./" + level["name"].get<std::string>());
+        children.push_back(std::move(level));
+    }
+    if (auto cs = node.find("components"); cs != node.end() && cs->is_array())
+        for (Json& c : *cs)
+            if (c.is_object() && c.value("type", "") == "Level_Organiser") c["ref_level_Metas"] = metas;
     return true;
 }
 

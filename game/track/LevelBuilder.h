@@ -11,6 +11,8 @@
 //   ("deck" names the deck material, "islands" tints the floating islands)
 //   Optional "stars": [0.2, 0.4]: shares of the countdown left at the finish that earn a second
 //   and a third star (these are the defaults).
+// Every key of the level, its start and each piece must be one it takes (listed here): a
+// misspelt optional field ("radus") stops the load like a wrong value.
 // Pieces, laid end to end from the start (headings in degrees, + turns right):
 //   {"straight": 60, "rise": 0}                      a deck, optionally climbing or falling
 //   {"turn": 90, "radius": 45}                       a flat bend
@@ -63,5 +65,12 @@ bool build(const Json& description, Json& node, std::string& error);
 // The scene generator: {"generate": "Level", "file": "levels/level1.json"} with the
 // assets folder it reads from.
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
+
+// The scene generator of every level of the catalogue (assets/data/levels.json, see
+// core/LevelCatalogue.h): {"generate": "Levels", "name": "Levels", "components": [...]} is
+// that node with one child per level, in the catalogue's order ("Level 1", "Level 2"...),
+// and the list of them as the ref_level_Metas of its Level_Organiser. Each level file must
+// say the number it has in the catalogue.
+bool generateAll(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
 
 } // namespace level

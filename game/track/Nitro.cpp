@@ -1,20 +1,29 @@
 #include "track/Nitro.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/LevelAttempt.h"
-#include "play/Scene_Organiser.h"
+#include "core/LevelAttempt.h"
+#include "core/LevelPlayHost.h"
 
 #include <engine/controls/controls.h>
+#include <engine/core/context.h>
 #include <engine/input/global.h>
 #include <engine/physics/components.h>
 #include <engine/vehicle/components.h>
 
-engine::Event<> NOSPickup::NosPick;
+namespace {
+struct RunNitro {
+    engine::Event<> pick;
+};
+} // namespace
+
+engine::Event<>& NOSPickup::NosPick() {
+    return engine::Context::current().get<RunNitro>().pick;
+}
 
 namespace {
-Scene_Organiser* organiser() {
-    return Game_Controller::Instance()->ref_Scene_Organiser.get();
+LevelPlayHost* organiser() {
+    return Game_Controller::Instance()->levelPlayHost();
 }
 
 engine::vehicle::CarController* playerVehicle(engine::World& world) {
@@ -30,13 +39,14 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
     justOneTime = false;
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get())
         s->PlayPropsHitSound(pickUpSound);
-    Scene_Organiser* so = organiser();
-    if (so) so->nosCounter += 1;
-    if (!NosPick.empty()) NosPick.raise();
+    LevelPlayHost* so = organiser();
+    if (so) so->setNitroCharges(so->nitroCharges() + 1);
+    if (!NosPick().empty()) NosPick().raise();
     // The notice explains the flame button once per attempt, at the first pickup.
-    if (so && so->NOS_Info && !attempt::hintSeen("nitro")) {
+    if (engine::GameObject* notice = so ? so->nitroNotice() : nullptr;
+        notice && !attempt::hintSeen("nitro")) {
         attempt::markHintSeen("nitro");
-        so->NOS_Info->setActive(true);
+        notice->setActive(true);
     }
     world().destroy(&gameObject());
 }
@@ -44,11 +54,11 @@ void NOSPickup::onTriggerEnter(engine::Collider& other) {
 // ---------------------------------------------------------------- nitro button
 
 void NOSHandler::onEnable() {
-    NOSPickup::NosPick.add(this, &NOSHandler::MakeActionOnNOSPickUp);
+    NOSPickup::NosPick().add(this, &NOSHandler::MakeActionOnNOSPickUp);
 }
 
 void NOSHandler::onDisable() {
-    NOSPickup::NosPick.remove(this, &NOSHandler::MakeActionOnNOSPickUp);
+    NOSPickup::NosPick().remove(this, &NOSHandler::MakeActionOnNOSPickUp);
     if (speedEffect) speedEffect->setActive(false);
     if (uiController) uiController->pressed = false;
 }
@@ -59,8 +69,8 @@ void NOSHandler::onStart() {
 }
 
 void NOSHandler::showCounter() {
-    Scene_Organiser* so = organiser();
-    if (NosCounterTxt && so) NosCounterTxt->text = std::to_string(so->nosCounter);
+    LevelPlayHost* so = organiser();
+    if (NosCounterTxt && so) NosCounterTxt->text = std::to_string(so->nitroCharges());
 }
 
 void NOSHandler::MakeActionOnNOSPickUp() {
@@ -108,16 +118,16 @@ void NOSHandler::onUpdate() {
 }
 
 void NOSHandler::SetUp_NOS() {
-    Scene_Organiser* so = organiser();
+    LevelPlayHost* so = organiser();
     if (!so) return;
-    so->nosCounter -= 1;
-    if (so->nosCounter == 0) {
+    so->setNitroCharges(so->nitroCharges() - 1);
+    if (so->nitroCharges() == 0) {
         if (speedEffect) speedEffect->setActive(false);
         if (NosFill) NosFill->setFillAmount(0);
         isUseNOS = false;
         if (NosBtn) NosBtn->interactable = false;
         if (NosImg) NosImg->raycastTarget = false;
-    } else if (so->nosCounter >= 1) {
+    } else if (so->nitroCharges() >= 1) {
         justOneTime = true;
         if (engine::vehicle::CarController* car = playerVehicle(world())) {
             car->nitroRegenTimer = 4;
@@ -130,10 +140,9 @@ void NOSHandler::SetUp_NOS() {
 // ---------------------------------------------------------------- the alternative gauge
 
 void CarNosHealth::onStart() {
-    Scene_Organiser* so = organiser();
+    LevelPlayHost* so = organiser();
     const int c = Game_Controller::Instance()->active_Car_no;
-    if (so && c >= 0 && size_t(c) < so->ref_selected_player.size())
-        player = so->ref_selected_player[size_t(c)];
+    if (engine::GameObject* car = so ? so->carOfIndex(c) : nullptr) player = car;
     if (player) v3 = player->getComponent<engine::vehicle::CarController>();
     nosImg = gameObject().getComponent<engine::ui::Image>();
     if (v3 && v3->nitroConsumption > 0) {

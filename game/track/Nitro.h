@@ -19,7 +19,8 @@ class NOSPickup : public engine::Component {
   public:
     bool justOneTime = true;
     engine::SoundClip* pickUpSound = nullptr;
-    static engine::Event<> NosPick;
+    // Raised once per pickup collected; the run's (its engine context), shared by all pickups.
+    static engine::Event<>& NosPick();
 
     void onTriggerEnter(engine::Collider& other) override;
 };

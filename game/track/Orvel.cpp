@@ -1,10 +1,9 @@
 #include "track/Orvel.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/Scene_Organiser.h"
-#include "play/UIController.h"
-#include "play/VehicleReset.h"
+#include "core/LevelPlayHost.h"
+#include "track/Player_Handler.h"
 
 #include <engine/core/random.h>
 #include <engine/os/os.h>
@@ -40,15 +39,15 @@ Player_Handler* orvel::handler() const {
 
 void orvel::onStart() {
     Game_Controller::Instance()->ref_Orvel = this;
-    if (!me) me = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    if (Scene_Organiser* so = me.get())
-        if (so->kivCanvas) so->kivCanvas->setActive(false);
+    if (!me) me = Game_Controller::Instance()->levelPlayHost();
+    if (LevelPlayHost* so = me.get())
+        if (engine::GameObject* controls = so->drivingControls()) controls->setActive(false);
 }
 
 void orvel::onUpdate() {
     // The level is over: the slow motion and the stunt camera go with it.
     if (inStuntLoop)
-        if (Scene_Organiser* so = me.get(); so && (so->is_game_completed || so->is_game_failed)) endStunt();
+        if (LevelPlayHost* so = me.get(); so && so->levelDecided()) endStunt();
 }
 
 void orvel::onDisable() {
@@ -72,7 +71,7 @@ void orvel::onTriggerEnter(engine::Collider& other) {
         startStunt(o);
     } else if (n == "rotate_fast") {
         endStunt();
-    } else if (o.getComponent<wheelcollidercheck>()) {
+    } else if (o.getComponent<FallCatch>()) {
         endStunt(); // a fall: the catch volume takes over
     }
 }
@@ -85,9 +84,9 @@ void orvel::obstacleHit(engine::GameObject& obstacle) {
     float magnitude = float(rnd.range(15000, 17000));
     if (auto* rb = gameObject().getComponent<engine::Rigidbody>())
         rb->addForce(direction * magnitude, engine::ForceMode::Impulse);
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    if (so && so->barell_effect)
-        world().instantiate(*so->barell_effect, obstacle.transform().position(), engine::Quat::identity());
+    LevelPlayHost* so = Game_Controller::Instance()->levelPlayHost();
+    if (engine::GameObject* effect = so ? so->blastEffect() : nullptr)
+        world().instantiate(*effect, obstacle.transform().position(), engine::Quat::identity());
     if (Sound_Controller* s = Game_Controller::Instance()->ref_soundController.get()) s->BarrelBlast();
     world().destroy(&obstacle);
 }
@@ -127,7 +126,7 @@ void orvel::park() {
         if (auto* img = timerBar->getComponent<engine::ui::Image>()) img->setFillAmount(timeLeft / 3);
     if (timeLeft > 0 || stop) return;
     if (auto* rb = gameObject().getComponent<engine::Rigidbody>()) rb->isKinematic = true;
-    if (Scene_Organiser* so = me.get()) so->gameovercalled();
+    if (LevelPlayHost* so = me.get()) so->gameovercalled();
     if (auto* box = gameObject().getComponentInChildren<engine::BoxCollider>()) box->setEnabled(false);
     stop = true;
 }
@@ -151,8 +150,9 @@ void parkorvel::onDisable() {
 orvel* parkorvel::target() {
     if (otherscript) return otherscript.get();
     // Without an authored car, the car being driven.
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
-    return so && so->activePlayer ? so->activePlayer->getComponent<orvel>() : nullptr;
+    LevelPlayHost* so = Game_Controller::Instance()->levelPlayHost();
+    engine::GameObject* car = so ? so->playerCar() : nullptr;
+    return car ? car->getComponent<orvel>() : nullptr;
 }
 
 void parkorvel::onTriggerStay(engine::Collider& other) {

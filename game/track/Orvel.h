@@ -6,7 +6,7 @@
 #include <engine/scene/world.h>
 
 class Player_Handler;
-class Scene_Organiser;
+class LevelPlayHost;
 
 namespace engine {
 class Collider;
@@ -31,8 +31,8 @@ class orvel : public engine::Component {
     float timeLeft = 4;
     engine::Ref<engine::GameObject> timerBar; // an image whose fill is timeLeft / 3
     bool stop = false;
-    int a = 0; // the countdown runs only while this is 0
-    engine::Ref<Scene_Organiser> me;
+    int a = 0;                     // the countdown runs only while this is 0
+    engine::Ref<LevelPlayHost> me; // the play controller (core/LevelPlayHost.h)
     // State: a stunt loop holds the game in slow motion.
     bool inStuntLoop = false;
     // Scene values nothing reads.

@@ -1,9 +1,9 @@
 #include "track/Passengers.h"
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "play/Scene_Organiser.h"
-#include "play/UIController.h"
+#include "core/LevelPlayHost.h"
+#include "track/Player_Handler.h"
 
 #include <engine/anim/anim.h>
 #include <engine/core/log.h>
@@ -34,12 +34,10 @@ void Passenger_Controller::onCreate() {
 
 // The car being driven, whichever was chosen in the showroom.
 engine::GameObject* Passenger_Controller::drivenCar() {
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    LevelPlayHost* so = Game_Controller::Instance()->levelPlayHost();
     if (!so) return nullptr;
-    if (so->activePlayer) return so->activePlayer.get();
-    if (seleted_Car >= 0 && size_t(seleted_Car) < so->ref_selected_player.size())
-        return so->ref_selected_player[size_t(seleted_Car)].get();
-    return nullptr;
+    if (engine::GameObject* car = so->playerCar()) return car;
+    return so->carOfIndex(seleted_Car);
 }
 
 void Passenger_Controller::onUpdate() {
@@ -96,7 +94,7 @@ void Passenger_Controller::dropOff() {
         ph->is_car_busy = false;
         ph->is_passenger_out = true;
     }
-    if (Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get()) {
+    if (LevelPlayHost* so = Game_Controller::Instance()->levelPlayHost()) {
         if (ref_self_Bonus != 0) so->add_time(ref_self_Bonus);
         if (ref_self_Reward_Cash != 0) so->add_Cash(ref_self_Reward_Cash);
     }
@@ -115,11 +113,11 @@ void Passenger_Controller::endWalk() {
 
 void PassengerStop::onTriggerStay(engine::Collider& other) {
     if (!other.gameObject().compareTag("Player")) return;
-    Scene_Organiser* so = Game_Controller::Instance()->ref_Scene_Organiser.get();
+    LevelPlayHost* so = Game_Controller::Instance()->levelPlayHost();
     Player_Handler* ph = playerHandler();
     Passenger_Controller* p = passenger.get();
-    if (!so || !ph || !p || !so->activePlayer) return;
-    auto* car = so->activePlayer->getComponent<engine::vehicle::CarController>();
+    if (!so || !ph || !p || !so->playerCar()) return;
+    auto* car = so->playerCar()->getComponent<engine::vehicle::CarController>();
     if (!car ||
         (&other.gameObject() != &car->gameObject() && !other.gameObject().isChildOf(&car->gameObject())))
         return; // another car

@@ -1,11 +1,11 @@
 // Registers the component and record types of game/track/.
-#include "game_types.h"
+#include "track/register_track.h"
 
+#include "core/LevelPlayHost.h"
 #include "core/SelectorData.h"
-#include "play/Scene_Organiser.h"
-#include "play/UIController.h"
 
 #include "track/Damage.h"
+#include "track/EnableDisableScript.h"
 #include "track/Environment.h"
 #include "track/Hazards.h"
 #include "track/JumpControl.h"
@@ -13,6 +13,7 @@
 #include "track/Nitro.h"
 #include "track/Orvel.h"
 #include "track/Passengers.h"
+#include "track/Player_Handler.h"
 #include "track/Props.h"
 
 #include <engine/audio/components.h>
@@ -59,8 +60,17 @@ void registerEnvironmentTypes() {
 }
 } // namespace
 
-void register_track_types() {
-    registerEnvironmentTypes();
+namespace {
+
+// Forwarding a panel being shown and hidden.
+void registerToggles() {
+    registerComponent<EnableDisableScript>("EnableDisableScript")
+        .field<&EnableDisableScript::whenIEnable>("whenIEnable")
+        .field<&EnableDisableScript::whenIDisable>("whenIDisable");
+}
+
+// Ramps and their scripted flights.
+void registerJumps() {
     registerComponent<ParabolaController>("ParabolaController")
         .field<&ParabolaController::Speed>("Speed")
         .field<&ParabolaController::speedCurve>("speedCurve")
@@ -84,7 +94,10 @@ void register_track_types() {
         .field<&ParabolaJump_Enabler::data>("data")
         .field<&ParabolaJump_Enabler::firstParabolaTriggers>("firstParabolaTriggers")
         .field<&ParabolaJump_Enabler::kiv_FixedCamObject>("kiv_FixedCamObject");
+}
 
+// Nitro pickups and the flame button.
+void registerNitro() {
     registerComponent<NOSPickup>("NOSPickup")
         .field<&NOSPickup::justOneTime>("justOneTime")
         .field<&NOSPickup::pickUpSound>("pickUpSound");
@@ -112,7 +125,10 @@ void register_track_types() {
         .field<&CarNosHealth::uiController>("uiController")
         .method<&CarNosHealth::OnPointerDown>("OnPointerDown")
         .method<&CarNosHealth::OnPointerUp>("OnPointerUp");
+}
 
+// The animated props along the track.
+void registerProps() {
     registerComponent<Ramp_Rotation>("Ramp_Rotation");
     registerComponent<Circle_Obstacle>("Circle_Obstacle")
         .field<&Circle_Obstacle::speed>("speed")
@@ -133,7 +149,10 @@ void register_track_types() {
         .field<&Offset_Handler::scrollSpeed>("scrollSpeed")
         .field<&Offset_Handler::rend>("rend");
     registerComponent<Texture_Tilling>("Texture_Tilling").field<&Texture_Tilling::rend>("rend");
+}
 
+// The car's reactions (stunt loops, obstacles, parking) and the player-state holder.
+void registerCarReactions() {
     registerComponent<StuntLoop>("StuntLoop")
         .field<&StuntLoop::loopPiece>("loopPiece")
         .field<&StuntLoop::pieceAngles>("pieceAngles")
@@ -158,11 +177,22 @@ void register_track_types() {
         .method<&orvel::park>("park")
         .method<&orvel::resetTimer>("resetTimer")
         .method<&orvel::endStunt>("endStunt");
+    registerComponent<Player_Handler>("Player_Handler")
+        .field<&Player_Handler::is_passenger_in>("is_passenger_in")
+        .field<&Player_Handler::is_passenger_out>("is_passenger_out")
+        .field<&Player_Handler::is_car_busy>("is_car_busy")
+        .field<&Player_Handler::firstCamera>("firstCamera")
+        .field<&Player_Handler::circleCamera>("circleCamera")
+        .method<&Player_Handler::Maintocircle>("Maintocircle")
+        .method<&Player_Handler::circletoMain>("circletoMain");
     registerComponent<parkorvel>("parkorvel")
         .field<&parkorvel::loadorvel>("loadorvel")
         .field<&parkorvel::otherscript>("otherscript")
         .field<&parkorvel::bar>("bar");
+}
 
+// Passengers and their stops.
+void registerPassengers() {
     registerComponent<Passenger_Controller>("Passenger_Controller")
         .field<&Passenger_Controller::ref_self_Dest_POS>("ref_self_Dest_POS")
         .field<&Passenger_Controller::ref_passenger_picked>("ref_passenger_picked")
@@ -187,7 +217,10 @@ void register_track_types() {
         .field<&PassengerStop::dropOff>("dropOff")
         .field<&PassengerStop::stoppedKmh>("stoppedKmh")
         .field<&PassengerStop::walkSpeed>("walkSpeed");
+}
 
+// Breakables, barrels and damage.
+void registerHazards() {
     engine::reflect::enumeration<ObstacleType>("ObstacleType", {{"Crate", 0}, {"Drum", 1}});
     registerComponent<BreakableObject>("BreakableObject")
         .field<&BreakableObject::obstacleType>("obstacleType")
@@ -242,4 +275,17 @@ void register_track_types() {
         .field<&Damage::TimeActive>("TimeActive")
         .field<&Damage::timetemp>("timetemp")
         .method<&Damage::Active>("Active");
+}
+
+} // namespace
+
+void register_track_types() {
+    registerEnvironmentTypes();
+    registerToggles();
+    registerJumps();
+    registerNitro();
+    registerProps();
+    registerCarReactions();
+    registerPassengers();
+    registerHazards();
 }

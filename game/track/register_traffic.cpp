@@ -1,8 +1,8 @@
 // Registers traffic, roaming characters, drive-mode buttons, blinking lights and the
 // self-moving shots for scene data.
-#include "game_types.h"
+#include "track/register_track.h"
 
-#include "frontend/Language.h"
+#include "common/Language.h"
 #include "track/DriveMode.h"
 #include "track/Lights.h"
 #include "track/Missiles.h"

@@ -13,7 +13,7 @@ source tools/web/env.sh
 jobs="${AEROLANE_JOBS:-$(nproc)}"
 
 tools/web/sysroot.sh
-for t in game_audio game_sprites game_textures pilot_ghosts; do
+for t in game_audio game_sprites game_textures game_prefabs pilot_ghosts; do
   AEROLANE_JOBS="$jobs" tools/build.sh "$t" >/dev/null
 done
 

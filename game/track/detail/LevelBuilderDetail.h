@@ -115,6 +115,9 @@ struct Builder {
     bool run();
     // False with an empty error when `p` is no item at all.
     bool item(const Json& p, const std::string& where);
+    // Every key of a piece (or of the level, its start, a ramp, an arc, a passenger) is one it
+    // takes: a misspelt optional field ("radus") is an error, not ignored.
+    bool onlyKnownKeys(const Json& p, const std::string& where);
     static bool isTrackProp(const Json& p);
     bool trackProp(const Json& p, const std::string& where);
     Json result();

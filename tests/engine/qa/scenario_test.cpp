@@ -248,6 +248,10 @@ TEST_F(Scenario, LinesThatCannotRunStopWithTheirLineNumber) {
         {"call /Canvas/Counter Counter add 1e20\n", "is not a int argument"},
         {"press Enter\n", "'Enter' is neither a key nor a gamepad button"},
         {"press\n", "usage: press KEY"},
+        // Each command's arity is checked from the command table, which also lists them all.
+        {"restart Menu Play\n", "usage: restart [SCENE]"},
+        {"expect-event\n", "usage: expect-event NAME [PARAM]"},
+        {"jump\n", "the commands are:\n  load SCENE\n  frames N\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.script), 2) << c.script;
@@ -307,4 +311,24 @@ call /Canvas/Counter Counter add 1
     setFaultHandler(std::move(testHandler));
     EXPECT_NE(out.find("line 1: FAIL: the counter broke"), std::string::npos) << out;
     EXPECT_NE(out.find("1 passed, 1 failed"), std::string::npos) << out;
+}
+
+// The header's list of commands and the runner's table name the same commands.
+TEST(ScenarioCommands, TheHeaderListsEveryCommandOfTheTable) {
+    std::ifstream in(AEROLANE_SOURCE_DIR "/engine/qa/scenario.h");
+    std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    header = header.substr(0, header.find("#pragma once")); // its opening comment
+    std::istringstream usage(qa::scriptUsage());
+    std::string line;
+    int commands = 0;
+    while (std::getline(usage, line)) {
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        bool listed = false;
+        for (const char* before : {"//   ", "| "})
+            for (const char* after : {" ", "\n"})
+                listed = listed || header.find(before + name + after) != std::string::npos;
+        EXPECT_TRUE(listed) << name << " is not in the header's list";
+        ++commands;
+    }
+    EXPECT_EQ(commands, 24);
 }

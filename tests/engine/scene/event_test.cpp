@@ -70,3 +70,24 @@ TEST_F(AuthoredEvents, ListenersCallRegisteredMethodsWithTheirArgument) {
     copy.invoke();
     EXPECT_EQ(codeCalls, 1);
 }
+
+// A component's handlers are held by its handle: once it is destroyed they are skipped (its
+// memory is gone: calling would read freed memory) and dropped, removed or not.
+TEST_F(AuthoredEvents, ADestroyedListenerIsSkippedNeverCalled) {
+    Event<int> e;
+    auto* kept = world.createObject("kept")->addComponent<test::Recorder>();
+    GameObject* goneObject = world.createObject("gone");
+    auto* gone = goneObject->addComponent<test::Recorder>();
+    e.add(gone, &test::Recorder::add);
+    e.add(static_cast<const HandleOwner*>(gone), [gone](int v) { gone->add(v); });
+    e.add(kept, &test::Recorder::add);
+    e.raise(2);
+    EXPECT_EQ(gone->counter, 4);
+    world.destroy(goneObject);
+    world.flushDestroyed();
+    e.raise(3);
+    EXPECT_EQ(kept->counter, 5);
+    EXPECT_EQ(e.size(), 1u) << "the destroyed one's handlers are dropped";
+    e.remove(kept, &test::Recorder::add);
+    EXPECT_TRUE(e.empty());
+}

@@ -160,6 +160,28 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
 }
 
 // Hand-edited files: every mistake is a load error naming the file, never a crash.
+// A second folder (the build's generated prefabs, a test's own scenes) is searched after the
+// assets folder, whose files win.
+TEST_F(SceneFiles, ScenesAndPrefabsAreFoundInTheSearchRootsAfterTheAssets) {
+    const std::filesystem::path other = dir() / "generated";
+    std::filesystem::create_directories(other / "prefabs");
+    std::filesystem::create_directories(other / "scenes");
+    std::ofstream(other / "prefabs" / "Made.json")
+        << R"({"name": "Made", "components": [{"type": "Recorder", "counter": 5}]})";
+    std::ofstream(other / "prefabs" / "Spark.json")
+        << R"({"name": "Spark", "components": [{"type": "Recorder", "counter": 7}]})";
+    std::ofstream(other / "scenes" / "Other.json") << R"({"objects": [{"name": "B", "prefab": "Made"}]})";
+    const char* scene = R"({"objects": [{"name": "A", "prefab": "Made"}, {"name": "S", "prefab": "Spark"}]})";
+    EXPECT_NE(load(scene).find("prefabs/Made.json: cannot be read"), std::string::npos);
+    loader.addSearchRoot(other);
+    ASSERT_EQ(load(scene), "");
+    EXPECT_EQ(world.findByPath("/A")->getComponent<test::Recorder>()->counter, 5);
+    EXPECT_EQ(world.findByPath("/S")->getComponent<test::Recorder>()->counter, 2) << "the assets' own prefab";
+    std::string error;
+    ASSERT_TRUE(world.scenes().loadSceneNow("Other", &error)) << error;
+    EXPECT_NE(world.findByPath("/B"), nullptr);
+}
+
 TEST_F(SceneFiles, MalformedDataIsALoadErrorNotACrash) {
     write("prefabs/Odd.json", R"({"name": "Odd", "children": [{"name": 5, "components": [{"type": 7}]}]})");
     write("prefabs/BadList.json", R"({"name": "BadList", "children": {"name": "x"}})");

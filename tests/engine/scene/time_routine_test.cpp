@@ -72,7 +72,7 @@ TEST_F(TimeAndRoutines, FixedStepsFollowScaledTime) {
     world.time().setTimeScale(1);
     r->fixedUpdates = 0;
     world.step(5.0f);
-    EXPECT_EQ(r->fixedUpdates, int(world.time().maxDeltaTime() * 120 + 0.5f));
+    EXPECT_EQ(r->fixedUpdates, int(Time::kMaxDeltaTime * 120 + 0.5f));
 }
 
 TEST(Time, AStateSetOnAnotherClockStepsAsTheOriginalGoesOn) {

@@ -1,17 +1,18 @@
 // The front end's menu scene, loaded whole in a headless world: dates of the daily reward,
 // the countdown when the clock moves back, the free-coins video, the gamepad walk through
 // every button, and every text of the strings table fitting its box in every language.
+#include "common/Language.h"
+#include "common/Sound_Controller.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/Daily_Reward.h"
 #include "frontend/DateText.h"
-#include "frontend/Language.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/MenuBackground.h"
 #include "frontend/MenuFocus.h"
-#include "frontend/Sound_Controller.h"
+#include "frontend/Mission_SelectionUI.h"
 #include "frontend/SplashAndLoading.h"
-#include "frontend/Strings.h"
 #include "frontend/UIScreens.h"
 #include "frontend/VideoButton.h"
 #include "game_setup.h"
@@ -133,6 +134,8 @@ TEST(StringsTable, HoldsEachKeyOnceWithEveryLanguage) {
 }
 
 TEST(StringsTable, FirstLanguageIsTheSystemsUntilThePlayerPicksOne) {
+    std::string error;
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
     struct Case {
         const char *all, *messages, *lang; // null: unset
         const char* language;
@@ -173,6 +176,55 @@ TEST(StringsTable, FirstLanguageIsTheSystemsUntilThePlayerPicksOne) {
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "C", 1);
+}
+
+// The languages are the table's own: a table with other languages speaks those; one whose
+// list is bad is refused, naming the entry, and the table in use stays.
+TEST(StringsTable, TheLanguagesAreTheTablesAndABadListIsRefused) {
+    const std::string two =
+        R"({"languages": [{"name": "English", "locale": "en", "title": 0, "default": true},
+                                              {"name": "Klingon", "locale": "tlh", "title": 3, "rightToLeft": true}],
+                               "strings": {"menu.play": ["PLAY", "QAPLA'"]}})";
+    std::string error;
+    ASSERT_TRUE(strings::loadText(two, "two.json", error)) << error;
+    EXPECT_EQ(strings::languageNames(), (std::vector<std::string>{"English", "Klingon"}));
+    EXPECT_EQ(strings::defaultIndex(), 0);
+    EXPECT_EQ(strings::textIndex("Klingon"), 1);
+    EXPECT_EQ(strings::textIndex("French"), 0) << "another name: the default";
+    EXPECT_EQ(strings::titleIndex("Klingon"), 3);
+    EXPECT_TRUE(strings::isRightToLeft(1));
+    EXPECT_FALSE(strings::isRightToLeft(0));
+    EXPECT_EQ(strings::get("menu.play", 1), "QAPLA'");
+    setenv("LANG", "tlh_QS.UTF-8", 1);
+    EXPECT_EQ(strings::systemLanguage(), "Klingon");
+    setenv("LANG", "C", 1);
+
+    const char* lang = R"({"name": "English", "locale": "en", "title": 0, "default": true})";
+    struct Case {
+        std::string languages;
+        const char* message;
+    } cases[] = {
+        {"[]", "\"languages\": expected a list"},
+        {R"(["English"])", "languages[0]: expected {"},
+        {R"([{"name": "English", "locale": "en", "title": 0}])", "exactly one language is the default"},
+        {std::string("[") + lang + ", " + lang + "]", "languages[1]: English (en) is listed twice"},
+        {R"([{"name": "English", "locale": "EN", "title": 0, "default": true}])", "languages[0]: \"locale\""},
+        {R"([{"name": "English", "locale": "en", "title": -1, "default": true}])", "languages[0]: \"title\""},
+        {R"([{"name": "English", "locale": "en", "title": 0, "default": true, "rtl": true}])",
+         "languages[0]: unknown key 'rtl'"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(
+            strings::loadText(R"({"languages": )" + c.languages + R"(, "strings": {}})", "bad.json", error))
+            << c.languages;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.languages << " gave: " << error;
+    }
+    EXPECT_FALSE(strings::loadText(R"({"strings": {}})", "none.json", error));
+    EXPECT_EQ(strings::languageNames().size(), 2u) << "the table in use stays";
+    ASSERT_TRUE(strings::load(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets", error)) << error;
+    EXPECT_EQ(strings::languageNames().size(), 7u);
+    EXPECT_EQ(strings::defaultIndex(), strings::textIndex("English"));
 }
 
 TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
@@ -358,7 +410,7 @@ TEST_F(MenuScene, UnreadableFutureDateAllowsTheClaim) {
 
 TEST_F(MenuScene, FreeCoinsVideoPaysFiveHundredOnceAndOnlyOnTheMenu) {
     prefs().setInt("ShowDailyReward", 1);
-    MediationSettings::userConsent = false;
+    MediationSettings::current().userConsent = false;
     load();
     GameObject* adsObject = world.createObject("Ads");
     AdsPlugin* plugin = adsObject->addComponent<AdsPlugin>();
@@ -613,6 +665,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
         codeBox("daily.day" + std::to_string(d),
                 ("/Canvas/Daily/Panel/Card/Days/Day " + std::to_string(d) + "/Caption").c_str());
     codeBox("menu.refuel", "/Canvas/Screens/Main Menu/Refuel/Chip/Text");
+    codeBox("levels.count", "/Canvas/Screens/Levels/Missions/Pages/Mission 1/Info");
     // The level map's title and pop-up, and the store's texts that code writes.
     for (const char* k : {"levels.title1", "levels.title2", "levels.title3"})
         codeBox(k, "/Canvas/Screens/Levels/Map/Header/Title");
@@ -689,6 +742,7 @@ TEST_F(MenuScene, EveryTextOfTheTableFitsItsBoxInEveryLanguage) {
                             .replace(strings::get("daily.success.body", lang).find("{1}"), 3,
                                      strings::get(key, lang));
                 if (key == "menu.refuel") s = UI_helpingHand::progressText(key, 1.0f);
+                if (key == "levels.count") s.replace(s.find("{0}"), 3, "10");
                 if (key.rfind("controls.", 0) == 0) {
                     // The longest names the code puts in: a key's and two actions' ("Backspace").
                     std::vector<std::string> names;
@@ -815,13 +869,12 @@ bool hasLetter(const std::string& text) {
                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// The scenes a player reaches; the others of the build are developer fixtures.
+// The build list's scenes are the ones a player reaches (developer fixtures are test scenes,
+// tests/scenes/, out of the build list).
 bool isPlayerScene(const std::string& name) {
     static const std::set<std::string> kPlayer = {"Start", "Splash", "Main_Menu", "NewGame"};
-    static const std::set<std::string> kDeveloper = {"Sample", "PhysicsDemo", "LoadingOverlayTest",
-                                                     "CarCardsTest"};
-    EXPECT_TRUE(kPlayer.count(name) || kDeveloper.count(name))
-        << "scene " << name << ": a player's or a developer's?";
+    EXPECT_TRUE(kPlayer.count(name)) << "scene " << name
+                                     << ": a player's? (a test's goes under tests/scenes/)";
     return kPlayer.count(name) > 0;
 }
 
@@ -868,6 +921,8 @@ TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
                     if (target.text) bound[target.text.get()] = target.key;
             if (auto* indicator = o.getComponent<LoadingIndicator>())
                 if (indicator->label) bound[indicator->label.get()] = indicator->key;
+            if (o.getComponent<LevelCount>())
+                if (auto* t = o.getComponent<ui::Text>()) bound[t] = "levels.count";
         });
         // Texts the garage's panel shows from its items and its own fields.
         auto authored = [&](const std::string& where, const std::string& english) {

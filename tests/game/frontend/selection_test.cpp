@@ -1,12 +1,22 @@
 // Mission and level selection on a headless world: a small screen of level buttons,
-// locks, arrows and stars, and a gameplay scene file that holds a chosen number of levels.
+// locks, arrows and stars, and a game with a chosen number of levels.
+#include "common/ActionHandler.h"
+#include "common/OutsideLinks.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
 #include "frontend/Level_SelectionUI.h"
 #include "frontend/Mission_SelectionUI.h"
 #include "game_types.h"
+#include "garage/CarBrowsers.h"
 #include "garage/Store_Inventroy.h"
+#include "garage/Store_ScreenUI.h"
 #include "play/LevelRecords.h"
+#include "play/Scene_Organiser.h"
+#include "services/MediationSettings.h"
+#include "track/DriveMode.h"
+#include "track/Nitro.h"
+
+#include <engine/core/context.h>
 
 #include <engine/core/log.h>
 #include <engine/scene/assets.h>
@@ -37,7 +47,7 @@ class Selection : public ::testing::Test {
         engine::setPrefs(store.store.get());
         dir = fs::temp_directory_path() / ("aerolane-selection-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir / "scenes");
+        fs::create_directories(dir);
         world.assets().setRoot(dir);
         authorLevels(5);
         Game_Controller* gc = Game_Controller::Instance();
@@ -50,21 +60,14 @@ class Selection : public ::testing::Test {
         engine::log::setStderrEnabled(true);
         fs::remove_all(dir);
     }
-    void authorLevels(int n) {
-        nlohmann::json metas = nlohmann::json::array();
-        for (int i = 1; i <= n; ++i)
-            metas.push_back("/Levels/Level " + std::to_string(i));
-        nlohmann::json scene = {
-            {"objects",
-             {{{"name", "Levels"},
-               {"components", {{{"type", "Level_Organiser"}, {"ref_level_Metas", metas}}}}}}}};
-        std::ofstream(dir / "scenes" / "NewGame.json") << scene.dump();
-    }
+    // The game's level count (what the level catalogue gives the game controller).
+    void authorLevels(int n) { Game_Controller::Instance()->totalLevels = n; }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
             world.step(1.0f / 60);
     }
-    // The level map with ten buttons, nine arrows and three stars per level; shown at once.
+    // The level map with ten buttons (with their numbers), nine arrows, three stars per level
+    // and the two page buttons; shown at once.
     Level_SelectionUI* levelScreen() {
         screen = world.createObject("Levels");
         screen->setActive(false);
@@ -79,11 +82,14 @@ class Selection : public ::testing::Test {
             for (int s = 0; s < 3; ++s)
                 m.ref_stars.push_back(world.createObject("Star", b)->addComponent<engine::ui::Image>());
             m.ref_best = world.createObject("Best", b)->addComponent<engine::ui::Text>();
+            m.ref_number = world.createObject("Number", b)->addComponent<engine::ui::Text>();
             ui->ref_total_levels.push_back(m);
             if (i < 9)
                 ui->arrowImgs.push_back(
                     world.createObject("Arrow", screen)->addComponent<engine::ui::Image>());
         }
+        ui->previousPage = world.createObject("Previous Page", screen);
+        ui->nextPage = world.createObject("Next Page", screen);
         screen->setActive(true);
         frames(1);
         return ui;
@@ -146,12 +152,14 @@ TEST_F(Selection, TheArrowIntoANewlyOpenedLevelFillsOnceThenHighlightsIt) {
     EXPECT_FLOAT_EQ(ui->arrowImgs[2]->fillAmount, 1);
 }
 
-TEST_F(Selection, LevelsBeyondTheAuthoredSetUpsStayLockedAndUnselectable) {
+TEST_F(Selection, LevelsBeyondTheGamesLevelsStayLockedAndUnselectable) {
     authorLevels(3);
     prefs().setInt("Mission1Levels", 6);
     prefs().setInt("LevelArrow", 6);
     Level_SelectionUI* ui = levelScreen();
-    EXPECT_EQ(ui->authoredLevels(), 3);
+    EXPECT_EQ(ui->totalLevels(), 3);
+    EXPECT_EQ(ui->pageCount(), 1);
+    EXPECT_FALSE(ui->nextPage->activeSelf());
     EXPECT_EQ(Game_Controller::Instance()->selected_Level, 3); // preselection stays in the game
     EXPECT_TRUE(locked(ui, 4));
     EXPECT_FALSE(ui->fillAero);
@@ -225,11 +233,55 @@ TEST_F(Selection, ChangingMissionKeepsAnOpenChoiceAndNeverALockedOne) {
     }
 }
 
-TEST_F(Selection, AuthoredLevelsAreCountedFromTheGameplaySceneFile) {
-    EXPECT_GE(countAuthoredLevels(AEROLANE_SOURCE_DIR "/assets", "NewGame"), 3);
-    EXPECT_EQ(countAuthoredLevels(dir.string(), "Missing"), 0);
-    std::ofstream(dir / "scenes" / "Broken.json") << "{\"objects\": [";
-    EXPECT_EQ(countAuthoredLevels(dir.string(), "Broken"), 0);
+// Past ten levels the map pages: the page of the chosen level shows, its buttons numbered
+// on from the first page, those past the last level hidden; the page buttons turn it.
+TEST_F(Selection, MoreLevelsThanButtonsArePagedThrough) {
+    authorLevels(12);
+    prefs().setInt("Mission1Levels", 11); // level 10 was just won
+    prefs().setInt("LevelArrow", 11);
+    Level_SelectionUI* ui = levelScreen();
+    auto number = [&](int place) { return ui->ref_total_levels[size_t(place - 1)].ref_number->text; };
+    auto shown = [&](int place) { return ui->ref_total_levels[size_t(place - 1)].ref_level->activeSelf(); };
+    EXPECT_EQ(ui->pageCount(), 2);
+    EXPECT_EQ(ui->page, 1);
+    EXPECT_EQ(number(1), "11");
+    EXPECT_EQ(number(2), "12");
+    EXPECT_TRUE(shown(2));
+    EXPECT_FALSE(shown(3));
+    EXPECT_FALSE(locked(ui, 1));
+    EXPECT_TRUE(locked(ui, 2));
+    for (auto& a : ui->arrowImgs)
+        EXPECT_FALSE(a->gameObject().activeSelf());
+    // No arrow leads into the first level of a page: it is highlighted at once.
+    EXPECT_FALSE(ui->fillAero);
+    EXPECT_EQ(prefs().getInt("LevelArrow"), 12);
+    EXPECT_EQ(sprite(ui, 1), "level_button_clicked");
+    EXPECT_TRUE(ui->previousPage->activeSelf());
+    EXPECT_FALSE(ui->nextPage->activeSelf());
+
+    ui->BasicButtonClick("PreviousPage");
+    frames(10);
+    EXPECT_EQ(ui->page, 0);
+    EXPECT_EQ(number(1), "1");
+    EXPECT_TRUE(shown(10));
+    EXPECT_FALSE(locked(ui, 10));
+    EXPECT_TRUE(ui->arrowImgs[8]->gameObject().activeSelf());
+    EXPECT_EQ(sprite(ui, 1), "level_button") << "the chosen level is on the other page";
+    EXPECT_FALSE(ui->previousPage->activeSelf());
+    EXPECT_TRUE(ui->nextPage->activeSelf());
+    ui->ButtonClicked(4);
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 4);
+
+    ui->BasicButtonClick("NextPage");
+    frames(10);
+    ui->ButtonClicked(1); // the first button of the second page
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 11);
+    EXPECT_EQ(sprite(ui, 1), "level_button_clicked");
+    ui->ButtonClicked(2); // level 12 is locked
+    frames(10);
+    EXPECT_EQ(Game_Controller::Instance()->selected_Level, 11);
 }
 
 // ---------------------------------------------------------------- missions
@@ -354,3 +406,39 @@ TEST(MissionPages, PagesWrapBothWays) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- per-run state
+
+// What components share beyond a scene (the front end's and the pickups' events, flags and
+// choices, the ad settings and links) belongs to the run: a new run in the same process (a
+// scenario's restart) starts without any of it, and no handler of the last run is called.
+TEST(RunState, ANewRunStartsWithoutTheLastOnesSharedState) {
+    struct Listener : engine::Component {
+        void heard(int) { ++calls; }
+        int calls = 0;
+    };
+    {
+        engine::Context first;
+        engine::World world;
+        auto* listener = world.createObject("L")->addComponent<Listener>();
+        ActionHandler::ref_UIScreens().add(listener, &Listener::heard);
+        NOSPickup::NosPick().add(listener, [] {});
+        Scene_Organiser::levelRefused() = true;
+        Car_Selection_Handler::selected_Car() = 4;
+        GPButtonsHandler::istilt() = true;
+        Store_ScreenUI::nextOpeningTab() = 0;
+        MediationSettings::current().userConsent = true;
+        OutsideLinks::current().rateUs = "https://changed.example/";
+        ActionHandler::setUIScreen(2);
+        EXPECT_EQ(listener->calls, 1);
+    }
+    engine::Context second;
+    EXPECT_TRUE(ActionHandler::ref_UIScreens().empty());
+    EXPECT_TRUE(NOSPickup::NosPick().empty());
+    EXPECT_FALSE(Scene_Organiser::levelRefused());
+    EXPECT_EQ(Car_Selection_Handler::selected_Car(), 0);
+    EXPECT_FALSE(GPButtonsHandler::istilt());
+    EXPECT_EQ(Store_ScreenUI::nextOpeningTab(), -1);
+    EXPECT_FALSE(MediationSettings::current().userConsent);
+    EXPECT_EQ(OutsideLinks::current().rateUs, "");
+}

@@ -1,7 +1,7 @@
 // The settings dialog's volume sliders and vsync switch, through real taps on the menu
 // scene: what is stored, what the sound device plays at, and what a new run brings back.
+#include "common/Sound_Controller.h"
 #include "frontend/Setting_Screen.h"
-#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
 
 #include <engine/ads/ads.h>

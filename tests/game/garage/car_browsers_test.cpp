@@ -99,7 +99,7 @@ TEST_F(Browsers, TheButtonBrowserBuysWithExactlyThePriceAndDrivesTheCar) {
     frames(0.2f);
     EXPECT_EQ(data.Save.Coins, 0);
     EXPECT_EQ(Car_Selection_Handler::Get_Car(1), 1);
-    EXPECT_EQ(Car_Selection_Handler::selected_Car, 1);
+    EXPECT_EQ(Car_Selection_Handler::selected_Car(), 1);
     EXPECT_EQ(stored().itemSelectedIndex, 1);
     EXPECT_EQ(Game_Controller::Instance()->player_selected_Car, 1);
 }

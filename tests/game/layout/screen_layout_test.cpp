@@ -3,9 +3,9 @@
 // and held upright 9:16 and 3:4. At each shape nothing a player reads or presses leaves the
 // window or overflows its box, no two of them overlap, and nothing outside an open pop-up is
 // drawn over the pop-up's dimmed background.
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Strings.h"
 #include "game_setup.h"
 #include "play/Scene_Organiser.h"
 #include "sprite_masks.h"

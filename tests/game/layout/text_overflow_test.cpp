@@ -88,9 +88,15 @@ TEST(SceneLayout, TextsAndButtonsStayInsideTheBoxesBehindThem) {
                     levelTexts.emplace_back("/Canvas/Tutorial/Hint", line.substr(open + 1, close - open - 1));
             }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(assets() / "scenes")) {
-        const std::string scene = entry.path().stem().string();
-        if (entry.path().extension() != ".json" || scene == "build") continue;
+    // The game's scenes and the test scenes the build puts beside its generated assets.
+    std::vector<std::filesystem::path> sceneFiles;
+    for (const auto& dir :
+         {assets() / "scenes", std::filesystem::path(AEROLANE_BINARY_DIR) / "assets" / "scenes"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            sceneFiles.push_back(entry.path());
+    for (const std::filesystem::path& file : sceneFiles) {
+        const std::string scene = file.stem().string();
+        if (file.extension() != ".json" || scene == "build") continue;
         World world;
         JsonSceneLoader loader(assets());
         setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");

@@ -1,7 +1,7 @@
 // The gameplay scene, loaded whole with level 1, in a headless world with physics.
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
-#include "frontend/Sound_Controller.h"
 #include "game_setup.h"
 #include "gameplay_world.h"
 #include "play/DrivingSounds.h"
@@ -431,7 +431,7 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     // Two pickups.
     for (int i = 0; i < 2; ++i) {
         so()->nosCounter += 1;
-        NOSPickup::NosPick.raise();
+        NOSPickup::NosPick().raise();
     }
     EXPECT_TRUE(nos->isUseNOS);
     EXPECT_TRUE(nos->NosBtn->interactable);
@@ -450,25 +450,24 @@ TEST_F(GameplayScene, NitroChargesRefillTheReserveUntilTheLastIsSpent) {
     // A pickup while the reserve is still low is spent on the next frame.
     carController->nitroReserve = 3;
     so()->nosCounter += 1;
-    NOSPickup::NosPick.raise();
+    NOSPickup::NosPick().raise();
     frames(1);
     EXPECT_EQ(so()->nosCounter, 0);
 }
 
 TEST_F(GameplayScene, ALevelWithoutASetUpIsRefusedWithALogLineAndTheMenu) {
     for (int level : {0, 42}) {
-        Scene_Organiser::levelRefused = false;
+        Scene_Organiser::levelRefused() = false; // the run's flag, set again by each refusal
         log::Capture capture;
         log::setLevel(log::Level::Info);
         loadLevel(level);
         frames(2);
         EXPECT_EQ(world.scenes().activeSceneName(), "Main_Menu") << level;
-        EXPECT_TRUE(Scene_Organiser::levelRefused);
+        EXPECT_TRUE(Scene_Organiser::levelRefused());
         EXPECT_NE(capture.text().find("level " + std::to_string(level) + " of mission 1 is not in this game"),
                   std::string::npos)
             << capture.text();
     }
-    Scene_Organiser::levelRefused = false;
 }
 
 // Every ramp films its flight from close by: the fixed-camera anchor is posed at the ramp

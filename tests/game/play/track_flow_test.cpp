@@ -1,12 +1,12 @@
 // Track mechanics in the gameplay scene, with levels 5-7 loaded whole: parking, passengers,
 // stunt loops, crates and barrels, as the player's car meets them.
+#include "autopilot/Autopilot.h"
 #include "core/Game_Controller.h"
+#include "core/LevelAttempt.h"
 #include "core/SelectorData.h"
 #include "game_setup.h"
 #include "gameplay_world.h"
-#include "play/Autopilot.h"
 #include "play/EndOfLevel.h"
-#include "play/LevelAttempt.h"
 #include "play/Level_Organiser.h"
 #include "play/ResetButton.h"
 #include "play/Scene_Organiser.h"
@@ -18,6 +18,7 @@
 #include "track/Missiles.h"
 #include "track/Orvel.h"
 #include "track/Passengers.h"
+#include "track/Player_Handler.h"
 
 #include <engine/core/log.h>
 #include <engine/physics/components.h>

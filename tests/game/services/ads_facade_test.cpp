@@ -1,10 +1,13 @@
 #include "fixture.h"
 
+#include "common/OutsideLinks.h"
 #include "services/DemoAdsCaller.h"
 #include "services/MyAdsManager.h"
-#include "services/OutsideLinks.h"
 #include "services/ServiceSettings.h"
 #include "services/TavixAdsHelperClass.h"
+
+#include <engine/core/context.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -27,7 +30,7 @@ bool bannerVisible(const std::string& id) {
 TEST_F(ServicesTest, StartUpPassesTheAnswerOnAndLoadsTheFirstAds) {
     EXPECT_FALSE(ads::isInitialized()) << "nothing is requested before the consent answer";
     startAds(true);
-    EXPECT_TRUE(MediationSettings::userConsent);
+    EXPECT_TRUE(MediationSettings::current().userConsent);
     EXPECT_TRUE(ads::appPauseOnBackground());
     EXPECT_TRUE(ads::mediationAdapter("Mediation-A").initialized());
     EXPECT_EQ(ads::mediationAdapter("Mediation-A").userConsent(), true);
@@ -36,11 +39,12 @@ TEST_F(ServicesTest, StartUpPassesTheAnswerOnAndLoadsTheFirstAds) {
     EXPECT_TRUE(ads::mediationAdapter("Mediation-D").consentRequired());
     EXPECT_EQ(ads::mediationAdapter("Mediation-D").consentText(), "1");
 
-    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::cpInterstial));
-    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::videoInterstial));
+    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::current().cpInterstial));
+    EXPECT_TRUE(AdsPlugin::Instance()->IsInterstialAvailable(MediationSettings::current().videoInterstial));
     EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
     ASSERT_EQ(AdsPlugin::_bannerPluginsDict.size(), 1u);
-    EXPECT_TRUE(AdsPlugin::_bannerPluginsDict.at(MediationSettings::smartBannerAdUnitId)->isLoaded());
+    EXPECT_TRUE(
+        AdsPlugin::_bannerPluginsDict.at(MediationSettings::current().smartBannerAdUnitId)->isLoaded());
     EXPECT_EQ(ads::liveAdCount(), 4u);
 }
 
@@ -51,7 +55,7 @@ TEST_F(ServicesTest, RequestsCarryTheConsentAnswer) {
     EXPECT_EQ(refused.keywords(), std::vector<std::string>{"game"});
     EXPECT_EQ(refused.testDevices(), (std::vector<std::string>{"SIMULATOR", ""}));
     // A later answer applies to every later request.
-    MediationSettings::userConsent = true;
+    MediationSettings::current().userConsent = true;
     EXPECT_EQ(p->CreateAdRequest().extra("npa"), "0");
 }
 
@@ -63,7 +67,7 @@ TEST_F(ServicesTest, CompletedVideoRunsEveryRegisteredHandlerOnceAndReloads) {
     disabled->gameObject().setActive(false);
 
     TavixAdsHelperClass::ShowRewardedVideo();
-    EXPECT_EQ(AdsPlugin::Instance()->_tempRewardedId, MediationSettings::rewardedAdUnitId);
+    EXPECT_EQ(AdsPlugin::Instance()->_tempRewardedId, MediationSettings::current().rewardedAdUnitId);
     watchVideo(5.2f);
     EXPECT_EQ(menu->rewards, 1);
     EXPECT_EQ(colours->rewards, 1);
@@ -72,7 +76,8 @@ TEST_F(ServicesTest, CompletedVideoRunsEveryRegisteredHandlerOnceAndReloads) {
 
     // Closing reloads: a fresh ad object under the same id, ready after the load.
     ASSERT_EQ(AdsPlugin::_rewardedPluginsDict.size(), 1u);
-    EXPECT_TRUE(AdsPlugin::_rewardedPluginsDict.at(MediationSettings::rewardedAdUnitId)->isLoading());
+    EXPECT_TRUE(
+        AdsPlugin::_rewardedPluginsDict.at(MediationSettings::current().rewardedAdUnitId)->isLoading());
     seconds(0.6f);
     EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
 
@@ -100,7 +105,7 @@ TEST_F(ServicesTest, NoRewardWhenNotReadyOrClosedEarly) {
     watchVideo(3); // skipped
     EXPECT_EQ(screen->rewards, 0);
     EXPECT_EQ(actions, 0);
-    EXPECT_FALSE(p->IsRewardedAdAvailable(MediationSettings::rewardedAdUnitId))
+    EXPECT_FALSE(p->IsRewardedAdAvailable(MediationSettings::current().rewardedAdUnitId))
         << "reloading after the close";
     seconds(2);
     EXPECT_TRUE(TavixAdsHelperClass::IsRewardedAvailable());
@@ -113,7 +118,7 @@ TEST_F(ServicesTest, NoRewardWhenNotReadyOrClosedEarly) {
 
 TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndAFailedPlacementShowsNothing) {
     AdsPlugin* p = startAds();
-    const std::string id = MediationSettings::videoInterstial;
+    const std::string id = MediationSettings::current().videoInterstial;
     ads::InterstitialAd* shown = AdsPlugin::_interstitialPluginsDict.at(id).get();
     // A second request for a loaded id changes nothing.
     p->LoadInterstitialAd(id);
@@ -133,7 +138,7 @@ TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndAFailedPlacementShowsNot
     seconds(0.1f);
     EXPECT_FALSE(ads::fullScreenAd().showing) << "a failed placement shows nothing";
     // The other placement is untouched, and the failed one loads again on the next request.
-    EXPECT_TRUE(p->IsInterstialAvailable(MediationSettings::cpInterstial));
+    EXPECT_TRUE(p->IsInterstialAvailable(MediationSettings::current().cpInterstial));
     ads::settings().failingAdUnits.clear();
     p->LoadInterstitialAd(id);
     seconds(0.6f);
@@ -147,27 +152,28 @@ TEST_F(ServicesTest, InterstitialReloadsAfterItClosesAndAFailedPlacementShowsNot
 // destroys is not tried again.
 TEST_F(ServicesTest, FailedLoadsAreTriedAgainAfterAGrowingWait) {
     struct Restore {
-        float first = MediationSettings::retryFirstSeconds, factor = MediationSettings::retryFactor,
-              max = MediationSettings::retryMaxSeconds;
+        float first = MediationSettings::current().retryFirstSeconds,
+              factor = MediationSettings::current().retryFactor,
+              max = MediationSettings::current().retryMaxSeconds;
         ~Restore() {
-            MediationSettings::retryFirstSeconds = first;
-            MediationSettings::retryFactor = factor;
-            MediationSettings::retryMaxSeconds = max;
+            MediationSettings::current().retryFirstSeconds = first;
+            MediationSettings::current().retryFactor = factor;
+            MediationSettings::current().retryMaxSeconds = max;
         }
     } restore;
-    MediationSettings::retryFirstSeconds = 1;
-    MediationSettings::retryFactor = 3;
-    MediationSettings::retryMaxSeconds = 5;
-    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(1), 1);
-    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(2), 3);
-    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(3), 5);
-    EXPECT_FLOAT_EQ(MediationSettings::retryDelay(40), 5);
+    MediationSettings::current().retryFirstSeconds = 1;
+    MediationSettings::current().retryFactor = 3;
+    MediationSettings::current().retryMaxSeconds = 5;
+    EXPECT_FLOAT_EQ(MediationSettings::current().retryDelay(1), 1);
+    EXPECT_FLOAT_EQ(MediationSettings::current().retryDelay(2), 3);
+    EXPECT_FLOAT_EQ(MediationSettings::current().retryDelay(3), 5);
+    EXPECT_FLOAT_EQ(MediationSettings::current().retryDelay(40), 5);
 
     ads::settings().failLoads = true;
     AdsPlugin* p = startAds(); // every first load fails at 0.5 s: tried again at 1.5 s
-    const std::string video = MediationSettings::rewardedAdUnitId;
-    const std::string inter = MediationSettings::videoInterstial;
-    const std::string banner = MediationSettings::smartBannerAdUnitId;
+    const std::string video = MediationSettings::current().rewardedAdUnitId;
+    const std::string inter = MediationSettings::current().videoInterstial;
+    const std::string banner = MediationSettings::current().smartBannerAdUnitId;
     p->hideBannerAd(banner);
     auto loading = [&] {
         return std::vector<bool>{AdsPlugin::_rewardedPluginsDict.at(video)->isLoading(),
@@ -212,7 +218,7 @@ TEST_F(ServicesTest, FailedLoadsAreTriedAgainAfterAGrowingWait) {
 
 TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
     AdsPlugin* p = startAds();
-    const std::string smart = MediationSettings::smartBannerAdUnitId;
+    const std::string smart = MediationSettings::current().smartBannerAdUnitId;
     ads::BannerView* first = AdsPlugin::_bannerPluginsDict.at(smart).get();
     p->requestBannerAd(smart, ads::AdSize::banner(), ads::AdPosition::Bottom);
     EXPECT_EQ(AdsPlugin::_bannerPluginsDict.at(smart).get(), first);
@@ -222,16 +228,16 @@ TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
     TavixAdsHelperClass::LoadRectBanner();
     seconds(0.6f);
     TavixAdsHelperClass::ShowRectBanner();
-    EXPECT_TRUE(bannerVisible(MediationSettings::rectangleAdUnitId));
-    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.at(MediationSettings::rectangleAdUnitId)->position(),
+    EXPECT_TRUE(bannerVisible(MediationSettings::current().rectangleAdUnitId));
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.at(MediationSettings::current().rectangleAdUnitId)->position(),
               ads::AdPosition::BottomRight);
     TavixAdsHelperClass::ShowSmartBanner();
-    EXPECT_FALSE(bannerVisible(MediationSettings::rectangleAdUnitId));
+    EXPECT_FALSE(bannerVisible(MediationSettings::current().rectangleAdUnitId));
     EXPECT_TRUE(bannerVisible(smart));
 
     // Showing or hiding an id never loaded does nothing.
     TavixAdsHelperClass::ShowSimpleBanner();
-    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::simpleBannerAdUnitId), 0u);
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::current().simpleBannerAdUnitId), 0u);
     EXPECT_FALSE(bannerVisible(smart));
 
     auto* demo = world.createObject("Demo")->addComponent<DemoAdsCaller>();
@@ -240,11 +246,11 @@ TEST_F(ServicesTest, BannersAreCreatedOncePerIdAndShownOneAtATime) {
     EXPECT_EQ(demo->status, "Showing Adaptive Banner");
     seconds(0.6f);
     ads::BannerView* adaptive =
-        AdsPlugin::_bannerPluginsDict.at(MediationSettings::adaptiveBannerAdUnit).get();
+        AdsPlugin::_bannerPluginsDict.at(MediationSettings::current().adaptiveBannerAdUnit).get();
     EXPECT_TRUE(adaptive->isLoaded() && adaptive->isVisible());
     EXPECT_EQ(adaptive->size(), ads::AdSize::landscapeAnchoredAdaptive(ads::AdSize::kFullWidth));
-    p->destroyBannerAd(MediationSettings::adaptiveBannerAdUnit);
-    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::adaptiveBannerAdUnit), 0u);
+    p->destroyBannerAd(MediationSettings::current().adaptiveBannerAdUnit);
+    EXPECT_EQ(AdsPlugin::_bannerPluginsDict.count(MediationSettings::current().adaptiveBannerAdUnit), 0u);
 }
 
 TEST_F(ServicesTest, MyAdsManagerFollowsItsSceneSettingAndNeedsTheFacade) {
@@ -256,7 +262,7 @@ TEST_F(ServicesTest, MyAdsManagerFollowsItsSceneSettingAndNeedsTheFacade) {
     EXPECT_EQ(ads::liveAdCount(), 0u);
 
     startAds();
-    const std::string smart = MediationSettings::smartBannerAdUnitId;
+    const std::string smart = MediationSettings::current().smartBannerAdUnitId;
     engine::GameObject* o = world.createObject("Manager");
     o->setActive(false);
     o->addComponent<MyAdsManager>()->isShowBanner = true;
@@ -280,18 +286,28 @@ TEST_F(ServicesTest, ALaterSceneKeepsTheFirstAdComponent) {
     EXPECT_EQ(world.find("Ads again"), nullptr) << "the second one destroys its own object";
 }
 
-TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
-    const std::string before = MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial;
+// The ad identifiers and the links are the settings files' alone: a run over the shipped
+// assets has theirs, a run without the files has none; bad data changes nothing.
+TEST_F(ServicesTest, SettingsComeFromTheFilesAloneAndBadDataChangesNothing) {
+    const std::filesystem::path assets = std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
+    nlohmann::json shipped = nlohmann::json::parse(std::ifstream(serviceSettingsFile(assets)));
+    nlohmann::json links = nlohmann::json::parse(std::ifstream(linkSettingsFile(assets)));
+    EXPECT_EQ(MediationSettings::current().rewardedAdUnitId, shipped["rewardedAdUnitId"]);
+    EXPECT_EQ(MediationSettings::current().videoInterstial, shipped["videoInterstial"]);
+    EXPECT_EQ(OutsideLinks::get("rateUs"), links["rateUs"]);
+    {
+        engine::Context run; // a run whose assets have no settings files
+        engine::World bare;
+        bare.assets().setRoot(std::filesystem::temp_directory_path());
+        EXPECT_EQ(MediationSettings::current().rewardedAdUnitId, "");
+        EXPECT_EQ(OutsideLinks::get("rateUs"), "");
+    }
+    const std::string before =
+        MediationSettings::current().rewardedAdUnitId + MediationSettings::current().videoInterstial;
     std::string error;
-    ASSERT_TRUE(readServiceSettings(
-        serviceSettingsFile(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"), error))
-        << error;
-    EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before)
-        << "the shipped file and the defaults in code agree";
-    EXPECT_EQ(OutsideLinks::get("privacyPolicy"), OutsideLinks::privacyPolicy);
-    EXPECT_EQ(MediationSettings::retryFirstSeconds, 2);
-    EXPECT_EQ(MediationSettings::retryFactor, 2);
-    EXPECT_EQ(MediationSettings::retryMaxSeconds, 60);
+    EXPECT_EQ(MediationSettings::current().retryFirstSeconds, 2);
+    EXPECT_EQ(MediationSettings::current().retryFactor, 2);
+    EXPECT_EQ(MediationSettings::current().retryMaxSeconds, 60);
 
     struct Case {
         const char* text;
@@ -312,26 +328,29 @@ TEST_F(ServicesTest, SettingsFileMatchesTheDefaultsAndBadDataChangesNothing) {
         std::ofstream(file) << c.text;
         EXPECT_FALSE(readServiceSettings(file, error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_EQ(MediationSettings::rewardedAdUnitId + MediationSettings::videoInterstial, before);
+        EXPECT_EQ(MediationSettings::current().rewardedAdUnitId +
+                      MediationSettings::current().videoInterstial,
+                  before);
     }
     std::ofstream(file) << R"({"cpInterstial": "42/42", "bannerSize": "Banner", "extra": 1})";
-    const std::string cp = MediationSettings::cpInterstial;
+    const std::string cp = MediationSettings::current().cpInterstial;
     EXPECT_TRUE(readServiceSettings(file, error));
-    EXPECT_EQ(MediationSettings::cpInterstial, "42/42");
-    EXPECT_EQ(MediationSettings::bannerSize, ads::AdSize::banner());
-    MediationSettings::cpInterstial = cp;
-    MediationSettings::bannerSize = ads::AdSize::smartBanner();
+    EXPECT_EQ(MediationSettings::current().cpInterstial, "42/42");
+    EXPECT_EQ(MediationSettings::current().bannerSize, ads::AdSize::banner());
+    MediationSettings::current().cpInterstial = cp;
+    MediationSettings::current().bannerSize = ads::AdSize::smartBanner();
     std::filesystem::remove(file);
 }
 
 TEST_F(ServicesTest, LinksFileIsTheOneSourceAndNamesTheShippedPictures) {
     const std::filesystem::path assets = std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets";
-    const std::string privacy = OutsideLinks::privacyPolicy;
+    const std::string privacy = OutsideLinks::current().privacyPolicy;
+    EXPECT_EQ(privacy, "") << "as shipped: no online copy";
     std::string error;
     ASSERT_TRUE(readLinkSettings(linkSettingsFile(assets), error)) << error;
-    EXPECT_EQ(OutsideLinks::privacyPolicy, privacy) << "the shipped file and the defaults in code agree";
+    EXPECT_EQ(OutsideLinks::current().privacyPolicy, privacy) << "read again: the same";
     for (const std::string* picture :
-         {&OutsideLinks::promotionPicture, &OutsideLinks::promotionBannerPicture}) {
+         {&OutsideLinks::current().promotionPicture, &OutsideLinks::current().promotionBannerPicture}) {
         ASSERT_EQ(picture->rfind("file:///", 0), 0u) << *picture;
         EXPECT_TRUE(std::filesystem::exists(picture->substr(7))) << *picture;
     }
@@ -339,6 +358,6 @@ TEST_F(ServicesTest, LinksFileIsTheOneSourceAndNamesTheShippedPictures) {
     std::ofstream(file) << R"({"privacyPolicy": "https://a.example/p", "rateUs": []})";
     EXPECT_FALSE(readLinkSettings(file, error));
     EXPECT_NE(error.find("rateUs: expected a text"), std::string::npos) << error;
-    EXPECT_EQ(OutsideLinks::privacyPolicy, privacy) << "bad data changes nothing";
+    EXPECT_EQ(OutsideLinks::current().privacyPolicy, privacy) << "bad data changes nothing";
     std::filesystem::remove(file);
 }

@@ -1,15 +1,17 @@
-// A headless world with the ad and analytics services started fresh for each test, an
-// in-memory store, and a screen that collects rewarded-video payouts the way game screens do.
+// A headless world over the shipped assets (their ad and link settings) with the ad and
+// analytics services started fresh for each test, an in-memory store, and a screen that
+// collects rewarded-video payouts the way game screens do.
 #pragma once
 
 #include "core/Game_Controller.h"
-#include "game_types.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
+#include "services/register_services.h"
 
 #include <engine/ads/ads.h>
 #include <engine/analytics/analytics.h>
 #include <engine/core/log.h>
+#include <engine/scene/assets.h>
 #include <engine/scene/registration.h>
 #include <engine/scene/world.h>
 #include <engine/store/prefs.h>
@@ -17,6 +19,8 @@
 #include <engine/ui/ui.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace test {
 
@@ -41,10 +45,15 @@ class ServicesTest : public ::testing::Test {
         engine::registerEngineTypes();
         engine::ui::registerUiTypes();
         register_services_types();
+        // The shipped ad identifiers and links; the simulated network as the engine makes it
+        // (each test sets what it needs of it).
+        world.assets().setRoot(std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets");
+        MediationSettings::current();
+        engine::ads::settings() = engine::ads::NetworkSettings{};
         store = engine::KeyValueStore::openInMemory();
         engine::setPrefs(store.store.get());
         engine::analytics::shutdown();
-        MediationSettings::userConsent = false;
+        MediationSettings::current().userConsent = false;
     }
     ~ServicesTest() override {
         engine::ads::shutdown();

@@ -1,8 +1,8 @@
 // The privacy policy shipped in-game and the buttons of outside pages that may not be set.
+#include "common/OutsideLinks.h"
+#include "common/Strings.h"
 #include "fixture.h"
-#include "frontend/Strings.h"
 #include "services/CrossPromotion.h"
-#include "services/OutsideLinks.h"
 #include "services/PrivacyPolicy.h"
 
 #include <engine/os/os.h>
@@ -21,7 +21,7 @@ struct Policy : ServicesTest {
             opened = url;
             return true;
         });
-        saved = OutsideLinks::privacyPolicy;
+        saved = OutsideLinks::current().privacyPolicy;
         panel = world.createObject("Policy");
         panel->setActive(false);
         policy = panel->addComponent<PrivacyPolicy>();
@@ -30,7 +30,7 @@ struct Policy : ServicesTest {
         text->addComponent<HrefManager>()->hyperLinkDetails = {{"online", "privacyPolicy"}};
     }
     ~Policy() override {
-        OutsideLinks::privacyPolicy = saved;
+        OutsideLinks::current().privacyPolicy = saved;
         strings::setLanguage("");
         engine::os::setUrlOpener(nullptr);
     }
@@ -40,7 +40,7 @@ struct Policy : ServicesTest {
 };
 
 TEST_F(Policy, ShowsTheShippedTextAndTheOnlineCopyOnlyWhenTheLinksNameOne) {
-    OutsideLinks::privacyPolicy.clear(); // as shipped: no online copy
+    OutsideLinks::current().privacyPolicy.clear(); // as shipped: no online copy
     panel->setActive(true);
     seconds(0.05f);
     EXPECT_EQ(policy->body->text, strings::get("privacy.body"));
@@ -48,7 +48,7 @@ TEST_F(Policy, ShowsTheShippedTextAndTheOnlineCopyOnlyWhenTheLinksNameOne) {
     EXPECT_FALSE(policy->body->clickLink("online")) << "no link to an online copy";
 
     panel->setActive(false);
-    OutsideLinks::privacyPolicy = "https://policy.example/aerolane";
+    OutsideLinks::current().privacyPolicy = "https://policy.example/aerolane";
     panel->setActive(true);
     seconds(0.05f);
     EXPECT_EQ(policy->body->text.find(strings::get("privacy.body")), 0u);
@@ -67,7 +67,7 @@ TEST_F(Policy, ShowsTheShippedTextAndTheOnlineCopyOnlyWhenTheLinksNameOne) {
 
 // A desktop may have no store page to offer: its buttons hide, whatever opens them.
 TEST_F(ServicesTest, AButtonWhoseStorePageIsEmptyHidesItself) {
-    const std::string rate = OutsideLinks::rateUs;
+    const std::string rate = OutsideLinks::current().rateUs;
     struct Case {
         const char* link;
         std::string value;
@@ -75,7 +75,7 @@ TEST_F(ServicesTest, AButtonWhoseStorePageIsEmptyHidesItself) {
     } cases[] = {
         {"rateUs", "https://store.example/app", true}, {"rateUs", "", false}, {"noSuchLink", "", false}};
     for (const Case& c : cases) {
-        OutsideLinks::rateUs = c.value;
+        OutsideLinks::current().rateUs = c.value;
         engine::GameObject* holder = world.createObject("Menu");
         holder->setActive(false);
         engine::GameObject* button = world.createObject("Rate Us", holder);
@@ -88,7 +88,7 @@ TEST_F(ServicesTest, AButtonWhoseStorePageIsEmptyHidesItself) {
         world.destroy(holder);
         seconds(0.05f);
     }
-    OutsideLinks::rateUs = rate;
+    OutsideLinks::current().rateUs = rate;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "fixture.h"
 
 #include "../../engine/net/local_server.h"
+#include "common/OutsideLinks.h"
 #include "services/CrossPromotion.h"
 #include "services/LevelEndInterstitial.h"
-#include "services/OutsideLinks.h"
 
 #include <engine/os/os.h>
 #include <engine/render/render.h>
@@ -26,7 +26,7 @@ TEST_F(ServicesTest, TheAdServiceStartsOncePerRun) {
     seconds(0.6f);
     EXPECT_EQ(ads::liveAdCount(), ads);
     EXPECT_EQ(ads::mediationAdapter("Mediation-D").consentText(), "untouched");
-    EXPECT_TRUE(MediationSettings::userConsent);
+    EXPECT_TRUE(MediationSettings::current().userConsent);
     EXPECT_FALSE(plugin->CreateAdRequest().nonPersonalised()) << "later requests carry the new answer";
 }
 
@@ -166,7 +166,7 @@ TEST_F(Promotion, LinkHandlerOpensTheFirstMatchOnly) {
     rich->clickLink("g");
     EXPECT_EQ(recordedUrl, "https://first.example/");
     href->OnHrefClick("p");
-    EXPECT_EQ(recordedUrl, OutsideLinks::rateUs) << "an entry may name a link setting";
+    EXPECT_EQ(recordedUrl, OutsideLinks::current().rateUs) << "an entry may name a link setting";
     o->setActive(false);
     recordedUrl.clear();
     rich->clickLink("g");
@@ -229,7 +229,7 @@ TEST_F(Promotion, BannerAppearsAfterFourToSixSecondsAndOpensTheGame) {
         seconds(0.3f);
         EXPECT_TRUE(banner->img->gameObject().activeSelf());
         banner->OpenRealLink();
-        EXPECT_EQ(recordedUrl, OutsideLinks::promotedGame);
+        EXPECT_EQ(recordedUrl, OutsideLinks::current().promotedGame);
         world.destroy(holder);
         world.step(1.0f / 60.0f);
     }

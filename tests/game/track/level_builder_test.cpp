@@ -1,4 +1,5 @@
-#include "frontend/Strings.h"
+#include "common/Strings.h"
+#include "core/LevelCatalogue.h"
 #include "track/LevelBuilder.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@ const Json& component(const Json& node, const std::string& type) {
 
 TEST(LevelBuilder, ShippedLevelsBuildWithConsistentCheckpointsRampsAndRoute) {
     loadStrings();
-    for (int n = 1; n <= 10; ++n) {
+    levels::Catalogue catalogue;
+    std::string catalogueError;
+    ASSERT_TRUE(levels::read(AEROLANE_SOURCE_DIR "/assets", catalogue, catalogueError)) << catalogueError;
+    for (int n = 1; n <= catalogue.count(); ++n) {
         Json root;
         std::string error;
         ASSERT_TRUE(level::build(readLevel(n), root, error)) << "level " << n << ": " << error;
@@ -138,6 +142,17 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         {R"([{"gap": 1e300}, {"finish": true}])", "track[0]: \"gap\""},
         {R"([{"speed": 0}, {"finish": true}])", "track[0]: \"speed\""},
         {R"([{"hint": "go", "seconds": 1e9}, {"finish": true}])", "track[0]: \"seconds\""},
+        // A misspelt optional field is an error, not a default quietly taken.
+        {R"([{"turn": 90, "radus": 50}, {"finish": true}])",
+         "track[0]: unknown key 'radus' (turn takes turn, radius, speed)"},
+        {R"([{"ramp": {"length": 10, "hieght": 3}, "arcs": [{"distance": 9}]}, {"finish": true}])",
+         "track[0].ramp: unknown key 'hieght' (ramp takes length, height)"},
+        {R"([{"ramp": {"length": 10}, "arcs": [{"distance": 9, "apx": 3}]}, {"finish": true}])",
+         "track[0].arcs[0]: unknown key 'apx'"},
+        {R"([{"straight": 40}, {"passenger": {"bonus": 5, "cahs": 9}, "offset": 5}, {"finish": true}])",
+         "track[1].passenger: unknown key 'cahs'"},
+        {R"([{"finish": true, "offest": 2}])",
+         "track[0]: unknown key 'offest' (finish takes finish, at, offset)"},
     };
     for (const Case& c : cases) {
         Json root;
@@ -163,6 +178,39 @@ TEST(LevelBuilder, BadDescriptionsNameThePiece) {
         EXPECT_FALSE(level::generate(AEROLANE_SOURCE_DIR "/assets",
                                      Json{{"generate", "Level"}, {"file", file}}, root, error));
         EXPECT_NE(error.find("\"file\""), std::string::npos) << error;
+    }
+}
+
+// Each range holds its ends and refuses the value just past them, with the whole range in
+// the message: a range widened or narrowed by mistake fails here.
+TEST(LevelBuilder, RangesHoldTheirEndsAndRefuseJustPastThem) {
+    const char* base =
+        R"({"level": 1, "countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]}, "track": )";
+    struct Case {
+        const char* piece;
+        const char* message; // "" for a piece that builds
+    } cases[] = {
+        {R"({"straight": 0.5})", ""},
+        {R"({"straight": 2000})", ""},
+        {R"({"straight": 2000.5})", "track[0]: \"straight\" is 2000.5; it must be from 0.5 to 2000"},
+        {R"({"straight": 0.4})", "track[0]: \"straight\" is 0.4; it must be from 0.5 to 2000"},
+        {R"({"turn": 180, "radius": 2000})", ""},
+        {R"({"turn": 90, "radius": 2001})", "track[0]: \"radius\" is 2001; it must be from 1 to 2000"},
+        {R"({"turn": 181})", "track[0]: \"turn\" is 181; it must be from -180 to 180"},
+        {R"({"ramp": {"length": 200, "height": 100}, "arcs": [{"distance": 9}]})", ""},
+        {R"({"ramp": {"length": 200.5}, "arcs": [{"distance": 9}]})",
+         "track[0].ramp: \"length\" is 200.5; it must be from 1 to 200"},
+        {R"({"ramp": {"height": 100.5}, "arcs": [{"distance": 9}]})",
+         "track[0].ramp: \"height\" is 100.5; it must be from 0.1 to 100"},
+        {R"({"straight": 10, "rise": 300.5})", "track[0]: \"rise\" is 300.5; it must be from -300 to 300"},
+    };
+    for (const Case& c : cases) {
+        Json root;
+        std::string error;
+        bool built = level::build(Json::parse(std::string(base) + "[" + c.piece + R"(, {"finish": true}]})"),
+                                  root, error);
+        EXPECT_EQ(built, std::string(c.message).empty()) << c.piece << " gave: " << error;
+        EXPECT_EQ(error, c.message) << c.piece;
     }
 }
 
@@ -259,6 +307,47 @@ TEST(LevelBuilder, HintsNameKeysOfTheStringsTable) {
     EXPECT_FALSE(
         level::generate(dir.string(), Json{{"generate", "Level"}, {"file", "levels/bad.json"}}, root, error));
     EXPECT_EQ(error.rfind("levels/bad.json: track[1]: \"hint\" names no text of the strings table", 0), 0u)
+        << error;
+    std::filesystem::remove_all(dir);
+}
+
+// The gameplay scene's "Levels" node: every level of the catalogue, in its order, as its
+// children and its Level_Organiser's set-ups; a level file whose number is not its place in
+// the catalogue stops the load, naming both.
+TEST(LevelBuilder, TheLevelsGeneratorBuildsTheCatalogueInOrder) {
+    loadStrings();
+    std::string pattern = (std::filesystem::temp_directory_path() / "aerolane-levels-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::filesystem::path dir = pattern;
+    std::filesystem::create_directories(dir / "levels");
+    std::filesystem::create_directories(dir / "data");
+    auto level = [](int n) {
+        Json d = Json::parse(R"({"countdown": 60, "reward": 500, "start": {"position": [0, 0, 0]},
+                                 "track": [{"straight": 20}, {"finish": true}]})");
+        d["level"] = n;
+        return d;
+    };
+    std::ofstream(dir / "levels" / "first.json") << level(1).dump();
+    std::ofstream(dir / "levels" / "second.json") << level(2).dump();
+    std::ofstream(dir / "data" / "levels.json")
+        << R"({"missions": 1, "levels": ["levels/first.json", "levels/second.json"]})";
+    const Json request = Json::parse(R"({"generate": "Levels", "name": "Levels", "components": [
+        {"type": "Mission_Organiser"}, {"type": "Level_Organiser", "firstCam": "/Camera"}]})");
+    Json node;
+    std::string error;
+    ASSERT_TRUE(level::generateAll(dir.string(), request, node, error)) << error;
+    EXPECT_FALSE(node.contains("generate"));
+    ASSERT_EQ(node["children"].size(), 2u);
+    EXPECT_EQ(node["children"][1]["name"], "Level 2");
+    EXPECT_EQ(component(node, "Level_Organiser")["ref_level_Metas"],
+              Json::parse(R"(["./Level 1", "./Level 2"])"));
+    EXPECT_EQ(component(node, "Level_Organiser")["firstCam"], "/Camera");
+
+    std::ofstream(dir / "data" / "levels.json")
+        << R"({"missions": 1, "levels": ["levels/second.json", "levels/first.json"]})";
+    EXPECT_FALSE(level::generateAll(dir.string(), request, node, error));
+    EXPECT_NE(error.find("levels/second.json: \"level\" is 2 but data/levels.json lists it as level 1"),
+              std::string::npos)
         << error;
     std::filesystem::remove_all(dir);
 }

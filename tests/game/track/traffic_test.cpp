@@ -146,8 +146,8 @@ TEST_F(Track2, DriveModeKeepsTheStoredModeAtStartAndCyclesThroughAllThree) {
     };
     run(0.1f);
     EXPECT_EQ(controls::settings().inputMode, vehicle::InputMode::Tilt) << "the first frame stores nothing";
-    EXPECT_TRUE(GPButtonsHandler::istilt);
-    EXPECT_FALSE(GPButtonsHandler::isSteering);
+    EXPECT_TRUE(GPButtonsHandler::istilt());
+    EXPECT_FALSE(GPButtonsHandler::isSteering());
     shows(false, false, true, "btn_mode_tilt", "start in tilt");
     struct Step {
         vehicle::InputMode mode;
@@ -160,8 +160,8 @@ TEST_F(Track2, DriveModeKeepsTheStoredModeAtStartAndCyclesThroughAllThree) {
     for (const Step& s : cycle) {
         gp->ChangeDriveMode();
         EXPECT_EQ(controls::settings().inputMode, s.mode);
-        EXPECT_EQ(GPButtonsHandler::isSteering, s.mode == vehicle::InputMode::SteeringWheel);
-        EXPECT_EQ(GPButtonsHandler::istilt, s.mode == vehicle::InputMode::Tilt);
+        EXPECT_EQ(GPButtonsHandler::isSteering(), s.mode == vehicle::InputMode::SteeringWheel);
+        EXPECT_EQ(GPButtonsHandler::istilt(), s.mode == vehicle::InputMode::Tilt);
         shows(s.buttons, s.wheel, s.note, s.sprite, s.sprite);
     }
     controls::reloadSettings(); // stored, not only applied

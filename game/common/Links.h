@@ -1,6 +1,6 @@
 // The outside pages the game opens (its own store page, the developer's page, the privacy
 // page, other games' pages), by the names the front end uses; the addresses are those of
-// assets/data/links.json (services/OutsideLinks.h).
+// assets/data/links.json (common/OutsideLinks.h).
 #pragma once
 
 #include <filesystem>

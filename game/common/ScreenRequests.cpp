@@ -1,17 +1,19 @@
-#include "frontend/ScreenRequests.h"
+#include "common/ScreenRequests.h"
 
+#include "common/ActionHandler.h"
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
-#include "frontend/UIScreens.h"
+#include "core/ScreenStack.h"
 
 namespace screens {
 
-void show(int screen) {
-    ActionHandler::setUIScreen(screen);
+void show(Screen screen) {
+    ActionHandler::setUIScreen(screenNumber(screen));
 }
 
-void reshow(int screen) {
-    if (UIScreens* s = Game_Controller::Instance()->ref_UIScreens.get()) s->setScreen(screen);
+void reshow(Screen screen) {
+    if (auto* s = Game_Controller::Instance()->ref_UIScreens.as<ScreenStack>())
+        s->setScreen(screenNumber(screen));
 }
 
 void balanceChanged() {

@@ -1,4 +1,4 @@
-#include "play/LevelAttempt.h"
+#include "core/LevelAttempt.h"
 
 #include "core/Game_Controller.h"
 

@@ -1,12 +1,12 @@
-#include "play/Autopilot.h"
+#include "autopilot/Autopilot.h"
 
 #include "core/Game_Controller.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
-#include "play/UIController.h"
 #include "track/Damage.h"
 #include "track/Missiles.h"
 #include "track/Nitro.h"
+#include "track/Player_Handler.h"
 
 #include <engine/input/global.h>
 #include <engine/vehicle/components.h>
@@ -29,6 +29,34 @@ constexpr float kShellHorizon = 5.0f;    // s: shells further off are left for l
 // Homing missiles: within this range the car sprints this much over its cruise.
 constexpr float kMissileRange = 60.0f;  // m
 constexpr float kMissileSprint = 25.0f; // km/h
+
+constexpr float kKmhPerMs = 3.6f;
+// The closest racing-line point is searched this many points behind and ahead of the last
+// one, and along the whole line when none of those is within kLostMetres (a checkpoint start).
+constexpr size_t kSearchBehind = 10, kSearchAhead = 60;
+constexpr float kLostMetres = 30;
+// Steering: it aims at least this far ahead, with this gain on the angle to the aim.
+constexpr float kMinLookAheadMetres = 8;
+constexpr float kSteerGain = 1.4f;
+// Nitro only on a line this straight (radians to the aim), and when it lets the car plan at
+// least this much faster (km/h).
+constexpr float kStraightAngle = 0.2f;
+constexpr float kBoostWorthKmh = 10;
+// Missiles: the car sprints on a stretch whose plan is (within this) its cruise.
+constexpr float kCruiseSlackKmh = 1;
+// Stops: passed ones are skipped this many points behind the car; from kStopApproach metres
+// the car plans to halt kStopMargin before the point at kStopBraking m/s², and holds within
+// kStopReach of it. It counts as stopped below kStoppedKmh; a stop is served after
+// kStopGiveUp seconds at most, or kStopSettle seconds once the car's passenger state shows it.
+constexpr size_t kStopPassedPoints = 3;
+constexpr float kStopApproach = 60, kStopMargin = 0.6f, kStopBraking = 2.5f, kStopReach = 1.2f;
+constexpr float kStoppedKmh = 1.5f, kStopGiveUp = 8, kStopSettle = 0.5f;
+// Pedals around the planned speed (km/h): flat out below it by more than kThrottleBelow, a
+// light kCruiseThrottle near it, a kLightBrake past kBrakeAbove and a full brake past
+// kHardBrakeAbove; dodging brakes only above kReverseGuardKmh (never into reverse).
+constexpr float kThrottleBelow = 2, kCruiseAbove = 3, kCruiseThrottle = 0.35f;
+constexpr float kBrakeAbove = 6, kLightBrake = 0.4f, kHardBrakeAbove = 12;
+constexpr float kReverseGuardKmh = 5;
 } // namespace
 
 bool Autopilot::missileNear(Vec3 pos, const std::vector<engine::GameObject*>& shots) const {
@@ -153,6 +181,70 @@ float Autopilot::plannedSpeed(const AutopilotRoute& route, float speedKmh, bool 
     return wanted;
 }
 
+void Autopilot::findClosest(const AutopilotRoute& route, Vec3 pos) {
+    // The closest point, searched a little behind and well ahead of the last one; the whole
+    // line when the car is far from that stretch (a start from a checkpoint).
+    const auto& pts = route.points;
+    size_t from = mClosest > kSearchBehind ? mClosest - kSearchBehind : 0,
+           to = std::min(pts.size(), mClosest + kSearchAhead);
+    float best = 1e30f;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = from; i < to; ++i) {
+            float d = (pts[i] - pos).lengthSquared();
+            if (d < best) {
+                best = d;
+                mClosest = i;
+            }
+        }
+        if (best < kLostMetres * kLostMetres) break;
+        from = 0;
+        to = pts.size();
+    }
+}
+
+float Autopilot::aimAngle(const AutopilotRoute& route, const engine::vehicle::CarController& car) const {
+    const auto& pts = route.points;
+    Vec3 pos = car.transform().position();
+    float ahead = std::max(kMinLookAheadMetres, car.speedKmh() / kKmhPerMs * lookAhead);
+    size_t target = mClosest;
+    float walked = 0;
+    while (target + 1 < pts.size() && walked < ahead) {
+        walked += (pts[target + 1] - pts[target]).length();
+        ++target;
+    }
+    Vec3 local = car.transform().inverseTransformDirection(pts[target] - pos);
+    return std::atan2(local.x, std::max(0.1f, local.z));
+}
+
+bool Autopilot::holdAtStop(const AutopilotRoute& route, Vec3 pos, float speed, float& wanted,
+                           bool& useNitro) {
+    // Stops the car is already past (a restart from a later checkpoint) are skipped.
+    while (mNextStop < route.stops.size() &&
+           size_t(std::max(0, route.stops[mNextStop])) + kStopPassedPoints < mClosest)
+        ++mNextStop;
+    if (mNextStop >= route.stops.size() || mNextStop >= route.stopKind.size()) return false;
+    size_t at = size_t(std::max(0, route.stops[mNextStop]));
+    float d = distanceAlong(route, at, pos);
+    if (d < kStopApproach) {
+        float v = std::sqrt(2 * kStopBraking * std::max(0.0f, d - kStopMargin)) * kKmhPerMs;
+        wanted = std::min(wanted, v);
+        useNitro = false;
+    }
+    if (d >= kStopReach) return false;
+    if (speed < kStoppedKmh) mHeld += world().time().deltaTime();
+    auto kind = AutopilotStop(route.stopKind[mNextStop]);
+    Player_Handler* ph = Game_Controller::Instance()->ref_Player_Handler.get();
+    bool served = false;
+    if (kind == AutopilotStop::Pickup)
+        served = mHeld > kStopGiveUp || (ph && ph->is_car_busy && mHeld > kStopSettle);
+    else if (kind == AutopilotStop::DropOff)
+        served = mHeld > kStopGiveUp || (ph && !ph->is_car_busy && mHeld > kStopSettle);
+    if (!served) return true;
+    ++mNextStop;
+    mHeld = 0;
+    return false;
+}
+
 void Autopilot::onFixedUpdate() {
     if (!lookUp()) return;
     Scene_Organiser* so = mOrganiser.get();
@@ -164,45 +256,23 @@ void Autopilot::onFixedUpdate() {
         releaseAll();
         return;
     }
-    const auto& pts = route.points;
     Vec3 pos = car->transform().position();
-    // The closest point, searched a little behind and well ahead of the last one; the whole
-    // line when the car is far from that stretch (a start from a checkpoint).
-    size_t from = mClosest > 10 ? mClosest - 10 : 0, to = std::min(pts.size(), mClosest + 60);
-    float best = 1e30f;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = from; i < to; ++i) {
-            float d = (pts[i] - pos).lengthSquared();
-            if (d < best) {
-                best = d;
-                mClosest = i;
-            }
-        }
-        if (best < 30 * 30) break;
-        from = 0;
-        to = pts.size();
-    }
+    findClosest(route, pos);
     float speed = car->speedKmh();
-    float ahead = std::max(8.0f, speed / 3.6f * lookAhead);
-    size_t target = mClosest;
-    float walked = 0;
-    while (target + 1 < pts.size() && walked < ahead) {
-        walked += (pts[target + 1] - pts[target]).length();
-        ++target;
-    }
-    Vec3 local = car->transform().inverseTransformDirection(pts[target] - pos);
-    float angle = std::atan2(local.x, std::max(0.1f, local.z));
-    float steer = std::clamp(angle / kMaxSteerRad * 1.4f, -1.0f, 1.0f);
+    float angle = aimAngle(route, *car);
+    float steer = std::clamp(angle / kMaxSteerRad * kSteerGain, -1.0f, 1.0f);
+    const bool straight = std::fabs(angle) < kStraightAngle;
+    const bool charged = mNos && mNos->isUseNOS;
 
     // Over the stretches the route marks for nitro, while a charge is there to spend, the
     // car goes flat out and boosts (on a straight line: never while turning hard), as long
     // as it can still slow down for what comes after.
-    bool canBoost = route.nitro[mClosest] && mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f;
+    bool canBoost = route.nitro[mClosest] && charged && straight;
     float wanted = plannedSpeed(route, speed, false);
     bool useNitro = false;
     if (canBoost) {
         float boosted = plannedSpeed(route, speed, true);
-        if (boosted > speed + 10) {
+        if (boosted > speed + kBoostWorthKmh) {
             wanted = boosted;
             useNitro = true;
         }
@@ -215,63 +285,35 @@ void Autopilot::onFixedUpdate() {
     // Shells and missiles in flight, looked up once a step for both reactions below.
     std::vector<engine::GameObject*> shots;
     if (dodgeShots) shots = world().findGameObjectsWithTag("EnemyRocket");
-    if (dodgeShots && wanted >= route.speeds[mClosest] - 1 && missileNear(pos, shots)) {
+    if (dodgeShots && wanted >= route.speeds[mClosest] - kCruiseSlackKmh && missileNear(pos, shots)) {
         wanted = std::max(wanted, route.speeds[mClosest] + kMissileSprint);
-        useNitro = mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f;
+        useNitro = charged && straight;
     }
 
     // Stops: slow down to a halt on the stop's point and hold there while it asks.
-    bool holding = false;
-    // Stops the car is already past (a restart from a later checkpoint) are skipped.
-    while (mNextStop < route.stops.size() && size_t(std::max(0, route.stops[mNextStop])) + 3 < mClosest)
-        ++mNextStop;
-    if (mNextStop < route.stops.size() && mNextStop < route.stopKind.size()) {
-        size_t at = size_t(std::max(0, route.stops[mNextStop]));
-        float d = distanceAlong(route, at, pos);
-        if (d < 60) {
-            float v = std::sqrt(2 * 2.5f * std::max(0.0f, d - 0.6f)) * 3.6f;
-            wanted = std::min(wanted, v);
-            useNitro = false;
-        }
-        if (d < 1.2f) {
-            holding = true;
-            if (speed < 1.5f) mHeld += world().time().deltaTime();
-            auto kind = AutopilotStop(route.stopKind[mNextStop]);
-            Player_Handler* ph = Game_Controller::Instance()->ref_Player_Handler.get();
-            bool served = false;
-            if (kind == AutopilotStop::Pickup)
-                served = mHeld > 8 || (ph && ph->is_car_busy && mHeld > 0.5f);
-            else if (kind == AutopilotStop::DropOff)
-                served = mHeld > 8 || (ph && !ph->is_car_busy && mHeld > 0.5f);
-            if (served) {
-                ++mNextStop;
-                mHeld = 0;
-                holding = false;
-            }
-        }
-    }
+    bool holding = holdAtStop(route, pos, speed, wanted, useNitro);
 
     float throttle = 0, brake = 0;
     if (holding)
         brake = 1;
-    else if (speed < wanted - 2)
+    else if (speed < wanted - kThrottleBelow)
         throttle = 1;
-    else if (speed < wanted + 3)
-        throttle = 0.35f;
-    else if (speed > wanted + 12)
+    else if (speed < wanted + kCruiseAbove)
+        throttle = kCruiseThrottle;
+    else if (speed > wanted + kHardBrakeAbove)
         brake = 1;
-    else if (speed > wanted + 6)
-        brake = 0.4f;
+    else if (speed > wanted + kBrakeAbove)
+        brake = kLightBrake;
     if (dodgeShots && !holding) {
         Dodge d = dodge(*car, shots);
         if (d == kCoast || d == kBrake) {
             throttle = 0;
-            if (d == kBrake) brake = speed > 5 ? 1.0f : 0.0f; // never into reverse
+            if (d == kBrake) brake = speed > kReverseGuardKmh ? 1.0f : 0.0f; // never into reverse
             useNitro = false;
         } else if (d == kFlatOut) {
             throttle = 1;
             brake = 0;
-            useNitro = useNitro || (mNos && mNos->isUseNOS && std::fabs(angle) < 0.2f);
+            useNitro = useNitro || (charged && straight);
         }
     }
     // The pad's axes, and the car's own inputs for this step (the input driver copies the
@@ -290,40 +332,5 @@ void Autopilot::onFixedUpdate() {
         else
             input.scriptRelease(in::Action::Nitro);
         mNitroHeld = useNitro;
-    }
-}
-
-// ---------------------------------------------------------------- intro road camera
-
-void CutsceneFlyover::onEnable() {
-    mTime = 0;
-    mDone = false;
-    if (!points.empty()) transform().setPosition(points.front());
-}
-
-void CutsceneFlyover::onUpdate() {
-    if (mDone || points.size() < 2) return;
-    mTime += world().time().deltaTime();
-    float t = std::clamp(mTime / std::max(0.1f, duration), 0.0f, 1.0f);
-    float f = t * float(points.size() - 1);
-    size_t i = std::min(points.size() - 2, size_t(f));
-    float u = f - float(i);
-    Vec3 p = engine::lerp(points[i], points[i + 1], u);
-    transform().setPosition(p);
-    // It looks two points ahead, down at the deck: past the last point the track goes on the
-    // way the last stretch went, so the flight ends looking along the road, not into it.
-    const float ahead = f + 2;
-    const size_t last = points.size() - 1;
-    Vec3 look;
-    if (ahead < float(last)) {
-        const size_t k = size_t(ahead);
-        look = engine::lerp(points[k], points[k + 1], ahead - float(k));
-    } else {
-        look = points[last] + (points[last] - points[last - 1]) * (ahead - float(last));
-    }
-    transform().lookAt(look - Vec3{0, 6, 0});
-    if (t >= 1) {
-        mDone = true;
-        gameObject().sendMessage("StartPlaying", {}, false);
     }
 }

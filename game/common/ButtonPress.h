@@ -2,8 +2,8 @@
 // pause, then the action for the button's exact (case-sensitive) name.
 #pragma once
 
+#include "common/Sound_Controller.h"
 #include "core/Game_Controller.h"
-#include "frontend/Sound_Controller.h"
 
 #include <engine/scene/routine.h>
 

@@ -1,8 +1,8 @@
-#include "frontend/Language.h"
+#include "common/Language.h"
 
+#include "common/ButtonPress.h"
+#include "common/Strings.h"
 #include "core/SelectorData.h"
-#include "frontend/ButtonPress.h"
-#include "frontend/Strings.h"
 
 #include <engine/core/log.h>
 

@@ -1,4 +1,4 @@
-#include "frontend/Sound_Controller.h"
+#include "common/Sound_Controller.h"
 
 #include "core/Game_Controller.h"
 

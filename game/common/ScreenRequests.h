@@ -3,15 +3,17 @@
 // balance changed. Each does nothing while the menu scene has no screen stack.
 #pragma once
 
+#include "core/ScreenStack.h"
+
 namespace engine {
 struct SoundClip;
 }
 
 namespace screens {
 
-void show(int screen);
+void show(Screen screen);
 // Hides and shows `screen` again through the stack registered in the game controller.
-void reshow(int screen);
+void reshow(Screen screen);
 void balanceChanged();
 // The reward jingle of the scene's sound player (a purchase or a grant went through), when
 // sound effects are on.

@@ -1,6 +1,7 @@
-#include "frontend/Strings.h"
+#include "common/Strings.h"
 
 #include <engine/core/log.h>
+#include <engine/scene/data_file.h>
 #include <engine/store/prefs.h>
 
 #include <fmt/format.h>
@@ -16,9 +17,18 @@ namespace {
 
 const char* kLanguageKey = "setlanguage";
 
+struct Language {
+    std::string name, locale;
+    int title = 0;
+    bool rightToLeft = false;
+};
+
 struct Table {
+    std::vector<Language> languages;
+    std::vector<std::string> names; // of `languages`, in order
+    int fallback = 0;               // the default language's index
     std::map<std::string, std::vector<std::string>> texts;
-    std::map<std::string, std::string> byEnglish; // English text -> first key
+    std::map<std::string, std::string> byEnglish; // default-language text -> first key
 };
 
 Table& table() {
@@ -35,7 +45,7 @@ unsigned& tableVersion() {
 struct LanguageCache {
     unsigned version = 0;
     uint64_t prefs = 0; // the prefsGeneration it was read under
-    int index = kEnglish;
+    int index = 0;
 };
 LanguageCache& languageCache() {
     static LanguageCache c;
@@ -45,26 +55,89 @@ LanguageCache& languageCache() {
 } // namespace
 
 const std::vector<std::string>& languageNames() {
-    static const std::vector<std::string> kNames = {"Arabic", "Chinese",  "Dutch",     "English",
-                                                    "French", "Japanese", "Portuguese"};
-    return kNames;
+    return table().names;
+}
+
+int defaultIndex() {
+    return table().fallback;
 }
 
 int textIndex(const std::string& language) {
     const auto& names = languageNames();
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == language) return int(i);
-    return kEnglish;
+    return defaultIndex();
 }
 
 int titleIndex(const std::string& language, bool* recognised) {
-    static const std::map<std::string, int> kTitle = {{"Arabic", 6},    {"Chinese", 1}, {"Dutch", 2},
-                                                      {"English", 0},   {"French", 5},  {"Japanese", 3},
-                                                      {"Portuguese", 4}};
-    auto it = kTitle.find(language);
-    if (recognised) *recognised = it != kTitle.end();
-    return it == kTitle.end() ? 0 : it->second;
+    for (const Language& l : table().languages)
+        if (l.name == language) {
+            if (recognised) *recognised = true;
+            return l.title;
+        }
+    if (recognised) *recognised = false;
+    return 0;
 }
+
+namespace {
+
+// The "languages" list: names, locales, title pictures, direction and the default one.
+bool readLanguages(const nlohmann::json& list, const std::string& source, Table& out, std::string& error) {
+    auto fail = [&](size_t i, const std::string& why) {
+        error = fmt::format("{}: languages[{}]: {}", source, i, why);
+        return false;
+    };
+    if (!list.is_array() || list.empty()) {
+        error =
+            fmt::format("{}: \"languages\": expected a list of {{\"name\", \"locale\", \"title\"}}", source);
+        return false;
+    }
+    int defaults = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const nlohmann::json& l = list[i];
+        if (!l.is_object()) return fail(i, "expected {\"name\", \"locale\", \"title\"}");
+        for (auto it = l.begin(); it != l.end(); ++it)
+            if (it.key() != "name" && it.key() != "locale" && it.key() != "title" &&
+                it.key() != "rightToLeft" && it.key() != "default")
+                return fail(i, fmt::format("unknown key '{}'", engine::shownText(it.key())));
+        Language lang;
+        if (!l.contains("name") || !l["name"].is_string() || l["name"].get<std::string>().empty())
+            return fail(i, "\"name\": expected the language's name");
+        lang.name = l["name"].get<std::string>();
+        if (!l.contains("locale") || !l["locale"].is_string() || l["locale"].get<std::string>().size() < 2 ||
+            l["locale"].get<std::string>().find_first_not_of("abcdefghijklmnopqrstuvwxyz") !=
+                std::string::npos)
+            return fail(i, "\"locale\": expected a language code (\"pt\")");
+        lang.locale = l["locale"].get<std::string>();
+        if (!l.contains("title") || !l["title"].is_number_integer() || l["title"].get<int>() < 0)
+            return fail(i, "\"title\": expected the index of its title picture");
+        lang.title = l["title"].get<int>();
+        if (l.contains("rightToLeft")) {
+            if (!l["rightToLeft"].is_boolean()) return fail(i, "\"rightToLeft\": expected true or false");
+            lang.rightToLeft = l["rightToLeft"].get<bool>();
+        }
+        if (l.contains("default")) {
+            if (!l["default"].is_boolean()) return fail(i, "\"default\": expected true or false");
+            if (l["default"].get<bool>()) {
+                ++defaults;
+                out.fallback = int(i);
+            }
+        }
+        for (const Language& other : out.languages)
+            if (other.name == lang.name || other.locale == lang.locale)
+                return fail(i, fmt::format("{} ({}) is listed twice", lang.name, lang.locale));
+        out.names.push_back(lang.name);
+        out.languages.push_back(std::move(lang));
+    }
+    if (defaults != 1) {
+        error =
+            fmt::format("{}: \"languages\": exactly one language is the default (\"default\": true)", source);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool loadText(const std::string& text, const std::string& source, std::string& error) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
@@ -72,28 +145,26 @@ bool loadText(const std::string& text, const std::string& source, std::string& e
         error = fmt::format("{}: expected an object with a \"strings\" object", source);
         return false;
     }
-    if (j.contains("languages") && j["languages"] != nlohmann::json(languageNames())) {
-        error = fmt::format("{}: \"languages\" must list {} in that order", source,
-                            fmt::join(languageNames(), ", "));
-        return false;
-    }
     Table fresh;
+    if (!readLanguages(j.contains("languages") ? j["languages"] : nlohmann::json(), source, fresh, error))
+        return false;
+    const size_t count = fresh.languages.size();
+    const size_t fallback = size_t(fresh.fallback);
     for (auto& [key, value] : j["strings"].items()) {
-        if (!value.is_array() || value.size() != languageNames().size()) {
-            error = fmt::format("{}: strings.{}: expected {} texts, one per language", source, key,
-                                languageNames().size());
+        if (!value.is_array() || value.size() != count) {
+            error = fmt::format("{}: strings.{}: expected {} texts, one per language", source, key, count);
             return false;
         }
         std::vector<std::string> texts;
         for (size_t i = 0; i < value.size(); ++i) {
             if (!value[i].is_string()) {
                 error = fmt::format("{}: strings.{}[{}] ({}): expected a text", source, key, i,
-                                    languageNames()[i]);
+                                    fresh.languages[i].name);
                 return false;
             }
             texts.push_back(value[i].get<std::string>());
         }
-        if (!texts[size_t(kEnglish)].empty()) fresh.byEnglish.emplace(texts[size_t(kEnglish)], key);
+        if (!texts[fallback].empty()) fresh.byEnglish.emplace(texts[fallback], key);
         fresh.texts.emplace(key, std::move(texts));
     }
     table() = std::move(fresh);
@@ -122,11 +193,9 @@ std::string systemLanguage() {
         }
     // language[_territory][.codeset][@modifier]
     const std::string code = locale.substr(0, locale.find_first_of("_.@"));
-    static const std::map<std::string, std::string> kByCode = {
-        {"ar", "Arabic"}, {"zh", "Chinese"},  {"nl", "Dutch"},     {"en", "English"},
-        {"fr", "French"}, {"ja", "Japanese"}, {"pt", "Portuguese"}};
-    auto it = kByCode.find(code);
-    return it == kByCode.end() ? std::string() : it->second;
+    for (const Language& l : table().languages)
+        if (l.locale == code) return l.name;
+    return std::string();
 }
 
 std::string currentLanguage() {
@@ -169,7 +238,7 @@ std::string get(const std::string& key, int languageIndex) {
     const auto& texts = it->second;
     if (languageIndex >= 0 && size_t(languageIndex) < texts.size() && !texts[size_t(languageIndex)].empty())
         return texts[size_t(languageIndex)];
-    return texts[size_t(kEnglish)];
+    return texts[size_t(defaultIndex())];
 }
 
 std::string get(const std::string& key) {
@@ -214,7 +283,8 @@ std::vector<std::string> keys() {
 }
 
 bool isRightToLeft(int languageIndex) {
-    return languageIndex == 0;
+    const auto& l = table().languages;
+    return languageIndex >= 0 && size_t(languageIndex) < l.size() && l[size_t(languageIndex)].rightToLeft;
 }
 
 } // namespace strings

@@ -50,6 +50,13 @@ class Autopilot : public engine::Component {
     // The speed (km/h) from which the car can still slow down to every target ahead.
     float plannedSpeed(const AutopilotRoute& route, float speedKmh, bool boosting) const;
     float distanceAlong(const AutopilotRoute& route, size_t to, engine::Vec3 pos) const;
+    // The racing-line point closest to `pos` becomes mClosest.
+    void findClosest(const AutopilotRoute& route, engine::Vec3 pos);
+    // Radians from the car's heading to the point it aims at (ahead by its speed).
+    float aimAngle(const AutopilotRoute& route, const engine::vehicle::CarController& car) const;
+    // Slows `wanted` for the next stop of the line; true while the car holds at it.
+    bool holdAtStop(const AutopilotRoute& route, engine::Vec3 pos, float speed, float& wanted,
+                    bool& useNitro);
     // What a shell coming down near the car's way asks of it.
     enum Dodge { kKeepOn = 0, kCoast, kBrake, kFlatOut };
     Dodge dodge(const engine::vehicle::CarController& car,
@@ -66,19 +73,4 @@ class Autopilot : public engine::Component {
     engine::Ref<Scene_Organiser> mOrganiser;
     engine::Ref<AutopilotRoute> mRoute;
     engine::Ref<NOSHandler> mNos;
-};
-
-// The intro road camera: flies along a few points of the track, looking ahead, and calls
-// StartPlaying on its object when it arrives (the level's intro then ends).
-class CutsceneFlyover : public engine::Component {
-  public:
-    std::vector<engine::Vec3> points;
-    float duration = 2.5f; // seconds of game time
-
-    void onEnable() override;
-    void onUpdate() override;
-
-  private:
-    float mTime = 0;
-    bool mDone = false;
 };

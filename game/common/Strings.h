@@ -1,9 +1,15 @@
-// The player-facing texts of the whole game in its seven languages, from one table
+// The player-facing texts of the whole game in its languages, from one table
 // (assets/data/strings.json), and the player's language choice ("setlanguage").
 //
-// The table: {"languages": [names in text-index order], "strings": {"key": [one text per
-// language, same order]}}. Keys are dotted by screen ("menu.play", "daily.claim"). A text
-// may hold "{0}", "{1}"... for values put in by code (strings::format).
+// The table: {"languages": [one object per language, in text-index order], "strings":
+// {"key": [one text per language, same order]}}. A language:
+//   {"name": "Arabic", "locale": "ar", "title": 6, "rightToLeft": true}
+// "name" is stored under "setlanguage"; "locale" is the language code of LANG and the like
+// ("pt" of "pt_BR.UTF-8"); "title" the index of its title picture; "rightToLeft" (optional)
+// mirrors its texts; exactly one has "default": true (English: the language of the scenes'
+// own texts, used for any other language and for a text a language lacks). Keys are dotted
+// by screen ("menu.play", "daily.claim"). A text may hold "{0}", "{1}"... for values put in
+// by code (strings::format).
 //
 // The language is read from the store on every change of version(), so widgets that show
 // texts compare the version they last drew with version() and redraw when it moved: a
@@ -16,15 +22,18 @@
 
 namespace strings {
 
-// The seven language names exactly as stored in "setlanguage", in text-index order:
-// Arabic 0, Chinese 1, Dutch 2, English 3, French 4, Japanese 5, Portuguese 6.
+// The table's language names exactly as stored in "setlanguage", in text-index order (as
+// shipped: Arabic 0, Chinese 1, Dutch 2, English 3, French 4, Japanese 5, Portuguese 6);
+// none before a table is loaded.
 const std::vector<std::string>& languageNames();
-inline constexpr int kEnglish = 3;
+// Text index of the default language (English); 0 before a table is loaded.
+int defaultIndex();
 
-// Text index of a language name; English (3) for any other text, the empty one included.
+// Text index of a language name; the default language's for any other text, the empty one
+// included.
 int textIndex(const std::string& language);
-// Index of the title picture of a language (its own order); 0 for any other text.
-// Second result: whether the name was recognised.
+// Index of the title picture of a language; 0 for any other text. Second result: whether
+// the name was recognised.
 int titleIndex(const std::string& language, bool* recognised = nullptr);
 
 // Reads the table; false with a message naming the file and the entry at fault. A bad
@@ -34,13 +43,13 @@ bool load(const std::filesystem::path& assetsRoot, std::string& error);
 bool loadText(const std::string& json, const std::string& source, std::string& error);
 
 // The language in use: the one stored under "setlanguage" once the player picked one, until
-// then the system's (systemLanguage(); "" when it is none of the seven: English), and its
-// text index.
+// then the system's (systemLanguage(); "" when it is none of the table's: the default), and
+// its text index.
 std::string currentLanguage();
 int currentIndex();
-// The system's language for messages as one of the seven names: from LC_ALL, LC_MESSAGES or
-// LANG, the first one set, as the C library picks them ("pt_BR.UTF-8" is Portuguese); ""
-// for any other ("C", "de_DE").
+// The system's language for messages as one of the table's names: from LC_ALL, LC_MESSAGES or
+// LANG, the first one set, as the C library picks them, by its "locale" ("pt_BR.UTF-8" is
+// Portuguese); "" for any other ("C", "de_DE").
 std::string systemLanguage();
 // Stores the choice under "setlanguage" and moves version().
 void setLanguage(const std::string& language);
@@ -50,8 +59,8 @@ unsigned version();
 // The store is not read per lookup: the main menu calls this when it is shown.
 void reloadLanguage();
 
-// The text of `key` in the current language; the English text when that language has
-// none; the key itself for a key the table does not hold (so a missing text shows up).
+// The text of `key` in the current language; the default language's text when that language
+// has none; the key itself for a key the table does not hold (so a missing text shows up).
 std::string get(const std::string& key);
 std::string get(const std::string& key, int languageIndex);
 bool has(const std::string& key);
@@ -68,7 +77,7 @@ std::string localize(const std::string& english);
 // Every key of the table, sorted.
 std::vector<std::string> keys();
 
-// True for right-to-left languages (Arabic).
+// True for right-to-left languages (Arabic, "rightToLeft" in the table).
 bool isRightToLeft(int languageIndex);
 
 } // namespace strings

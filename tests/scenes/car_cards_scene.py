@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-# Writes assets/scenes/CarCardsTest.json: the card-list car chooser on its own, for tests:
-#   tools/car_cards_scene.py .
-import json, sys
-root = sys.argv[1]
-cars = json.load(open(root + '/assets/data/cars.json'))['cars']
-prices = [0, 1000, 2000, 3500, 5000, 8000]
+# Writes the test scene CarCardsTest.json: the card-list car chooser on its own, its cars and
+# prices from the car table. The build runs it (tests/cmake/scenes.cmake):
+#   car_cards_scene.py ASSETS OUT    (assets/data/cars.json in, OUT/CarCardsTest.json out)
+import json, os, sys
+assets, out = sys.argv[1], sys.argv[2]
+cars = json.load(open(os.path.join(assets, 'data/cars.json')))['cars']
+prices = [c['showroom']['price'] for c in cars]
 def rect(amin, amax, pivot, pos, size):
     return {"type": "RectTransform", "anchorMin": amin, "anchorMax": amax, "pivot": pivot, "anchoredPosition": pos, "sizeDelta": size}
 def text(name, pos, size, value, font=28, colour="#FFFFFF"):
@@ -52,4 +53,5 @@ scene = {"objects": [
              button("Play", [360, 560], [260, 90], "button_green_normal", H, "car_selection_Handler.other_buttons_Clicks", "Play", "Play"),
              popup]},
         {"prefab": "LoadingOverlay", "name": "Loading", "active": False}]}]}
-json.dump(scene, open(root + '/assets/scenes/CarCardsTest.json', 'w'), indent=1, ensure_ascii=False)
+os.makedirs(out, exist_ok=True)
+json.dump(scene, open(os.path.join(out, 'CarCardsTest.json'), 'w'), indent=1, ensure_ascii=False)

@@ -1,30 +1,28 @@
 #!/usr/bin/env python3
 # Writes the showroom prefabs (the 3D stage and the garage screen) from the car prefabs and
-# the car table, so the six cars on the turntable match the cars driven:
-#   tools/garage_prefabs.py .    (from the repository root)
+# the car table, so the six cars on the turntable match the cars driven. The build runs it
+# (tools/garage_prefabs/CMakeLists.txt) into build/assets/prefabs:
+#   garage_prefabs.py ASSETS OUT    (ShowroomStage.json and GarageScreen.json into OUT)
 import json, math, sys, os
-root = sys.argv[1]
-cars = json.load(open(os.path.join(root, 'assets/data/cars.json')))['cars']
+assets, out = sys.argv[1], sys.argv[2]
+cars = json.load(open(os.path.join(assets, 'data/cars.json')))['cars']
 palette = ["CarPaintRed", "CarPaintYellow", "CarPaintOrange", "CarPaintBlue", "CarPaintGreen", "CarPaintPurple"]
 swatch = {"CarPaintRed": "#E63946", "CarPaintYellow": "#FFC300", "CarPaintOrange": "#FB8500",
           "CarPaintBlue": "#1D70D6", "CarPaintGreen": "#2BA84A", "CarPaintPurple": "#8E44AD"}
-prices = [0, 1000, 2000, 3500, 5000, 8000]
-blurbs = ["A friendly hatch that forgives every mistake.",
-          "Light and nimble: made for tight bends.",
-          "Raised and rugged, sure-footed on every deck.",
-          "A balanced coupe with a strong pull.",
-          "Big engine, big speed: brake early.",
-          "The fastest car in the sky. Handle with care."]
+# Each car's "showroom": its price in coins and the line the garage shows about it; its
+# speed, acceleration and handling bars come from its own figures (rating(), below).
+prices = [c['showroom']['price'] for c in cars]
+blurbs = [c['showroom']['blurb'] for c in cars]
 C = [2000.0, 300.0, 2000.0]
 
 def palette_for(k):
-    own = json.load(open(os.path.join(root, f'assets/prefabs/Car{k}.json')))
+    own = json.load(open(os.path.join(assets, f'prefabs/Car{k}.json')))
     first = next(x['sharedMaterial'] for c in own['children'] for x in c.get('components', [])
                  if x['type'] == 'MeshRenderer' and c['name'] == 'Body')
     return [first] + [p for p in palette if p != first]
 
 def display_car(k):
-    src = json.load(open(os.path.join(root, f'assets/prefabs/Car{k}.json')))
+    src = json.load(open(os.path.join(assets, f'prefabs/Car{k}.json')))
     t = cars[k]
     children = []
     for c in src['children']:
@@ -96,6 +94,11 @@ def button(name, pos, size, sprite, call, key, arg=None, active=True, font=30):
         o["active"] = False
     return o
 
+def video_button(o):
+    # Greyed with "No video now" while no video is loaded.
+    o["components"].append({"type": "VideoButton", "caption": "./Label"})
+    return o
+
 def bar(name, y, key, field):
     return {"name": name, "components": [rect([0, 0], [0, 0], [0, 0], [34, y], [412, 40])], "children": [
         text("Label", [0, 0], [150, 40], font=22, key=key, align="MiddleLeft", colour="#1E2A44"),
@@ -110,7 +113,8 @@ def rating(values):
     return [round(0.25 + 0.75 * v / m, 3) for v in values]
 
 G = "/Canvas/Screens/Garage"
-panel = {"name": "Panel", "components": [rect([0, 0], [0, 0], [0, 0], [36, 142], [480, 510]),
+# The panels hang from the left edge's middle, so they stay under the top bar at any shape.
+panel = {"name": "Panel", "components": [rect([0, 0.5], [0, 0.5], [0, 0], [36, -218], [480, 510]),
                                          {"type": "Image", "sprite": "panel"}],
          "children": [
              text("Name", [30, 26], [420, 56], font=44, colour="#1E2A44"),
@@ -159,7 +163,7 @@ for k in range(6):
                    "children": sw})
     metas.append(meta)
 colours = {"name": "Colours", "active": False,
-           "components": [rect([0, 0], [0, 0], [0, 0], [36, 142], [480, 510]), {"type": "Image", "sprite": "panel"},
+           "components": [rect([0, 0.5], [0, 0.5], [0, 0], [36, -218], [480, 510]), {"type": "Image", "sprite": "panel"},
                           {"type": "ColorSelection", "data": "SelectorData", "manager": "/Showroom",
                            "coinsTxt": "/Canvas/Top Bar/Coins/Amount", "notEnoughCoins": f"{G}/Not Enough Coins",
                            "colorSelections": [f"./Car {k + 1}" for k in range(6)], "PanelSelector": f"{G}/Panel",
@@ -167,7 +171,7 @@ colours = {"name": "Colours", "active": False,
                            "ClickedSprite": "swatch_frame", "ref_color": metas}],
            "children": [text("Title", [30, 26], [420, 56], font=40, key="garage.colours", colour="#1E2A44")] + groups + [
                button("Buy", [34, 334], [200, 64], "button_green_normal", [f"{G}/Colours", "ColorSelection.Purchase_Item_Colors"], "garage.buy", active=False),
-               button("Video", [246, 334], [200, 64], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=24),
+               video_button(button("Video", [246, 334], [200, 64], "button_orange_normal", [f"{G}/Colours", "ColorSelection.UnlockCarColorByVideo"], "garage.video", active=False, font=20)),
                button("Close", [34, 404], [412, 60], "button_blue_normal", [f"{G}/Colours", "ColorSelection.Close_Color_Panel"], "garage.close"),
            ]}
 garage = {"name": "Garage", "active": False,
@@ -182,7 +186,12 @@ garage = {"name": "Garage", "active": False,
                           "speedValues": rating([c['topSpeedKmh'] for c in cars]),
                           "accelerationValues": rating([c['maxDriveForce'] / c['mass'] for c in cars]),
                           "handlingValues": rating([c['grip'] for c in cars])},
-                         {"type": "ShowroomScreen", "stage": "/Showroom"}],
+                         {"type": "ShowroomScreen", "stage": "/Showroom"},
+                         # Analytics: the garage screen's opening and closing.
+                         {"type": "QuillaListener"},
+                         {"type": "EnableDisableScript",
+                          "whenIEnable": [{"target": ".", "call": "QuillaListener.TruckSelectionOpen"}],
+                          "whenIDisable": [{"target": ".", "call": "QuillaListener.TruckSelectionClose"}]}],
           "children": [{"name": "Swipe", "components": [rect([0, 0], [1, 1], [0, 0], [540, 140], [-560, -220]),
                                                         {"type": "Image", "color": "#FFFFFF01"},
                                                         {"type": "CarouselSwipe", "carousel": "/Showroom/Turntable",
@@ -200,5 +209,6 @@ garage = {"name": "Garage", "active": False,
                                                        {"type": "Button", "onClick": [{"target": G, "call": "SelectorUI.NextItem"}]}]},
                        # A paint the coins cannot pay shows the not-enough-coins message over the garage.
                        {"prefab": "NotEnoughCoins", "name": "Not Enough Coins", "active": False}]}
-json.dump(stage, open(os.path.join(root, 'assets/prefabs/ShowroomStage.json'), 'w'), indent=1, ensure_ascii=False)
-json.dump(garage, open(os.path.join(root, 'assets/prefabs/GarageScreen.json'), 'w'), indent=1, ensure_ascii=False)
+os.makedirs(out, exist_ok=True)
+json.dump(stage, open(os.path.join(out, 'ShowroomStage.json'), 'w'), indent=1, ensure_ascii=False)
+json.dump(garage, open(os.path.join(out, 'GarageScreen.json'), 'w'), indent=1, ensure_ascii=False)
