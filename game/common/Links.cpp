@@ -1,6 +1,7 @@
 #include "common/Links.h"
 
 #include "common/OutsideLinks.h"
+#include "common/SettingsFile.h"
 
 #include <engine/core/context.h>
 #include <engine/core/log.h>
@@ -42,15 +43,6 @@ const std::array<std::pair<const char*, std::string OutsideLinks::*>, 9> kLinks{
     {"promotionPicture", &OutsideLinks::promotionPicture},
 }};
 
-bool readText(const Json& j, const char* key, std::string& out, std::string& error) {
-    if (!j.is_string()) {
-        error = fmt::format("{}: expected a text", key);
-        return false;
-    }
-    out = j.get<std::string>();
-    return true;
-}
-
 } // namespace
 
 bool readLinkSettings(const std::filesystem::path& file, std::string& error) {
@@ -82,7 +74,7 @@ bool applyLinkSettings(const Json& root, const std::string& where, const std::fi
         for (size_t i = 0; i < links.size(); ++i)
             if (name == kLinks[i].first) {
                 found = true;
-                if (!readText(url, kLinks[i].first, links[i], error)) {
+                if (!readSettingText(url, kLinks[i].first, links[i], error)) {
                     error = fmt::format("{}: {}", where, error);
                     return false;
                 }
@@ -101,16 +93,7 @@ std::filesystem::path linkSettingsFile(const std::filesystem::path& assetsDir) {
 }
 
 void ensureLinkSettings() {
-    if (run().read) return;
-    engine::World* world = engine::World::current();
-    if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
-    run().read = true;
-    std::filesystem::path links = linkSettingsFile(world->assets().root());
-    std::string error;
-    if (!std::filesystem::exists(links))
-        engine::log::warn("{} is missing; the game opens no outside page", links.string());
-    else if (!readLinkSettings(links, error))
-        engine::log::error("{}; the game opens no outside page", error);
+    readSettingsOnce(run().read, linkSettingsFile, readLinkSettings, "the game opens no outside page");
 }
 
 OutsideLinks& OutsideLinks::current() {

@@ -1,6 +1,7 @@
 #include "services/ServiceSettings.h"
 
 #include "common/OutsideLinks.h"
+#include "common/SettingsFile.h"
 #include "services/MediationSettings.h"
 
 #include <engine/core/context.h>
@@ -89,15 +90,6 @@ bool pick(const Json& j, const char* key, const std::array<std::pair<const char*
     }
     error = fmt::format("{}: expected one of {}", key, all);
     return false;
-}
-
-bool readText(const Json& j, const char* key, std::string& out, std::string& error) {
-    if (!j.is_string()) {
-        error = fmt::format("{}: expected a text", key);
-        return false;
-    }
-    out = j.get<std::string>();
-    return true;
 }
 
 // The retries of failed loads, read with the network's behaviour.
@@ -236,7 +228,7 @@ bool applyServiceSettings(const Json& root, const std::string& where, std::strin
         for (size_t i = 0; i < ids.size(); ++i)
             if (key == kIdentifiers[i].first) {
                 known = true;
-                if (!readText(value, kIdentifiers[i].first, ids[i], e)) return fail();
+                if (!readSettingText(value, kIdentifiers[i].first, ids[i], e)) return fail();
             }
         if (key == "adaptiveBannerAdPosition") {
             known = true;
@@ -281,15 +273,7 @@ std::filesystem::path serviceSettingsFile(const std::filesystem::path& assetsDir
 }
 
 void ensureServiceSettings() {
-    if (run().read) return;
-    engine::World* world = engine::World::current();
-    if (!world || world->assets().root().empty()) return; // no assets yet: try again on the next use
-    run().read = true;
-    std::filesystem::path file = serviceSettingsFile(world->assets().root());
-    std::string error;
-    if (!std::filesystem::exists(file))
-        engine::log::warn("{} is missing; no ad placement has an identifier", file.string());
-    else if (!readServiceSettings(file, error))
-        engine::log::error("{}; no ad placement has an identifier", error);
+    readSettingsOnce(run().read, serviceSettingsFile, readServiceSettings,
+                     "no ad placement has an identifier");
     ensureLinkSettings();
 }
