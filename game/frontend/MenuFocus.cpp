@@ -34,6 +34,35 @@ bool reachableNow(UiSystem& ui, GameObject& o) {
     return false;
 }
 
+struct ReadingEntry {
+    GameObject* o;
+    Rect r;
+};
+
+// Top to bottom; widgets whose centres are level within half a widget form a row, read
+// left to right.
+std::vector<ReadingEntry> inReadingOrder(UiSystem& ui, const std::vector<GameObject*>& widgets) {
+    std::vector<ReadingEntry> entries;
+    for (GameObject* o : widgets) {
+        Rect r;
+        ui.rectOf(*o, r);
+        entries.push_back({o, r});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const ReadingEntry& a, const ReadingEntry& b) { return centre(a.r).y < centre(b.r).y; });
+    for (size_t start = 0; start < entries.size();) {
+        size_t end = start + 1;
+        float rowY = centre(entries[start].r).y;
+        float tolerance = entries[start].r.height / 2;
+        while (end < entries.size() && centre(entries[end].r).y - rowY <= tolerance)
+            ++end;
+        std::sort(entries.begin() + long(start), entries.begin() + long(end),
+                  [](const ReadingEntry& a, const ReadingEntry& b) { return centre(a.r).x < centre(b.r).x; });
+        start = end;
+    }
+    return entries;
+}
+
 } // namespace
 
 bool MenuFocus::inPanel(GameObject& o) const {
@@ -103,33 +132,10 @@ bool MenuFocus::stepInReadingOrder(int dy) {
         return false;
     });
     if (all.empty()) return false;
-    struct Entry {
-        GameObject* o;
-        Rect r;
-    };
-    std::vector<Entry> entries;
-    for (GameObject* o : all) {
-        Rect r;
-        ui->rectOf(*o, r);
-        entries.push_back({o, r});
-    }
-    // Top to bottom; widgets whose centres are level within half a widget form a row, read
-    // left to right.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return centre(a.r).y < centre(b.r).y; });
-    for (size_t start = 0; start < entries.size();) {
-        size_t end = start + 1;
-        float rowY = centre(entries[start].r).y;
-        float tolerance = entries[start].r.height / 2;
-        while (end < entries.size() && centre(entries[end].r).y - rowY <= tolerance)
-            ++end;
-        std::sort(entries.begin() + long(start), entries.begin() + long(end),
-                  [](const Entry& a, const Entry& b) { return centre(a.r).x < centre(b.r).x; });
-        start = end;
-    }
+    std::vector<ReadingEntry> entries = inReadingOrder(*ui, all);
     mVisible = true;
-    auto it =
-        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.o == current.get(); });
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const ReadingEntry& e) { return e.o == current.get(); });
     if (it == entries.end()) {
         current = dy > 0 ? entries.front().o : entries.back().o;
         return true;
@@ -195,6 +201,31 @@ bool MenuFocus::move(int dx, int dy) {
     if (!best) return false;
     current = best;
     return true;
+}
+
+GameObject* MenuFocus::successor() const {
+    UiSystem* ui = UiSystem::current();
+    std::vector<GameObject*> all = reachable();
+    if (!ui || all.empty()) return nullptr;
+    auto listed = [](const std::vector<engine::Ref<GameObject>>& list, GameObject* o) {
+        return std::any_of(list.begin(), list.end(),
+                           [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
+    };
+    // What came into reach since the last key (a dialog, the widgets behind a closed one,
+    // the next screen): its first choice, else the first of it in reading order.
+    std::vector<GameObject*> appeared;
+    for (GameObject* o : all)
+        if (!listed(mReachableBefore, o)) appeared.push_back(o);
+    if (appeared.empty()) return nullptr;
+    for (const auto& first : firstChoices)
+        if (GameObject* o = first.get();
+            o && std::find(appeared.begin(), appeared.end(), o) != appeared.end())
+            return o;
+    // A screen's own buttons before its way back (Escape presses that one anyway).
+    std::vector<ReadingEntry> order = inReadingOrder(*ui, appeared);
+    for (const ReadingEntry& e : order)
+        if (!listed(backButtons, e.o)) return e.o;
+    return order.front().o;
 }
 
 bool MenuFocus::press() {
@@ -272,6 +303,11 @@ void MenuFocus::onUpdate() {
         return;
     }
     if (up || down || left || right || confirm) mPointerLast = false;
+    if (up || down || left || right || confirm || back || !fired.empty()) {
+        mReachableBefore.clear();
+        for (GameObject* o : reachable())
+            mReachableBefore.emplace_back(o);
+    }
     // The turntable's arrows take left and right while they can be pressed.
     bool horizontal = (left || right) && horizontalTaken();
     for (const std::string& action : fired)
@@ -297,10 +333,23 @@ void MenuFocus::placeRing() {
     UiSystem* ui = UiSystem::current();
     GameObject* f = current.get();
     Rect r;
-    bool show = mVisible && ui && f && reachableNow(*ui, *f) && ui->rectOf(*f, r);
+    if (f && ui && !reachableNow(*ui, *f)) {
+        // The focused widget went (a dialog opened over it, or closed with it, or the screen
+        // changed). With the keys in use the focus goes to what took its place (a dialog's
+        // first button) as soon as it is in reach, shown at once, so Return presses it;
+        // after a tap, the next arrow press picks one.
+        f = nullptr;
+        current = nullptr;
+        mSuccessorWait = mVisible && !mPointerLast ? kSuccessorWaitFrames : 0;
+    }
+    if (!f && mSuccessorWait > 0 && ui) {
+        --mSuccessorWait;
+        f = successor();
+        if (f) mSuccessorWait = 0;
+        current = f;
+    }
+    bool show = mVisible && ui && f && ui->rectOf(*f, r);
     if (!show) {
-        // The focus left with its dialog: the next arrow press picks a widget again.
-        if (f && ui && !reachableNow(*ui, *f)) current = nullptr;
         ring->gameObject().setActive(false);
         return;
     }

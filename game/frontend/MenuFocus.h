@@ -5,7 +5,9 @@
 // (close the open dialog, the top bar's Back, or its Exit on the main menu).
 //
 // The focus ring appears on the first arrow press and hides when the mouse or a finger
-// is used.
+// is used. While the keys are in use, a widget that goes out of reach (a dialog opened over
+// it, or closed with it, or the screen changed) hands the focus to the first button of what
+// took its place, shown at once.
 //
 // With `panels` (a level's pause, failed, complete and revive panels) only the buttons of an
 // open panel take the focus, and the screen behind them (the driving HUD) none: the arrows
@@ -40,6 +42,8 @@ class MenuFocus : public engine::Component {
     // Empty: every reachable widget takes the focus. Otherwise only those of an open panel.
     std::vector<engine::Ref<engine::GameObject>> panels;
     std::vector<FocusShortcut> shortcuts;
+    // Take the focus first when they come into reach (a screen's main button).
+    std::vector<engine::Ref<engine::GameObject>> firstChoices;
     float ringPadding = 8; // canvas units around the focused widget
     // Set while a screen takes the next key itself (the Controls screen waiting for a new
     // binding): keys and buttons then neither move, press nor go back.
@@ -74,7 +78,14 @@ class MenuFocus : public engine::Component {
     bool horizontalTaken() const;
     bool stepInReadingOrder(int dy);
     void focusOpenedPanel();
+    // The widget that takes the focus from one gone out of reach: the first in reading
+    // order of those come into reach since the last key; null while there are none.
+    engine::GameObject* successor() const;
+    // Frames a lost focus waits for what takes its place (a turntable turning, a fade).
+    static constexpr int kSuccessorWaitFrames = 45;
+    int mSuccessorWait = 0;
     bool mVisible = false;
+    std::vector<engine::Ref<engine::GameObject>> mReachableBefore; // as the last key found them
     bool mPointerLast = false;       // the mouse or a finger was used after the last key or button
     bool mHeld[6] = {};              // up, down, left, right, confirm, back as last seen
     std::vector<bool> mShortcutHeld; // per shortcut, its action as last seen

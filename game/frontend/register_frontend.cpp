@@ -133,6 +133,7 @@ void registerScreens() {
         .field<&MenuFocus::backButtons>("backButtons")
         .field<&MenuFocus::panels>("panels")
         .field<&MenuFocus::shortcuts>("shortcuts")
+        .field<&MenuFocus::firstChoices>("firstChoices")
         .field<&MenuFocus::ringPadding>("ringPadding")
         .field<&MenuFocus::current>("current");
 }
