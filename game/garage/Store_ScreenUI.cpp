@@ -148,8 +148,13 @@ void Store_Selection_Handler::Buy_Medikit() {
     if (!s || current_medikit < 0 || size_t(current_medikit) >= ref_Medikit_Details.size()) return;
     const Medikit_Details& kit = ref_Medikit_Details[size_t(current_medikit)];
     setActive(ref_buy_Popup, true);
-    if (s->Spend_Coins(kit.ref_medikit_price)) {
-        s->Set_Madikit(kit.ref_medikit_amount);
+    bool bought = false;
+    {
+        engine::StoreBatch purchase(engine::prefs()); // paid and owned together
+        bought = s->Spend_Coins(kit.ref_medikit_price);
+        if (bought) s->Set_Madikit(kit.ref_medikit_amount);
+    }
+    if (bought) {
         screens::playRewardJingle();
         setActive(ref_comp_buy_Popup, true);
         setActive(ref_fail_buy_Popup, false);

@@ -4,6 +4,7 @@
 #include "garage/CarBrowsers.h"
 #include "garage/GarageHooks.h"
 #include "garage/Store_Inventroy.h"
+#include "garage/Store_ScreenUI.h"
 #include "garage_world.h"
 #include "support/write_kills.h"
 
@@ -94,4 +95,15 @@ TEST_F(PurchaseKills, TheCardListsCarIsPaidAndOwnedTogether) {
 
 TEST_F(PurchaseKills, CoinsFromTheStoreRaiseBothBalancesTogether) {
     expectAllOrNothing([&] { store->Set_Total_Gold(500); }, {"Gold", "SaveSelectorData"});
+}
+
+TEST_F(PurchaseKills, ARepairKitIsPaidAndOwnedTogether) {
+    GameObject* root = world.createObject("Store Screen");
+    auto* h = root->addComponent<Store_Selection_Handler>();
+    h->ref_store_Setting = store;
+    Medikit_Details kit;
+    kit.ref_medikit_price = 300;
+    kit.ref_medikit_amount = 2;
+    h->ref_Medikit_Details.push_back(kit);
+    expectAllOrNothing([&] { h->Buy_Medikit(); }, {"Madikit", "SaveSelectorData"});
 }
