@@ -64,6 +64,19 @@ uint64_t stateKey(GLuint tex, const Material& m) {
     return (uint64_t(tex) << 8) | (m.unlit ? 1u : 0u) | (m.doubleSided ? 2u : 0u) | (m.fog ? 4u : 0u);
 }
 
+// Whether a transform mirrors (a negative determinant): it reverses the triangles' winding.
+bool mirrors(const Mat4& M) {
+    return M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
+               M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
+               M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
+           0;
+}
+
+// Grouped by state, near to far within one.
+bool nearFirstByState(const GlRenderer::Impl::Visible& a, const GlRenderer::Impl::Visible& b) {
+    return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+}
+
 } // namespace
 
 void GlRenderer::Impl::setCameraUniforms(MeshProgram& p, const Mat4& vp, const Camera& cam,
@@ -94,6 +107,50 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         buildSkyCells(cam, vp, env);
         if (skyIndices.size() > skyGradientIndices) shadeSky(cam, vp, env, vw, vh);
     }
+    clearCamera(cam, env, vx, vy, vw, vh);
+    sortVisible(frame, cam, view, vp, vh);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    setCameraUniforms(meshPlain, vp, cam, env);
+    setCameraUniforms(meshTextured, vp, cam, env);
+    MeshState state{&env, std::max(env.fogEnd - env.fogStart, 1e-3f)};
+
+    drawBatched(cam, state);
+    // Large opaque meshes, one call each, grouped by state and mesh.
+    std::sort(singles.begin(), singles.end(), nearFirstByState);
+    for (const Visible& v : singles)
+        drawSingle(v, state);
+    // Hand the opaque work to the rasteriser threads now, so they draw it while this thread
+    // prepares the rest of the frame (the software renderer otherwise starts at the swap).
+    glFlush();
+
+    if (cam.clear == ClearMode::Sky) drawSky();
+
+    // Transparent meshes, far to near, without depth writes.
+    if (!transparent.empty()) {
+        std::sort(transparent.begin(), transparent.end(),
+                  [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        state.boundProgram = 0;
+        for (const Visible& v : transparent)
+            drawSingle(v, state);
+        glDepthMask(GL_TRUE);
+    }
+    if (!state.cullOn) glEnable(GL_CULL_FACE);
+
+    drawParticles(frame, cam, vp);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Impl::clearCamera(const Camera& cam, const Environment& env, int vx, int vy, int vw,
+                                   int vh) {
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
@@ -107,15 +164,16 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+}
 
+void GlRenderer::Impl::sortVisible(const Frame& frame, const Camera& cam, const Mat4& view, const Mat4& vp,
+                                   int vh) {
+    const Environment& env = frame.environment;
     Plane planes[6];
     frustumPlanes(vp, planes);
-    float fogRange = std::max(env.fogEnd - env.fogStart, 1e-3f);
     // A sphere of radius r at view depth z covers about r * this / z pixels (radius).
     float pixelsPerMetreAtUnitDepth =
         float(vh) * 0.5f / std::tan(std::clamp(cam.fovY, 1.0f, 179.0f) * kDegToRad * 0.5f);
-
-    // Sort what this camera sees into batched, single and transparent lists.
     batched.clear();
     singles.clear();
     transparent.clear();
@@ -144,42 +202,31 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
             singles.push_back(v);
         }
     }
+}
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
+MeshProgram& GlRenderer::Impl::useMaterialState(MeshState& s, uint64_t key, const Material& m) {
+    GLuint tex = GLuint(key >> 8);
+    MeshProgram& p = tex ? meshTextured : meshPlain;
+    if (p.id != s.boundProgram) {
+        glUseProgram(p.id);
+        s.boundProgram = p.id;
+    }
+    if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+    bool wantCull = !m.doubleSided;
+    if (wantCull != s.cullOn) {
+        wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        s.cullOn = wantCull;
+    }
+    const Environment& env = *s.env;
+    glUniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+    glUniform3f(p.fog, env.fogStart, 1.0f / s.fogRange, (env.fog && m.fog) ? 1.0f : 0.0f);
+    return p;
+}
 
-    setCameraUniforms(meshPlain, vp, cam, env);
-    setCameraUniforms(meshTextured, vp, cam, env);
-    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    bool cullOn = true;
-    GLuint boundProgram = 0;
-    auto useMaterialState = [&](uint64_t key, const Material& m) -> MeshProgram& {
-        GLuint tex = GLuint(key >> 8);
-        MeshProgram& p = tex ? meshTextured : meshPlain;
-        if (p.id != boundProgram) {
-            glUseProgram(p.id);
-            boundProgram = p.id;
-        }
-        if (tex) glBindTexture(GL_TEXTURE_2D, tex);
-        bool wantCull = !m.doubleSided;
-        if (wantCull != cullOn) {
-            wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-            cullOn = wantCull;
-        }
-        glUniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
-        glUniform3f(p.fog, env.fogStart, 1.0f / fogRange, (env.fog && m.fog) ? 1.0f : 0.0f);
-        return p;
-    };
-
-    // Batched opaque meshes: transformed here into one stream, drawn per state.
-    // Within one state, near to far: the depth test then rejects hidden pixels early.
-    std::sort(batched.begin(), batched.end(), [](const Visible& a, const Visible& b) {
-        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
-    });
+// Batched opaque meshes: transformed here into one stream, drawn per state. Within one
+// state, near to far: the depth test then rejects hidden pixels early.
+void GlRenderer::Impl::drawBatched(const Camera& cam, MeshState& state) {
+    std::sort(batched.begin(), batched.end(), nearFirstByState);
     batchVertices.clear();
     batchIndices.clear();
     struct Range {
@@ -190,138 +237,106 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     std::vector<Range> ranges;
     Vec3 viewDir = cam.rotation.normalized() * Vec3::forward();
     for (const Visible& v : batched) {
-        const Material& m = *v.item->material;
         if (ranges.empty() || ranges.back().key != v.key)
-            ranges.push_back({v.key, &m, batchIndices.size(), 0});
-        const Mat4& M = v.item->model;
-        Mat4 inv = M.inverse();
-        float N[9];
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                N[c * 3 + r] = inv.at(c, r); // inverse transpose, upper 3x3
-        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
-                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
-                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
-                        0;
-        // Faces turned away from the camera are dropped here, in the mesh's own space, so the
-        // software rasteriser never sees them (half of every closed mesh).
-        bool cull = !m.doubleSided;
-        Vec3 eye = inv.transformPoint(cam.position), look = inv.transformVector(viewDir);
-        Color tint = m.color;
-        Vec2 s = m.textureScale, o = m.textureOffset;
-        const std::vector<GpuVertex>& src = v.mesh->vertices;
-        remap.assign(src.size(), UINT32_MAX);
-        const std::vector<uint32_t>& idx = v.mesh->indices;
+            ranges.push_back({v.key, v.item->material, batchIndices.size(), 0});
         size_t before = batchIndices.size();
-        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-            if (cull) {
-                const GpuVertex& a = src[idx[t]];
-                Vec3 n{a.n[0], a.n[1], a.n[2]};
-                Vec3 toEye = cam.orthographic ? -look : Vec3{eye.x - a.p[0], eye.y - a.p[1], eye.z - a.p[2]};
-                if (dot(n, toEye) <= 0) continue;
-            }
-            uint32_t out[3];
-            for (int k = 0; k < 3; ++k) {
-                uint32_t i = idx[t + size_t(k)];
-                if (remap[i] == UINT32_MAX) {
-                    remap[i] = uint32_t(batchVertices.size());
-                    const GpuVertex& sv = src[i];
-                    GpuVertex d;
-                    float x = sv.p[0], y = sv.p[1], z = sv.p[2];
-                    d.p[0] = M.m[0] * x + M.m[4] * y + M.m[8] * z + M.m[12];
-                    d.p[1] = M.m[1] * x + M.m[5] * y + M.m[9] * z + M.m[13];
-                    d.p[2] = M.m[2] * x + M.m[6] * y + M.m[10] * z + M.m[14];
-                    float nx = sv.n[0], ny = sv.n[1], nz = sv.n[2];
-                    d.n[0] = N[0] * nx + N[3] * ny + N[6] * nz;
-                    d.n[1] = N[1] * nx + N[4] * ny + N[7] * nz;
-                    d.n[2] = N[2] * nx + N[5] * ny + N[8] * nz;
-                    d.uv[0] = sv.uv[0] * s.x + o.x;
-                    d.uv[1] = sv.uv[1] * s.y + o.y;
-                    d.c[0] = uint8_t(float(sv.c[0]) * clamp01(tint.r) + 0.5f);
-                    d.c[1] = uint8_t(float(sv.c[1]) * clamp01(tint.g) + 0.5f);
-                    d.c[2] = uint8_t(float(sv.c[2]) * clamp01(tint.b) + 0.5f);
-                    d.c[3] = uint8_t(float(sv.c[3]) * clamp01(tint.a) + 0.5f);
-                    batchVertices.push_back(d);
-                }
-                out[k] = remap[i];
-            }
-            // A mirroring transform reverses the winding; put it back for the culling state.
-            if (mirrored) std::swap(out[1], out[2]);
-            batchIndices.insert(batchIndices.end(), {out[0], out[1], out[2]});
-        }
+        appendBatched(v, cam, viewDir);
         ranges.back().count += batchIndices.size() - before;
     }
-    if (!ranges.empty()) {
-        StreamBuffer& sb = batchRing[batchSlot];
-        batchSlot = (batchSlot + 1) % kStreamRing;
-        glBindVertexArray(sb.vao);
-        uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
-                     batchVertices.size() * sizeof(GpuVertex));
-        uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, batchIndices.data(),
-                     batchIndices.size() * sizeof(uint32_t));
-        const float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        for (const Range& r : ranges) {
-            MeshProgram& p = useMaterialState(r.key, *r.material);
-            glUniformMatrix4fv(p.model, 1, GL_FALSE, identity4);
-            glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, identity3);
-            glUniform4f(p.color, 1, 1, 1, 1);
-            glUniform4f(p.uvST, 1, 1, 0, 0);
-            glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT,
-                           (void*)(r.first * sizeof(uint32_t)));
-            ++stats.drawCalls;
-            stats.triangles += int(r.count / 3);
-        }
-    }
-
-    // Large opaque meshes, one call each, grouped by state and mesh.
-    std::sort(singles.begin(), singles.end(), [](const Visible& a, const Visible& b) {
-        return a.key != b.key ? a.key < b.key : a.depth < b.depth;
-    });
-    auto drawSingle = [&](const Visible& v) {
-        const Material& m = *v.item->material;
-        MeshProgram& p = useMaterialState(v.key, m);
-        float N[9];
-        normalMatrix(v.item->model, N);
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, v.item->model.m);
-        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, N);
-        const Mat4& M = v.item->model;
-        bool mirrored = M.at(0, 0) * (M.at(1, 1) * M.at(2, 2) - M.at(1, 2) * M.at(2, 1)) -
-                            M.at(0, 1) * (M.at(1, 0) * M.at(2, 2) - M.at(1, 2) * M.at(2, 0)) +
-                            M.at(0, 2) * (M.at(1, 0) * M.at(2, 1) - M.at(1, 1) * M.at(2, 0)) <
-                        0;
-        if (mirrored) glFrontFace(GL_CCW);
-        glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-        glBindVertexArray(v.mesh->vao);
-        glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-        if (mirrored) glFrontFace(GL_CW);
+    if (ranges.empty()) return;
+    StreamBuffer& sb = batchRing[batchSlot];
+    batchSlot = (batchSlot + 1) % kStreamRing;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
+                 batchVertices.size() * sizeof(GpuVertex));
+    uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, batchIndices.data(),
+                 batchIndices.size() * sizeof(uint32_t));
+    const float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const Range& r : ranges) {
+        MeshProgram& p = useMaterialState(state, r.key, *r.material);
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, identity4);
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, identity3);
+        glUniform4f(p.color, 1, 1, 1, 1);
+        glUniform4f(p.uvST, 1, 1, 0, 0);
+        glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT, (void*)(r.first * sizeof(uint32_t)));
         ++stats.drawCalls;
-        stats.triangles += int(v.mesh->indexCount / 3);
-    };
-    for (const Visible& v : singles)
-        drawSingle(v);
-    // Hand the opaque work to the rasteriser threads now, so they draw it while this thread
-    // prepares the rest of the frame (the software renderer otherwise starts at the swap).
-    glFlush();
-
-    if (cam.clear == ClearMode::Sky) drawSky();
-
-    // Transparent meshes, far to near, without depth writes.
-    if (!transparent.empty()) {
-        std::sort(transparent.begin(), transparent.end(),
-                  [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        boundProgram = 0;
-        for (const Visible& v : transparent)
-            drawSingle(v);
-        glDepthMask(GL_TRUE);
+        stats.triangles += int(r.count / 3);
     }
-    if (!cullOn) glEnable(GL_CULL_FACE);
+}
 
-    drawParticles(frame, cam, vp);
-    glBindVertexArray(0);
+void GlRenderer::Impl::appendBatched(const Visible& v, const Camera& cam, Vec3 viewDir) {
+    const Material& m = *v.item->material;
+    const Mat4& M = v.item->model;
+    Mat4 inv = M.inverse();
+    float N[9];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            N[c * 3 + r] = inv.at(c, r); // inverse transpose, upper 3x3
+    bool mirrored = mirrors(M);
+    // Faces turned away from the camera are dropped here, in the mesh's own space, so the
+    // software rasteriser never sees them (half of every closed mesh).
+    bool cull = !m.doubleSided;
+    Vec3 eye = inv.transformPoint(cam.position), look = inv.transformVector(viewDir);
+    Color tint = m.color;
+    Vec2 s = m.textureScale, o = m.textureOffset;
+    const std::vector<GpuVertex>& src = v.mesh->vertices;
+    remap.assign(src.size(), UINT32_MAX);
+    const std::vector<uint32_t>& idx = v.mesh->indices;
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        if (cull) {
+            const GpuVertex& a = src[idx[t]];
+            Vec3 n{a.n[0], a.n[1], a.n[2]};
+            Vec3 toEye = cam.orthographic ? -look : Vec3{eye.x - a.p[0], eye.y - a.p[1], eye.z - a.p[2]};
+            if (dot(n, toEye) <= 0) continue;
+        }
+        uint32_t out[3];
+        for (int k = 0; k < 3; ++k) {
+            uint32_t i = idx[t + size_t(k)];
+            if (remap[i] == UINT32_MAX) {
+                remap[i] = uint32_t(batchVertices.size());
+                const GpuVertex& sv = src[i];
+                GpuVertex d;
+                float x = sv.p[0], y = sv.p[1], z = sv.p[2];
+                d.p[0] = M.m[0] * x + M.m[4] * y + M.m[8] * z + M.m[12];
+                d.p[1] = M.m[1] * x + M.m[5] * y + M.m[9] * z + M.m[13];
+                d.p[2] = M.m[2] * x + M.m[6] * y + M.m[10] * z + M.m[14];
+                float nx = sv.n[0], ny = sv.n[1], nz = sv.n[2];
+                d.n[0] = N[0] * nx + N[3] * ny + N[6] * nz;
+                d.n[1] = N[1] * nx + N[4] * ny + N[7] * nz;
+                d.n[2] = N[2] * nx + N[5] * ny + N[8] * nz;
+                d.uv[0] = sv.uv[0] * s.x + o.x;
+                d.uv[1] = sv.uv[1] * s.y + o.y;
+                d.c[0] = uint8_t(float(sv.c[0]) * clamp01(tint.r) + 0.5f);
+                d.c[1] = uint8_t(float(sv.c[1]) * clamp01(tint.g) + 0.5f);
+                d.c[2] = uint8_t(float(sv.c[2]) * clamp01(tint.b) + 0.5f);
+                d.c[3] = uint8_t(float(sv.c[3]) * clamp01(tint.a) + 0.5f);
+                batchVertices.push_back(d);
+            }
+            out[k] = remap[i];
+        }
+        // A mirroring transform reverses the winding; put it back for the culling state.
+        if (mirrored) std::swap(out[1], out[2]);
+        batchIndices.insert(batchIndices.end(), {out[0], out[1], out[2]});
+    }
+}
+
+void GlRenderer::Impl::drawSingle(const Visible& v, MeshState& state) {
+    const Material& m = *v.item->material;
+    MeshProgram& p = useMaterialState(state, v.key, m);
+    float N[9];
+    normalMatrix(v.item->model, N);
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, v.item->model.m);
+    glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, N);
+    bool mirrored = mirrors(v.item->model);
+    if (mirrored) glFrontFace(GL_CCW);
+    glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+    glBindVertexArray(v.mesh->vao);
+    glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    if (mirrored) glFrontFace(GL_CW);
+    ++stats.drawCalls;
+    stats.triangles += int(v.mesh->indexCount / 3);
 }
 
 void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environment& env, int vw, int vh) {

@@ -183,6 +183,23 @@ struct GlRenderer::Impl {
     void collectGarbage();
 
     void renderCamera(const render::Frame& frame, const render::Camera& cam);
+    // Its steps, in order: the viewport cleared; what the camera sees sorted into batched,
+    // single and transparent lists; the batched stream drawn; each single mesh drawn.
+    void clearCamera(const render::Camera& cam, const render::Environment& env, int vx, int vy, int vw,
+                     int vh);
+    void sortVisible(const render::Frame& frame, const render::Camera& cam, const Mat4& view, const Mat4& vp,
+                     int vh);
+    // The mesh programs' state within one camera: what is bound, whether faces are culled.
+    struct MeshState {
+        const render::Environment* env;
+        float fogRange;
+        GLuint boundProgram = 0;
+        bool cullOn = true;
+    };
+    MeshProgram& useMaterialState(MeshState& state, uint64_t key, const render::Material& m);
+    void drawBatched(const render::Camera& cam, MeshState& state);
+    void appendBatched(const Visible& v, const render::Camera& cam, Vec3 viewDir);
+    void drawSingle(const Visible& v, MeshState& state);
     void setCameraUniforms(MeshProgram& p, const Mat4& vp, const render::Camera& cam,
                            const render::Environment& env);
     void shadeSky(const render::Camera& cam, const Mat4& vp, const render::Environment& env, int vw, int vh);
