@@ -1,5 +1,6 @@
 // Tapes: frames encoded as changes from the frame before (the format is at the top of
 // replay.h), and the input a replayed driver owns.
+#include <engine/replay/bytes.h>
 #include <engine/replay/replay.h>
 
 #include <fmt/format.h>
@@ -19,80 +20,18 @@ enum Channel { kDt = 0, kDigital, kAnalogue, kPointers, kUi, kChannelCount };
 // Lists in one frame longer than this mark a damaged tape (a frame has a handful).
 constexpr uint64_t kMaxListLength = 4096;
 
-class Bytes {
-  public:
-    explicit Bytes(std::string& out) : mOut(out) {}
-    void u8(uint8_t v) { mOut.push_back(char(v)); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            u8(uint8_t(v | 0x80));
-            v >>= 7;
-        }
-        u8(uint8_t(v));
-    }
-    void zigzag(int64_t v) { varint((uint64_t(v) << 1) ^ uint64_t(v >> 63)); }
-    void f32(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i)
-            u8(uint8_t(bits >> (8 * i)));
-    }
+using Bytes = ByteWriter;
 
-  private:
-    std::string& mOut;
-};
-
-class Cursor {
+// A reader of tapes: the byte reader, and ids (zigzag, within an int).
+class Cursor : public ByteReader {
   public:
-    Cursor(std::string_view in, size_t pos = 0) : mIn(in), mPos(pos) {}
-    bool u8(uint8_t& v) {
-        if (mPos >= mIn.size()) return false;
-        v = uint8_t(mIn[mPos++]);
-        return true;
-    }
-    bool varint(uint64_t& v) {
-        v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b;
-            if (!u8(b)) return false;
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return true;
-        }
-        return false;
-    }
-    bool zigzag(int64_t& v) {
-        uint64_t u;
-        if (!varint(u)) return false;
-        v = int64_t(u >> 1) ^ -int64_t(u & 1);
-        return true;
-    }
+    using ByteReader::ByteReader;
     bool id(int& v) {
         int64_t w;
         if (!zigzag(w) || w < INT32_MIN || w > INT32_MAX) return false;
         v = int(w);
         return true;
     }
-    bool f32(float& v) {
-        if (mIn.size() - mPos < 4 || mPos > mIn.size()) return false;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= uint32_t(uint8_t(mIn[mPos + size_t(i)])) << (8 * i);
-        mPos += 4;
-        std::memcpy(&v, &bits, 4);
-        return true;
-    }
-    bool bytes(size_t n, std::string& out) {
-        if (mIn.size() - mPos < n) return false;
-        out.assign(mIn.substr(mPos, n));
-        mPos += n;
-        return true;
-    }
-    size_t pos() const { return mPos; }
-    bool atEnd() const { return mPos >= mIn.size(); }
-
-  private:
-    std::string_view mIn;
-    size_t mPos;
 };
 
 // ---- channels of a frame, as bytes

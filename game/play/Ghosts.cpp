@@ -13,6 +13,7 @@
 #include <engine/core/context.h>
 #include <engine/core/log.h>
 #include <engine/render/components.h>
+#include <engine/replay/bytes.h>
 #include <engine/replay/replay.h>
 #include <engine/scene/assets.h>
 #include <engine/store/prefs.h>
@@ -85,57 +86,10 @@ constexpr uint8_t kFormat = 1;
 constexpr size_t kMaxSamples = 1u << 20;
 constexpr size_t kMaxUnpacked = 64u << 20;
 
-void putVarint(std::string& out, uint64_t v) {
-    while (v >= 0x80) {
-        out.push_back(char(uint8_t(v | 0x80)));
-        v >>= 7;
-    }
-    out.push_back(char(uint8_t(v)));
+// Raw floats of a ghost must be numbers.
+bool finiteF32(engine::replay::ByteReader& r, float& v) {
+    return r.f32(v) && std::isfinite(v);
 }
-void putZigzag(std::string& out, int64_t v) {
-    putVarint(out, (uint64_t(v) << 1) ^ uint64_t(v >> 63));
-}
-void putF32(std::string& out, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(uint8_t(bits >> (8 * i))));
-}
-
-struct Reader {
-    std::string_view in;
-    size_t at = 0;
-    bool u8(uint8_t& v) {
-        if (at >= in.size()) return false;
-        v = uint8_t(in[at++]);
-        return true;
-    }
-    bool varint(uint64_t& v) {
-        v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b;
-            if (!u8(b)) return false;
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return true;
-        }
-        return false;
-    }
-    bool zigzag(int64_t& v) {
-        uint64_t u;
-        if (!varint(u)) return false;
-        v = int64_t(u >> 1) ^ -int64_t(u & 1);
-        return true;
-    }
-    bool f32(float& v) {
-        if (in.size() - at < 4) return false;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= uint32_t(uint8_t(in[at + size_t(i)])) << (8 * i);
-        at += 4;
-        std::memcpy(&v, &bits, 4);
-        return std::isfinite(v);
-    }
-};
 
 int64_t millimetres(float metres) {
     return std::llround(double(std::clamp(metres, -1e6f, 1e6f)) * 1000.0);
@@ -152,14 +106,15 @@ std::string encode(const Run& run) {
     b.push_back(char(uint8_t(std::clamp(run.car, 0, 255))));
     b.push_back(char(uint8_t(std::clamp(run.paint, 0, 255))));
     b.push_back(char(run.pilot ? 1 : 0));
-    putF32(b, run.seconds);
-    putF32(b, run.interval);
-    putVarint(b, run.splits.size());
+    engine::replay::ByteWriter w(b);
+    w.f32(run.seconds);
+    w.f32(run.interval);
+    w.varint(run.splits.size());
     for (const Split& s : run.splits) {
-        putZigzag(b, s.checkpoint);
-        putF32(b, s.seconds);
+        w.zigzag(s.checkpoint);
+        w.f32(s.seconds);
     }
-    putVarint(b, run.samples.size());
+    w.varint(run.samples.size());
     int64_t last[7] = {};
     engine::Quat previous{0, 0, 0, 1};
     for (const Pose& p : run.samples) {
@@ -174,7 +129,7 @@ std::string encode(const Run& run) {
                           quantum(q.z),
                           quantum(q.w)};
         for (int i = 0; i < 7; ++i) {
-            putZigzag(b, now[i] - last[i]);
+            w.zigzag(now[i] - last[i]);
             last[i] = now[i];
         }
     }
@@ -204,19 +159,19 @@ std::optional<Run> decode(const std::string& text, std::string& error) {
     run.car = uint8_t(b[5]);
     run.paint = uint8_t(b[6]);
     run.pilot = b[7] != 0;
-    Reader r{b, 8};
+    engine::replay::ByteReader r(b, 8);
     uint64_t n = 0;
     auto bad = [&](const char* what) {
         error = fmt::format("damaged ({})", what);
         return std::nullopt;
     };
-    if (!r.f32(run.seconds) || !r.f32(run.interval) || run.seconds < 0 || !(run.interval > 0))
+    if (!finiteF32(r, run.seconds) || !finiteF32(r, run.interval) || run.seconds < 0 || !(run.interval > 0))
         return bad("its times");
     if (!r.varint(n) || n > 4096) return bad("its checkpoints");
     for (uint64_t i = 0; i < n; ++i) {
         int64_t checkpoint = 0;
         Split s;
-        if (!r.zigzag(checkpoint) || checkpoint < 0 || checkpoint > 1000000 || !r.f32(s.seconds))
+        if (!r.zigzag(checkpoint) || checkpoint < 0 || checkpoint > 1000000 || !finiteF32(r, s.seconds))
             return bad("a checkpoint");
         s.checkpoint = int(checkpoint);
         run.splits.push_back(s);
@@ -238,7 +193,7 @@ std::optional<Run> decode(const std::string& text, std::string& error) {
         run.samples.push_back(
             {{float(v[0]) / 1000.0f, float(v[1]) / 1000.0f, float(v[2]) / 1000.0f}, q.normalized()});
     }
-    if (r.at != b.size()) return bad("bytes after its end");
+    if (!r.atEnd()) return bad("bytes after its end");
     if (run.samples.empty()) return bad("no samples");
     return run;
 }
