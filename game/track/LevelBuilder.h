@@ -62,6 +62,9 @@ using Json = nlohmann::json;
 // are checked against the strings table loaded at the time (strings::load).
 bool build(const Json& description, Json& node, std::string& error);
 
+// build() with its errors (and anything unforeseen) prefixed by `name`, the file it came from.
+bool buildNamed(const Json& description, const std::string& name, Json& node, std::string& error);
+
 // The scene generator: {"generate": "Level", "file": "levels/level1.json"} with the
 // assets folder it reads from.
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error);
