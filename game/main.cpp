@@ -11,6 +11,7 @@
 #include "core/LevelCatalogue.h"
 #include "core/SaveNotice.h"
 #include "core/SelectorData.h"
+#include "editor/EditorSession.h"
 #include "editor/LevelGate.h"
 #include "play/EndOfLevel.h"
 #include "play/Level_Organiser.h"
@@ -52,6 +53,7 @@ struct PlayRequest {
     int car = -1;  // -1: the save record's car
     int mission = 1;
     bool autopilot = false;
+    int edit = 0; // --edit N: the level editor on level N
     bool reported = false;
     bool checked = false;
     engine::Ref<MissionComplete> panel; // the completion panel, looked up once
@@ -224,6 +226,16 @@ int runGame(int argc, char** argv, Session& session) {
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
+    app.addOption("--edit", "N",
+                  "open level N in the level editor (one past the last level starts a new one); its test "
+                  "drives play on a scratch save",
+                  [&](const std::string& v, std::string& e) {
+                      if (!haveLevels) {
+                          e = catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::count() + 1, play.edit, e);
+                  });
     // The save gate of a level, as a command: every car in every mission, in parallel runs.
     std::string verifyFile;
     editor::GateOptions gate;
@@ -260,6 +272,14 @@ int runGame(int argc, char** argv, Session& session) {
         return *code;
     }
     if (play.autopilot && play.level == 0) play.level = 1;
+    // The editor's test drives change a save of their own, thrown away at exit.
+    std::filesystem::path scratch;
+    if (play.edit > 0 && !restarted) {
+        char pattern[] = "/tmp/aerolane-editor-XXXXXX";
+        if (mkdtemp(pattern)) scratch = pattern;
+        app.options().dataDir = scratch;
+        app.options().scene = editor::kEditorScene;
+    }
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes; a script
     // decides its own length, so only a bare autopilot run gets the limit.
@@ -337,6 +357,19 @@ int runGame(int argc, char** argv, Session& session) {
         engine::qa::hooks().click = [&ui](engine::GameObject& o, std::string& error) {
             return ui.tap(o, error);
         };
+        editor::session().buildNodes = [&a](const nlohmann::json& nodes, engine::GameObject* parent,
+                                            std::string& error) {
+            return a.loader().buildNow(a.world(), nodes, parent, "level editor", error);
+        };
+        editor::session().assetsDir = a.assetsDir();
+        if (play.edit > 0 && !editor::session().open) {
+            std::string error;
+            if (!editor::openLevel(a.assetsDir(), play.edit, error)) {
+                std::fprintf(stderr, "aerolane: %s\n", error.c_str());
+                return false;
+            }
+            if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) data->LoadDataVault();
+        }
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -347,13 +380,15 @@ int runGame(int argc, char** argv, Session& session) {
             }
         }
         a.world().scenes().setSceneLoadedHandler([&a, &play](const std::string&) {
-            if (!play.autopilot) return;
+            if (!play.autopilot && !(editor::session().drive.active && editor::session().drive.autopilot))
+                return;
             if (auto* pilot = a.world().findObjectOfType<Autopilot>(true)) pilot->setEnabled(true);
         });
         return true;
     });
     app.onFrame([&play, &opened](engine::Application& a) {
         reportAutopilot(a, play);
+        editor::watchTestDrive(a.world());
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 
@@ -365,6 +400,10 @@ int runGame(int argc, char** argv, Session& session) {
         return createSingleton(type);
     };
     int code = app.run();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
     if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
         std::fprintf(stderr,
                      "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "

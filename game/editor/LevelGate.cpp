@@ -31,13 +31,14 @@ namespace fs = std::filesystem;
 std::string GateRun::describe() const {
     std::string who = fmt::format("car {}, mission {}", car, mission);
     if (!finished) return who + ": running";
-    if (countdown <= 0 && !won && piece < 0 && line.rfind("level ", 0) != 0) return who + ": no result (" + line + ")";
+    if (countdown <= 0 && !won && piece < 0 && line.rfind("level ", 0) != 0)
+        return who + ": no result (" + line + ")";
     std::string at = piece >= 0 ? fmt::format(" at track[{}]", piece) : " at the start";
     int share = countdown > 0 ? int(std::lround(100.0 * left / countdown)) : 0;
     if (passed()) return fmt::format("{}: won, {:.1f} of {:g} s left ({} %)", who, left, countdown, share);
     if (won)
-        return fmt::format("{}: won with only {:.1f} of {:g} s left ({} %, at least {:g} % needed){}", who, left,
-                           countdown, share, kMinShareLeft * 100, at);
+        return fmt::format("{}: won with only {:.1f} of {:g} s left ({} %, at least {:g} % needed){}", who,
+                           left, countdown, share, kMinShareLeft * 100, at);
     return fmt::format("{}: lost{} after {:.1f} s", who, at, seconds);
 }
 
@@ -50,7 +51,8 @@ int GateReport::done() const {
 }
 
 int GateReport::failures() const {
-    return int(std::count_if(runs.begin(), runs.end(), [](const GateRun& r) { return r.finished && !r.passed(); }));
+    return int(
+        std::count_if(runs.begin(), runs.end(), [](const GateRun& r) { return r.finished && !r.passed(); }));
 }
 
 std::string GateReport::summary() const {
@@ -151,11 +153,12 @@ void Gate::collect(Child& c, int status) {
     std::ifstream in(mDir / fmt::format("car{}_m{}.txt", r.car, r.mission));
     std::string line, last;
     while (std::getline(in, line))
-        if (parseResultLine(line, r)) return;
+        if (parseResultLine(line, r))
+            return;
         else if (!line.empty())
             last = line;
-    r.line = WIFEXITED(status) ? fmt::format("the run ended with status {} and no result{}", WEXITSTATUS(status),
-                                             last.empty() ? "" : ": " + last)
+    r.line = WIFEXITED(status) ? fmt::format("the run ended with status {} and no result{}",
+                                             WEXITSTATUS(status), last.empty() ? "" : ": " + last)
                                : "the run was killed";
 }
 
@@ -305,7 +308,18 @@ bool writeFileAtomically(const fs::path& file, const std::string& text, std::str
 
 SaveResult saveLevel(const Json& description, const fs::path& levelFile, const GateOptions& options,
                      const std::function<void(const GateReport&, const GateRun&)>& progress) {
+    Json node;
+    std::string error;
+    if (!level::build(description, node, error)) return commitSave(description, levelFile, {}, error);
+    GateReport report = runGate(description, options, error, progress);
+    return commitSave(description, levelFile, report, error);
+}
+
+SaveResult commitSave(const Json& description, const fs::path& levelFile, const GateReport& report,
+                      const std::string& error) {
     SaveResult result;
+    result.report = report;
+    result.error = error;
     fs::path draft = draftFile(levelFile);
     auto keepDraft = [&] {
         std::string why;
@@ -316,15 +330,7 @@ SaveResult saveLevel(const Json& description, const fs::path& levelFile, const G
         else
             result.error += "; " + why;
     };
-    Json node;
-    if (!level::build(description, node, result.error)) {
-        keepDraft();
-        return result;
-    }
-    std::string error;
-    result.report = runGate(description, options, error, progress);
     if (!error.empty() || !result.report.passed()) {
-        result.error = error;
         keepDraft();
         return result;
     }
@@ -345,11 +351,13 @@ bool addToCatalogue(const fs::path& assetsRoot, int n, std::string& error) {
     std::string file = fmt::format("levels/level{}.json", n);
     if (n <= catalogue.count()) {
         if (catalogue.files[size_t(n - 1)] == file) return true;
-        error = fmt::format("level {} of the catalogue is {}, not {}", n, catalogue.files[size_t(n - 1)], file);
+        error =
+            fmt::format("level {} of the catalogue is {}, not {}", n, catalogue.files[size_t(n - 1)], file);
         return false;
     }
     if (n != catalogue.count() + 1) {
-        error = fmt::format("a new level is level {} (the catalogue has {})", catalogue.count() + 1, catalogue.count());
+        error = fmt::format("a new level is level {} (the catalogue has {})", catalogue.count() + 1,
+                            catalogue.count());
         return false;
     }
     // Written as the catalogue is kept: one file a line.

@@ -115,10 +115,17 @@ struct SaveResult {
     std::string error; // the level's own error (it does not load), or why nothing could be written
 };
 
-// Checks the level (it must load; hints against the strings table loaded, strings::load), runs the gate, and writes `levelFile` when it passes (and
-// removes its draft); otherwise writes the draft beside it and leaves `levelFile` as it was.
-SaveResult saveLevel(const Json& description, const std::filesystem::path& levelFile, const GateOptions& options,
+// Checks the level (it must load; hints against the strings table loaded, strings::load), runs the gate, and
+// writes `levelFile` when it passes (and removes its draft); otherwise writes the draft beside it and leaves
+// `levelFile` as it was.
+SaveResult saveLevel(const Json& description, const std::filesystem::path& levelFile,
+                     const GateOptions& options,
                      const std::function<void(const GateReport&, const GateRun&)>& progress = {});
+
+// What saveLevel does once the gate has run (or the level failed to load, `error`): the level
+// file when `report` passed and there is no error, else the draft.
+SaveResult commitSave(const Json& description, const std::filesystem::path& levelFile,
+                      const GateReport& report, const std::string& error);
 
 // Adds "levels/levelN.json" as level N of the catalogue of `assetsRoot` (N must be one past its
 // last). Nothing to do when it lists it already.

@@ -120,11 +120,15 @@ std::string LevelModel::label(int i) const {
     const level::FieldSpec& head = kind->fields.front();
     std::string out = kind->kind;
     const Json& v = p[kind->kind];
-    if (v.is_number() || v.is_string()) out += " " + number(v) + (*head.unit ? " " + std::string(head.unit) : "");
-    if (std::string_view(kind->kind) == "turn" && p.contains("radius")) out += ", radius " + number(p["radius"]) + " m";
-    if (std::string_view(kind->kind) == "straight" && p.contains("rise")) out += ", rise " + number(p["rise"]) + " m";
+    if (v.is_number() || v.is_string())
+        out += " " + number(v) + (*head.unit ? " " + std::string(head.unit) : "");
+    if (std::string_view(kind->kind) == "turn" && p.contains("radius"))
+        out += ", radius " + number(p["radius"]) + " m";
+    if (std::string_view(kind->kind) == "straight" && p.contains("rise"))
+        out += ", rise " + number(p["rise"]) + " m";
     if (std::string_view(kind->kind) == "ramp" && v.is_object()) {
-        out += fmt::format(" {} x {} m", number(v.value("length", Json(14))), number(v.value("height", Json(3.5))));
+        out += fmt::format(" {} x {} m", number(v.value("length", Json(14))),
+                           number(v.value("height", Json(3.5))));
         if (p.contains("arcs") && p["arcs"].is_array())
             out += fmt::format(", {} arc{}", p["arcs"].size(), p["arcs"].size() == 1 ? "" : "s");
         if (p.contains("loop")) out += ", loop";
@@ -225,7 +229,8 @@ bool LevelModel::setLevel(std::string_view path, const Json& value) {
 }
 
 bool LevelModel::addArc(int i) {
-    if (i < 0 || i >= pieceCount() || !piece(i).contains("arcs") || !piece(i)["arcs"].is_array()) return false;
+    if (i < 0 || i >= pieceCount() || !piece(i).contains("arcs") || !piece(i)["arcs"].is_array())
+        return false;
     Json next = mDoc;
     Json& arcs = next["track"][size_t(i)]["arcs"];
     if (arcs.size() >= level::kMaxArcs) return false;

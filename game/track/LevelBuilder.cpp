@@ -104,6 +104,7 @@ bool Builder::run() {
         const Json& p = d["track"][i];
         std::string where = fmt::format("track[{}]", i);
         currentPiece = int(i);
+        pieceStarts.push_back({pos, heading});
         if (!p.is_object()) return fail(where, "each piece is an object");
         if (!onlyKnownKeys(p, where)) return false;
         bool ok;
@@ -331,6 +332,22 @@ bool build(const Json& description, Json& node, std::string& error) {
     }
     node = b.result();
     return true;
+}
+
+bool pieceStarts(const Json& description, std::vector<PieceStart>& out, std::string& error) {
+    Builder b;
+    b.description = description;
+    bool ok = false;
+    try {
+        ok = b.run();
+    } catch (const std::exception& e) {
+        b.error = std::string("unexpected error: ") + engine::shownText(e.what(), 200);
+    }
+    out.clear();
+    for (const Builder::Cursor& c : b.pieceStarts)
+        out.push_back({{c.pos.x, c.pos.y, c.pos.z}, c.heading});
+    error = ok ? "" : b.error;
+    return ok;
 }
 
 bool buildNamed(const Json& description, const std::string& name, Json& node, std::string& error) {

@@ -30,7 +30,7 @@ inline constexpr Range kWidth{4, 60};
 inline constexpr Range kCoordinate{-100000, 100000};
 inline constexpr Range kHeading{-360, 360};
 inline constexpr Range kAt{-2000, 2000}, kOffset{-200, 200};
-inline constexpr Range kPropAt{0, 500};     // track props: metres into the next piece
+inline constexpr Range kPropAt{0, 500};      // track props: metres into the next piece
 inline constexpr Range kBesideDeck{-80, 80}; // shooters: metres to the right of the centre line
 inline constexpr Range kHintSeconds{0.1, 60};
 inline constexpr Range kNitroZone{0, 10000};
@@ -74,9 +74,9 @@ struct FieldSpec {
     std::optional<double> fallback{}; // the value when absent; none: required, or it depends
     bool required = false;
     Bound bound = Bound::Fixed;
-    const char* choices = "";             // Choice: "block|tyre"
-    const ObjectSpec* object = nullptr;   // Object, List
-    const char* unit = "";                // shown beside the control: "m", "km/h", "s"
+    const char* choices = "";           // Choice: "block|tyre"
+    const ObjectSpec* object = nullptr; // Object, List
+    const char* unit = "";              // shown beside the control: "m", "km/h", "s"
 };
 
 // A kind of piece (or an object inside one): the key that names it and its fields, the

@@ -67,6 +67,11 @@ struct Builder {
     std::vector<int>
         routePieces; // the index in "track" of the piece each point belongs to (-1: the start pad)
     int currentPiece = -1;
+    struct Cursor {
+        Vec3 pos;
+        float heading;
+    };
+    std::vector<Cursor> pieceStarts; // the cursor where each piece of "track" begins
     float pendingSpeedKmh = -1;
     float nitroZoneLeft = 0;
     float minY = 1e9f;

@@ -84,8 +84,9 @@ TEST_F(LevelGate, SavesAFixedLevelAndDropsItsDraft) {
     ASSERT_FALSE(editor::saveLevel(shortLevel(4), file, options).saved);
     ASSERT_TRUE(fs::exists(editor::draftFile(file)));
     int reported = 0;
-    editor::SaveResult r = editor::saveLevel(shortLevel(30), file, options,
-                                             [&](const editor::GateReport&, const editor::GateRun&) { ++reported; });
+    editor::SaveResult r =
+        editor::saveLevel(shortLevel(30), file, options,
+                          [&](const editor::GateReport&, const editor::GateRun&) { ++reported; });
     EXPECT_TRUE(r.saved) << r.error << r.report.summary();
     EXPECT_EQ(reported, 6);
     EXPECT_EQ(r.written, file);

@@ -128,7 +128,8 @@ TEST_F(LevelModelTest, TheLoadersErrorIsShownOnThePieceItBelongsTo) {
     } cases[] = {
         {"out of range", 1, "radius", 5000, "track[1]: \"radius\" is 5000; it must be from 1 to 2000"},
         {"inside a ramp", -1, nullptr, nullptr, ""},
-        {"a misspelt key", 0, "lenght", 80, "track[0]: unknown key 'lenght' (straight takes straight, rise, speed)"},
+        {"a misspelt key", 0, "lenght", 80,
+         "track[0]: unknown key 'lenght' (straight takes straight, rise, speed)"},
         {"the level's own field", -1, "countdown", 0, "level: \"countdown\" is 0; it must be from 1 to 3600"},
     };
     for (const Case& c : cases) {
@@ -138,7 +139,8 @@ TEST_F(LevelModelTest, TheLoadersErrorIsShownOnThePieceItBelongsTo) {
             ASSERT_TRUE(model.set(1, "arcs.0.distance", 5000));
             ASSERT_TRUE(model.problem());
             EXPECT_EQ(model.problem()->piece, 1);
-            EXPECT_EQ(model.problem()->message, "track[1].arcs[0]: \"distance\" is 5000; it must be from 1 to 1000");
+            EXPECT_EQ(model.problem()->message,
+                      "track[1].arcs[0]: \"distance\" is 5000; it must be from 1 to 1000");
             model.undo();
             model.undo();
             EXPECT_FALSE(model.problem());
