@@ -49,12 +49,13 @@ void EditorCamera::onUpdate() {
         // Panning scales with the height, so the track moves across the view at one pace.
         float height = std::max(20.0f, s.cameraPosition.y);
         step *= height / 150.0f;
-        s.cameraPosition = s.cameraPosition + ahead * (forward * step) + right * (side * step) -
-                           Vec3{0, up * step * 2, 0};
+        s.cameraPosition =
+            s.cameraPosition + ahead * (forward * step) + right * (side * step) - Vec3{0, up * step * 2, 0};
     } else {
-        s.cameraPosition = s.cameraPosition + transform().forward() * (forward * step) + right * (side * step) +
-                           Vec3{0, up * step, 0};
-        s.cameraAngles.x = std::clamp(s.cameraAngles.x + axis(Key::K, Key::I) * turnSpeed * dt, -85.0f, 85.0f);
+        s.cameraPosition = s.cameraPosition + transform().forward() * (forward * step) +
+                           right * (side * step) + Vec3{0, up * step, 0};
+        s.cameraAngles.x =
+            std::clamp(s.cameraAngles.x + axis(Key::K, Key::I) * turnSpeed * dt, -85.0f, 85.0f);
     }
     s.cameraAngles.y += axis(Key::L, Key::J) * turnSpeed * dt;
     apply();

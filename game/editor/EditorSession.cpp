@@ -89,7 +89,8 @@ bool driveFrom(const Json& description, int from, Json& out, std::string& error)
         return false;
     }
     const level::PieceStart& at = starts[size_t(from)];
-    out["start"] = Json{{"position", {at.position[0], at.position[1], at.position[2]}}, {"heading", at.heading}};
+    out["start"] =
+        Json{{"position", {at.position[0], at.position[1], at.position[2]}}, {"heading", at.heading}};
     Json rest = Json::array();
     for (size_t i = size_t(from); i < description["track"].size(); ++i)
         rest.push_back(description["track"][i]);
@@ -137,7 +138,8 @@ void watchTestDrive(engine::World& world) {
         back = back || watch.decidedFor >= kDecidedSeconds;
         outcome = so->is_game_failed ? "lost" : "won";
         if (Level_Meta* meta = so->ref_selected_level_Meta.get(); meta && !so->is_game_failed)
-            outcome += fmt::format(" with {:.1f} of {:g} s left", meta->ref_level_Info.ref_basic_Time, meta->countdownTotal);
+            outcome += fmt::format(" with {:.1f} of {:g} s left", meta->ref_level_Info.ref_basic_Time,
+                                   meta->countdownTotal);
     }
     if (!back) return;
     s.drive.active = false;

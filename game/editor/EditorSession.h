@@ -36,13 +36,13 @@ struct TestDrive {
 struct Session {
     LevelModel model;
     bool open = false;
-    int level = 0;                      // the level's number in the catalogue
-    std::filesystem::path assetsDir;    // where the catalogue and the level files are
-    std::filesystem::path levelFile;    // assetsDir / "levels/levelN.json"
-    bool isNew = false;                 // not yet in the catalogue
-    int selected = -1;                  // the piece shown in the field panel (-1: the level's fields)
-    int firstRow = 0;                   // the list's scroll position
-    bool topDown = false;               // the camera looks straight down
+    int level = 0;                   // the level's number in the catalogue
+    std::filesystem::path assetsDir; // where the catalogue and the level files are
+    std::filesystem::path levelFile; // assetsDir / "levels/levelN.json"
+    bool isNew = false;              // not yet in the catalogue
+    int selected = -1;               // the piece shown in the field panel (-1: the level's fields)
+    int firstRow = 0;                // the list's scroll position
+    bool topDown = false;            // the camera looks straight down
     engine::Vec3 cameraPosition{0, 0, 0};
     engine::Vec2 cameraAngles{0, 0}; // pitch, yaw (degrees)
     bool cameraPlaced = false;
@@ -51,7 +51,8 @@ struct Session {
     bool noticeIsError = false;
 
     // Builds scene nodes (the format of engine/scene/scene_file.h) under `parent`.
-    std::function<bool(const nlohmann::json& nodes, engine::GameObject* parent, std::string& error)> buildNodes;
+    std::function<bool(const nlohmann::json& nodes, engine::GameObject* parent, std::string& error)>
+        buildNodes;
 };
 
 // The run's editor session.

@@ -83,7 +83,8 @@ json viewNode(const json& n, const std::filesystem::path& assets, std::map<std::
         if (it == prefabs.end()) {
             json p;
             std::string error;
-            if (!engine::readDataFile(assets / "prefabs" / (name + ".json"), "prefabs/" + name + ".json", p, error))
+            if (!engine::readDataFile(assets / "prefabs" / (name + ".json"), "prefabs/" + name + ".json", p,
+                                      error))
                 p = json::object();
             it = prefabs.emplace(name, p).first;
         }
@@ -108,11 +109,13 @@ json viewNode(const json& n, const std::filesystem::path& assets, std::map<std::
 }
 
 // The names of the assets of `type` in assets.json whose names start with `prefix`.
-std::vector<std::string> assetNames(const std::filesystem::path& assets, const char* type, const char* prefix) {
+std::vector<std::string> assetNames(const std::filesystem::path& assets, const char* type,
+                                    const char* prefix) {
     json manifest;
     std::string error;
     std::vector<std::string> out;
-    if (!engine::readDataFile(assets / "assets.json", "assets.json", manifest, error) || !manifest.is_object())
+    if (!engine::readDataFile(assets / "assets.json", "assets.json", manifest, error) ||
+        !manifest.is_object())
         return out;
     for (auto it = manifest.begin(); it != manifest.end(); ++it)
         if (it->is_object() && it->value("type", "") == type && it.key().rfind(prefix, 0) == 0)
@@ -149,8 +152,8 @@ GameObject* LevelEditor::box(GameObject* parent, const char* name, Vec2 anchorMi
     return o;
 }
 
-ui::Text* LevelEditor::text(GameObject* parent, const std::string& s, float size, Color color, ui::TextAnchor align,
-                            bool bold) {
+ui::Text* LevelEditor::text(GameObject* parent, const std::string& s, float size, Color color,
+                            ui::TextAnchor align, bool bold) {
     GameObject* o = world().createObject("Text", parent);
     o->addComponent<ui::RectTransform>()->stretch();
     auto* t = o->addComponent<ui::Text>();
@@ -222,7 +225,8 @@ void LevelEditor::onUpdate() {
     pollSave();
     editor::Session& s = editor::session();
     if (s.model.revision() != mViewRevision) rebuildView();
-    if (mDirty || s.model.revision() != mUiRevision || s.selected != mUiSelected || s.firstRow != mUiFirstRow) {
+    if (mDirty || s.model.revision() != mUiRevision || s.selected != mUiSelected ||
+        s.firstRow != mUiFirstRow) {
         mDirty = false;
         mUiRevision = s.model.revision();
         mUiSelected = s.selected;
@@ -239,12 +243,16 @@ void LevelEditor::buildUi() {
     auto* c = canvas->addComponent<ui::Canvas>();
     c->sortingOrder = 10;
     mCanvas = canvas;
-    mTop = engine::Ref<GameObject>(box(canvas, "Tool Bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBarHeight}, kPanel));
-    mBottom = engine::Ref<GameObject>(box(canvas, "Status Bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kBarHeight}, kPanel));
-    mList = engine::Ref<GameObject>(box(canvas, "Pieces", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {kListWidth, -2 * kBarHeight - 8}, kPanel));
-    mFields = engine::Ref<GameObject>(box(canvas, "Fields", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {kFieldsWidth, -2 * kBarHeight - 8}, kPanel));
-    mSaveBox = engine::Ref<GameObject>(box(canvas, "Save", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {660, 440},
-                   Color{0.05f, 0.07f, 0.1f, 0.96f}));
+    mTop = engine::Ref<GameObject>(
+        box(canvas, "Tool Bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBarHeight}, kPanel));
+    mBottom = engine::Ref<GameObject>(
+        box(canvas, "Status Bar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kBarHeight}, kPanel));
+    mList = engine::Ref<GameObject>(
+        box(canvas, "Pieces", {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {kListWidth, -2 * kBarHeight - 8}, kPanel));
+    mFields = engine::Ref<GameObject>(box(canvas, "Fields", {1, 0}, {1, 1}, {1, 0.5f}, {0, 0},
+                                          {kFieldsWidth, -2 * kBarHeight - 8}, kPanel));
+    mSaveBox = engine::Ref<GameObject>(box(canvas, "Save", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                           {660, 440}, Color{0.05f, 0.07f, 0.1f, 0.96f}));
     mSaveBox->setActive(false);
     mDirty = true;
 }
@@ -252,42 +260,58 @@ void LevelEditor::buildUi() {
 void LevelEditor::refreshBars() {
     editor::Session& s = editor::session();
     for (GameObject* bar : {mTop.get(), mBottom.get()})
-        if (bar)
-            clearChildren(bar);
+        if (bar) clearChildren(bar);
     GameObject* top = mTop.get();
     GameObject* bottom = mBottom.get();
     if (!top || !bottom) return;
     const editor::LevelModel& m = s.model;
     float x = 8;
-    auto add = [&](GameObject* bar, const std::string& caption, float w, std::function<void()> f, bool on = true) {
+    auto add = [&](GameObject* bar, const std::string& caption, float w, std::function<void()> f,
+                   bool on = true) {
         button(bar, caption, {x, 8}, {w, kBarHeight - 16}, std::move(f), on);
         x += w + 6;
     };
-    add(top, "Undo", 70, [this] { undo(); }, m.canUndo());
-    add(top, "Redo", 70, [this] { redo(); }, m.canRedo());
+    add(
+        top, "Undo", 70, [this] { undo(); }, m.canUndo());
+    add(
+        top, "Redo", 70, [this] { redo(); }, m.canRedo());
     add(top, s.topDown ? "Camera: top" : "Camera: free", 130, [this] { toggleCamera(); });
     add(top, "Frame", 70, [this] { frameSelected(); });
     x += 12;
-    add(top, "Drive", 80, [this] { drive(); }, s.open);
-    add(top, "Autopilot", 100, [this] { autopilotDrive(); }, s.open);
+    add(
+        top, "Drive", 80, [this] { drive(); }, s.open);
+    add(
+        top, "Autopilot", 100, [this] { autopilotDrive(); }, s.open);
     x += 12;
-    add(top, "Save", 80, [this] { save(); }, s.open && !mGate);
+    add(
+        top, "Save", 80, [this] { save(); }, s.open && !mGate);
     GameObject* title = box(top, "Title", {0, 0}, {1, 1}, {0, 0}, {x + 8, 0}, {-(x + 16), 0}, kClear);
     std::string file = s.open ? std::filesystem::relative(s.levelFile, s.assetsDir).string() : "no level";
-    text(title, fmt::format("Level {}  {}{}{}", s.level, file, s.isNew ? " (new)" : "", m.modified() ? "  *" : ""), 20,
-         kText, ui::TextAnchor::MiddleRight, true);
+    text(title,
+         fmt::format("Level {}  {}{}{}", s.level, file, s.isNew ? " (new)" : "", m.modified() ? "  *" : ""),
+         20, kText, ui::TextAnchor::MiddleRight, true);
 
     x = 8;
     const auto& kinds = level::pieceKinds();
-    add(bottom, "<", 34, [this] { mAddKind = (mAddKind + level::pieceKinds().size() - 1) % level::pieceKinds().size(); mDirty = true; });
+    add(bottom, "<", 34, [this] {
+        mAddKind = (mAddKind + level::pieceKinds().size() - 1) % level::pieceKinds().size();
+        mDirty = true;
+    });
     GameObject* kind = box(bottom, "Kind", {0, 0}, {0, 0}, {0, 0}, {x, 8}, {120, kBarHeight - 16}, kRow);
     text(kind, kinds[mAddKind % kinds.size()].kind, 17, kText, ui::TextAnchor::MiddleCenter);
     x += 126;
-    add(bottom, ">", 34, [this] { mAddKind = (mAddKind + 1) % level::pieceKinds().size(); mDirty = true; });
-    add(bottom, "Add", 64, [this] { addPiece(); }, s.open);
-    add(bottom, "Remove", 84, [this] { removePiece(); }, s.selected >= 0);
-    add(bottom, "Up", 50, [this] { moveUp(); }, s.selected > 0);
-    add(bottom, "Down", 64, [this] { moveDown(); }, s.selected >= 0 && s.selected + 1 < m.pieceCount());
+    add(bottom, ">", 34, [this] {
+        mAddKind = (mAddKind + 1) % level::pieceKinds().size();
+        mDirty = true;
+    });
+    add(
+        bottom, "Add", 64, [this] { addPiece(); }, s.open);
+    add(
+        bottom, "Remove", 84, [this] { removePiece(); }, s.selected >= 0);
+    add(
+        bottom, "Up", 50, [this] { moveUp(); }, s.selected > 0);
+    add(
+        bottom, "Down", 64, [this] { moveDown(); }, s.selected >= 0 && s.selected + 1 < m.pieceCount());
     GameObject* status = box(bottom, "Status", {0, 0}, {1, 1}, {0, 0}, {x + 8, 0}, {-(x + 16), 0}, kClear);
     if (m.problem())
         text(status, m.problem()->message, 17, kError, ui::TextAnchor::MiddleLeft)->bestFit = true;
@@ -305,12 +329,12 @@ void LevelEditor::refreshList() {
     int problem = m.problem() ? m.problem()->piece : -2;
     GameObject* head = box(list, "Header", {0, 0}, {1, 0}, {0, 0}, {8, 8}, {-16, 30}, kClear);
     text(head, fmt::format("{} pieces", m.pieceCount()), 18, kDim, ui::TextAnchor::MiddleLeft);
-    button(list, "^", {kListWidth - 84, 8}, {34, 28}, [this] {
-        editor::session().firstRow = std::max(0, editor::session().firstRow - kListRows / 2);
-    });
+    button(list, "^", {kListWidth - 84, 8}, {34, 28},
+           [this] { editor::session().firstRow = std::max(0, editor::session().firstRow - kListRows / 2); });
     button(list, "v", {kListWidth - 44, 8}, {34, 28}, [this] {
         editor::Session& se = editor::session();
-        se.firstRow = std::clamp(se.firstRow + kListRows / 2, 0, std::max(0, se.model.pieceCount() - kListRows + 1));
+        se.firstRow =
+            std::clamp(se.firstRow + kListRows / 2, 0, std::max(0, se.model.pieceCount() - kListRows + 1));
     });
     float y = 44;
     auto row = [&](int index, const std::string& caption) {
@@ -342,13 +366,15 @@ void LevelEditor::refreshFields() {
     }
     const level::ObjectSpec* spec = s.selected >= 0 ? m.kindOf(s.selected) : &level::levelSpec();
     const json& object = s.selected >= 0 ? m.piece(s.selected) : m.description();
-    std::string title = s.selected >= 0 ? fmt::format("Piece {}: {}", s.selected, spec ? spec->kind : "unknown")
-                                        : "Level settings";
+    std::string title = s.selected >= 0
+                            ? fmt::format("Piece {}: {}", s.selected, spec ? spec->kind : "unknown")
+                            : "Level settings";
     text(box(panel, "Title", {0, 0}, {1, 0}, {0, 0}, {0, 6}, {0, 32}, kClear), title, 21, kText,
          ui::TextAnchor::MiddleLeft, true);
     float y = 42;
     if (m.problem() && m.problem()->piece == s.selected) {
-        GameObject* err = box(panel, "Problem", {0, 0}, {1, 0}, {0, 0}, {8, y}, {-16, 58}, Color{0.35f, 0.08f, 0.08f, 0.9f});
+        GameObject* err = box(panel, "Problem", {0, 0}, {1, 0}, {0, 0}, {8, y}, {-16, 58},
+                              Color{0.35f, 0.08f, 0.08f, 0.9f});
         ui::Text* t = text(err, m.problem()->message, 15, kError, ui::TextAnchor::MiddleLeft);
         t->wrap = true;
         t->bestFit = true;
@@ -382,13 +408,16 @@ void LevelEditor::refreshFields() {
             for (size_t a = 0; a < n; ++a)
                 for (const FieldSpec& g : f.object->fields) {
                     std::string path = fmt::format("{}.{}.{}", key, a, g.key);
-                    y = fieldRow(y, path, fmt::format("arc {} {}", a + 1, g.key), g, editor::findPath(object, path));
+                    y = fieldRow(y, path, fmt::format("arc {} {}", a + 1, g.key), g,
+                                 editor::findPath(object, path));
                 }
             int piece = s.selected;
-            button(panel, "+ arc", {12, y + 4}, {90, 28}, [this, piece] { editor::session().model.addArc(piece); },
-                   n < level::kMaxArcs);
-            button(panel, "- arc", {108, y + 4}, {90, 28},
-                   [this, piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
+            button(
+                panel, "+ arc", {12, y + 4}, {90, 28},
+                [this, piece] { editor::session().model.addArc(piece); }, n < level::kMaxArcs);
+            button(
+                panel, "- arc", {108, y + 4}, {90, 28},
+                [this, piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
             y += 38;
             continue;
         }
@@ -414,18 +443,20 @@ float LevelEditor::fieldRow(float y, const std::string& path, const std::string&
         range = fmt::format("{} to {}{}{}", shown(f.range.lo), shown(f.range.hi), *f.unit ? " " : "", f.unit);
         if (f.bound == level::Bound::OnDeck) range += ", on the deck";
         if (f.bound == level::Bound::Beside) range += ", beside the deck";
-        std::string v = present ? (value->is_number() ? shown(value->get<double>()) : value->dump())
+        std::string v = present      ? (value->is_number() ? shown(value->get<double>()) : value->dump())
                         : f.fallback ? "(" + shown(*f.fallback) + ")"
-                                     : f.required ? "-" : "auto";
+                        : f.required ? "-"
+                                     : "auto";
         text(val, v, 17, present ? kText : kDim, ui::TextAnchor::MiddleRight, present);
-        double current = present && value->is_number() ? value->get<double>()
-                         : f.fallback                  ? *f.fallback
-                                                       : std::clamp(s.model.description().value("cruise", 95.0),
-                                                                    f.range.lo, f.range.hi);
+        double current =
+            present && value->is_number() ? value->get<double>()
+            : f.fallback                  ? *f.fallback
+                         : std::clamp(s.model.description().value("cruise", 95.0), f.range.lo, f.range.hi);
         double step = f.type == FieldType::Integer ? std::max(1.0, stepFor(f.range)) : stepFor(f.range);
         auto nudge = [this, path, f, current, step](double sign) {
             const engine::input::InputState& in = engine::input::global();
-            bool shift = in.keyHeld(engine::input::Key::LeftShift) || in.keyHeld(engine::input::Key::RightShift);
+            bool shift =
+                in.keyHeld(engine::input::Key::LeftShift) || in.keyHeld(engine::input::Key::RightShift);
             double v = std::clamp(current + sign * step * (shift ? 10 : 1), f.range.lo, f.range.hi);
             v = f.type == FieldType::Integer ? std::round(v) : std::round(v * 1000) / 1000;
             changeField(path, v == std::floor(v) && std::fabs(v) < 1e9 ? json(int64_t(v)) : json(v));
@@ -452,14 +483,17 @@ float LevelEditor::fieldRow(float y, const std::string& path, const std::string&
                                            : path == "deck"            ? mDecks
                                            : path == "hint"            ? mHints
                                                                        : std::vector<std::string>{};
-        std::string v = present && value->is_string() ? value->get<std::string>() : present ? value->dump() : "";
+        std::string v = present && value->is_string() ? value->get<std::string>()
+                        : present                     ? value->dump()
+                                                      : "";
         GameObject* wide = box(row, "Choice", {0, 0}, {0, 0}, {0, 0}, {130, 0}, {130, 22}, kClear);
         text(wide, v.empty() ? "(none)" : v, 16, present ? kText : kDim, ui::TextAnchor::MiddleLeft);
         if (!choices.empty()) {
             auto at = std::find(choices.begin(), choices.end(), v);
             size_t i = at == choices.end() ? 0 : size_t(at - choices.begin());
             size_t n = choices.size();
-            std::string prev = choices[(i + n - 1) % n], next = choices[at == choices.end() ? 0 : (i + 1) % n];
+            std::string prev = choices[(i + n - 1) % n],
+                        next = choices[at == choices.end() ? 0 : (i + 1) % n];
             button(row, "<", controls(268), {32, 26}, [this, path, prev] { changeField(path, prev); });
             button(row, ">", controls(304), {32, 26}, [this, path, next] { changeField(path, next); });
             range = fmt::format("{} choices", n);
@@ -525,30 +559,30 @@ void LevelEditor::placeMarker() {
     const level::PieceStart& at = starts[size_t(s.selected)];
     bool bad = s.model.problem() && s.model.problem()->piece == s.selected;
     std::string colour = bad ? "#FF5A4E" : "#FFD23F";
-    json marker = {{"name", "Piece Marker"},
-                   {"position", {at.position[0], at.position[1], at.position[2]}},
-                   {"rotation", {0, at.heading, 0}},
-                   {"children",
-                    json::array({json{{"name", "Post"},
-                                      {"position", {0, 9, 0}},
-                                      {"components", json::array({json{{"type", "MeshRenderer"},
-                                                                       {"mesh", "cylinder"},
-                                                                       {"meshSize", {0.5, 18, 0.5}},
-                                                                       {"color", colour}}})}},
-                                 json{{"name", "Head"},
-                                      {"position", {0, 19, 0}},
-                                      {"rotation", {180, 0, 0}},
-                                      {"components", json::array({json{{"type", "MeshRenderer"},
-                                                                       {"mesh", "cone"},
-                                                                       {"meshSize", {2.4, 3, 2.4}},
-                                                                       {"color", colour}}})}},
-                                 json{{"name", "Line"},
-                                      {"position", {0, 0.08, 0}},
-                                      {"components", json::array({json{{"type", "MeshRenderer"},
-                                                                       {"mesh", "box"},
-                                                                       {"meshSize", {14, 0.1, 0.6}},
-                                                                       {"color", colour},
-                                                                       {"castShadows", false}}})}}})}};
+    json marker = {
+        {"name", "Piece Marker"},
+        {"position", {at.position[0], at.position[1], at.position[2]}},
+        {"rotation", {0, at.heading, 0}},
+        {"children", json::array({json{{"name", "Post"},
+                                       {"position", {0, 9, 0}},
+                                       {"components", json::array({json{{"type", "MeshRenderer"},
+                                                                        {"mesh", "cylinder"},
+                                                                        {"meshSize", {0.5, 18, 0.5}},
+                                                                        {"color", colour}}})}},
+                                  json{{"name", "Head"},
+                                       {"position", {0, 19, 0}},
+                                       {"rotation", {180, 0, 0}},
+                                       {"components", json::array({json{{"type", "MeshRenderer"},
+                                                                        {"mesh", "cone"},
+                                                                        {"meshSize", {2.4, 3, 2.4}},
+                                                                        {"color", colour}}})}},
+                                  json{{"name", "Line"},
+                                       {"position", {0, 0.08, 0}},
+                                       {"components", json::array({json{{"type", "MeshRenderer"},
+                                                                        {"mesh", "box"},
+                                                                        {"meshSize", {14, 0.1, 0.6}},
+                                                                        {"color", colour},
+                                                                        {"castShadows", false}}})}}})}};
     std::string why;
     if (!s.buildNodes(json::array({marker}), nullptr, why)) {
         engine::log::error("level editor: the piece marker does not build: {}", why);
@@ -655,15 +689,24 @@ void LevelEditor::handleKeys() {
     bool ctrl = in.keyHeld(Key::LeftCtrl) || in.keyHeld(Key::RightCtrl);
     editor::Session& s = editor::session();
     for (Key k : in.keysWentDown()) {
-        if (ctrl && k == Key::Z) undo();
-        else if (ctrl && k == Key::Y) redo();
-        else if (ctrl && k == Key::S) save();
-        else if (ctrl && (k == Key::Return || k == Key::KeypadEnter)) autopilotDrive();
-        else if (k == Key::Return || k == Key::KeypadEnter) drive();
-        else if (k == Key::Up) select(s.selected - 1);
-        else if (k == Key::Down) select(s.selected + 1);
-        else if (k == Key::T && !ctrl) toggleCamera();
-        else if (k == Key::F && !ctrl) frameSelected();
+        if (ctrl && k == Key::Z)
+            undo();
+        else if (ctrl && k == Key::Y)
+            redo();
+        else if (ctrl && k == Key::S)
+            save();
+        else if (ctrl && (k == Key::Return || k == Key::KeypadEnter))
+            autopilotDrive();
+        else if (k == Key::Return || k == Key::KeypadEnter)
+            drive();
+        else if (k == Key::Up)
+            select(s.selected - 1);
+        else if (k == Key::Down)
+            select(s.selected + 1);
+        else if (k == Key::T && !ctrl)
+            toggleCamera();
+        else if (k == Key::F && !ctrl)
+            frameSelected();
         else if (k == Key::Escape && mShowSave && !mGate) {
             mShowSave = false;
             refreshSave();
@@ -683,7 +726,8 @@ void LevelEditor::save() {
         // A level that does not load is never played: it is kept as a draft at once.
         mSaved = editor::commitSave(mSaving, s.levelFile, {}, s.model.problem()->message);
         s.noticeIsError = true;
-        s.notice = fmt::format("Not saved: the level does not load; kept as {}", mSaved->written.filename().string());
+        s.notice = fmt::format("Not saved: the level does not load; kept as {}",
+                               mSaved->written.filename().string());
         mDirty = true;
         refreshSave();
         return;
@@ -710,17 +754,18 @@ void LevelEditor::pollSave() {
         std::string error;
         if (s.isNew && !editor::addToCatalogue(s.assetsDir, s.level, error)) {
             s.noticeIsError = true;
-        s.notice = "Saved, but not added to the catalogue: " + error;
+            s.notice = "Saved, but not added to the catalogue: " + error;
         } else {
             if (s.isNew) levels::load(s.assetsDir, error);
             s.isNew = false;
             s.noticeIsError = false;
-        s.notice = fmt::format("Saved {}", mSaved->written.filename().string());
+            s.notice = fmt::format("Saved {}", mSaved->written.filename().string());
         }
         s.model.markSaved();
     } else {
         s.noticeIsError = true;
-        s.notice = fmt::format("Not saved: {}; kept as {}", mSaved->error.empty() ? mSaved->report.summary() : mSaved->error,
+        s.notice = fmt::format("Not saved: {}; kept as {}",
+                               mSaved->error.empty() ? mSaved->report.summary() : mSaved->error,
                                mSaved->written.filename().string());
     }
     mDirty = true;
@@ -733,7 +778,9 @@ void LevelEditor::refreshSave() {
     panel->setActive(mShowSave);
     clearChildren(panel);
     if (!mShowSave) return;
-    const editor::GateReport& report = mGate ? mGate->report() : mSaved ? mSaved->report : editor::GateReport{};
+    const editor::GateReport& report = mGate    ? mGate->report()
+                                       : mSaved ? mSaved->report
+                                                : editor::GateReport{};
     editor::Session& s = editor::session();
     text(box(panel, "Title", {0, 0}, {1, 0}, {0, 0}, {16, 12}, {-32, 32}, kClear),
          fmt::format("Save level {}: every car, every mission, {:g} % of the countdown left", s.level,
@@ -742,8 +789,8 @@ void LevelEditor::refreshSave() {
     // The progress bar.
     int total = std::max(1, int(report.runs.size())), done = report.done();
     GameObject* bar = box(panel, "Progress", {0, 0}, {1, 0}, {0, 0}, {16, 52}, {-32, 18}, kRow);
-    GameObject* fill = box(bar, "Fill", {0, 0}, {0, 1}, {0, 0}, {0, 0}, {628.0f * float(done) / float(total), 0},
-                           report.failures() ? kError : kGood);
+    GameObject* fill = box(bar, "Fill", {0, 0}, {0, 1}, {0, 0}, {0, 0},
+                           {628.0f * float(done) / float(total), 0}, report.failures() ? kError : kGood);
     (void)fill;
     text(box(panel, "Count", {0, 0}, {1, 0}, {0, 0}, {16, 72}, {-32, 22}, kClear),
          report.runs.empty() ? "" : fmt::format("{} of {} runs", done, int(report.runs.size())), 14, kDim);
@@ -754,32 +801,43 @@ void LevelEditor::refreshSave() {
         byCar[r.car].push_back(&r);
     for (auto& [car, runs] : byCar) {
         GameObject* row = box(panel, "Car", {0, 0}, {1, 0}, {0, 0}, {16, y}, {-32, 34}, kRow);
-        text(box(row, "Name", {0, 0}, {0, 1}, {0, 0}, {0, 0}, {70, 0}, kClear), fmt::format("Car {}", car), 16, kText,
-             ui::TextAnchor::MiddleLeft, true);
+        text(box(row, "Name", {0, 0}, {0, 1}, {0, 0}, {0, 0}, {70, 0}, kClear), fmt::format("Car {}", car),
+             16, kText, ui::TextAnchor::MiddleLeft, true);
         float x = 70;
         for (const editor::GateRun* r : runs) {
-            std::string what = !r->finished ? "..."
-                               : r->passed()
-                                   ? fmt::format("won, {:.0f} % left", 100.0 * r->left / std::max(1.0f, r->countdown))
-                               : r->won ? fmt::format("{:.0f} % left", 100.0 * r->left / std::max(1.0f, r->countdown))
-                               : r->countdown > 0 ? fmt::format("lost at track[{}]", r->piece)
-                                                  : "no result";
+            std::string what =
+                !r->finished ? "..."
+                : r->passed()
+                    ? fmt::format("won, {:.0f} % left", 100.0 * r->left / std::max(1.0f, r->countdown))
+                : r->won ? fmt::format("{:.0f} % left", 100.0 * r->left / std::max(1.0f, r->countdown))
+                : r->countdown > 0 ? fmt::format("lost at track[{}]", r->piece)
+                                   : "no result";
             GameObject* cell = box(row, "Run", {0, 0}, {0, 1}, {0, 0}, {x, 0}, {186, 0}, kClear);
             text(cell,
-                 fmt::format("{}: {}", r->mission <= 3 ? kMissionNames[r->mission - 1] : std::to_string(r->mission).c_str(),
+                 fmt::format("{}: {}",
+                             r->mission <= 3 ? kMissionNames[r->mission - 1]
+                                             : std::to_string(r->mission).c_str(),
                              what),
-                 14, !r->finished ? kDim : r->passed() ? kGood : kError);
+                 14,
+                 !r->finished  ? kDim
+                 : r->passed() ? kGood
+                               : kError);
             x += 186;
         }
         y += 38;
     }
     std::string verdict = mGate ? "The autopilot is playing..." : mSaved ? s.notice : "";
-    ui::Text* v = text(box(panel, "Verdict", {0, 0}, {1, 0}, {0, 0}, {16, y + 4}, {-32, 40}, kClear), verdict, 16,
-                       mSaved && mSaved->saved ? kGood : mGate ? kText : kError);
+    ui::Text* v =
+        text(box(panel, "Verdict", {0, 0}, {1, 0}, {0, 0}, {16, y + 4}, {-32, 40}, kClear), verdict, 16,
+             mSaved && mSaved->saved ? kGood
+             : mGate                 ? kText
+                                     : kError);
     v->wrap = true;
     if (!mGate)
-        button(panel, "Close", {-116, -48}, {100, 34}, [this] {
-            mShowSave = false;
-            refreshSave();
-        }, true, {1, 1});
+        button(panel, "Close", {-116, -48}, {100, 34},
+               [this] {
+                   mShowSave = false;
+                   refreshSave();
+               },
+               true, {1, 1});
 }

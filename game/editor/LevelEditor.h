@@ -48,10 +48,11 @@ class LevelEditor : public engine::Component {
   private:
     // Widgets.
     engine::GameObject* box(engine::GameObject* parent, const char* name, engine::Vec2 anchorMin,
-                            engine::Vec2 anchorMax, engine::Vec2 pivot, engine::Vec2 position, engine::Vec2 size,
-                            engine::Color color);
+                            engine::Vec2 anchorMax, engine::Vec2 pivot, engine::Vec2 position,
+                            engine::Vec2 size, engine::Color color);
     engine::ui::Text* text(engine::GameObject* parent, const std::string& s, float size, engine::Color color,
-                           engine::ui::TextAnchor align = engine::ui::TextAnchor::MiddleLeft, bool bold = false);
+                           engine::ui::TextAnchor align = engine::ui::TextAnchor::MiddleLeft,
+                           bool bold = false);
     engine::GameObject* button(engine::GameObject* parent, const std::string& caption, engine::Vec2 position,
                                engine::Vec2 size, std::function<void()> onClick, bool enabled = true,
                                engine::Vec2 anchor = {0, 0});

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include <fcntl.h>
@@ -65,16 +65,31 @@ std::string GateReport::summary() const {
 
 bool parseResultLine(const std::string& line, GateRun& run) {
     // level 2, car 3: lost after 23.0 s, reward 0, coins 500, 0.0 of 20 s left, at track[10]
-    static const std::regex re(R"(^level \d+, car \d+: (won in|lost after) ([0-9.]+) s, .*?, ([0-9.]+) of )"
-                               R"(([0-9.e+]+) s left(, at track\[(\d+)\])?)");
-    std::smatch m;
-    if (!std::regex_search(line, m, re)) return false;
-    run.won = m[1] == "won in";
-    run.seconds = std::stof(m[2]);
-    run.left = std::stof(m[3]);
-    run.countdown = std::stof(m[4]);
-    run.piece = m[6].matched ? std::stoi(m[6]) : -1;
-    run.line = line;
+    auto number = [&](size_t at, float& out) {
+        if (at >= line.size()) return false;
+        char* end = nullptr;
+        out = std::strtof(line.c_str() + at, &end);
+        return end != line.c_str() + at;
+    };
+    if (line.rfind("level ", 0) != 0) return false;
+    size_t won = line.find(": won in "), lost = line.find(": lost after ");
+    if (won == std::string::npos && lost == std::string::npos) return false;
+    GateRun r = run;
+    r.won = won != std::string::npos;
+    size_t left = line.find(" s left");
+    size_t of = line.rfind(" of ", left);
+    size_t comma = line.rfind(", ", of);
+    if (left == std::string::npos || of == std::string::npos || comma == std::string::npos ||
+        !number(r.won ? won + 9 : lost + 13, r.seconds) || !number(comma + 2, r.left) ||
+        !number(of + 4, r.countdown))
+        return false;
+    r.piece = -1;
+    if (size_t at = line.find(", at track[", left); at != std::string::npos) {
+        float piece = 0;
+        if (number(at + 11, piece)) r.piece = int(piece);
+    }
+    r.line = line;
+    run = r;
     return true;
 }
 

@@ -89,6 +89,7 @@ TEST(EditorSession, ANewLevelOpensFromATemplateAndJoinsTheCatalogue) {
     EXPECT_EQ(catalogue.missions, 3);
     std::ifstream in(assets / "data/levels.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("    \"levels/level10.json\",\n    \"levels/level11.json\"\n  ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("    \"levels/level10.json\",\n    \"levels/level11.json\"\n  ]"), std::string::npos)
+        << text;
     fs::remove_all(assets);
 }

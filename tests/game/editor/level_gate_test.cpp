@@ -107,3 +107,34 @@ TEST_F(LevelGate, KeepsALevelThatDoesNotLoadAsADraftWithTheLoadersMessage) {
     EXPECT_EQ(r.written, editor::draftFile(file));
     EXPECT_EQ(readText(file), original);
 }
+
+// The result line each run prints, as the gate reads it back.
+TEST(LevelGateLine, ReadsWhatARunPrints) {
+    struct Case {
+        const char* line;
+        bool ok, won;
+        float seconds, left, countdown;
+        int piece;
+    } cases[] = {
+        {"level 2, car 3: lost after 23.0 s, reward 0, coins 500, 0.0 of 20 s left, at track[10]", true,
+         false, 23, 0, 20, 10},
+        {"level 1, car 6: won in 32.9 s, reward 429, coins 929, 45.1 of 75 s left, at track[14]", true, true,
+         32.9f, 45.1f, 75, 14},
+        {"level 11, car 1: won in 7.5 s, reward 9, coins 509, 2.5 of 10 s left", true, true, 7.5f, 2.5f, 10,
+         -1},
+        // No countdown: not a gate run's line; and no result line at all.
+        {"level 1, car 1: won in 32.9 s, reward 429, coins 929", false, false, 0, 0, 0, 0},
+        {"aerolane: level 4 is not in this game", false, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        editor::GateRun run;
+        ASSERT_EQ(editor::parseResultLine(c.line, run), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(run.won, c.won);
+        EXPECT_FLOAT_EQ(run.seconds, c.seconds);
+        EXPECT_FLOAT_EQ(run.left, c.left);
+        EXPECT_FLOAT_EQ(run.countdown, c.countdown);
+        EXPECT_EQ(run.piece, c.piece);
+    }
+}
