@@ -3,6 +3,7 @@
 #include "core/Game_Controller.h"
 #include "core/LevelCatalogue.h"
 #include "core/SelectorData.h"
+#include "editor/LevelGate.h"
 #include "play/Level_Organiser.h"
 #include "play/Scene_Organiser.h"
 #include "track/LevelBuilder.h"
@@ -76,6 +77,10 @@ bool openLevel(const std::filesystem::path& assetsDir, int n, std::string& error
     s.noticeIsError = false;
     s.notice = isNew ? fmt::format("A new level {}: save it to add it to the catalogue", n)
                      : fmt::format("Editing {}", file);
+    // A draft the gate refused earlier is left alone (it is not what the level file holds).
+    if (std::error_code ec; std::filesystem::exists(draftFile(s.levelFile), ec))
+        s.notice +=
+            fmt::format(" (an earlier draft is kept as {})", draftFile(s.levelFile).filename().string());
     return true;
 }
 

@@ -448,6 +448,10 @@ float LevelEditor::fieldRow(float y, const std::string& path, const std::string&
                         : f.required ? "-"
                                      : "auto";
         text(val, v, 17, present ? kText : kDim, ui::TextAnchor::MiddleRight, present);
+        if (s.selected < 0 && path == "level") { // its place in the catalogue: not the editor's to change
+            text(note, "the level's place in the catalogue", 12, kDim);
+            return y + kFieldRowHeight;
+        }
         double current =
             present && value->is_number() ? value->get<double>()
             : f.fallback                  ? *f.fallback
