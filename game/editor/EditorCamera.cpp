@@ -3,6 +3,7 @@
 #include "editor/EditorSession.h"
 
 #include <engine/input/global.h>
+#include <engine/ui/ui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,35 @@ void EditorCamera::frameFromAbove(Vec3 lo, Vec3 hi) {
     apply();
 }
 
+void EditorCamera::drag() {
+    editor::Session& s = editor::session();
+    for (const engine::input::PointerEvent& e : engine::input::global().pointerEvents()) {
+        if (e.phase == engine::input::PointerPhase::Down && mDragging < 0) {
+            engine::ui::UiSystem* ui = engine::ui::UiSystem::current();
+            if (ui && ui->hitTest(e.position)) continue; // a panel's
+            mDragging = e.id;
+            mLast = e.position;
+        } else if (e.id == mDragging && e.phase == engine::input::PointerPhase::Move) {
+            engine::Vec2 d = e.position - mLast;
+            mLast = e.position;
+            if (s.topDown) {
+                float yaw = s.cameraAngles.y * engine::kDegToRad;
+                Vec3 ahead{std::sin(yaw), 0, std::cos(yaw)}, right{std::cos(yaw), 0, -std::sin(yaw)};
+                float perPixel = std::max(20.0f, s.cameraPosition.y) / 600.0f;
+                s.cameraPosition = s.cameraPosition - right * (d.x * perPixel) + ahead * (d.y * perPixel);
+            } else {
+                s.cameraAngles.y += d.x * 0.25f;
+                s.cameraAngles.x = std::clamp(s.cameraAngles.x + d.y * 0.25f, -85.0f, 85.0f);
+            }
+        } else if (e.id == mDragging && (e.phase == engine::input::PointerPhase::Up ||
+                                         e.phase == engine::input::PointerPhase::Cancel)) {
+            mDragging = -1;
+        }
+    }
+}
+
 void EditorCamera::onUpdate() {
+    drag();
     const engine::input::InputState& in = engine::input::global();
     editor::Session& s = editor::session();
     float dt = world().time().unscaledDeltaTime();

@@ -10,6 +10,7 @@
 #include <engine/core/log.h>
 #include <engine/input/global.h>
 #include <engine/render/components.h>
+#include <engine/render/render.h>
 #include <engine/scene/assets.h>
 #include <engine/scene/data_file.h>
 
@@ -222,6 +223,8 @@ void LevelEditor::onUpdate() {
     for (auto& f : pending)
         f();
     handleKeys();
+    for (const engine::input::Tap& tap : engine::input::global().taps())
+        pick(tap.position);
     pollSave();
     editor::Session& s = editor::session();
     if (s.model.revision() != mViewRevision) rebuildView();
@@ -551,21 +554,71 @@ void LevelEditor::rebuildView() {
     placeMarker();
 }
 
+std::vector<LevelEditor::Place> LevelEditor::places() const {
+    const editor::Session& s = editor::session();
+    std::vector<level::PieceStart> starts;
+    std::string error;
+    level::pieceStarts(s.model.description(), starts, error);
+    std::vector<Place> out;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const level::PieceStart& p = starts[i];
+        Vec3 at{p.position[0], p.position[1], p.position[2]};
+        const json& piece = s.model.piece(int(i));
+        const level::ObjectSpec* kind = level::kindOf(piece);
+        if (kind && std::string_view(kind->family) != "track") {
+            float h = p.heading * engine::kDegToRad;
+            Vec3 ahead{std::sin(h), 0, std::cos(h)}, right{std::cos(h), 0, -std::sin(h)};
+            auto number = [&](const char* key) {
+                return piece.contains(key) && piece[key].is_number() ? piece[key].get<float>() : 0.0f;
+            };
+            at = at + ahead * number("at") + right * number("offset");
+        }
+        out.push_back({at, p.heading});
+    }
+    return out;
+}
+
+void LevelEditor::pick(Vec2 pixel) {
+    editor::Session& s = editor::session();
+    ui::UiSystem* uiSystem = ui::UiSystem::current();
+    EditorCamera* cam = mCamera.get();
+    if (!s.open || !uiSystem || !cam || uiSystem->hitTest(pixel)) return;
+    const engine::Transform& t = cam->transform();
+    engine::render::Camera view =
+        engine::render::Camera::lookAt(t.position(), t.position() + t.forward(), 60);
+    if (auto* c = cam->gameObject().getComponent<engine::Camera>()) view.fovY = c->fieldOfView;
+    std::vector<Place> all = places();
+    // Within 40 pixels of the tap, nearest first; several at one spot take turns.
+    std::vector<std::pair<float, int>> near;
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto p =
+            engine::render::worldToScreen(view, all[i].at, uiSystem->screenWidth(), uiSystem->screenHeight());
+        if (!p) continue;
+        float d = (Vec2{p->x, p->y} - pixel).length();
+        if (d < 40) near.push_back({std::round(d / 8), int(i)});
+    }
+    if (near.empty()) return;
+    std::sort(near.begin(), near.end());
+    int choice = near.front().second;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (near[i].second == s.selected && near[i].first == near.front().first)
+            choice = near[(i + 1) % near.size()].second;
+    select(choice);
+}
+
 void LevelEditor::placeMarker() {
     editor::Session& s = editor::session();
     if (GameObject* old = mMarker.get()) world().destroy(old);
     mMarker = {};
     if (!s.open || s.selected < 0 || !s.buildNodes) return;
-    std::vector<level::PieceStart> starts;
-    std::string error;
-    level::pieceStarts(s.model.description(), starts, error);
-    if (size_t(s.selected) >= starts.size()) return;
-    const level::PieceStart& at = starts[size_t(s.selected)];
+    std::vector<Place> all = places();
+    if (size_t(s.selected) >= all.size()) return;
+    const Place& at = all[size_t(s.selected)];
     bool bad = s.model.problem() && s.model.problem()->piece == s.selected;
     std::string colour = bad ? "#FF5A4E" : "#FFD23F";
     json marker = {
         {"name", "Piece Marker"},
-        {"position", {at.position[0], at.position[1], at.position[2]}},
+        {"position", {at.at.x, at.at.y, at.at.z}},
         {"rotation", {0, at.heading, 0}},
         {"children", json::array({json{{"name", "Post"},
                                        {"position", {0, 9, 0}},

@@ -8,7 +8,7 @@
 // Keys: Up/Down select a piece, Ctrl+Z / Ctrl+Y undo and redo, Ctrl+S saves, Return drives
 // from the selected piece and Ctrl+Return lets the autopilot drive, F frames the selected
 // piece, T switches the camera (see EditorCamera.h for the flying keys); F5 in a test drive
-// comes back.
+// comes back. A click on the view selects the piece nearest to it; a drag turns the camera.
 #pragma once
 
 #include "editor/LevelGate.h"
@@ -67,6 +67,15 @@ class LevelEditor : public engine::Component {
     void changeField(const std::string& path, const nlohmann::json& value);
     void rebuildView();
     void placeMarker();
+    // Where each piece stands in the view: its start, moved "at" metres along and "offset" to
+    // the right for what is placed on the deck (as far as the level loads).
+    struct Place {
+        engine::Vec3 at;
+        float heading;
+    };
+    std::vector<Place> places() const;
+    // A tap on the view selects the piece drawn nearest to it (again: the next one there).
+    void pick(engine::Vec2 pixel);
     void frameSelected();
     void handleKeys();
     void startSave();
