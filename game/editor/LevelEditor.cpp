@@ -375,6 +375,12 @@ void LevelEditor::refreshFields() {
     text(box(panel, "Title", {0, 0}, {1, 0}, {0, 0}, {0, 6}, {0, 32}, kClear), title, 21, kText,
          ui::TextAnchor::MiddleLeft, true);
     float y = 42;
+    mFieldRow = 0;
+    mFieldsHidden = 0;
+    if (mUiSelected != mFieldsFor) { // another piece: its fields from the top
+        mFieldsFor = mUiSelected;
+        mFieldsFirst = 0;
+    }
     if (m.problem() && m.problem()->piece == s.selected) {
         GameObject* err = box(panel, "Problem", {0, 0}, {1, 0}, {0, 0}, {8, y}, {-16, 58},
                               Color{0.35f, 0.08f, 0.08f, 0.9f});
@@ -415,21 +421,61 @@ void LevelEditor::refreshFields() {
                                  editor::findPath(object, path));
                 }
             int piece = s.selected;
-            button(
-                panel, "+ arc", {12, y + 4}, {90, 28},
-                [this, piece] { editor::session().model.addArc(piece); }, n < level::kMaxArcs);
-            button(
-                panel, "- arc", {108, y + 4}, {90, 28},
-                [this, piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
-            y += 38;
+            if (showRow(y)) {
+                button(
+                    panel, "+ arc", {12, y + 4}, {90, 28},
+                    [this, piece] { editor::session().model.addArc(piece); }, n < level::kMaxArcs);
+                button(
+                    panel, "- arc", {108, y + 4}, {90, 28},
+                    [this, piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
+                y += 38;
+            }
             continue;
         }
         y = fieldRow(y, key, key, f, editor::findPath(object, key));
     }
+    if (mFieldsFirst > 0 || mFieldsHidden > 0) { // more fields than room: scroll them
+        button(
+            panel, "^", {kFieldsWidth - 84, 8}, {34, 28},
+            [this] {
+                mFieldsFirst = std::max(0, mFieldsFirst - 4);
+                mDirty = true;
+            },
+            mFieldsFirst > 0);
+        button(
+            panel, "v", {kFieldsWidth - 44, 8}, {34, 28},
+            [this] {
+                mFieldsFirst += 4;
+                mDirty = true;
+            },
+            mFieldsHidden > 0);
+    }
+}
+
+bool LevelEditor::showRow(float y) {
+    // Rows above the scroll position, and those that would run past the panel's foot, are left
+    // out. The panel's height in canvas units, from the last layout (720 less the bars before).
+    float height = 720 - 2 * kBarHeight - 8;
+    ui::UiSystem* uiSystem = ui::UiSystem::current();
+    GameObject* canvas = mCanvas.get();
+    GameObject* panel = mFields.get();
+    ui::Rect r;
+    if (uiSystem && canvas && panel && uiSystem->rectOf(*panel, r))
+        if (auto* c = canvas->getComponent<ui::Canvas>())
+            height =
+                r.height / std::max(1e-3f, c->scaleFactor(uiSystem->screenWidth(), uiSystem->screenHeight()));
+    int index = mFieldRow++;
+    if (index < mFieldsFirst) return false;
+    if (y + kFieldRowHeight > height - 4) {
+        ++mFieldsHidden;
+        return false;
+    }
+    return true;
 }
 
 float LevelEditor::fieldRow(float y, const std::string& path, const std::string& label, const FieldSpec& f,
                             const json* value) {
+    if (!showRow(y)) return y;
     GameObject* panel = mFields.get();
     editor::Session& s = editor::session();
     GameObject* row = box(panel, "Field", {0, 0}, {1, 0}, {0, 0}, {8, y}, {-16, kFieldRowHeight - 4}, kRow);

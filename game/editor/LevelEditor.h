@@ -65,6 +65,8 @@ class LevelEditor : public engine::Component {
     float fieldRow(float y, const std::string& path, const std::string& label, const level::FieldSpec& spec,
                    const nlohmann::json* value);
     void changeField(const std::string& path, const nlohmann::json& value);
+    // Whether the next row of the field panel, at `y`, is drawn (see mFieldsFirst).
+    bool showRow(float y);
     void rebuildView();
     void placeMarker();
     // Where each piece stands in the view: its start, moved "at" metres along and "offset" to
@@ -85,6 +87,9 @@ class LevelEditor : public engine::Component {
     engine::Ref<EditorCamera> mCamera;
     int mViewRevision = -1, mUiRevision = -1, mUiSelected = -2, mUiFirstRow = -1;
     bool mDirty = true;
+    // The field panel's scroll position (its first row shown), the piece it belongs to, and
+    // while drawing: the row counted and how many did not fit below.
+    int mFieldsFirst = 0, mFieldsFor = -2, mFieldRow = 0, mFieldsHidden = 0;
     size_t mAddKind = 0;
     std::vector<std::function<void()>> mPending; // button presses, run in onUpdate
     std::vector<std::string> mSkies, mDecks, mHints;
