@@ -31,7 +31,7 @@ void EditorCamera::frameFromAbove(Vec3 lo, Vec3 hi) {
     editor::Session& s = editor::session();
     Vec3 mid = (lo + hi) * 0.5f;
     float extent = std::max({hi.x - lo.x, hi.z - lo.z, 60.0f});
-    s.cameraPosition = {mid.x, hi.y + extent * 0.9f, mid.z};
+    s.cameraPosition = {mid.x, hi.y + extent * 1.1f, mid.z};
     s.cameraAngles.y = 0;
     apply();
 }

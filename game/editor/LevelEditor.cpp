@@ -704,11 +704,19 @@ void LevelEditor::frameSelected() {
     if (starts.empty()) return;
     if (s.topDown) {
         Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-        for (const level::PieceStart& p : starts) {
-            Vec3 v{p.position[0], p.position[1], p.position[2]};
+        auto grow = [&](Vec3 v) {
             lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
             hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-        }
+        };
+        for (const level::PieceStart& p : starts)
+            grow({p.position[0], p.position[1], p.position[2]});
+        // The racing line reaches the end of the last piece too (when the level loads).
+        json node;
+        if (std::string e; level::build(s.model.description(), node, e))
+            for (const json& c : node["components"])
+                if (c.value("type", "") == "AutopilotRoute")
+                    for (const json& p : c["points"])
+                        grow({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
         cam->frameFromAbove(lo, hi);
         return;
     }
