@@ -4,6 +4,7 @@
 #include "common/register_common.h"
 #include "core/Game_Controller.h"
 #include "core/register_core.h"
+#include "editor/register_editor.h"
 #include "frontend/register_frontend.h"
 #include "garage/register_garage.h"
 #include "play/register_play.h"
@@ -22,6 +23,7 @@ void registerGameTypes() {
     register_autopilot_types();
     register_garage_types();
     register_frontend_types();
+    register_editor_types();
 }
 
 engine::Component* createSingleton(const engine::reflect::TypeDesc& type) {

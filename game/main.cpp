@@ -6,16 +6,21 @@
 #include "game_types.h"
 
 #include "autopilot/Autopilot.h"
+#include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/LevelCatalogue.h"
 #include "core/SaveNotice.h"
 #include "core/SelectorData.h"
+#include "editor/EditorSession.h"
+#include "editor/LevelGate.h"
 #include "play/EndOfLevel.h"
 #include "play/Ghosts.h"
+#include "play/Level_Organiser.h"
 #include "play/RunRecording.h"
 #include "play/Scene_Organiser.h"
 #include "play/Timer.h"
 #include "services/StartServices.h"
+#include "track/LevelBuilder.h"
 
 #include <engine/app/app.h>
 #include <engine/audio/components.h>
@@ -30,15 +35,20 @@
 #include <engine/platform/sdl_audio/sdl_audio.h>
 #include <engine/qa/scenario.h>
 #include <engine/scene/assets.h>
+#include <engine/scene/data_file.h>
 #include <engine/scene/scene_manager.h>
 #include <engine/store/prefs.h>
 #include <engine/store/store.h>
 #include <engine/ui/ui.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +58,7 @@ struct PlayRequest {
     int car = -1;  // -1: the save record's car
     int mission = 1;
     bool autopilot = false;
+    int edit = 0; // --edit N: the level editor on level N
     bool reported = false;
     bool checked = false;
     engine::Ref<MissionComplete> panel; // the completion panel, looked up once
@@ -60,6 +71,16 @@ bool parseCount(const std::string& v, int lo, int hi, int& out, std::string& err
         return false;
     }
     return true;
+}
+
+// The piece of the level's "track" the autopilot is on (its closest racing-line point); -1
+// before the first piece or without a route.
+int autopilotPiece(engine::Application& app, Scene_Organiser& so) {
+    auto* pilot = app.world().findObjectOfType<Autopilot>(true);
+    Level_Meta* meta = so.ref_selected_level_Meta.get();
+    auto* route = meta ? meta->gameObject().getComponent<AutopilotRoute>() : nullptr;
+    if (!pilot || !route || pilot->closestPoint() >= route->pieces.size()) return -1;
+    return route->pieces[pilot->closestPoint()];
 }
 
 // With the autopilot, one line once the level is decided: level, result, time, reward, coins.
@@ -88,17 +109,57 @@ void reportAutopilot(engine::Application& app, PlayRequest& req) {
     int car = Game_Controller::Instance()->active_Car_no + 1; // as the player counts them
     if (!req.panel) req.panel = app.world().findObjectOfType<MissionComplete>(true);
     MissionComplete* panel = req.panel.get();
+    // Then how much of the countdown was left and where along the track the car was.
+    std::string where;
+    if (Level_Meta* meta = so->ref_selected_level_Meta.get())
+        where = fmt::format(", {:.1f} of {:g} s left", std::max(0.0f, meta->ref_level_Info.ref_basic_Time),
+                            meta->countdownTotal);
+    if (int piece = autopilotPiece(app, *so); piece >= 0) where += fmt::format(", at track[{}]", piece);
     if (so->is_game_completed && panel && panel->buttons && panel->buttons->activeInHierarchy()) {
-        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d\n", level, car, seconds,
-                    panel->levelReward, coins);
+        std::printf("level %d, car %d: won in %.1f s, reward %d, coins %d%s\n", level, car, seconds,
+                    panel->levelReward, coins, where.c_str());
     } else if (so->is_game_failed) {
-        std::printf("level %d, car %d: lost after %.1f s, reward 0, coins %d\n", level, car, seconds, coins);
+        std::printf("level %d, car %d: lost after %.1f s, reward 0, coins %d%s\n", level, car, seconds, coins,
+                    where.c_str());
     } else {
         return;
     }
     std::fflush(stdout);
     req.reported = true;
     if (app.options().headless && app.options().script.empty()) app.requestQuit(so->is_game_failed ? 1 : 0);
+}
+
+// --verify-level FILE: the gate's bar on stderr (when a terminal shows it), each run's result
+// and the verdict on stdout. 0: it passes; 1: it does not; 2: the file is no level.
+int verifyLevel(const std::filesystem::path& assetsDir, const std::string& file,
+                const editor::GateOptions& options) {
+    nlohmann::json description;
+    std::string error;
+    nlohmann::json node;
+    if (!strings::load(assetsDir, error) || !engine::readDataFile(file, file, description, error) ||
+        !level::buildNamed(description, file, node, error)) {
+        std::fprintf(stderr, "aerolane: %s\n", error.c_str());
+        return 2;
+    }
+    const bool bar = isatty(2);
+    editor::GateReport report = editor::runGate(
+        description, options, error, [bar](const editor::GateReport& r, const editor::GateRun& run) {
+            if (bar) std::fprintf(stderr, "\r\033[K");
+            std::printf("%s\n", run.describe().c_str());
+            std::fflush(stdout);
+            if (bar) {
+                int total = int(r.runs.size()), done = r.done(), width = 30;
+                std::string filled(size_t(width * done / std::max(1, total)), '#');
+                std::fprintf(stderr, "[%-30s] %d/%d", filled.c_str(), done, total);
+                if (done == total) std::fprintf(stderr, "\r\033[K");
+            }
+        });
+    if (!error.empty()) {
+        std::fprintf(stderr, "aerolane: %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("%s: %s\n", file.c_str(), report.summary().c_str());
+    return report.passed() ? 0 : 1;
 }
 
 // What one run of the game hands to the next when a scenario script restarts the game.
@@ -172,6 +233,24 @@ int runGame(int argc, char** argv, Session& session) {
                       }
                       return parseCount(v, 1, levels::catalogue().missions, play.mission, e);
                   });
+    app.addOption("--level-file", "FILE",
+                  "play the level description FILE as the level it names (its \"level\"; one past the "
+                  "catalogue's last adds it), e.g. to try an edited level",
+                  [&](const std::string& v, std::string& e) {
+                      nlohmann::json description;
+                      if (!engine::readDataFile(v, v, description, e)) return false;
+                      int n = description.is_object() &&
+                                      description.value("level", nlohmann::json()).is_number_integer()
+                                  ? description["level"].get<int>()
+                                  : 0;
+                      if (n < 1) {
+                          e = v + ": \"level\" is a number from 1";
+                          return false;
+                      }
+                      if (!levels::setStandIn(n, description, e)) return false;
+                      play.level = n;
+                      return true;
+                  });
     app.addFlag("--autopilot",
                 "let the autopilot drive; with --headless, print the result and exit (0 won, 1 lost)",
                 [&] { play.autopilot = true; });
@@ -186,6 +265,44 @@ int runGame(int argc, char** argv, Session& session) {
     app.addOption("--record", "FILE", "also write the recording of each level attempt to FILE as it ends",
                   [&](const std::string& v, std::string&) {
                       recordFile = v;
+                      return true;
+                  });
+    app.addOption("--edit", "N",
+                  "open level N in the level editor (one past the last level starts a new one); its test "
+                  "drives play on a scratch save",
+                  [&](const std::string& v, std::string& e) {
+                      if (!state.haveLevels) {
+                          e = state.catalogueError;
+                          return false;
+                      }
+                      return parseCount(v, 1, levels::count() + 1, play.edit, e);
+                  });
+    // The save gate of a level, as a command: every car in every mission, in parallel runs.
+    std::string verifyFile;
+    editor::GateOptions gate;
+    app.addOption("--verify-level", "FILE",
+                  "let the autopilot play the level description FILE with every car in every mission (in "
+                  "parallel runs) and say whether it wins each with at least 20 % of the countdown left "
+                  "(exit 0), or which car lost where (exit 1)",
+                  [&](const std::string& v, std::string&) {
+                      verifyFile = v;
+                      return true;
+                  });
+    app.addOption("--jobs", "N", "with --verify-level: runs at once (default 4)",
+                  [&](const std::string& v, std::string& e) { return parseCount(v, 1, 64, gate.jobs, e); });
+    app.addOption("--verify-cars", "LIST",
+                  "with --verify-level: only these cars (e.g. 1,4), for quick checks; a level is saved "
+                  "only after all of them",
+                  [&](const std::string& v, std::string& e) {
+                      gate.cars.clear();
+                      size_t from = 0;
+                      while (from <= v.size()) {
+                          size_t comma = std::min(v.find(',', from), v.size());
+                          int k = 0;
+                          if (!parseCount(v.substr(from, comma - from), 1, 6, k, e)) return false;
+                          gate.cars.push_back(k);
+                          from = comma + 1;
+                      }
                       return true;
                   });
     const bool restarted = session.options.has_value();
@@ -212,6 +329,14 @@ int runGame(int argc, char** argv, Session& session) {
         GhostRace::setRacesShown(false); // the run as it was played, not a race
     }
     if (play.autopilot && play.level == 0 && !replaying) play.level = 1;
+    // The editor's test drives change a save of their own, thrown away at exit.
+    std::filesystem::path scratch;
+    if (play.edit > 0 && !restarted) {
+        char pattern[] = "/tmp/aerolane-editor-XXXXXX";
+        if (mkdtemp(pattern)) scratch = pattern;
+        app.options().dataDir = scratch;
+        app.options().scene = editor::kEditorScene;
+    }
     if (play.level > 0 && app.options().scene.empty()) app.options().scene = "NewGame";
     // A headless autopilot run that never ends its level gives up after ten minutes; a script
     // decides its own length, so only a bare autopilot run gets the limit.
@@ -221,10 +346,18 @@ int runGame(int argc, char** argv, Session& session) {
                           app.options().script.empty();
     if (autopilotLimit) app.options().seconds = kAutopilotLimitSeconds;
     if (app.hasCommand()) return app.runCommand();
+    if (!verifyFile.empty()) {
+        if (!state.haveLevels) {
+            std::fprintf(stderr, "aerolane: %s\n", state.catalogueError.c_str());
+            return 2;
+        }
+        gate.missions = levels::catalogue().missions;
+        return verifyLevel(app.assetsDir(), verifyFile, gate);
+    }
 
-        // A window unless headless. Without a display there is nothing to play in: the program
-        // says so and stops, rather than wait at a question nobody can see (a browser page is
-        // always a display).
+    // A window unless headless. Without a display there is nothing to play in: the program
+    // says so and stops, rather than wait at a question nobody can see (a browser page is
+    // always a display).
 #ifndef __EMSCRIPTEN__
     if (!app.options().headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER")) {
@@ -294,6 +427,19 @@ int runGame(int argc, char** argv, Session& session) {
         };
         recorder.attachUi(ui);
         if (replaying) recorder.restoreSelections(a.world());
+        editor::session().buildNodes = [&a](const nlohmann::json& nodes, engine::GameObject* parent,
+                                            std::string& error) {
+            return a.loader().buildNow(a.world(), nodes, parent, "level editor", error);
+        };
+        editor::session().assetsDir = a.assetsDir();
+        if (play.edit > 0 && !editor::session().open) {
+            std::string error;
+            if (!editor::openLevel(a.assetsDir(), play.edit, error)) {
+                std::fprintf(stderr, "aerolane: %s\n", error.c_str());
+                return false;
+            }
+            if (auto* data = a.world().assets().find<SelectorData>("SelectorData")) data->LoadDataVault();
+        }
         if (play.level > 0) {
             // Straight into a level: the selections the menus would have made.
             Game_Controller::Instance()->selected_Level = play.level;
@@ -304,13 +450,15 @@ int runGame(int argc, char** argv, Session& session) {
             }
         }
         a.world().scenes().setSceneLoadedHandler([&a, &play](const std::string&) {
-            if (!play.autopilot) return;
+            if (!play.autopilot && !(editor::session().drive.active && editor::session().drive.autopilot))
+                return;
             if (auto* pilot = a.world().findObjectOfType<Autopilot>(true)) pilot->setEnabled(true);
         });
         return true;
     });
     app.onFrame([&play, &opened, replaying](engine::Application& a) {
         if (!replaying) reportAutopilot(a, play);
+        editor::watchTestDrive(a.world());
         if (opened && opened.store->unsavedCount() > 0) opened.store->retryUnsavedIfDue();
     });
 
@@ -333,6 +481,10 @@ int runGame(int argc, char** argv, Session& session) {
         return createSingleton(type);
     };
     int code = app.run();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+    }
     if (autopilotLimit && app.loopSeconds() >= kAutopilotLimitSeconds - 0.5f)
         std::fprintf(stderr,
                      "aerolane: stopped after %.0f s of game time, the limit of a headless autopilot run "

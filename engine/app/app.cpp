@@ -367,9 +367,9 @@ namespace {
 // the command line's own, which therefore win. Only game options may appear there: where
 // files are written (--screenshot, --data-dir) and commands (store ...) are for the person
 // running the script to decide. The file is read once, here (it may be a pipe).
-constexpr const char* kScriptOptions[] = {"--level",     "--mission", "--car",      "--seed",
-                                          "--autopilot", "--seconds", "--frames",   "--log-level",
-                                          "--headless",  "--window",  "--windowed", "--scene"};
+constexpr const char* kScriptOptions[] = {
+    "--level",     "--mission",  "--car",    "--seed",     "--autopilot", "--seconds", "--frames",
+    "--log-level", "--headless", "--window", "--windowed", "--scene",     "--edit"};
 constexpr const char* kScriptFlags[] = {"--autopilot", "--headless", "--windowed"};
 
 bool readScriptOptions(const std::vector<std::string>& args, std::string& text, bool& read,
@@ -404,7 +404,7 @@ bool readScriptOptions(const std::vector<std::string>& args, std::string& text, 
                 error = path +
                         ": the \"# options:\" line may only carry game options (--level, --car, --seed, "
                         "--autopilot, --seconds, --frames, --log-level, --headless, --window, --windowed, "
-                        "--scene), "
+                        "--scene, --edit), "
                         "not '" +
                         w + "'";
                 return false;

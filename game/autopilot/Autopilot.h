@@ -33,6 +33,7 @@ class AutopilotRoute : public engine::Component {
     std::vector<bool> nitro;
     std::vector<int> stops;    // point indices, in route order
     std::vector<int> stopKind; // AutopilotStop of each stop
+    std::vector<int> pieces;   // of each point: its piece's index in the level's "track" (-1: the start pad)
 };
 
 class Autopilot : public engine::Component {
@@ -43,6 +44,8 @@ class Autopilot : public engine::Component {
 
     void onFixedUpdate() override;
     void onDisable() override;
+    // The racing-line point the car was last closest to.
+    size_t closestPoint() const { return mClosest; }
 
   private:
     void releaseAll();

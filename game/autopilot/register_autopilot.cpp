@@ -13,7 +13,8 @@ void register_autopilot_types() {
         .field<&AutopilotRoute::speeds>("speeds")
         .field<&AutopilotRoute::nitro>("nitro")
         .field<&AutopilotRoute::stops>("stops")
-        .field<&AutopilotRoute::stopKind>("stopKind");
+        .field<&AutopilotRoute::stopKind>("stopKind")
+        .field<&AutopilotRoute::pieces>("pieces");
     registerComponent<Autopilot>("Autopilot")
         .field<&Autopilot::lookAhead>("lookAhead")
         .field<&Autopilot::dodgeShots>("dodgeShots")

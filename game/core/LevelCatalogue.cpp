@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace levels {
@@ -13,7 +14,12 @@ namespace {
 
 struct RunCatalogue {
     Catalogue catalogue;
+    std::map<int, nlohmann::json> standIns;
 };
+
+std::string addedFile(int n) {
+    return fmt::format("levels/level{}.json", n);
+}
 
 } // namespace
 
@@ -63,7 +69,9 @@ bool read(const std::filesystem::path& assetsRoot, Catalogue& out, std::string& 
 bool load(const std::filesystem::path& assetsRoot, std::string& error) {
     Catalogue& run = engine::Context::current().get<RunCatalogue>().catalogue;
     run = {};
-    return read(assetsRoot, run, error);
+    if (!read(assetsRoot, run, error)) return false;
+    applyStandIns(run);
+    return true;
 }
 
 const Catalogue& catalogue() {
@@ -72,6 +80,29 @@ const Catalogue& catalogue() {
 
 int count() {
     return catalogue().count();
+}
+
+bool setStandIn(int n, const nlohmann::json& description, std::string& error) {
+    RunCatalogue& run = engine::Context::current().get<RunCatalogue>();
+    if (n < 1 || n > run.catalogue.count() + 1 || n > kMaxLevels) {
+        error = fmt::format("level {} is neither in the catalogue nor the next one (1 to {})", n,
+                            run.catalogue.count() + 1);
+        return false;
+    }
+    if (n == run.catalogue.count() + 1) run.catalogue.files.push_back(addedFile(n));
+    run.standIns[n] = description;
+    return true;
+}
+
+const nlohmann::json* standIn(int n) {
+    RunCatalogue& run = engine::Context::current().get<RunCatalogue>();
+    auto it = run.standIns.find(n);
+    return it == run.standIns.end() ? nullptr : &it->second;
+}
+
+void applyStandIns(Catalogue& catalogue) {
+    for (auto& [n, description] : engine::Context::current().get<RunCatalogue>().standIns)
+        if (n == catalogue.count() + 1) catalogue.files.push_back(addedFile(n));
 }
 
 } // namespace levels

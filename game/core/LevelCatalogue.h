@@ -11,6 +11,8 @@
 // one file under assets/levels/ and one line here.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,5 +42,15 @@ bool load(const std::filesystem::path& assetsRoot, std::string& error);
 // The run's catalogue: empty until load() read one.
 const Catalogue& catalogue();
 int count();
+
+// A level description standing in for level n of this run (the editor's test drive, a level
+// checked before it is saved): n from 1 to count() + 1, one past the end adding a level to
+// the run's catalogue (as levels/levelN.json). The "Levels" generator builds it in place of
+// the file. False with a message when n is out of range.
+bool setStandIn(int n, const nlohmann::json& description, std::string& error);
+// Level n's stand-in, or null.
+const nlohmann::json* standIn(int n);
+// A catalogue read from disk with this run's stand-ins applied (a level added past the end).
+void applyStandIns(Catalogue& catalogue);
 
 } // namespace levels

@@ -65,6 +65,31 @@ void Level_SelectionUI::onStart() {
     Game_Controller* gc = Game_Controller::Instance();
     if (gc->showLevelScreen) gc->showLevelScreen = false;
     gc->isAvailableExtraChance = true;
+#ifdef AEROLANE_DEV_TOOLS
+    addEditButton();
+#endif
+}
+
+// A development build's "Edit" under the map: the chosen level in the level editor.
+void Level_SelectionUI::addEditButton() {
+    namespace ui = engine::ui;
+    engine::GameObject* b = world().createObject("Edit", &gameObject());
+    auto* rt = b->addComponent<ui::RectTransform>();
+    // Beside NEXT, clear of the hint along the bottom left.
+    rt->anchorMin = rt->anchorMax = {1, 1};
+    rt->pivot = {1, 1};
+    rt->anchoredPosition = {-310, -40};
+    rt->sizeDelta = {150, 60};
+    auto* img = b->addComponent<ui::Image>();
+    img->color = engine::Color{0.16f, 0.2f, 0.3f, 0.92f};
+    img->cornerRadius = 12;
+    b->addComponent<ui::Button>()->onClick.addListener(this, [this] { BasicButtonClick("Edit"); });
+    engine::GameObject* label = world().createObject("Label", b);
+    label->addComponent<ui::RectTransform>()->stretch();
+    auto* t = label->addComponent<ui::Text>();
+    t->text = "Edit";
+    t->fontSize = 28;
+    t->bold = true;
 }
 
 void Level_SelectionUI::onEnable() {
@@ -248,6 +273,10 @@ engine::Routine Level_SelectionUI::basicRoutine(std::string name) {
         page = to;
         showPage();
         showRecords();
+        co_return;
+    }
+    if (name == "Edit") { // a development build's level editor, on the chosen level
+        if (selectionOpen()) world().scenes().loadScene(editorScene);
         co_return;
     }
     if (name != "Next") co_return;

@@ -45,6 +45,7 @@ class Level_SelectionUI : public engine::Component {
     SelectorData* data = nullptr;             // saved when a level starts
     engine::SoundClip* unlockSound = nullptr; // when the arrow into a new level is full
     std::string playScene = "NewGame";
+    std::string editorScene = "Editor"; // "Edit" (development builds) opens the chosen level in it
     // Until the car selection exists, "Next" starts the level with the saved car.
     bool startLevelDirectly = true;
     // The page buttons ("PreviousPage", "NextPage"), shown while there is more than one page.
@@ -69,9 +70,11 @@ class Level_SelectionUI : public engine::Component {
     // The button at place `levelNO` (1 onwards) of the page shown: its level is chosen when
     // open (on the first page the place is the level).
     void ButtonClicked(int levelNO);
-    // "Next" goes on with the chosen level; "PreviousPage" and "NextPage" turn the map.
+    // "Next" goes on with the chosen level; "PreviousPage" and "NextPage" turn the map; "Edit"
+    // (a button of development builds only) opens the chosen level in the level editor.
     void BasicButtonClick(std::string name);
     void changeSprite(int levelno);
+    void addEditButton();
 
     // The levels of the game (the catalogue's count, the game controller's totalLevels).
     int totalLevels() const;

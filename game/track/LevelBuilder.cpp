@@ -15,59 +15,15 @@ namespace level::detail {
 
 namespace {
 
-// The keys each kind of piece takes (see LevelBuilder.h), by the key that names the kind, in
-// the order the dispatch below tries them; and the keys of the objects inside the level.
-struct Keys {
-    const char* kind;
-    std::initializer_list<const char*> keys;
-};
-const Keys kPieceKeys[] = {
-    {"straight", {"straight", "rise", "speed"}},
-    {"turn", {"turn", "radius", "speed"}},
-    {"ramp", {"ramp", "arcs", "approach", "speed", "landing", "loop"}},
-    {"gap", {"gap"}},
-    {"checkpoint", {"checkpoint", "at", "offset"}},
-    {"nitro", {"nitro", "at", "offset"}},
-    {"hint", {"hint", "seconds", "at", "offset"}},
-    {"finish", {"finish", "at", "offset"}},
-    {"nitroZone", {"nitroZone"}},
-    {"obstacle", {"obstacle", "at", "offset", "spin"}},
-    {"ring", {"ring", "at", "spin"}},
-    {"spinner", {"spinner", "at", "offset", "spin"}},
-    {"arrows", {"arrows", "at"}},
-    {"crate", {"crate", "at", "offset"}},
-    {"drum", {"drum", "at", "offset"}},
-    {"barrel", {"barrel", "at", "offset", "radius"}},
-    {"passenger", {"passenger", "at", "offset"}},
-    {"dropoff", {"dropoff", "at", "offset"}},
-    {"parking", {"parking", "at", "offset"}},
-    {"traffic", {"traffic", "at", "offset", "speed", "style"}},
-    {"pedestrian", {"pedestrian", "at", "offset", "speed"}},
-    {"animal", {"animal", "at", "offset", "notice", "speed"}},
-    {"turret", {"turret", "at", "offset", "range", "interval", "damage", "speed"}},
-    {"launcher", {"launcher", "at", "offset", "land", "range", "interval", "damage", "arc"}},
-    {"speed", {"speed"}},
-};
-const Keys kLevelKeys{
-    "level",
-    {"level", "countdown", "reward", "sky", "start", "width", "cruise", "deck", "islands", "track", "stars"}};
-const Keys kStartKeys{"start", {"position", "heading"}};
-const Keys kRampKeys{"ramp", {"length", "height"}};
-const Keys kArcKeys{"arc", {"distance", "apex", "rise"}};
-const Keys kPassengerKeys{"passenger", {"bonus", "cash"}};
-
-// "" when every key of `object` is one of `allowed`; else what is wrong, with the keys it
-// takes. Not an object: "" (its reader says what it wants).
-std::string unknownKey(const Json& object, const Keys& allowed) {
+// "" when every key of `object` is a field of `allowed` (track/LevelSchema.h); else what is
+// wrong, with the keys it takes. Not an object: "" (its reader says what it wants).
+std::string unknownKey(const Json& object, const ObjectSpec& allowed) {
     if (!object.is_object()) return "";
     for (auto it = object.begin(); it != object.end(); ++it) {
-        bool known = false;
-        for (const char* k : allowed.keys)
-            known = known || it.key() == k;
-        if (known) continue;
+        if (allowed.field(it.key())) continue;
         std::string list;
-        for (const char* k : allowed.keys)
-            list += (list.empty() ? "" : ", ") + std::string(k);
+        for (const FieldSpec& f : allowed.fields)
+            list += (list.empty() ? "" : ", ") + std::string(f.key);
         return fmt::format("unknown key '{}' ({} takes {})", engine::shownText(it.key()), allowed.kind, list);
     }
     return "";
@@ -76,25 +32,23 @@ std::string unknownKey(const Json& object, const Keys& allowed) {
 } // namespace
 
 bool Builder::onlyKnownKeys(const Json& p, const std::string& where) {
-    auto check = [&](const Json& object, const Keys& allowed, const std::string& at) {
+    auto check = [&](const Json& object, const ObjectSpec& allowed, const std::string& at) {
         std::string why = unknownKey(object, allowed);
         return why.empty() || fail(at, why);
     };
-    for (const Keys& k : kPieceKeys) {
-        if (!p.contains(k.kind)) continue;
-        if (!check(p, k, where)) return false;
-        if (std::string_view(k.kind) == "ramp") {
-            if (!check(p["ramp"], kRampKeys, where + ".ramp")) return false;
-            if (p.contains("arcs") && p["arcs"].is_array())
-                for (size_t i = 0; i < p["arcs"].size(); ++i)
-                    if (!check(p["arcs"][i], kArcKeys, fmt::format("{}.arcs[{}]", where, i))) return false;
-        }
-        if (std::string_view(k.kind) == "passenger" &&
-            !check(p["passenger"], kPassengerKeys, where + ".passenger"))
-            return false;
-        return true;
+    const ObjectSpec* kind = kindOf(p);
+    if (!kind) return true; // no kind: the dispatch says it is an unknown piece
+    if (!check(p, *kind, where)) return false;
+    if (std::string_view(kind->kind) == "ramp") {
+        if (!check(p["ramp"], rampSpec(), where + ".ramp")) return false;
+        if (p.contains("arcs") && p["arcs"].is_array())
+            for (size_t i = 0; i < p["arcs"].size(); ++i)
+                if (!check(p["arcs"][i], arcSpec(), fmt::format("{}.arcs[{}]", where, i))) return false;
     }
-    return true; // no kind: the dispatch says it is an unknown piece
+    if (std::string_view(kind->kind) == "passenger" &&
+        !check(p["passenger"], passengerSpec(), where + ".passenger"))
+        return false;
+    return true;
 }
 
 bool Builder::run() {
@@ -103,7 +57,7 @@ bool Builder::run() {
     for (const char* key : {"level", "countdown", "reward", "start", "track"})
         if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
     for (auto [object, keys, at] :
-         {std::tuple{&d, &kLevelKeys, "level"}, std::tuple{&d["start"], &kStartKeys, "start"}})
+         {std::tuple{&d, &levelSpec(), "level"}, std::tuple{&d["start"], &startSpec(), "start"}})
         if (std::string why = unknownKey(*object, *keys); !why.empty()) return fail(at, why);
     FieldReader top(d, "level");
     float countdown = 0;
@@ -149,6 +103,8 @@ bool Builder::run() {
     for (size_t i = 0; i < d["track"].size(); ++i) {
         const Json& p = d["track"][i];
         std::string where = fmt::format("track[{}]", i);
+        currentPiece = int(i);
+        pieceStarts.push_back({pos, heading});
         if (!p.is_object()) return fail(where, "each piece is an object");
         if (!onlyKnownKeys(p, where)) return false;
         bool ok;
@@ -251,7 +207,8 @@ bool Builder::isTrackProp(const Json& p) {
 
 bool Builder::trackProp(const Json& p, const std::string& where) {
     float at = 0;
-    if (!ranged(p, "at", 0, 500, 0, at, where)) return false;
+    FieldReader ar(p, where);
+    if (!ar.number("at", kPropAt, at, 0)) return fail(ar);
     Vec3 f = forwardOf(heading), r = rightOf(heading);
     Vec3 base = pos + f * at;
     Json rot = Json::array({0, heading, 0});
@@ -294,11 +251,12 @@ Json Builder::result() {
         startRefs.push_back("./Start Points/" + s["name"].get<std::string>());
     for (auto& c : checkpoints)
         triggerRefs.push_back("./Checkpoints/" + c["name"].get<std::string>() + "/Trigger");
-    Json pts = Json::array(), speeds = Json::array(), nitro = Json::array();
+    Json pts = Json::array(), speeds = Json::array(), nitro = Json::array(), pieces = Json::array();
     for (size_t i = 0; i < route.size(); ++i) {
         pts.push_back(vec(route[i]));
         speeds.push_back(routeSpeeds[i]);
         nitro.push_back(bool(routeNitro[i]));
+        pieces.push_back(routePieces[i]);
     }
     // The intro road camera flies along the first stretch of the track.
     Json fly = Json::array();
@@ -344,6 +302,7 @@ Json Builder::result() {
                                               {"points", pts},
                                               {"speeds", speeds},
                                               {"nitro", nitro},
+                                              {"pieces", pieces},
                                               {"stops", stopIdx},
                                               {"stopKind", stopKinds}}});
     // Resuming past the first jump removes its triggers (only when a checkpoint lies beyond it).
@@ -375,6 +334,36 @@ bool build(const Json& description, Json& node, std::string& error) {
     return true;
 }
 
+bool pieceStarts(const Json& description, std::vector<PieceStart>& out, std::string& error) {
+    Builder b;
+    b.description = description;
+    bool ok = false;
+    try {
+        ok = b.run();
+    } catch (const std::exception& e) {
+        b.error = std::string("unexpected error: ") + engine::shownText(e.what(), 200);
+    }
+    out.clear();
+    for (const Builder::Cursor& c : b.pieceStarts)
+        out.push_back({{c.pos.x, c.pos.y, c.pos.z}, c.heading});
+    error = ok ? "" : b.error;
+    return ok;
+}
+
+bool buildNamed(const Json& description, const std::string& name, Json& node, std::string& error) {
+    // Anything the builder did not foresee still ends as one load error, not a crash.
+    try {
+        if (!build(description, node, error)) {
+            error = name + ": " + error;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
+        return false;
+    }
+    return true;
+}
+
 bool generate(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
     auto file = request.find("file");
     std::string why;
@@ -400,22 +389,13 @@ bool generate(const std::string& assetsRoot, const Json& request, Json& node, st
                             engine::shownText(description["level"].dump()), want->dump());
         return false;
     }
-    // Anything the builder did not foresee still ends as one load error, not a crash.
-    try {
-        if (!build(description, node, error)) {
-            error = name + ": " + error;
-            return false;
-        }
-    } catch (const std::exception& e) {
-        error = name + ": unexpected error: " + engine::shownText(e.what(), 200);
-        return false;
-    }
-    return true;
+    return buildNamed(description, name, node, error);
 }
 
 bool generateAll(const std::string& assetsRoot, const Json& request, Json& node, std::string& error) {
     levels::Catalogue catalogue;
     if (!levels::read(assetsRoot, catalogue, error)) return false;
+    levels::applyStandIns(catalogue);
     node = request;
     node.erase("generate");
     if (node.contains("children") && !node["children"].is_array()) {
@@ -427,8 +407,18 @@ bool generateAll(const std::string& assetsRoot, const Json& request, Json& node,
     Json metas = Json::array();
     for (int n = 1; n <= catalogue.count(); ++n) {
         Json level;
-        Json one{{"generate", "Level"}, {"file", catalogue.files[size_t(n - 1)]}, {"number", n}};
-        if (!generate(assetsRoot, one, level, error)) return false;
+        const std::string& file = catalogue.files[size_t(n - 1)];
+        if (const Json* standIn = levels::standIn(n)) {
+            // The description stands in for the file: it must still say its own number.
+            if (!standIn->is_object() || !standIn->contains("level") || (*standIn)["level"] != n) {
+                error = fmt::format("{}: \"level\" must be {}", file, n);
+                return false;
+            }
+            if (!buildNamed(*standIn, file, level, error)) return false;
+        } else {
+            Json one{{"generate", "Level"}, {"file", file}, {"number", n}};
+            if (!generate(assetsRoot, one, level, error)) return false;
+        }
         metas.push_back("./" + level["name"].get<std::string>());
         children.push_back(std::move(level));
     }

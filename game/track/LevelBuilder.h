@@ -53,6 +53,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <vector>
 
 namespace level {
 
@@ -61,6 +62,19 @@ using Json = nlohmann::json;
 // Builds the level root node from a description; `error` names the piece at fault. Hint keys
 // are checked against the strings table loaded at the time (strings::load).
 bool build(const Json& description, Json& node, std::string& error);
+
+// Where a piece of the track begins: the centre of the deck's top surface and the heading
+// (degrees, + turns right), as a level's "start" would give them.
+struct PieceStart {
+    float position[3];
+    float heading;
+};
+// The start of each piece of `description`'s track, up to the first piece at fault (`error`
+// then says why). Used to begin a drive part-way along a level and to mark a piece.
+bool pieceStarts(const Json& description, std::vector<PieceStart>& out, std::string& error);
+
+// build() with its errors (and anything unforeseen) prefixed by `name`, the file it came from.
+bool buildNamed(const Json& description, const std::string& name, Json& node, std::string& error);
 
 // The scene generator: {"generate": "Level", "file": "levels/level1.json"} with the
 // assets folder it reads from.

@@ -1,5 +1,7 @@
 #include "track/detail/LevelBuilderDetail.h"
 
+#include <engine/core/assert.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -21,6 +23,22 @@ bool Builder::ranged(const Json& j, const char* key, float lo, float hi, float f
     FieldReader r(j, where);
     if (!r.number(key, {lo, hi}, out, fallback)) return fail(r);
     return true;
+}
+
+bool Builder::field(const Json& j, const char* kind, const char* key, float& out, const std::string& where,
+                    std::optional<float> fallback) {
+    return field(j, *findKind(kind), key, out, where, fallback);
+}
+
+bool Builder::field(const Json& j, const ObjectSpec& spec, const char* key, float& out,
+                    const std::string& where, std::optional<float> fallback) {
+    const FieldSpec* found = spec.field(key);
+    ENGINE_ASSERT(found, "a field the level table does not list");
+    const FieldSpec& f = *found;
+    FieldReader r(j, where);
+    if (!fallback && f.fallback) fallback = float(*f.fallback);
+    bool ok = fallback ? r.number(key, f.range, out, *fallback) : r.number(key, f.range, out);
+    return ok || fail(r);
 }
 
 bool Builder::sideways(const Json& p, float fallback, float& out, const std::string& where) {
@@ -73,6 +91,7 @@ void Builder::addRoutePoint(Vec3 p, float speedKmh) {
     route.push_back(p + Vec3{0, kCarRideHeight, 0});
     routeSpeeds.push_back(pendingSpeedKmh > 0 ? std::min(pendingSpeedKmh, speedKmh) : speedKmh);
     routeNitro.push_back(nitroZoneLeft > 0);
+    routePieces.push_back(currentPiece);
     minY = std::min(minY, p.y);
 }
 

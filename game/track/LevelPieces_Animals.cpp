@@ -12,8 +12,8 @@ bool Builder::animal(const Json& p, const std::string& where, Vec3 base, Vec3 r)
     if (!fr.text("animal", kind, 16)) return fail(fr);
     if (kind != "dog" && kind != "cow") return fail(where, "\"animal\" is \"dog\" or \"cow\"");
     float offset, notice, speed;
-    if (!sideways(p, width / 2 - 1, offset, where) || !ranged(p, "notice", 5, 80, 25, notice, where) ||
-        !ranged(p, "speed", 0.5f, 12, kind == "dog" ? 5.0f : 2.5f, speed, where))
+    if (!sideways(p, width / 2 - 1, offset, where) || !field(p, "animal", "notice", notice, where) ||
+        !field(p, "animal", "speed", speed, where, kind == "dog" ? 5.0f : 2.5f))
         return false;
     if (std::fabs(offset) < 2) return fail(where, "an animal waits beside the lane: |\"offset\"| at least 2");
     // The racing line passes on the far side of the deck from where the animal waits, from

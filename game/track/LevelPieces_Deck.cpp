@@ -63,7 +63,8 @@ bool Builder::straight(const Json& p, const std::string& where) {
 bool Builder::turn(const Json& p, const std::string& where) {
     FieldReader r(p, where);
     float angle = 0, radius = 0, speed = 0;
-    if (!r.number("turn", kTurnAngle, angle) || !r.number("radius", kRadius, radius, 40)) return fail(r);
+    if (!r.number("turn", kTurnAngle, angle)) return fail(r);
+    if (!field(p, "turn", "radius", radius, where)) return false;
     if (angle == 0) return fail(where, "\"turn\" takes an angle between -180 and 180 degrees");
     if (radius < width)
         return fail(where, fmt::format("\"radius\" must be at least the track width ({})", width));

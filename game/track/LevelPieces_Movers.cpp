@@ -22,8 +22,8 @@ bool Builder::keepClearOf(float offset, float clear, Vec3 base, float length, co
 bool Builder::trafficCar(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
     float length, speed, offset;
     FieldReader fr(p, where);
-    if (!fr.number("traffic", {10, 500}, length)) return fail(fr);
-    if (!ranged(p, "speed", 1, 30, 8, speed, where) || !sideways(p, -3.5f, offset, where)) return false;
+    if (!fr.number("traffic", kTrafficLength, length)) return fail(fr);
+    if (!field(p, "traffic", "speed", speed, where) || !sideways(p, -3.5f, offset, where)) return false;
     std::string style = "Pickup";
     if (p.contains("style") && !fr.text("style", style, 32)) return fail(fr);
     static const char* kStyles[] = {"CompactHatch", "MuscleCar", "Pickup",
@@ -77,8 +77,8 @@ bool Builder::trafficCar(const Json& p, const std::string& where, Vec3 base, Vec
 bool Builder::pedestrian(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
     float length, speed, offset;
     FieldReader fr(p, where);
-    if (!fr.number("pedestrian", {4, 300}, length)) return fail(fr);
-    if (!ranged(p, "speed", 0.3f, 4, 1.4f, speed, where) || !sideways(p, width / 2 - 1, offset, where))
+    if (!fr.number("pedestrian", kPedestrianLength, length)) return fail(fr);
+    if (!field(p, "pedestrian", "speed", speed, where) || !sideways(p, width / 2 - 1, offset, where))
         return false;
     if (!keepClearOf(offset, 3, base, length, where, "pedestrian")) return false;
     int n = ++pedestrianCount;
@@ -105,7 +105,8 @@ bool Builder::pedestrian(const Json& p, const std::string& where, Vec3 base, Vec
 }
 
 bool Builder::besideDeck(const Json& p, float fallback, float& out, const std::string& where) {
-    if (!ranged(p, "offset", -80, 80, fallback, out, where)) return false;
+    if (!ranged(p, "offset", float(kBesideDeck.lo), float(kBesideDeck.hi), fallback, out, where))
+        return false;
     if (std::fabs(out) < width / 2 + 3)
         return fail(where,
                     fmt::format("a shooter stands beside the deck: |\"offset\"| at least {}", width / 2 + 3));
@@ -123,9 +124,9 @@ Json Builder::shooterLooks(const char* material) {
 
 bool Builder::missileTurret(const Json& p, const std::string& where, Vec3 base, Vec3 r) {
     float offset, range, interval, damage, speed;
-    if (!besideDeck(p, -14, offset, where) || !ranged(p, "range", 20, 200, 90, range, where) ||
-        !ranged(p, "interval", 1, 30, 4, interval, where) ||
-        !ranged(p, "damage", 1, 100, 20, damage, where) || !ranged(p, "speed", 10, 80, 32, speed, where))
+    if (!besideDeck(p, -14, offset, where) || !field(p, "turret", "range", range, where) ||
+        !field(p, "turret", "interval", interval, where) || !field(p, "turret", "damage", damage, where) ||
+        !field(p, "turret", "speed", speed, where))
         return false;
     Json missile{
         {"name", "Missile"},
@@ -181,8 +182,8 @@ bool Builder::shellLauncher(const Json& p, const std::string& where, Vec3 base, 
     float offset, land, range, interval, damage, arc;
     if (!besideDeck(p, 16, offset, where) ||
         !ranged(p, "land", -(width / 2 - 0.5f), width / 2 - 0.5f, 0, land, where) ||
-        !ranged(p, "range", 20, 200, 80, range, where) || !ranged(p, "interval", 1, 30, 3, interval, where) ||
-        !ranged(p, "damage", 1, 100, 15, damage, where) || !ranged(p, "arc", 2, 60, 14, arc, where))
+        !field(p, "launcher", "range", range, where) || !field(p, "launcher", "interval", interval, where) ||
+        !field(p, "launcher", "damage", damage, where) || !field(p, "launcher", "arc", arc, where))
         return false;
     float h = std::fmod(std::fmod(heading, 90) + 90, 90);
     if (h > 0.5f && h < 89.5f)

@@ -19,7 +19,7 @@ bool Builder::obstacle(const Json& p, const std::string& where, Vec3 base, Vec3 
             Json::array({trigger({3.2f, 2.2f, 2.2f}), mesh("box", {3.2f, 2.2f, 2.2f}, "ObstacleBlock")});
     } else {
         float speed;
-        if (!ranged(p, "spin", -30, 30, 6, speed, where)) return false;
+        if (!field(p, "obstacle", "spin", speed, where)) return false;
         node["position"] = vec(c + Vec3{0, 1.6f, 0});
         node["components"] =
             Json::array({trigger({1.4f, 3.2f, 3.2f}),
@@ -37,7 +37,7 @@ bool Builder::obstacle(const Json& p, const std::string& where, Vec3 base, Vec3 
 
 bool Builder::ring(const Json& p, const std::string& where, Vec3 base, const Json& rot) {
     float speed;
-    if (!ranged(p, "spin", -20, 20, 1.5f, speed, where)) return false;
+    if (!field(p, "ring", "spin", speed, where)) return false;
     std::string n = fmt::format("Ring {}", ++ringCount);
     float rad = width / 2 + 2.5f;
     // Each hoop stands across the deck and turns about the track's axis; the studs on
@@ -72,8 +72,8 @@ bool Builder::ring(const Json& p, const std::string& where, Vec3 base, const Jso
 bool Builder::spinner(const Json& p, const std::string& where, Vec3 base, Vec3 r, const Json& rot) {
     std::string kind = p["spinner"].is_string() ? p["spinner"].get<std::string>() : "";
     float speed, side;
-    if (!ranged(p, "spin", -30, 30, 1, speed, where)) return false;
-    if (!ranged(p, "offset", -200, 200, 30, side, where)) return false;
+    if (!field(p, "spinner", "spin", speed, where)) return false;
+    if (!field(p, "spinner", "offset", side, where)) return false;
     if (std::fabs(side) < width / 2 + 6)
         return fail(where, "a spinner stands beside the deck: |\"offset\"| at least half the width + 6");
     Json node{{"name", fmt::format("Spinner {}", ++spinnerCount)},
@@ -111,7 +111,7 @@ bool Builder::spinner(const Json& p, const std::string& where, Vec3 base, Vec3 r
 bool Builder::arrows(const Json& p, const std::string& where, Vec3 base, const Json& rot) {
     Vec3 f = forwardOf(heading);
     float len;
-    if (!ranged(p, "arrows", 4, 200, 30, len, where)) return false;
+    if (!field(p, "arrows", "arrows", len, where)) return false;
     std::string n = fmt::format("Arrows {}", ++arrowCount);
     props.push_back(
         Json{{"name", n},
@@ -175,7 +175,7 @@ bool Builder::barrel(const Json& p, const std::string& where, Vec3 base, Vec3 r,
     float offset = 0;
     float radius;
     if (!sideways(p, 2.5f, offset, where)) return false;
-    if (!ranged(p, "radius", 1, 12, 5, radius, where)) return false;
+    if (!field(p, "barrel", "radius", radius, where)) return false;
     Vec3 c = base + r * offset;
     props.push_back(Json{
         {"name", fmt::format("Barrel {}", ++barrelCount)},

@@ -9,17 +9,16 @@ namespace level::detail {
 bool Builder::ramp(const Json& p, const std::string& where) {
     const Json& r = p["ramp"];
     if (!r.is_object()) return fail(where, "\"ramp\" is {\"length\": metres, \"height\": metres}");
-    FieldReader rr(r, where + ".ramp"), pr(p, where);
     float len = 0, height = 0, approachKmh = 0, flightSpeed = 0, landing = 0;
-    if (!rr.number("length", kRampLength, len, 14) || !rr.number("height", kRampHeight, height, 3.5f))
-        return fail(rr);
+    if (!field(r, rampSpec(), "length", len, where + ".ramp") ||
+        !field(r, rampSpec(), "height", height, where + ".ramp"))
+        return false;
     if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
         return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
     if (p["arcs"].size() > kMaxArcs) return fail(where, fmt::format("a ramp has at most {} arcs", kMaxArcs));
-    if (!pr.number("approach", kSpeedKmh, approachKmh, 70) ||
-        !pr.number("speed", kFlightSpeed, flightSpeed, 26) ||
-        !pr.number("landing", kPieceLength, landing, 30))
-        return fail(pr);
+    if (!field(p, "ramp", "approach", approachKmh, where) || !field(p, "ramp", "speed", flightSpeed, where) ||
+        !field(p, "ramp", "landing", landing, where))
+        return false;
     ++rampCount;
     if (rampCount == 1 && checkpointCount == 0) rampBeforeCheckpoint = true;
     std::string name = fmt::format("Ramp {}", rampCount);
@@ -59,11 +58,11 @@ bool Builder::ramp(const Json& p, const std::string& where) {
             return fail(where, fmt::format("arc {} is {{\"distance\": m, \"apex\": m, \"rise\": m}}", i));
         if (!arc.contains("distance") || (arc["distance"].is_number() && arc["distance"].get<double>() <= 0))
             return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
-        FieldReader ar(arc, fmt::format("{}.arcs[{}]", where, i));
         float dist = 0, apex = 0, rise = 0;
-        if (!ar.number("distance", kArcDistance, dist) || !ar.number("apex", kArcApex, apex, 6) ||
-            !ar.number("rise", kRise, rise, 0))
-            return fail(ar);
+        std::string at = fmt::format("{}.arcs[{}]", where, i);
+        if (!field(arc, arcSpec(), "distance", dist, at) || !field(arc, arcSpec(), "apex", apex, at) ||
+            !field(arc, arcSpec(), "rise", rise, at))
+            return false;
         Vec3 c = a + f * dist + Vec3{0, rise, 0};
         Vec3 b = (a + c) * 0.5f + Vec3{0, apex, 0};
         addMarker(b);
@@ -84,6 +83,7 @@ bool Builder::ramp(const Json& p, const std::string& where) {
             route.push_back(q);
             routeSpeeds.push_back(approachKmh);
             routeNitro.push_back(false);
+            routePieces.push_back(currentPiece);
         }
         a = c;
     }

@@ -9,12 +9,14 @@
 #pragma once
 
 #include "track/LevelFields.h"
+#include "track/LevelSchema.h"
 
 #include <engine/math/math.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,26 +29,6 @@ inline constexpr float kDeckThickness = 1.0f;
 inline constexpr float kCarRideHeight = 0.7f; // the car's origin above the deck it stands on
 inline constexpr float kRouteSpacing = 4.0f;  // metres between racing-line points
 
-// What a level may ask for. Generous for any track a person would build, small enough that
-// no single number can make the builder allocate gigabytes or physics work with huge bodies.
-inline constexpr Range kPieceLength{0.5, 2000}; // straights, landings (m)
-inline constexpr Range kRise{-300, 300};        // height change of a piece (m)
-inline constexpr Range kTurnAngle{-180, 180};   // degrees
-inline constexpr Range kRadius{1, 2000};        // m (and at least the track width)
-inline constexpr Range kRampLength{1, 200}, kRampHeight{0.1, 100};
-inline constexpr Range kArcDistance{1, 1000}, kArcApex{0, 300};
-inline constexpr Range kFlightSpeed{1, 200}; // m/s along the flight path
-inline constexpr Range kSpeedKmh{5, 400};
-inline constexpr Range kGap{0, 1000};
-inline constexpr Range kWidth{4, 60};
-inline constexpr Range kCoordinate{-100000, 100000};
-inline constexpr Range kHeading{-360, 360};
-inline constexpr Range kAt{-2000, 2000}, kOffset{-200, 200};
-inline constexpr Range kHintSeconds{0.1, 60};
-inline constexpr Range kNitroZone{0, 10000};
-inline constexpr Range kLevelNumber{1, 999}, kCountdown{1, 3600}, kReward{0, 1000000};
-inline constexpr size_t kMaxPieces = 2000;
-inline constexpr size_t kMaxArcs = 32;
 inline constexpr size_t kMaxRoutePoints = 40000;
 inline constexpr size_t kMaxHintBytes = 400;
 
@@ -82,6 +64,14 @@ struct Builder {
     std::vector<Vec3> route;
     std::vector<float> routeSpeeds;
     std::vector<bool> routeNitro;
+    std::vector<int>
+        routePieces; // the index in "track" of the piece each point belongs to (-1: the start pad)
+    int currentPiece = -1;
+    struct Cursor {
+        Vec3 pos;
+        float heading;
+    };
+    std::vector<Cursor> pieceStarts; // the cursor where each piece of "track" begins
     float pendingSpeedKmh = -1;
     float nitroZoneLeft = 0;
     float minY = 1e9f;
@@ -128,6 +118,12 @@ struct Builder {
     // A number that must lie within [lo, hi]; a missing key takes the fallback.
     bool ranged(const Json& j, const char* key, float lo, float hi, float fallback, float& out,
                 const std::string& where);
+    // Field `key` of a piece of `kind`, in its range of the level table (track/LevelSchema.h),
+    // its fallback there (or `fallback`, for one that depends on the level) when absent.
+    bool field(const Json& j, const char* kind, const char* key, float& out, const std::string& where,
+               std::optional<float> fallback = std::nullopt);
+    bool field(const Json& j, const ObjectSpec& spec, const char* key, float& out, const std::string& where,
+               std::optional<float> fallback = std::nullopt);
     // The sideways place of an item, checked against the deck.
     bool sideways(const Json& p, float fallback, float& out, const std::string& where);
     // Where an item stands: `at` metres ahead of the cursor and `offset` to the right.
