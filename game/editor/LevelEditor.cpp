@@ -333,8 +333,8 @@ void LevelEditor::refreshList() {
     GameObject* head = box(list, "Header", {0, 0}, {1, 0}, {0, 0}, {8, 8}, {-16, 30}, kClear);
     text(head, fmt::format("{} pieces", m.pieceCount()), 18, kDim, ui::TextAnchor::MiddleLeft);
     button(list, "^", {kListWidth - 84, 8}, {34, 28},
-           [this] { editor::session().firstRow = std::max(0, editor::session().firstRow - kListRows / 2); });
-    button(list, "v", {kListWidth - 44, 8}, {34, 28}, [this] {
+           [] { editor::session().firstRow = std::max(0, editor::session().firstRow - kListRows / 2); });
+    button(list, "v", {kListWidth - 44, 8}, {34, 28}, [] {
         editor::Session& se = editor::session();
         se.firstRow =
             std::clamp(se.firstRow + kListRows / 2, 0, std::max(0, se.model.pieceCount() - kListRows + 1));
@@ -423,11 +423,11 @@ void LevelEditor::refreshFields() {
             int piece = s.selected;
             if (showRow(y)) {
                 button(
-                    panel, "+ arc", {12, y + 4}, {90, 28},
-                    [this, piece] { editor::session().model.addArc(piece); }, n < level::kMaxArcs);
+                    panel, "+ arc", {12, y + 4}, {90, 28}, [piece] { editor::session().model.addArc(piece); },
+                    n < level::kMaxArcs);
                 button(
                     panel, "- arc", {108, y + 4}, {90, 28},
-                    [this, piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
+                    [piece, n] { editor::session().model.removeArc(piece, int(n) - 1); }, n > 1);
                 y += 38;
             }
             continue;
