@@ -332,8 +332,7 @@ int runGame(int argc, char** argv, Session& session) {
     // The editor's test drives change a save of their own, thrown away at exit.
     std::filesystem::path scratch;
     if (play.edit > 0 && !restarted) {
-        char pattern[] = "/tmp/aerolane-editor-XXXXXX";
-        if (mkdtemp(pattern)) scratch = pattern;
+        scratch = engine::os::makeTempFolder("aerolane-editor");
         app.options().dataDir = scratch;
         app.options().scene = editor::kEditorScene;
     }

@@ -3,6 +3,8 @@
 
 #include <engine/core/context.h>
 
+#include <cstdlib>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +117,15 @@ bool setFullscreen(bool fullscreen) {
 }
 void setFullscreenHandler(std::function<void(bool)> h) {
     state().fullscreen = std::move(h);
+}
+
+std::filesystem::path makeTempFolder(const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
 }
 
 } // namespace engine::os

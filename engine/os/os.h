@@ -5,6 +5,7 @@
 
 #include <engine/core/event.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -42,5 +43,9 @@ void setQuitHandler(std::function<void()> handler);
 
 // True for "http://..." or "https://..." with a host and no spaces or control characters.
 bool isWebUrl(const std::string& url);
+
+// A new private folder (mode 0700) under the system's temporary folder ($TMPDIR, else
+// /tmp) named PREFIX-XXXXXX; empty when none can be made.
+std::filesystem::path makeTempFolder(const std::string& prefix);
 
 } // namespace engine::os

@@ -4,6 +4,7 @@
 #include "track/LevelBuilder.h"
 #include "track/LevelSchema.h"
 
+#include <engine/os/os.h>
 #include <engine/scene/data_file.h>
 
 #include <fmt/format.h>
@@ -105,12 +106,11 @@ Gate::Gate(const Json& description, GateOptions options) : mOptions(std::move(op
             r.mission = m;
             mReport.runs.push_back(r);
         }
-    char pattern[] = "/tmp/aerolane-gate-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    mDir = engine::os::makeTempFolder("aerolane-gate");
+    if (mDir.empty()) {
         mError = "no temporary folder for the gate's runs";
         return;
     }
-    mDir = pattern;
     std::string why;
     if (!writeFileAtomically(mDir / "candidate.json", description.dump(), why)) mError = why;
 }
