@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -635,7 +637,24 @@ TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     auto drawn = [&](const char* path) {
         return world.findByPath(path)->getComponent<ui::Image>()->enabled();
     };
+    // Whatever of the HUD would show (the ghost's label too), by path.
+    auto hudShown = [&] {
+        std::vector<std::string> shown;
+        auto walk = [&](auto& self, GameObject& o, const std::string& path) -> void {
+            if (!o.activeInHierarchy()) return;
+            for (auto* g : o.getComponents<ui::Graphic>())
+                if (g->enabled()) {
+                    shown.push_back(path);
+                    break;
+                }
+            for (size_t i = 0; i < o.childCount(); ++i)
+                self(self, *o.child(i), path + "/" + o.child(i)->name());
+        };
+        walk(walk, *world.findByPath("/Canvas/HUD"), "/Canvas/HUD");
+        return shown;
+    };
     seconds(1.5f);
+    EXPECT_EQ(hudShown(), std::vector<std::string>{});
     EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
     EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
     seconds(2.4f); // 3.9 s: the car camera is back, the controls not yet
@@ -644,6 +663,16 @@ TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     seconds(1.2f);
     EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
     EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
+    // The extra chance's reload counts down again with no fly-over: nothing of the HUD
+    // (not the ghost's label either) shows over the countdown.
+    ASSERT_TRUE(world.findByPath("/Canvas/HUD/Ghost/Label")->activeSelf()); // racing the pilot
+    dropCar();
+    seconds(3.0f);
+    ASSERT_FALSE(Game_Controller::Instance()->isAvailableExtraChance);
+    seconds(1.0f);
+    EXPECT_EQ(hudShown(), std::vector<std::string>{});
+    seconds(3.5f);
+    EXPECT_TRUE(drawn("/Canvas/HUD/Ghost/Label"));
 }
 
 // The car's soft shadow lies on the deck under it and goes in flight high above it; while
