@@ -337,5 +337,7 @@ void Scene_Organiser::PlayCountDownSound(int soundNum) {
         engine::log::warn("PlayOneShot was called with a null AudioClip (countdown sound {})", soundNum);
         return;
     }
+    // The countdown's first beep comes as the scene is created, before this has started.
+    if (!ac) ac = gameObject().getComponent<engine::AudioSource>();
     if (ac) ac->playOneShot(countDownClip[size_t(soundNum)], 1.0f);
 }

@@ -494,6 +494,25 @@ TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
 
 // The car's sounds follow what it does: the nitro loop while boosting, a crash on a hard
 // impact (not on a teleport), and the end jingles as the panels open.
+// "3, 2, 1, GO": a beep for each number and the GO sound, the first beep with the first number.
+TEST_F(GameplayScene, CountdownBeepsForEveryNumber) {
+    log::setLevel(log::Level::Debug);
+    log::Capture capture;
+    loadLevel(1);
+    seconds(5.0f);
+    log::setLevel(log::Level::Warning);
+    auto count = [&](const std::string& line) {
+        int n = 0;
+        for (size_t at = capture.text().find(line); at != std::string::npos;
+             at = capture.text().find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("plays 'countdown_beep'"), 3);
+    EXPECT_EQ(count("plays 'countdown_go'"), 1);
+    EXPECT_EQ(count("null AudioClip"), 0);
+}
+
 TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     loadLevel(1);
     seconds(5.0f);
