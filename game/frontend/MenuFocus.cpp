@@ -213,9 +213,15 @@ GameObject* MenuFocus::successor() const {
     };
     // What came into reach since the last key (a dialog, the widgets behind a closed one,
     // the next screen): its first choice, else the first of it in reading order.
+    // Never a turntable arrow: Left and Right press those, and Up and Down step past them.
+    auto turns = [&](GameObject* o) {
+        for (const FocusShortcut& s : shortcuts)
+            if ((s.action == "menu_left" || s.action == "menu_right") && listed(s.buttons, o)) return true;
+        return false;
+    };
     std::vector<GameObject*> appeared;
     for (GameObject* o : all)
-        if (!listed(mReachableBefore, o)) appeared.push_back(o);
+        if (!listed(mReachableBefore, o) && !turns(o)) appeared.push_back(o);
     if (appeared.empty()) return nullptr;
     for (const auto& first : firstChoices)
         if (GameObject* o = first.get();
