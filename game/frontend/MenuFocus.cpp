@@ -1,6 +1,7 @@
 #include "frontend/MenuFocus.h"
 
 #include <engine/ads/ads.h>
+#include <engine/core/context.h>
 #include <engine/input/global.h>
 
 #include <algorithm>
@@ -15,6 +16,15 @@ using engine::ui::Slider;
 using engine::ui::UiSystem;
 
 namespace {
+
+// Whether the keys or a pad were used after the last tap or click of this run: a menu scene
+// that loads then shows its focus at once, as a screen that changes does.
+struct KeysInUse {
+    bool value = false;
+};
+bool& keysInUse() {
+    return engine::Context::current().get<KeysInUse>().value;
+}
 
 engine::Vec2 centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
@@ -261,11 +271,32 @@ void MenuFocus::onDisable() {
 
 void MenuFocus::onUpdate() {
     engine::input::InputState& in = engine::input::global();
+    if (!mOpened) {
+        mOpened = true;
+        mOpeningWait = keysInUse() && !openingChoices.empty() ? kSuccessorWaitFrames : 0;
+    }
     if (!in.pointerEvents().empty()) {
         mVisible = false;
         mPointerLast = true;
+        keysInUse() = false;
+        mOpeningWait = 0;
     }
-    if (!in.keysWentDown().empty() || !in.buttonsWentDown().empty()) mPointerLast = false;
+    if (!in.keysWentDown().empty() || !in.buttonsWentDown().empty()) {
+        mPointerLast = false;
+        keysInUse() = true;
+        mOpeningWait = 0;
+    }
+    if (mOpeningWait > 0 && UiSystem::current()) {
+        --mOpeningWait;
+        UiSystem::current()->layout();
+        for (const auto& ref : openingChoices)
+            if (GameObject* o = ref.get(); o && reachableNow(*UiSystem::current(), *o)) {
+                current = o;
+                mVisible = true;
+                mOpeningWait = 0;
+                break;
+            }
+    }
     GameObject* f = current.get();
     auto* slider = f ? f->getComponent<Slider>() : nullptr;
     auto step = [&](int dx, int dy) {
