@@ -817,6 +817,9 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     for (const char* key : {"game.ghost.pilot", "game.ghost.best"})
         codeBox(key, "/Canvas/HUD/Ghost/Label/Text");
     codeBox("game.ghost.gap", "/Canvas/HUD/Ghost/Gap/Text");
+    for (const char* key :
+         {"game.failed.time", "game.failed.fall", "game.failed.blast", "game.failed.wrecked"})
+        codeBox(key, "/Canvas/Level Failed/Panel/Subtitle");
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
     for (const std::string& key : strings::keys()) {

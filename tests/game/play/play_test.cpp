@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,6 +133,39 @@ TEST_F(GameplayScene, FirstFallSpendsTheExtraChanceWithTheClockHeldAndReloads) {
     EXPECT_EQ(world.scenes().activeSceneName(), "NewGame");
     ASSERT_NE(so(), nullptr);
     EXPECT_FALSE(so()->is_game_failed); // a fresh attempt
+}
+
+// The failed panel says how the level was lost: the clock ran out, or the car fell with no
+// chance left (the revive declined, or none it could pay for).
+TEST_F(GameplayScene, FailedPanelSaysHowTheLevelWasLost) {
+    auto fallWith = [this](int coins, bool declined) {
+        Game_Controller::Instance()->isAvailableExtraChance = false;
+        data()->Save.Coins = coins; // and no video without the ads
+        dropCar();
+        seconds(0.5f);
+        if (declined)
+            world.findByPath("/Canvas/Revive Panel")->getComponent<RevivePanel>()->CloseRevivalPanel();
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> lose;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"out of time", [this] { so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 0.5f; },
+         "Out of time. Try again!"},
+        {"fell, revive declined", [&] { fallWith(1000, true); }, "Off the track. Try again!"},
+        {"fell, nothing to pay with", [&] { fallWith(0, false); }, "Off the track. Try again!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        loadLevel(1);
+        seconds(4.0f);
+        c.lose();
+        seconds(2.0f);
+        ASSERT_TRUE(so()->is_game_failed);
+        EXPECT_EQ(textAt("/Canvas/Level Failed/Panel/Subtitle"), c.text);
+    }
 }
 
 // With the extra chance spent, the revive panel is offered to a player who can pay for it.
