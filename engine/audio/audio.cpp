@@ -346,6 +346,7 @@ bool AudioDevice::play(SourceId id) {
     v.clip = s->clip;
     v.loop = s->loop;
     v.sent = paramsFor(*s, v);
+    log::debug("audio: plays '{}'{}", v.clip->name(), v.loop ? " (looped)" : "");
     mBackend->startVoice(v.id, *v.clip, v.sent);
     s->main = std::move(v);
     return true;
@@ -405,6 +406,7 @@ bool AudioDevice::playOneShot(SourceId id, ClipPtr clip, float volume) {
     v.clip = std::move(clip);
     v.volume = clampVolume(volume);
     v.sent = paramsFor(*s, v);
+    log::debug("audio: plays '{}'", v.clip->name());
     mBackend->startVoice(v.id, *v.clip, v.sent);
     s->oneShots.push_back(std::move(v));
     return true;

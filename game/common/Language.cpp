@@ -96,16 +96,20 @@ void SceneTextLocalizer::apply() {
             [&](engine::GameObject& o) {
                 if (Text* t = o.getComponent<Text>()) {
                     std::string key = strings::keyForEnglish(t->text);
-                    if (!key.empty()) mTexts.push_back({t, key, t->text});
+                    if (!key.empty()) mTexts.push_back({t, {}, key, t->text});
+                }
+                if (auto* r = o.getComponent<engine::ui::RichText>()) {
+                    std::string key = strings::keyForEnglish(r->text);
+                    if (!key.empty()) mTexts.push_back({{}, r, key, r->text});
                 }
             },
             true);
     }
     for (Seen& s : mTexts) {
-        Text* t = s.text.get();
-        if (!t || t->text != s.shown) continue;
-        t->text = strings::get(s.key);
-        s.shown = t->text;
+        std::string* text = s.text ? &s.text->text : s.rich ? &s.rich->text : nullptr;
+        if (!text || *text != s.shown) continue;
+        *text = strings::get(s.key);
+        s.shown = *text;
     }
 }
 

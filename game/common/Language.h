@@ -57,6 +57,7 @@ class SceneTextLocalizer : public engine::Component {
   private:
     struct Seen {
         engine::Ref<engine::ui::Text> text;
+        engine::Ref<engine::ui::RichText> rich; // or a rich text (its links in the entry's text)
         std::string key;
         std::string shown; // what this component last wrote
     };

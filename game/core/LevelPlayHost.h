@@ -12,6 +12,8 @@
 
 #include <engine/scene/component.h>
 
+#include <string>
+
 namespace engine {
 class GameObject;
 struct SkyMaterial;
@@ -25,8 +27,9 @@ class LevelPlayHost : public engine::Component {
     virtual bool levelEnded() const = 0;
     // Won or lost (is_game_completed or is_game_failed); the finish alone is not enough.
     virtual bool levelDecided() const = 0;
-    // Loses the level (is_game_failed); the play controller then holds the failed panel open.
-    virtual void failLevel() = 0;
+    // Loses the level (is_game_failed); the play controller then holds the failed panel open,
+    // saying why: `reasonKey` names its text ("game.failed.blast").
+    virtual void failLevel(const std::string& reasonKey) = 0;
     // A scripted jump is flying the car (IsJumping).
     virtual bool isJumping() const = 0;
 

@@ -1,6 +1,7 @@
 #include "frontend/MenuFocus.h"
 
 #include <engine/ads/ads.h>
+#include <engine/core/context.h>
 #include <engine/input/global.h>
 
 #include <algorithm>
@@ -15,6 +16,15 @@ using engine::ui::Slider;
 using engine::ui::UiSystem;
 
 namespace {
+
+// Whether the keys or a pad were used after the last tap or click of this run: a menu scene
+// that loads then shows its focus at once, as a screen that changes does.
+struct KeysInUse {
+    bool value = false;
+};
+bool& keysInUse() {
+    return engine::Context::current().get<KeysInUse>().value;
+}
 
 engine::Vec2 centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
@@ -213,9 +223,15 @@ GameObject* MenuFocus::successor() const {
     };
     // What came into reach since the last key (a dialog, the widgets behind a closed one,
     // the next screen): its first choice, else the first of it in reading order.
+    // Never a turntable arrow: Left and Right press those, and Up and Down step past them.
+    auto turns = [&](GameObject* o) {
+        for (const FocusShortcut& s : shortcuts)
+            if ((s.action == "menu_left" || s.action == "menu_right") && listed(s.buttons, o)) return true;
+        return false;
+    };
     std::vector<GameObject*> appeared;
     for (GameObject* o : all)
-        if (!listed(mReachableBefore, o)) appeared.push_back(o);
+        if (!listed(mReachableBefore, o) && !turns(o)) appeared.push_back(o);
     if (appeared.empty()) return nullptr;
     for (const auto& first : firstChoices)
         if (GameObject* o = first.get();
@@ -255,11 +271,32 @@ void MenuFocus::onDisable() {
 
 void MenuFocus::onUpdate() {
     engine::input::InputState& in = engine::input::global();
+    if (!mOpened) {
+        mOpened = true;
+        mOpeningWait = keysInUse() && !openingChoices.empty() ? kSuccessorWaitFrames : 0;
+    }
     if (!in.pointerEvents().empty()) {
         mVisible = false;
         mPointerLast = true;
+        keysInUse() = false;
+        mOpeningWait = 0;
     }
-    if (!in.keysWentDown().empty() || !in.buttonsWentDown().empty()) mPointerLast = false;
+    if (!in.keysWentDown().empty() || !in.buttonsWentDown().empty()) {
+        mPointerLast = false;
+        keysInUse() = true;
+        mOpeningWait = 0;
+    }
+    if (mOpeningWait > 0 && UiSystem::current()) {
+        --mOpeningWait;
+        UiSystem::current()->layout();
+        for (const auto& ref : openingChoices)
+            if (GameObject* o = ref.get(); o && reachableNow(*UiSystem::current(), *o)) {
+                current = o;
+                mVisible = true;
+                mOpeningWait = 0;
+                break;
+            }
+    }
     GameObject* f = current.get();
     auto* slider = f ? f->getComponent<Slider>() : nullptr;
     auto step = [&](int dx, int dy) {

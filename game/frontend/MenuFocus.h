@@ -44,6 +44,9 @@ class MenuFocus : public engine::Component {
     std::vector<FocusShortcut> shortcuts;
     // Take the focus first when they come into reach (a screen's main button).
     std::vector<engine::Ref<engine::GameObject>> firstChoices;
+    // Take the focus when the scene opens while the keys are in use (the menu coming back
+    // from a level): the first of them in reach, shown at once.
+    std::vector<engine::Ref<engine::GameObject>> openingChoices;
     float ringPadding = 8; // canvas units around the focused widget
     // Set while a screen takes the next key itself (the Controls screen waiting for a new
     // binding): keys and buttons then neither move, press nor go back.
@@ -84,6 +87,8 @@ class MenuFocus : public engine::Component {
     // Frames a lost focus waits for what takes its place (a turntable turning, a fade).
     static constexpr int kSuccessorWaitFrames = 45;
     int mSuccessorWait = 0;
+    bool mOpened = false;
+    int mOpeningWait = 0; // frames the scene's opening choice may still take to come into reach
     bool mVisible = false;
     std::vector<engine::Ref<engine::GameObject>> mReachableBefore; // as the last key found them
     bool mPointerLast = false;       // the mouse or a finger was used after the last key or button

@@ -104,7 +104,9 @@ void Setting_Screen::SoundVolumeChanged() {
 }
 
 void Setting_Screen::onUpdate() {
-    if (strings::version() != mLanguageVersion) ChangeSprite();
+    // F11 switches fullscreen while the dialog is open: its switch follows.
+    const bool fullscreen = prefs().getInt(kFullscreenKey, 0) == 1;
+    if (strings::version() != mLanguageVersion || fullscreen != mShownFullscreen) ChangeSprite();
 }
 
 void Setting_Screen::showPercent() {
@@ -127,7 +129,8 @@ void Setting_Screen::RenderScaleChanged() {
 void Setting_Screen::ChangeSprite() {
     showState(Music_btn, musicOn(), OnSprite, OffSprite);
     showState(Sound_btn, soundOn(), OnSprite, OffSprite);
-    showState(Fullscreen_btn, prefs().getInt(kFullscreenKey, 0) == 1, OnSprite, OffSprite);
+    mShownFullscreen = prefs().getInt(kFullscreenKey, 0) == 1;
+    showState(Fullscreen_btn, mShownFullscreen, OnSprite, OffSprite);
     showState(Vsync_btn, prefs().getInt(kVsyncKey, 1) == 1, OnSprite, OffSprite);
     showState(DynamicResolution_btn, prefs().getInt(kDynamicResolutionKey, 1) == 1, OnSprite, OffSprite);
     showState(Ghost_btn, ghosts::enabled(), OnSprite, OffSprite);

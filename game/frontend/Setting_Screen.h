@@ -61,4 +61,5 @@ class Setting_Screen : public engine::Component {
     void showPercent();
     void showVolumes();
     unsigned mLanguageVersion = 0;
+    bool mShownFullscreen = false;
 };

@@ -134,6 +134,7 @@ void registerScreens() {
         .field<&MenuFocus::panels>("panels")
         .field<&MenuFocus::shortcuts>("shortcuts")
         .field<&MenuFocus::firstChoices>("firstChoices")
+        .field<&MenuFocus::openingChoices>("openingChoices")
         .field<&MenuFocus::ringPadding>("ringPadding")
         .field<&MenuFocus::current>("current");
 }

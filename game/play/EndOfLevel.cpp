@@ -199,7 +199,7 @@ void RevivePanel::videoWatched() {
 
 void RevivePanel::CloseRevivalPanel() {
     world().time().setTimeScale(1);
-    if (Scene_Organiser* so = organiser()) so->is_game_failed = true;
+    if (Scene_Organiser* so = organiser()) so->failLevel("game.failed.fall");
     gameObject().setActive(false);
 }
 

@@ -1,6 +1,7 @@
 #include "play/Scene_Organiser.h"
 
 #include "common/Sound_Controller.h"
+#include "common/Strings.h"
 #include "core/Coins.h"
 #include "core/Game_Controller.h"
 #include "core/LevelAttempt.h"
@@ -94,7 +95,7 @@ bool Scene_Organiser::countdownHeld() const {
     return levelEnded() || (extrachanceScreen && extrachanceScreen->activeSelf());
 }
 void Scene_Organiser::countdownExpired() {
-    is_game_failed = true;
+    failLevel("game.failed.time");
 }
 
 bool Scene_Organiser::hasLevel() const {
@@ -181,8 +182,12 @@ void Scene_Organiser::ActivePosSaver() {
 }
 
 void Scene_Organiser::onUpdate() {
-    // The failed panel cannot stay hidden while the level is lost.
-    if (is_game_failed && Game_Failed) Game_Failed->setActive(true);
+    // The failed panel cannot stay hidden while the level is lost; it opens saying why.
+    if (is_game_failed && Game_Failed && !Game_Failed->activeSelf()) {
+        if (failReasonText)
+            failReasonText->text = strings::get(failReason.empty() ? "game.failed.body" : failReason);
+        Game_Failed->setActive(true);
+    }
 }
 
 void Scene_Organiser::showCoins(engine::Ref<engine::ui::Text>& text) {
@@ -337,5 +342,7 @@ void Scene_Organiser::PlayCountDownSound(int soundNum) {
         engine::log::warn("PlayOneShot was called with a null AudioClip (countdown sound {})", soundNum);
         return;
     }
+    // The countdown's first beep comes as the scene is created, before this has started.
+    if (!ac) ac = gameObject().getComponent<engine::AudioSource>();
     if (ac) ac->playOneShot(countDownClip[size_t(soundNum)], 1.0f);
 }

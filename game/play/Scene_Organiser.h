@@ -52,6 +52,9 @@ class Scene_Organiser : public LevelPlayHost, public LevelCountdownHost {
     bool is_game_Paused = false;
     bool is_game_completed = false;
     bool is_game_failed = false;
+    // Why the level was lost: the key of the failed panel's text (empty: the general one).
+    std::string failReason;
+    engine::Ref<engine::ui::Text> failReasonText; // the failed panel's line that says it
     bool IsJumping = false;
     // Set when the car crosses the finish: the level is won from then on, even during the
     // finish wait before the win step.
@@ -84,7 +87,10 @@ class Scene_Organiser : public LevelPlayHost, public LevelCountdownHost {
     bool levelEnded() const override { return finishReached || is_game_completed || is_game_failed; }
     // What the track's pieces ask of the level (core/LevelPlayHost.h).
     bool levelDecided() const override { return is_game_completed || is_game_failed; }
-    void failLevel() override { is_game_failed = true; }
+    void failLevel(const std::string& reasonKey) override {
+        failReason = reasonKey;
+        is_game_failed = true;
+    }
     bool isJumping() const override { return IsJumping; }
     engine::GameObject* playerCar() const override { return activePlayer.get(); }
     engine::GameObject* carOfIndex(int car) const override;

@@ -78,7 +78,7 @@ void wheelcollidercheck::onTriggerEnter(engine::Collider& other) {
             startRoutine(awaitRevive(rb));
             return;
         }
-        if (so) so->is_game_failed = true;
+        if (so) so->failLevel("game.failed.fall");
         return;
     }
     engine::Rigidbody* rb = player->getComponentInParent<engine::Rigidbody>();

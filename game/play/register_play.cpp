@@ -93,6 +93,7 @@ void registerPlayController() {
         .field<&Scene_Organiser::Game_Paused>("Game_Paused")
         .field<&Scene_Organiser::Game_Completed>("Game_Completed")
         .field<&Scene_Organiser::Game_Failed>("Game_Failed")
+        .field<&Scene_Organiser::failReasonText>("failReasonText")
         .field<&Scene_Organiser::kivCam>("kivCam")
         .field<&Scene_Organiser::kivCanvas>("kivCanvas")
         .field<&Scene_Organiser::kivButtonControls>("kivButtonControls")

@@ -74,7 +74,7 @@ void DamageManager::Dead() {
     engine::GameObject& self = gameObject();
     if (isPlayerCar(self)) {
         // The player's car out of hit points loses the level, unless it is decided already.
-        if (LevelPlayHost* so = organiser(); so && !so->levelEnded()) so->failLevel();
+        if (LevelPlayHost* so = organiser(); so && !so->levelEnded()) so->failLevel("game.failed.wrecked");
         return;
     }
     if (isSoldier(self)) {

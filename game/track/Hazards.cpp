@@ -94,7 +94,7 @@ void barelExplosion::onStart() {
         if (engine::GameObject* effect = so ? so->blastEffect() : nullptr)
             world().instantiate(*effect, at, engine::Quat::euler(Vec3{0, 0, -90}));
         // A level already decided (finish crossed, won or lost) stays as it is.
-        if (so && !so->levelEnded()) so->failLevel();
+        if (so && !so->levelEnded()) so->failLevel("game.failed.blast");
         break; // the car's colliders all belong to one car: one blast, one failure
     }
     world().destroy(&gameObject(), lifetime);

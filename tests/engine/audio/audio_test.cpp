@@ -86,6 +86,19 @@ TEST_F(AudioDeviceTest, ClipPlaysForItsLengthThenEnds) {
     EXPECT_EQ(device->voiceCount(), 0u);
 }
 
+// Each sound started is a debug line naming its clip, so a log shows what the player heard.
+TEST_F(AudioDeviceTest, EverySoundStartedIsLoggedAtDebugLevel) {
+    log::setLevel(log::Level::Debug);
+    log::Capture capture;
+    SourceId s = device->createSource({.clip = oneSecond, .loop = true});
+    device->play(s);
+    device->playOneShot(s, quarter);
+    device->playClipAt(quarter, {1, 0, 0});
+    log::setLevel(log::Level::Info);
+    EXPECT_EQ(capture.text(),
+              "audio: plays 'one' (looped)\naudio: plays 'quarter'\naudio: plays 'quarter'\n");
+}
+
 TEST_F(AudioDeviceTest, PlayWhilePlayingRestartsFromTheBeginning) {
     SourceId s = device->createSource({.clip = oneSecond});
     device->play(s);

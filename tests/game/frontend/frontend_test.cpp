@@ -817,6 +817,10 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
     for (const char* key : {"game.ghost.pilot", "game.ghost.best"})
         codeBox(key, "/Canvas/HUD/Ghost/Label/Text");
     codeBox("game.ghost.gap", "/Canvas/HUD/Ghost/Gap/Text");
+    for (const char* key :
+         {"game.failed.time", "game.failed.fall", "game.failed.blast", "game.failed.wrecked"})
+        codeBox(key, "/Canvas/Level Failed/Panel/Subtitle");
+    codeBox("game.moregames.links", "/Canvas/Level Failed/More Games/Links");
     world.forEachObject([](GameObject& o) { o.setActive(true); });
     ui->layout();
     for (const std::string& key : strings::keys()) {
@@ -828,6 +832,17 @@ TEST_F(MenuScene, EveryGameplayTextFitsItsBoxInEveryLanguage) {
             auto* t = o->getComponent<ui::Text>();
             ui::Rect r;
             ASSERT_TRUE(ui->rectOf(*o, r)) << o->path();
+            if (auto* rich = o->getComponent<ui::RichText>(); rich && !t) {
+                for (int lang = 0; lang < 7; ++lang) {
+                    rich->text = strings::get(key, lang);
+                    ui::FittedRichText fit = ui::fitRichText(*rich, r, 1.0f, *shaper);
+                    const char* name = strings::languageNames()[size_t(lang)].c_str();
+                    EXPECT_TRUE(fit.fits) << o->path() << " [" << name << "] overflows its box";
+                    EXPECT_GE(fit.style.pixelSize, 0.6f * rich->fontSize - 0.5f)
+                        << o->path() << " [" << name << "] only fits at " << fit.style.pixelSize << " px";
+                }
+                continue;
+            }
             for (int lang = 0; lang < 7; ++lang) {
                 t->text = strings::get(key, lang);
                 if (key == "game.ghost.gap")
@@ -939,16 +954,22 @@ TEST_F(MenuScene, EveryTextALevelOrSceneShowsHasItsTextInEveryLanguage) {
             }
         });
         world.forEachObject([&](GameObject& o) {
-            auto* t = o.getComponent<ui::Text>();
-            if (!t) return;
             std::string where = scene + " " + o.path();
-            auto b = bound.find(t);
+            auto* t = o.getComponent<ui::Text>();
+            auto b = t ? bound.find(t) : bound.end();
             if (b != bound.end()) {
                 shown.push_back({where, b->second});
-            } else if (hasLetter(t->text)) {
+            } else if (t && hasLetter(t->text)) {
                 std::string key = strings::keyForEnglish(t->text);
                 EXPECT_FALSE(key.empty())
                     << where << " shows '" << t->text << "', which the strings table lacks";
+                if (!key.empty()) shown.push_back({where, key});
+            }
+            // A rich text (the failed panel's line of our other games) the same way.
+            if (auto* rich = o.getComponent<ui::RichText>(); rich && hasLetter(rich->text)) {
+                std::string key = strings::keyForEnglish(rich->text);
+                EXPECT_FALSE(key.empty())
+                    << where << " shows '" << rich->text << "', which the strings table lacks";
                 if (!key.empty()) shown.push_back({where, key});
             }
         });

@@ -122,4 +122,18 @@ TEST_F(Settings, VsyncSwitchTogglesItsKeyBesideFullscreen) {
     EXPECT_EQ(prefs().getInt(Setting_Screen::kVsyncKey, 1), 1);
 }
 
+// F11 switches fullscreen (storing "Fullscreen") while the dialog is open: the switch turns
+// with it, rather than showing what the dialog found when it opened.
+TEST_F(Settings, FullscreenSwitchFollowsF11WhileTheDialogIsOpen) {
+    load();
+    tap("/Canvas/Screens/Main Menu/Settings");
+    const char* fullscreen = "/Canvas/Settings/Panel/Row 4/Fullscreen";
+    ASSERT_EQ(get<ui::Image>(fullscreen)->sprite, "toggle_off");
+    for (int on : {1, 0}) {
+        prefs().setInt(Setting_Screen::kFullscreenKey, on); // as the window does on F11
+        frames(1);
+        EXPECT_EQ(get<ui::Image>(fullscreen)->sprite, on ? "toggle_on" : "toggle_off");
+    }
+}
+
 } // namespace

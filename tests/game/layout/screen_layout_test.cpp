@@ -1,8 +1,8 @@
 // Every screen and panel of the game, reached as a player reaches it (the real components
-// run in a headless world), laid out at the window shapes players use: 16:9, 3:2, 4:3, 21:9
-// and held upright 9:16 and 3:4. At each shape nothing a player reads or presses leaves the
-// window or overflows its box, no two of them overlap, and nothing outside an open pop-up is
-// drawn over the pop-up's dimmed background.
+// run in a headless world), laid out in every language at the window shapes players use:
+// 16:9, 3:2, 4:3, 21:9 and held upright 9:16 and 3:4. At each shape nothing a player reads
+// or presses leaves the window or overflows its box, no two of them overlap, and nothing
+// outside an open pop-up is drawn over the pop-up's dimmed background.
 #include "common/Strings.h"
 #include "core/Game_Controller.h"
 #include "core/SelectorData.h"
@@ -244,12 +244,20 @@ class ScreenLayout : public ::testing::Test {
     void expectLaidOut(const std::string& what, const std::string& shownPath) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(at(shownPath) && at(shownPath)->activeInHierarchy()) << shownPath << " is not shown";
-        for (const Shape& s : kShapes) {
-            ui->setScreenSize(s.width, s.height);
-            ui->layout();
-            for (const std::string& f : layoutFaults(*ui, *shaper))
-                ADD_FAILURE() << what << " at " << s.name << " (" << s.width << "x" << s.height << "): " << f;
+        const std::string was = strings::currentLanguage();
+        for (const std::string& language : strings::languageNames()) {
+            strings::setLanguage(language);
+            frames(1);
+            for (const Shape& s : kShapes) {
+                ui->setScreenSize(s.width, s.height);
+                ui->layout();
+                for (const std::string& f : layoutFaults(*ui, *shaper))
+                    ADD_FAILURE() << what << " in " << language << " at " << s.name << " (" << s.width << "x"
+                                  << s.height << "): " << f;
+            }
         }
+        strings::setLanguage(was);
+        frames(1);
         ++screensChecked;
         ui->setScreenSize(1280, 720);
         ui->layout();

@@ -36,7 +36,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -130,6 +133,39 @@ TEST_F(GameplayScene, FirstFallSpendsTheExtraChanceWithTheClockHeldAndReloads) {
     EXPECT_EQ(world.scenes().activeSceneName(), "NewGame");
     ASSERT_NE(so(), nullptr);
     EXPECT_FALSE(so()->is_game_failed); // a fresh attempt
+}
+
+// The failed panel says how the level was lost: the clock ran out, or the car fell with no
+// chance left (the revive declined, or none it could pay for).
+TEST_F(GameplayScene, FailedPanelSaysHowTheLevelWasLost) {
+    auto fallWith = [this](int coins, bool declined) {
+        Game_Controller::Instance()->isAvailableExtraChance = false;
+        data()->Save.Coins = coins; // and no video without the ads
+        dropCar();
+        seconds(0.5f);
+        if (declined)
+            world.findByPath("/Canvas/Revive Panel")->getComponent<RevivePanel>()->CloseRevivalPanel();
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> lose;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"out of time", [this] { so()->ref_selected_level_Meta->ref_level_Info.ref_basic_Time = 0.5f; },
+         "Out of time. Try again!"},
+        {"fell, revive declined", [&] { fallWith(1000, true); }, "Off the track. Try again!"},
+        {"fell, nothing to pay with", [&] { fallWith(0, false); }, "Off the track. Try again!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        loadLevel(1);
+        seconds(4.0f);
+        c.lose();
+        seconds(2.0f);
+        ASSERT_TRUE(so()->is_game_failed);
+        EXPECT_EQ(textAt("/Canvas/Level Failed/Panel/Subtitle"), c.text);
+    }
 }
 
 // With the extra chance spent, the revive panel is offered to a player who can pay for it.
@@ -492,6 +528,25 @@ TEST_F(GameplayScene, EachRampFilmsItsFlightFromCloseBy) {
 
 // The car's sounds follow what it does: the nitro loop while boosting, a crash on a hard
 // impact (not on a teleport), and the end jingles as the panels open.
+// "3, 2, 1, GO": a beep for each number and the GO sound, the first beep with the first number.
+TEST_F(GameplayScene, CountdownBeepsForEveryNumber) {
+    log::setLevel(log::Level::Debug);
+    log::Capture capture;
+    loadLevel(1);
+    seconds(5.0f);
+    log::setLevel(log::Level::Warning);
+    auto count = [&](const std::string& line) {
+        int n = 0;
+        for (size_t at = capture.text().find(line); at != std::string::npos;
+             at = capture.text().find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("plays 'countdown_beep'"), 3);
+    EXPECT_EQ(count("plays 'countdown_go'"), 1);
+    EXPECT_EQ(count("null AudioClip"), 0);
+}
+
 TEST_F(GameplayScene, CarAndEndPanelsSoundWhereThePlayerExpects) {
     loadLevel(1);
     seconds(5.0f);
@@ -635,7 +690,24 @@ TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     auto drawn = [&](const char* path) {
         return world.findByPath(path)->getComponent<ui::Image>()->enabled();
     };
+    // Whatever of the HUD would show (the ghost's label too), by path.
+    auto hudShown = [&] {
+        std::vector<std::string> shown;
+        auto walk = [&](auto& self, GameObject& o, const std::string& path) -> void {
+            if (!o.activeInHierarchy()) return;
+            for (auto* g : o.getComponents<ui::Graphic>())
+                if (g->enabled()) {
+                    shown.push_back(path);
+                    break;
+                }
+            for (size_t i = 0; i < o.childCount(); ++i)
+                self(self, *o.child(i), path + "/" + o.child(i)->name());
+        };
+        walk(walk, *world.findByPath("/Canvas/HUD"), "/Canvas/HUD");
+        return shown;
+    };
     seconds(1.5f);
+    EXPECT_EQ(hudShown(), std::vector<std::string>{});
     EXPECT_FALSE(drawn("/Canvas/HUD/Coins"));
     EXPECT_FALSE(drawn("/Canvas/HUD/Nitro"));
     seconds(2.4f); // 3.9 s: the car camera is back, the controls not yet
@@ -644,6 +716,16 @@ TEST_F(GameplayScene, IntroFlyOverHidesTheHudUntilTheCarCameraReturns) {
     seconds(1.2f);
     EXPECT_TRUE(drawn("/Canvas/HUD/Nitro"));
     EXPECT_TRUE(drawn("/Canvas/HUD/Pause"));
+    // The extra chance's reload counts down again with no fly-over: nothing of the HUD
+    // (not the ghost's label either) shows over the countdown.
+    ASSERT_TRUE(world.findByPath("/Canvas/HUD/Ghost/Label")->activeSelf()); // racing the pilot
+    dropCar();
+    seconds(3.0f);
+    ASSERT_FALSE(Game_Controller::Instance()->isAvailableExtraChance);
+    seconds(1.0f);
+    EXPECT_EQ(hudShown(), std::vector<std::string>{});
+    seconds(3.5f);
+    EXPECT_TRUE(drawn("/Canvas/HUD/Ghost/Label"));
 }
 
 // The car's soft shadow lies on the deck under it and goes in flight high above it; while
