@@ -55,8 +55,9 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(4, texs);
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
     releaseSceneTarget();
-    for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram})
+    for (GLuint p :
+         {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
+          uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram, upscaleProgram})
         if (p) glDeleteProgram(p);
 }
 

@@ -77,6 +77,7 @@ void GlRenderer::render(const Frame& frame) {
     glViewport(0, 0, s.width, s.height);
     if (frame.cameras.empty()) {
         s.sceneW = s.width, s.sceneH = s.height;
+        s.stats.sceneWidth = s.width, s.stats.sceneHeight = s.height;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {

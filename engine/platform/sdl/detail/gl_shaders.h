@@ -17,6 +17,8 @@ extern const char* const kSkyFs;
 extern const char* const kSkyBlitFs;
 extern const char* const kSkyCellsVs;
 extern const char* const kSkyGradientFs;
+extern const char* const kUpscaleVs;
+extern const char* const kUpscaleFs;
 extern const char* const kParticleVs;
 extern const char* const kParticleFs;
 extern const char* const kUiVs;

@@ -106,15 +106,17 @@ struct GlRenderer::Impl {
     };
 
     int width = 1280, height = 720;
-    // The scene is drawn at sceneW x sceneH: the target size, or less when scaled down, into
-    // sceneFbo (allocated at the full size, so scale changes need no new memory), then
-    // stretched over the window before the UI.
+    // The scene is drawn at sceneW x sceneH. At full scale that is straight into the window;
+    // scaled down, into sceneFbo, made exactly that size (a camera that covers it clears it
+    // whole, which the software renderer does per tile; a clear of part of a target is drawn
+    // pixel by pixel), then stretched over the window by one pass before the UI.
     float sceneScale = 1;
     int sceneW = 1280, sceneH = 720;
     GLuint sceneTarget = 0; // the framebuffer the scene pass draws into (0: the window)
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneFboW = 0, sceneFboH = 0;
     int unscaledFrames = 0;
+    GLuint upscaleProgram = 0; // linked on the first scaled frame: start-up does not pay for it
     render::RenderStats stats;
     MeshProgram meshPlain, meshTextured;
     GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;

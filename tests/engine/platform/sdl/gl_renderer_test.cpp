@@ -307,18 +307,31 @@ TEST_F(GlBackEnd, SceneAtLowerScaleIsStretchedWhileTheUiStaysSharp) {
     };
     Renderer& r = testWindow()->renderer();
     Image full = renderAndRead(f);
+    EXPECT_FALSE(r.stats().sceneOffscreen) << "at full scale the scene goes straight to the window";
+    EXPECT_EQ(r.stats().sceneWidth, full.width);
     r.setSceneScale(0.5f);
     EXPECT_EQ(r.sceneScale(), 0.5f);
     Image half = renderAndRead(f);
+    EXPECT_TRUE(r.stats().sceneOffscreen);
+    EXPECT_EQ(r.stats().sceneWidth, full.width / 2);
+    EXPECT_EQ(r.stats().sceneHeight, full.height / 2);
+    // Another scale: the off-screen target follows it (made anew at that size).
+    r.setSceneScale(0.75f);
+    Image threeQuarters = renderAndRead(f);
+    EXPECT_EQ(r.stats().sceneWidth, full.width * 3 / 4);
     r.setSceneScale(1.0f);
     ASSERT_EQ(half.width, full.width);
+    Image back = renderAndRead(f);
+    EXPECT_FALSE(r.stats().sceneOffscreen);
 
     auto [nFull, xFull] = boxCentre(full);
-    auto [nHalf, xHalf] = boxCentre(half);
     ASSERT_GT(nFull, 200);
-    EXPECT_NEAR(nHalf, nFull, nFull * 0.1f) << "the scene fills the same area";
-    EXPECT_NEAR(xHalf, xFull, 1.5f);
-    for (const Image* img : {&full, &half}) {
+    for (const Image* img : {&half, &threeQuarters, &back}) {
+        auto [n, x] = boxCentre(*img);
+        EXPECT_NEAR(n, nFull, nFull * 0.1f) << "the scene fills the same area";
+        EXPECT_NEAR(x, xFull, 1.5f);
+    }
+    for (const Image* img : {&full, &half, &threeQuarters}) {
         EXPECT_GT(img->pixel(40, 120).r, 0.95f);
         EXPECT_LT(img->pixel(41, 120).r, 0.05f) << "the UI is drawn at full resolution";
         EXPECT_GT(img->pixel(270, 40).g, 0.95f);
