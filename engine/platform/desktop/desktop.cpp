@@ -113,6 +113,9 @@ class DesktopPlatform : public Platform {
             bool dynamic = prefs().getInt(kDynamicResolutionKey, 1) == 1;
             int percent = std::clamp(prefs().getInt(kRenderScaleKey, dynamic ? 70 : 100), 50, 100);
             mDynamic.configure(dynamic, float(percent) / 100.0f);
+            // The frame budget is the display's refresh (the window may have moved to another).
+            int hz = mWindow->refreshRate();
+            mDynamic.setBudget(hz > 0 ? 1.0 / hz : render::DynamicResolution::kDefaultBudget);
         }
         if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
         mLastFrame = now;
