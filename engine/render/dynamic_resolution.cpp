@@ -56,6 +56,12 @@ double DynamicResolution::mean() const {
 float DynamicResolution::update(double t) {
     if (!std::isfinite(t) || t < 0 || t > kHitchSeconds) return mScale;
     if (!mEnabled) return mScale;
+    // The first second is the program starting (the driver compiling what the first frames
+    // draw), not a sign of how much the machine can draw.
+    if (mWarmUp < kWarmUpSeconds) {
+        mWarmUp += t;
+        return mScale;
+    }
     if (mProbeFrames == 0) mProbeFrames = kFirstProbe;
     if (mHoldDown > 0) --mHoldDown;
     if (mSinceRaise >= 0 && ++mSinceRaise > kRaiseWatch) {

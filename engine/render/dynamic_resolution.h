@@ -10,7 +10,8 @@
 //   dyn.configure(true, 0.7f);               // on, never below 70 %
 //   renderer.setSceneScale(dyn.update(frameSeconds));   // once a frame, after presenting
 //
-// The rules, judged on the mean of the last kWindow frames once a change has settled:
+// The rules, judged on the mean of the last kWindow frames once a change has settled (and
+// from the end of the first second, which is the program starting):
 // - lower when that mean is over the budget by kSlowFactor (single slow frames do not count:
 //   a hitch is not a sign of how much the machine can draw), by about the square root of the
 //   overshoot (fill cost goes with the pixel count), at least one step;
@@ -37,6 +38,7 @@ class DynamicResolution {
     static constexpr double kRoomFactor = 0.95; // the next step must fit under this much of it
     static constexpr int kRetryFrames = 600;    // wait after a lower scale was no faster
     static constexpr double kDefaultBudget = 1.0 / 60.0;
+    static constexpr double kWarmUpSeconds = 1.0; // frames of the first second are not judged
 
     // `budgetSeconds`: the frame time to keep to (the display's refresh period).
     explicit DynamicResolution(double budgetSeconds = kDefaultBudget) { setBudget(budgetSeconds); }
@@ -48,7 +50,7 @@ class DynamicResolution {
     void configure(bool enabled, float floor);
     // Takes the time of the frame just shown (seconds, the whole frame) and returns the scale
     // for the next one. Non-finite or negative times are ignored, and so are frames over
-    // 0.25 s (a level loading).
+    // 0.25 s (a level loading) and those of the first second.
     float update(double frameSeconds);
 
     float scale() const { return mScale; }
@@ -64,7 +66,8 @@ class DynamicResolution {
     bool mEnabled = true;
     float mFloor = 0.5f;
     float mScale = 1.0f;
-    int mSettle = 0; // frames left before the last change shows in the times
+    double mWarmUp = 0; // seconds of frames seen, up to kWarmUpSeconds
+    int mSettle = 0;    // frames left before the last change shows in the times
     std::array<double, kWindow> mTimes{};
     int mCount = 0;       // frames in mTimes since the last change (up to kWindow)
     int mNext = 0;        // where the next frame time goes in mTimes

@@ -44,6 +44,7 @@ double drive(DynamicResolution& d, const Machine& m, int frames) {
 TEST(DynamicResolution, FramesInsideTheBudgetAndSingleHitchesKeepFullScale) {
     DynamicResolution d(kBudget);
     d.configure(true, 0.5f);
+    EXPECT_EQ(feed(d, 0.1, 9), 1.0f) << "the first second is the program starting";
     for (int i = 0; i < 2000; ++i) {
         d.update(i % 25 == 0 ? kBudget * 2.5 : kBudget * 0.8);
         ASSERT_EQ(d.scale(), 1.0f) << "frame " << i << ": a lone slow frame is no reason to lower";
@@ -159,7 +160,7 @@ TEST(DynamicResolution, OffHoldsTheFloorAndBadTimesAreIgnored) {
     d.configure(false, 0.7f);
     EXPECT_FLOAT_EQ(feed(d, 1.0, 50), 0.7f) << "off: a fixed render scale";
     d.configure(true, 0.7f);
-    EXPECT_FLOAT_EQ(feed(d, 1.0 / 500, 400), 1.0f);
+    EXPECT_FLOAT_EQ(feed(d, 1.0 / 500, 1000), 1.0f);
     for (double bad :
          {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(d.update(bad), 1.0f);
