@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,18 +49,20 @@ ChunkPtr ownChunk(Mix_Chunk* chunk) {
     return chunk ? ChunkPtr(chunk, Mix_FreeChunk) : nullptr;
 }
 
-// A clip's payload. Effects keep the file's own samples (its rate and channels, often
-// mono); they are converted to the mixer's format when they play, and the converted copy is
-// kept while they sound and for a few seconds after. Formats other than WAV are decoded by
-// the mixer, in its format. A long clip is read from its file while it plays, on the mixer's
-// single music stream; when that is taken, it is decoded whole into `whole`, shared by the
-// voices that need it and released when the last of them ends.
+// A clip's payload. A WAV effect loaded from a file stays in its file until it plays; one
+// made from samples keeps them (their own rate and channels, often mono). Either is
+// converted to the mixer's format when it plays, and the converted copy is kept while it
+// sounds and for a few seconds after: only the sounds in use take memory. Formats other than
+// WAV are decoded by the mixer, in its format. A long clip is read from its file while it
+// plays, on the mixer's single music stream; when that is taken, it is decoded whole into
+// `whole`, shared by the voices that need it and released when the last of them ends.
 struct MixerClip : std::enable_shared_from_this<MixerClip> {
     std::optional<audio::Pcm> pcm;
     ChunkPtr chunk;     // decoded by the mixer, in its format
-    ChunkPtr converted; // pcm in the mixer's format, while in use
+    ChunkPtr converted; // pcm or the file in the mixer's format, while in use
     double lastUsed = 0;
-    std::string path;           // streamed from this file
+    std::string path;           // the file: read when it plays, or streamed
+    bool streamed = false;      // on the music stream
     Mix_Music* music = nullptr; // opened when it first plays
     bool streamFailed = false;
     std::weak_ptr<Mix_Chunk> whole;
@@ -82,6 +85,21 @@ ChunkPtr ownSamples(Uint8* samples, Uint32 bytes) {
         Mix_FreeChunk(c);
         SDL_free(samples);
     });
+}
+
+std::optional<audio::Pcm> readWav(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = std::string("cannot open '") + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return audio::decodeWav(bytes, &error);
 }
 
 // The layout and length of a WAV file from its chunk headers, read without loading the
@@ -107,6 +125,11 @@ std::optional<audio::ClipFormat> wavFileFormat(const std::string& path, std::uin
             if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
                 std::uint8_t f[16];
                 if (std::fread(f, 1, 16, file) != 16) break;
+                int code = f[0] | f[1] << 8, bits = f[14] | f[15] << 8;
+                // What decodeWav reads: integer PCM, float, or either in an extensible header.
+                if ((code != 1 && code != 3 && code != 0xfffe) ||
+                    (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+                    break;
                 channels = f[2] | f[3] << 8;
                 rate = u32(f + 4);
                 blockAlign = f[12] | f[13] << 8;
@@ -306,9 +329,18 @@ class MixerBackend final : public audio::AudioBackend {
 
     ClipResult openStream(const std::string& name, const std::string& path,
                           std::uint64_t fileBytes) override {
-        if (mStreamBytes == 0 || fileBytes < mStreamBytes) return {};
+        if (mStreamBytes == 0 || fileBytes < mStreamBytes) {
+            // An effect: its headers now (a bad file is reported at once, by the whole decode
+            // when they do not read), its samples when it plays.
+            std::optional<audio::ClipFormat> format = wavFileFormat(path, fileBytes);
+            if (!format || format->frames == 0) return {};
+            auto effect = std::make_shared<MixerClip>();
+            effect->path = path;
+            return {std::make_shared<AudioClip>(name, *format, mId, std::move(effect)), {}};
+        }
         auto stream = std::make_shared<MixerClip>();
         stream->path = path;
+        stream->streamed = true;
         // A WAV file's length is in its headers: the stream opens when it first plays. Other
         // formats are opened now for their length (the device times every clip); whatever
         // the stream decoders cannot open or time is decoded whole, which reports bad files.
@@ -499,7 +531,7 @@ class MixerBackend final : public audio::AudioBackend {
         mPending.clear();
         for (const Pending& p : waiting) {
             auto* payload = static_cast<MixerClip*>(p.clip->payload());
-            bool lasting = p.params.loop || !payload->path.empty();
+            bool lasting = p.params.loop || payload->streamed;
             if (!lasting && mClock - p.askedAt > kLateStart) continue; // mostly over by now
             start(p.id, *p.clip, p.params, p.paused);
         }
@@ -511,11 +543,20 @@ class MixerBackend final : public audio::AudioBackend {
         return nullptr;
     }
 
-    // The clip's samples in the mixer's format: converted on first use, then shared.
-    ChunkPtr converted(MixerClip& clip) {
+    // The clip's samples in the mixer's format: read and converted on first use, then shared.
+    ChunkPtr converted(MixerClip& clip, const std::string& name) {
         clip.lastUsed = mClock;
         if (clip.converted) return clip.converted;
-        const audio::Pcm& pcm = *clip.pcm;
+        std::optional<audio::Pcm> read;
+        if (!clip.pcm) {
+            std::string error;
+            read = readWav(clip.path, error);
+            if (!read) {
+                log::warn("audio: cannot play '{}': {}", name, error);
+                return nullptr;
+            }
+        }
+        const audio::Pcm& pcm = clip.pcm ? *clip.pcm : *read;
         SDL_AudioCVT cvt;
         if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(std::clamp(pcm.channels, 1, 8)), pcm.sampleRate,
                               mFormat.format, Uint8(mFormat.channels), mFormat.frequency) < 0) {
@@ -555,7 +596,7 @@ class MixerBackend final : public audio::AudioBackend {
         v.paused = paused;
         v.seconds = clip.seconds();
         auto* payload = static_cast<MixerClip*>(clip.payload());
-        if (!payload->path.empty()) {
+        if (payload->streamed) {
             MixerClip* stream = payload;
             if (!stream->music && !stream->streamFailed) {
                 stream->music = Mix_LoadMUS(stream->path.c_str());
@@ -583,8 +624,8 @@ class MixerBackend final : public audio::AudioBackend {
                 log::debug("audio: '{}' decoded whole while another long clip has the music stream",
                            clip.name());
             }
-        } else if (payload->pcm) {
-            v.held = converted(*payload);
+        } else if (payload->pcm || !payload->path.empty()) {
+            v.held = converted(*payload, clip.name());
             if (!v.held) return;
         } else {
             v.held = payload->chunk;

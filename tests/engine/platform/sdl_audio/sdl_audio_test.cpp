@@ -94,6 +94,24 @@ TEST_F(SdlAudioTest, BadFilesGiveAClearErrorNotACrash) {
     std::vector<std::uint8_t> cut = toneWav(0.1);
     cut.resize(30);
     EXPECT_FALSE(device->loadClipFromMemory("cut", cut));
+
+    // An effect is read from its file when it plays: a file gone by then is reported, and
+    // the sound stays silent.
+    std::string dirPattern = (std::filesystem::temp_directory_path() / "aerolane-gone-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dirPattern.data()), nullptr);
+    const std::filesystem::path file = std::filesystem::path(dirPattern) / "gone.wav";
+    std::vector<std::uint8_t> wav = toneWav(0.2);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    ClipResult gone = device->loadClip(file.string());
+    ASSERT_TRUE(gone) << gone.error;
+    EXPECT_NEAR(gone.clip->seconds(), 0.2, 1e-3);
+    std::filesystem::remove_all(dirPattern);
+    log::Capture capture;
+    SourceId s = device->createSource({.clip = gone.clip});
+    EXPECT_TRUE(device->play(s));
+    device->update(0.01);
+    EXPECT_NE(capture.text().find("cannot play 'gone'"), std::string::npos) << capture.text();
 }
 
 TEST_F(SdlAudioTest, FallsBackToDummyThenToSilence) {
