@@ -1,19 +1,64 @@
 #include <engine/net/download.h>
 
+#include <engine/core/log.h>
+
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <stb_image.h>
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 namespace engine::net {
 
 namespace {
 
-bool globalInit() {
-    static bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
+// libcurl and the thirty-odd libraries under it (TLS, Kerberos, LDAP...) are loaded the first
+// time something is downloaded, not at every start of the program: a run that downloads
+// nothing (a level, a headless test) neither waits for them nor keeps their pages.
+struct Curl {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+    bool ok = false;
+};
+
+// Null when the library cannot be loaded (the reason is logged once).
+const Curl* curl() {
+    static const Curl loaded = [] {
+        Curl c;
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            log::error("downloads: cannot load libcurl: {}", dlerror());
+            return c;
+        }
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        c.ok = get(c.global_init, "curl_global_init") && get(c.easy_init, "curl_easy_init") &&
+               get(c.easy_setopt, "curl_easy_setopt") && get(c.easy_getinfo, "curl_easy_getinfo") &&
+               get(c.easy_strerror, "curl_easy_strerror") && get(c.easy_cleanup, "curl_easy_cleanup") &&
+               get(c.multi_init, "curl_multi_init") && get(c.multi_add_handle, "curl_multi_add_handle") &&
+               get(c.multi_remove_handle, "curl_multi_remove_handle") &&
+               get(c.multi_perform, "curl_multi_perform") && get(c.multi_info_read, "curl_multi_info_read") &&
+               get(c.multi_cleanup, "curl_multi_cleanup");
+        if (!c.ok) log::error("downloads: libcurl lacks a function this program needs");
+        if (c.ok) c.ok = c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return c;
+    }();
+    return loaded.ok ? &loaded : nullptr;
 }
 
 bool startsWith(const std::string& s, const char* prefix) {
@@ -64,10 +109,10 @@ struct Download::Impl {
     }
 
     void finish(CURLcode code) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+        curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
         if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
             return fail(fmt::format("{}: larger than {} bytes", url, options.maxBytes));
-        if (code != CURLE_OK) return fail(fmt::format("{}: {}", url, curl_easy_strerror(code)));
+        if (code != CURLE_OK) return fail(fmt::format("{}: {}", url, curl()->easy_strerror(code)));
         bool web = !startsWith(url, "file:");
         if (web && result.status != 200)
             return fail(fmt::format("{}: the server answered {}", url, result.status));
@@ -76,9 +121,9 @@ struct Download::Impl {
     }
 
     void cleanup() {
-        if (multi && easy) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
+        if (multi && easy) curl()->multi_remove_handle(multi, easy);
+        if (easy) curl()->easy_cleanup(easy);
+        if (multi) curl()->multi_cleanup(multi);
         easy = nullptr;
         multi = nullptr;
     }
@@ -92,24 +137,25 @@ Download::Download(std::string url, DownloadOptions options) : mImpl(std::make_u
         d.fail(fmt::format("'{}' is not an http(s) or file address", d.url));
         return;
     }
-    if (!globalInit() || !(d.multi = curl_multi_init()) || !(d.easy = curl_easy_init())) {
+    const Curl* c = curl();
+    if (!c || !(d.multi = c->multi_init()) || !(d.easy = c->easy_init())) {
         d.fail("the download library could not start");
         d.cleanup();
         return;
     }
-    curl_easy_setopt(d.easy, CURLOPT_URL, d.url.c_str());
-    curl_easy_setopt(d.easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(d.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(d.easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(d.easy, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(d.easy, CURLOPT_TIMEOUT_MS, long(options.timeoutSeconds * 1000));
-    curl_easy_setopt(d.easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.timeoutSeconds * 1000));
-    curl_easy_setopt(d.easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
-    curl_easy_setopt(d.easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(d.easy, CURLOPT_USERAGENT, "aerolane");
-    curl_easy_setopt(d.easy, CURLOPT_WRITEFUNCTION, &Impl::write);
-    curl_easy_setopt(d.easy, CURLOPT_WRITEDATA, &d);
-    curl_multi_add_handle(d.multi, d.easy);
+    c->easy_setopt(d.easy, CURLOPT_URL, d.url.c_str());
+    c->easy_setopt(d.easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    c->easy_setopt(d.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c->easy_setopt(d.easy, CURLOPT_FOLLOWLOCATION, 1L);
+    c->easy_setopt(d.easy, CURLOPT_MAXREDIRS, 3L);
+    c->easy_setopt(d.easy, CURLOPT_TIMEOUT_MS, long(options.timeoutSeconds * 1000));
+    c->easy_setopt(d.easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.timeoutSeconds * 1000));
+    c->easy_setopt(d.easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    c->easy_setopt(d.easy, CURLOPT_NOSIGNAL, 1L);
+    c->easy_setopt(d.easy, CURLOPT_USERAGENT, "aerolane");
+    c->easy_setopt(d.easy, CURLOPT_WRITEFUNCTION, &Impl::write);
+    c->easy_setopt(d.easy, CURLOPT_WRITEDATA, &d);
+    c->multi_add_handle(d.multi, d.easy);
 }
 
 Download::~Download() {
@@ -120,13 +166,13 @@ bool Download::poll() {
     Impl& d = *mImpl;
     if (d.finished) return true;
     int running = 0;
-    if (curl_multi_perform(d.multi, &running) != CURLM_OK) {
+    if (curl()->multi_perform(d.multi, &running) != CURLM_OK) {
         d.fail(d.url + ": the transfer broke off");
         d.cleanup();
         return true;
     }
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(d.multi, &left))
+    while (CURLMsg* m = curl()->multi_info_read(d.multi, &left))
         if (m->msg == CURLMSG_DONE) {
             d.finish(m->data.result);
             d.cleanup();
