@@ -96,6 +96,7 @@ bool GlRenderer::Impl::init(std::string* error) {
         std::string r = name;
         softwareRaster = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
                          r.find("swrast") != std::string::npos;
+        if (softwareRaster) streamSlots = 1;
     }
     meshPlain.locate();
     meshTextured.locate();

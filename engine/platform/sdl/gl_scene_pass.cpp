@@ -255,7 +255,7 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
     }
     if (!ranges.empty()) {
         StreamBuffer& sb = batchRing[batchSlot];
-        batchSlot = (batchSlot + 1) % kStreamRing;
+        batchSlot = (batchSlot + 1) % streamSlots;
         glBindVertexArray(sb.vao);
         uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
                      batchVertices.size() * sizeof(GpuVertex));
@@ -403,7 +403,7 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
 void GlRenderer::Impl::drawSky() {
     if (skyIndices.empty()) return;
     StreamBuffer& sb = skyRing[skySlot];
-    skySlot = (skySlot + 1) % kStreamRing;
+    skySlot = (skySlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(),
                  skyVertices.size() * sizeof(SkyVertex));
@@ -557,7 +557,7 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
     uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
     glUniform1i(glGetUniformLocation(particleProgram, "uTex"), 0);
     StreamBuffer& sb = particleRing[particleSlot];
-    particleSlot = (particleSlot + 1) % kStreamRing;
+    particleSlot = (particleSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, particleVertices.data(),
                  particleVertices.size() * sizeof(ParticleVertex));

@@ -201,7 +201,7 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     }
     GLuint bound = uiProgram;
     StreamBuffer& sb = uiRing[uiSlot];
-    uiSlot = (uiSlot + 1) % kStreamRing;
+    uiSlot = (uiSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(),
                  uiVertices.size() * sizeof(UiVertex));

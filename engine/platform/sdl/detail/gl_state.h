@@ -127,6 +127,9 @@ struct GlRenderer::Impl {
     int skyW = 0, skyH = 0;
     GLuint emptyVao = 0;
     StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing], skyRing[kStreamRing];
+    // Slots in use: a software renderer reads vertices during the draw call itself, so one
+    // buffer of each kind is enough there (the others would only hold memory).
+    int streamSlots = kStreamRing;
     int batchSlot = 0, particleSlot = 0, uiSlot = 0, skySlot = 0;
     GLuint whiteTex = 0, cloudTex = 0, discTex = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
