@@ -330,6 +330,7 @@ struct RenderStats {
     int triangles = 0;
     int particles = 0;
     int uiItems = 0;
+    int uiOpaqueCalls = 0; // UI draw calls made without blending (opaque parts, same result)
     // Where the scene went: its size in pixels, and whether it was drawn off screen and
     // stretched over the target (a scale below 1) rather than straight into it.
     int sceneWidth = 0, sceneHeight = 0;

@@ -14,8 +14,10 @@ using namespace engine::render;
 
 namespace {
 
-// Appends the triangles of one UI item.
-void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
+// Appends the triangles of one UI item. `solid` (window pixels) is where a plain textured
+// item is known to be opaque: the quad is cut along it, so that each triangle lies inside or
+// outside of it.
+void buildUiItem(const UiItem& it, std::vector<UiVertex>& out, const Rect& solid) {
     Rect r = it.rect;
     float hx = r.width * 0.5f, hy = r.height * 0.5f;
     Vec2 centre{r.x + hx, r.y + hy};
@@ -88,7 +90,15 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
         vertex(a, edge), vertex(b, edge), vertex(c, edge), vertex(a, edge), vertex(c, edge), vertex(d, edge);
     };
     if (!shaped) {
-        quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+        if (solid.width <= 0 || solid.height <= 0 || it.fill != FillMethod::None) {
+            quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+            return;
+        }
+        float xs[4] = {f.x, solid.x, solid.x + solid.width, f.x + f.width};
+        float ys[4] = {f.y, solid.y, solid.y + solid.height, f.y + f.height};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) quad(xs[i], ys[j], xs[i + 1], ys[j + 1], false);
         return;
     }
     // Rounded or feathered: only the border needs the edge maths. Inside the inner rectangle
@@ -129,6 +139,24 @@ bool isEdge(const UiVertex& v) {
     return v.shape[2] > 0 || v.shape[3] > 0;
 }
 
+bool inside(const UiVertex& v, const Rect& r) {
+    constexpr float e = 1e-3f;
+    return v.p[0] >= r.x - e && v.p[0] <= r.x + r.width + e && v.p[1] >= r.y - e &&
+           v.p[1] <= r.y + r.height + e;
+}
+
+// Where a textured item shows only opaque texels, in window pixels (empty when nowhere).
+Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
+    if (opaqueUv.width <= 0 || opaqueUv.height <= 0 || it.uv.width <= 0 || it.uv.height <= 0) return {};
+    const Rect& r = it.rect;
+    auto sx = [&](float u) { return r.x + (u - it.uv.x) / it.uv.width * r.width; };
+    auto sy = [&](float v) { return r.y + (v - it.uv.y) / it.uv.height * r.height; };
+    float x0 = std::max(sx(opaqueUv.x), r.x), x1 = std::min(sx(opaqueUv.x + opaqueUv.width), r.x + r.width);
+    float y0 = std::max(sy(opaqueUv.y), r.y), y1 = std::min(sy(opaqueUv.y + opaqueUv.height), r.y + r.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
 
@@ -143,14 +171,15 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     uiBuilt.clear();
     uiRanges.clear();
     uiRuns.clear();
-    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, size_t first, size_t count) {
+    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, bool opaque, size_t first, size_t count) {
         if (!count) return;
         size_t run = uiRuns.size();
         uiRuns.push_back({first, count, SIZE_MAX});
         size_t stop = uiRanges.size() > kUiLookBack ? uiRanges.size() - kUiLookBack : 0;
         for (size_t r = uiRanges.size(); r-- > stop;) {
             UiRange& g = uiRanges[r];
-            if (g.tex == tex && g.shaped == shaped && sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
+            if (g.tex == tex && g.shaped == shaped && g.opaque == opaque &&
+                sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
                 uiRuns[g.lastRun].next = run;
                 g.lastRun = run;
                 g.area = unite(g.area, it.rect);
@@ -158,24 +187,44 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
             }
             if (overlaps(g.area, it.rect)) break;
         }
-        uiRanges.push_back({tex, it.clip, shaped, it.clipRect, it.rect, 0, 0, run, run});
+        uiRanges.push_back({tex, it.clip, shaped, opaque, it.clipRect, it.rect, 0, 0, run, run});
     };
-    for (const UiItem& it : frame.ui) {
-        if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
-        GLuint tex = textureFor(it.texture);
-        size_t first = uiBuilt.size();
-        buildUiItem(it, uiBuilt);
-        // Plain triangles first, then the border ones (each triangle's vertices agree).
-        size_t split = first;
-        for (size_t t = first; t + 2 < uiBuilt.size(); t += 3)
-            if (!isEdge(uiBuilt[t])) {
+    // Moves the triangles in [from, end) that pass to the front; returns where they stop.
+    auto partition = [&](size_t from, auto pass) {
+        size_t split = from;
+        for (size_t t = from; t + 2 < uiBuilt.size(); t += 3)
+            if (pass(uiBuilt[t], uiBuilt[t + 1], uiBuilt[t + 2])) {
                 if (t != split)
                     for (int k = 0; k < 3; ++k)
                         std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
                 split += 3;
             }
-        addRun(tex, it, false, first, split - first);
-        addRun(tex, it, true, split, uiBuilt.size() - split);
+        return split;
+    };
+    for (const UiItem& it : frame.ui) {
+        if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
+        GLuint tex = textureFor(it.texture);
+        // An item of full opacity over opaque texels looks the same drawn without blending,
+        // which costs the software renderer about half as much per pixel.
+        bool solid = it.color.a >= 1.0f - 0.5f / 255.0f;
+        Rect solidRect = it.rect;
+        if (solid && tex != whiteTex) {
+            solidRect = solidPart(it, opaqueRegion(it.texture));
+            solid = solidRect.width > 0;
+        }
+        size_t first = uiBuilt.size();
+        buildUiItem(it, uiBuilt, tex != whiteTex && solid ? solidRect : Rect{});
+        // Opaque triangles first, then the other plain ones, then the border ones (each
+        // triangle's vertices agree on the edge maths).
+        size_t opaqueEnd = partition(first, [&](const UiVertex& a, const UiVertex& b, const UiVertex& c) {
+            return solid && !isEdge(a) && inside(a, solidRect) && inside(b, solidRect) &&
+                   inside(c, solidRect);
+        });
+        size_t plainEnd = partition(
+            opaqueEnd, [](const UiVertex& a, const UiVertex&, const UiVertex&) { return !isEdge(a); });
+        addRun(tex, it, false, true, first, opaqueEnd - first);
+        addRun(tex, it, false, false, opaqueEnd, plainEnd - opaqueEnd);
+        addRun(tex, it, true, false, plainEnd, uiBuilt.size() - plainEnd);
     }
     if (uiRanges.empty()) return;
     uiVertices.clear();
@@ -200,6 +249,7 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         glUniform1i(glGetUniformLocation(p, "uTex"), 0);
     }
     GLuint bound = uiProgram;
+    bool blending = true;
     StreamBuffer& sb = uiRing[uiSlot];
     uiSlot = (uiSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
@@ -219,9 +269,14 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         GLuint program = r.tex == whiteTex ? (r.shaped ? uiProgram : uiPlainProgram)
                                            : (r.shaped ? uiTexturedProgram : uiPlainTexturedProgram);
         if (program != bound) glUseProgram(bound = program);
+        if (r.opaque == blending) { // opaque ranges draw without blending
+            r.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+            blending = !r.opaque;
+        }
         glBindTexture(GL_TEXTURE_2D, r.tex);
         glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
         ++stats.drawCalls;
+        if (r.opaque) ++stats.uiOpaqueCalls;
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -103,6 +103,9 @@ struct GlRenderer::Impl {
         std::weak_ptr<const render::Texture> owner;
         uint32_t revision = 0;
         GLuint tex = 0;
+        // The texels every sample of which is fully opaque (texture coordinates 0..1; empty
+        // when there are none): UI drawn from there needs no blending.
+        render::Rect opaque;
     };
 
     int width = 1280, height = 720;
@@ -166,7 +169,7 @@ struct GlRenderer::Impl {
     // screen area it covers (for reordering) and the runs of built vertices it draws.
     struct UiRange {
         GLuint tex;
-        bool clip, shaped;
+        bool clip, shaped, opaque; // opaque: drawn without blending (the same result)
         render::Rect clipRect, area;
         size_t first, count; // in uiVertices, once laid out
         size_t firstRun, lastRun;
@@ -183,6 +186,8 @@ struct GlRenderer::Impl {
     GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
     GpuMesh* meshFor(const render::Mesh* mesh);
     GLuint textureFor(const render::Texture* texture);
+    // The opaque part of a texture made by textureFor (see GpuTexture::opaque).
+    render::Rect opaqueRegion(const render::Texture* texture) const;
     // The cloud layer's noise: the frame's, or the built-in one made on first use.
     GLuint cloudTexture(const render::Texture* given);
     void collectGarbage();

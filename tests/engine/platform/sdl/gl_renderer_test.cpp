@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace engine;
 using namespace engine::render;
 
@@ -203,6 +206,53 @@ TEST_F(GlBackEnd, UiQuadsFillAndClipInPixels) {
     EXPECT_LT(img.pixel(175, 175).g, 0.1f);
     EXPECT_GT(img.pixel(260, 130).r, 0.9f);
     EXPECT_LT(img.pixel(295, 130).r, 0.1f); // outside the clip
+}
+
+// Fully opaque UI over opaque texels is drawn without blending: it must look as blended UI
+// does, transparent texels (a sprite's rounded border) and all.
+TEST_F(GlBackEnd, OpaqueUiPartsLookAsBlendedOnes) {
+    // A panel sprite: a transparent 6-texel border, a soft one-texel rim, an opaque inside.
+    Image panel = Image::filled(40, 30, Color(0.2f, 0.4f, 0.9f, 1));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            int d = std::min(std::min(x, 39 - x), std::min(y, 29 - y));
+            if (d < 6) panel.setPixel(x, y, Color(0, 0, 0, 0));
+            if (d == 6) panel.setPixel(x, y, Color(1, 1, 1, 0.5f));
+        }
+    auto sprite = Texture::create(panel, {TextureFilter::Linear, TextureWrap::Clamp, false}, "panel");
+    auto draw = [&](float alpha) {
+        Frame f = blackFrame();
+        f.cameras[0].clearColor = Color::red();
+        UiItem plain; // untextured and opaque: the whole quad
+        plain.rect = {10, 10, 60, 40};
+        plain.color = Color::green();
+        f.ui.push_back(plain);
+        UiItem stretched; // the sprite three times its size, over the plain quad's corner
+        stretched.rect = {40, 30, 120, 90};
+        stretched.texture = sprite.get();
+        stretched.color = Color(1, 1, 1, alpha);
+        f.ui.push_back(stretched);
+        UiItem part = stretched; // a part of the sprite: its opaque texels only, and the rim
+        part.rect = {180, 20, 100, 100};
+        part.uv = {0.1f, 0.1f, 0.8f, 0.8f};
+        f.ui.push_back(part);
+        return renderAndRead(f);
+    };
+    Image opaque = draw(1.0f);
+    EXPECT_GE(testWindow()->renderer().stats().uiOpaqueCalls, 2);
+    Image blended = draw(0.99f); // the sprites blended: within a few levels of the above
+    EXPECT_EQ(testWindow()->renderer().stats().uiOpaqueCalls, 1) << "the plain quad alone";
+    int worst = 0;
+    for (int y = 0; y < opaque.height; ++y)
+        for (int x = 0; x < opaque.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst =
+                    std::max(worst, std::abs(int(opaque.pixels[(size_t(y) * opaque.width + x) * 4 + c]) -
+                                             int(blended.pixels[(size_t(y) * opaque.width + x) * 4 + c])));
+    EXPECT_LE(worst, 4);
+    EXPECT_GT(opaque.pixel(45, 35).g, 0.9f) << "the plain quad shows through the sprite's border";
+    EXPECT_GT(opaque.pixel(100, 75).b, 0.8f) << "the sprite's inside";
+    EXPECT_GT(opaque.pixel(150, 110).r, 0.9f) << "the clear colour through the far border";
 }
 
 TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
