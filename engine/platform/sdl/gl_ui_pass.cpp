@@ -159,6 +159,10 @@ Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
 
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
+// The smallest opaque part drawn without blending, as a share of the window: below it the
+// draw call of its own costs the software renderer more than the blending it saves (about
+// 37,000 pixels at 1280x720).
+constexpr float kSolidMinShare = 0.04f;
 
 } // namespace
 
@@ -205,13 +209,12 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
         GLuint tex = textureFor(it.texture);
         // An item of full opacity over opaque texels looks the same drawn without blending,
-        // which costs the software renderer about half as much per pixel.
+        // which costs the software renderer less per pixel (7 instructions of about 50 for a
+        // stretched sprite) but a draw call of its own: worth it for large parts only.
         bool solid = it.color.a >= 1.0f - 0.5f / 255.0f;
         Rect solidRect = it.rect;
-        if (solid && tex != whiteTex) {
-            solidRect = solidPart(it, opaqueRegion(it.texture));
-            solid = solidRect.width > 0;
-        }
+        if (solid && tex != whiteTex) solidRect = solidPart(it, opaqueRegion(it.texture));
+        solid = solid && solidRect.width * solidRect.height >= kSolidMinShare * float(width) * float(height);
         size_t first = uiBuilt.size();
         buildUiItem(it, uiBuilt, tex != whiteTex && solid ? solidRect : Rect{});
         // Opaque triangles first, then the other plain ones, then the border ones (each

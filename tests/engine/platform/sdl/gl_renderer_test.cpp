@@ -224,7 +224,7 @@ TEST_F(GlBackEnd, OpaqueUiPartsLookAsBlendedOnes) {
         Frame f = blackFrame();
         f.cameras[0].clearColor = Color::red();
         UiItem plain; // untextured and opaque: the whole quad
-        plain.rect = {10, 10, 60, 40};
+        plain.rect = {10, 10, 80, 50};
         plain.color = Color::green();
         f.ui.push_back(plain);
         UiItem stretched; // the sprite three times its size, over the plain quad's corner
