@@ -55,9 +55,10 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(4, texs);
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
     releaseSceneTarget();
-    for (GLuint p :
-         {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-          uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram, upscaleProgram})
+    releaseUiLayer();
+    for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
+                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram,
+                     upscaleProgram, compositeProgram})
         if (p) glDeleteProgram(p);
 }
 

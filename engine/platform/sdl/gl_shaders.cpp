@@ -163,6 +163,13 @@ out vec4 oColor;
 void main() { oColor = texture(uScene, vUv); }
 )";
 
+// The UI's layer laid over the window texel for texel (with premultiplied blending).
+const char* const kLayerFs = R"(#version 330 core
+uniform sampler2D uLayer;
+out vec4 oColor;
+void main() { oColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0); }
+)";
+
 const char* const kParticleVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;

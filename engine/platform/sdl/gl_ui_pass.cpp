@@ -1,12 +1,16 @@
 // The GL renderer's UI pass: every UI item as triangles in one stream, drawn in order in one
 // call per texture and clip rectangle; rounded and feathered edges are worked out only on the
 // border cells.
+#include <engine/platform/sdl/detail/gl_shaders.h>
 #include <engine/platform/sdl/detail/gl_state.h>
+
+#include <engine/core/log.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace engine::platform::detail {
 
@@ -157,6 +161,8 @@ Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Frames a UI must stay the same before it is drawn once into a layer and laid over the scene.
+constexpr int kUiStaticFrames = 2;
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
 // The smallest opaque part drawn without blending, as a share of the window: below it the
@@ -166,9 +172,127 @@ constexpr float kSolidMinShare = 0.04f;
 
 } // namespace
 
+bool GlRenderer::Impl::UiKey::operator==(const UiKey& o) const {
+    auto same = [](const Rect& a, const Rect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    return same(rect, o.rect) && same(uv, o.uv) && same(clipRect, o.clipRect) && color.r == o.color.r &&
+           color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && texture == o.texture &&
+           revision == o.revision && fill == o.fill && fillAmount == o.fillAmount &&
+           fillOrigin == o.fillOrigin && fillClockwise == o.fillClockwise && cornerRadius == o.cornerRadius &&
+           softness == o.softness && clip == o.clip;
+}
+
 void GlRenderer::Impl::renderUi(const Frame& frame) {
     stats.uiItems = int(frame.ui.size());
+    // A UI that stays the same is drawn once into a layer of its own and from then on laid
+    // over the scene in one pass: on a software renderer the menus' panels, cards and text
+    // cost several times the pixels of that pass.
+    uiKeys.clear();
+    Rect bounds;
+    for (const UiItem& it : frame.ui) {
+        uiKeys.push_back({it.rect, it.uv, it.clipRect, it.color, it.texture ? it.texture->id() : 0,
+                          it.texture ? it.texture->revision() : 0, it.fill, it.fillAmount, it.fillOrigin,
+                          it.fillClockwise, it.cornerRadius, it.softness, it.clip});
+        Rect r = it.clip ? Rect{std::max(it.rect.x, it.clipRect.x), std::max(it.rect.y, it.clipRect.y), 0, 0}
+                         : it.rect;
+        if (it.clip) {
+            r.width = std::min(it.rect.x + it.rect.width, it.clipRect.x + it.clipRect.width) - r.x;
+            r.height = std::min(it.rect.y + it.rect.height, it.clipRect.y + it.clipRect.height) - r.y;
+        }
+        if (r.width > 0 && r.height > 0) bounds = bounds.width > 0 ? unite(bounds, r) : r;
+    }
+    bool same = uiKeys == uiLastKeys && width == uiLastW && height == uiLastH;
+    std::swap(uiKeys, uiLastKeys);
+    uiLastW = width, uiLastH = height;
+    uiStaticFrames = same ? uiStaticFrames + 1 : 0;
+    if (!same) uiLayerValid = false;
     if (frame.ui.empty()) return;
+    if (uiLayerBroken || uiStaticFrames < kUiStaticFrames || !layUiFromLayer(frame, bounds)) {
+        // Back to drawing straight to the window for a while: give the layer's memory back.
+        if (uiLayerFbo && ++uiLayerIdleFrames > 120) releaseUiLayer();
+        drawUiItems(frame);
+    }
+}
+
+bool GlRenderer::Impl::layUiFromLayer(const Frame& frame, const Rect& bounds) {
+    uiLayerIdleFrames = 0;
+    if (!compositeProgram) {
+        std::string why;
+        compositeProgram = linkProgram(glsl::kUpscaleVs, glsl::kLayerFs, &why);
+        if (!compositeProgram) {
+            log::warn("renderer: the UI is drawn every frame ({})", why);
+            uiLayerBroken = true;
+            return false;
+        }
+        glUseProgram(compositeProgram);
+        glUniform1i(glGetUniformLocation(compositeProgram, "uLayer"), 0);
+    }
+    if (!uiLayerValid) {
+        if (!uiLayerFbo || uiLayerW != width || uiLayerH != height) {
+            releaseUiLayer();
+            glGenTextures(1, &uiLayerTex);
+            glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glGenFramebuffers(1, &uiLayerFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiLayerTex, 0);
+            uiLayerW = width, uiLayerH = height;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                releaseUiLayer();
+                log::warn("renderer: no off-screen target for the UI; it is drawn every frame");
+                uiLayerBroken = true;
+                return false;
+            }
+        }
+        // Drawn as onto the window, but onto transparent black: the layer ends up holding the
+        // UI's colours premultiplied by its coverage, which is what is laid over the scene.
+        glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawUiItems(frame);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        uiLayerValid = true;
+    }
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    int x0 = std::max(0, int(std::floor(bounds.x))),
+        x1 = std::min(width, int(std::ceil(bounds.x + bounds.width)));
+    int y0 = std::max(0, int(std::floor(bounds.y))),
+        y1 = std::min(height, int(std::ceil(bounds.y + bounds.height)));
+    glScissor(x0, height - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(compositeProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    stats.uiFromLayer = true;
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    return true;
+}
+
+void GlRenderer::Impl::releaseUiLayer() {
+    if (uiLayerFbo) glDeleteFramebuffers(1, &uiLayerFbo);
+    if (uiLayerTex) glDeleteTextures(1, &uiLayerTex);
+    uiLayerFbo = uiLayerTex = 0;
+    uiLayerW = uiLayerH = 0;
+    uiLayerValid = false;
+}
+
+void GlRenderer::Impl::drawUiItems(const Frame& frame) {
     // Each item's triangles are built, then split into the plain part (drawn without the
     // edge maths) and the rounded or feathered border. A part joins an earlier draw call of
     // the same state when nothing drawn in between overlaps it, so the split costs few calls.

@@ -19,6 +19,7 @@ extern const char* const kSkyCellsVs;
 extern const char* const kSkyGradientFs;
 extern const char* const kUpscaleVs;
 extern const char* const kUpscaleFs;
+extern const char* const kLayerFs;
 extern const char* const kParticleVs;
 extern const char* const kParticleFs;
 extern const char* const kUiVs;

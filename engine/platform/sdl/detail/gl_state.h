@@ -180,6 +180,30 @@ struct GlRenderer::Impl {
     };
     std::vector<UiRange> uiRanges;
     std::vector<UiRun> uiRuns;
+    // What the UI drew last frame, to tell whether it stayed the same.
+    struct UiKey {
+        render::Rect rect, uv, clipRect;
+        Color color;
+        uint64_t texture;
+        uint32_t revision;
+        render::FillMethod fill;
+        float fillAmount;
+        render::FillOrigin fillOrigin;
+        bool fillClockwise;
+        float cornerRadius, softness;
+        bool clip;
+        bool operator==(const UiKey& o) const;
+    };
+    std::vector<UiKey> uiKeys, uiLastKeys;
+    int uiLastW = 0, uiLastH = 0; // the window's size then
+    int uiStaticFrames = 0;       // frames the UI has stayed the same
+    int uiLayerIdleFrames = 0;    // frames drawn without the layer since it was last used
+    // The UI drawn once (premultiplied by its coverage), laid over each frame while it stays.
+    GLuint uiLayerFbo = 0, uiLayerTex = 0;
+    int uiLayerW = 0, uiLayerH = 0;
+    bool uiLayerValid = false;
+    bool uiLayerBroken = false;  // no layer can be had here: drawn every frame
+    GLuint compositeProgram = 0; // linked when first needed
 
     ~Impl();
     bool init(std::string* error);
@@ -200,6 +224,11 @@ struct GlRenderer::Impl {
     void buildSkyCells(const render::Camera& cam, const Mat4& vp, const render::Environment& env);
     void drawParticles(const render::Frame& frame, const render::Camera& cam, const Mat4& vp);
     void renderUi(const render::Frame& frame);
+    void drawUiItems(const render::Frame& frame);
+    // Draws the UI into its layer when it changed, then lays the layer over the window
+    // within `bounds`; false when there is no layer to be had (then draw it directly).
+    bool layUiFromLayer(const render::Frame& frame, const render::Rect& bounds);
+    void releaseUiLayer();
     // Binds where this frame's scene goes; after the cameras, stretches it over the window.
     void beginScene();
     void endScene();

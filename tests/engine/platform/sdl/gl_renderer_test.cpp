@@ -255,6 +255,61 @@ TEST_F(GlBackEnd, OpaqueUiPartsLookAsBlendedOnes) {
     EXPECT_GT(opaque.pixel(150, 110).r, 0.9f) << "the clear colour through the far border";
 }
 
+// A UI that stays the same is drawn once into a layer and laid over the scene from there:
+// the picture is the one drawing it every frame gives, over whatever the scene does, and a
+// change to the UI shows in the very frame it is made.
+TEST_F(GlBackEnd, AStillUiComesFromItsLayerAndLooksTheSame) {
+    auto sprite =
+        Texture::create(makeRingImage(64, 0.3f), {TextureFilter::Linear, TextureWrap::Clamp, false}, "ring");
+    auto frameWith = [&](Color sky, Color panel) {
+        Frame f = blackFrame();
+        f.cameras[0].clearColor = sky;
+        UiItem dim; // translucent over everything
+        dim.rect = {0, 0, 320, 240};
+        dim.color = Color(0, 0, 0.2f, 0.5f);
+        f.ui.push_back(dim);
+        UiItem box;
+        box.rect = {30, 30, 120, 80};
+        box.color = panel;
+        box.cornerRadius = 10;
+        f.ui.push_back(box);
+        UiItem ring;
+        ring.rect = {100, 60, 150, 150};
+        ring.texture = sprite.get();
+        f.ui.push_back(ring);
+        return f;
+    };
+    auto near = [](const Image& a, const Image& b) {
+        int worst = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            if (i % 4 != 3) worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+        return worst;
+    };
+    Renderer& r = testWindow()->renderer();
+    Frame still = frameWith(Color::red(), Color::green());
+    Image direct = renderAndRead(still);
+    EXPECT_FALSE(r.stats().uiFromLayer) << "a UI seen for the first time is drawn";
+    renderAndRead(still);
+    Image layered = renderAndRead(still);
+    EXPECT_TRUE(r.stats().uiFromLayer);
+    EXPECT_LE(near(direct, layered), 2);
+
+    // Another scene under the same UI: still from the layer, as if drawn over it.
+    Frame other = frameWith(Color(0, 0, 1), Color::green());
+    Image overOther = renderAndRead(other);
+    EXPECT_TRUE(r.stats().uiFromLayer);
+    other.ui.push_back(UiItem{}); // a change (of nothing visible): drawn directly this frame
+    Image otherDirect = renderAndRead(other);
+    EXPECT_FALSE(r.stats().uiFromLayer);
+    EXPECT_LE(near(overOther, otherDirect), 2);
+
+    // A change shows at once.
+    Image changed = renderAndRead(frameWith(Color(0, 0, 1), Color::red()));
+    EXPECT_FALSE(r.stats().uiFromLayer);
+    EXPECT_GT(changed.pixel(60, 50).r, 0.9f);
+    EXPECT_LT(changed.pixel(60, 50).g, 0.1f);
+}
+
 TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
     Frame f;
     f.cameras.push_back(Camera::lookAt({0, 0, 0}, {0, -0.3f, 1}, 90));
