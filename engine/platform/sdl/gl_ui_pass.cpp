@@ -161,8 +161,10 @@ Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Frames a UI must stay the same before it is drawn once into a layer and laid over the scene.
-constexpr int kUiStaticFrames = 2;
+// Frames a UI must stay the same before it is drawn once into a layer and laid over the
+// scene: half a second or so, so that a HUD holding still for a moment in a level does not
+// take the layer's memory and the time to compile its shaders for the layer's format.
+constexpr int kUiStaticFrames = 30;
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
 // The smallest opaque part drawn without blending, as a share of the window: below it the

@@ -289,7 +289,8 @@ TEST_F(GlBackEnd, AStillUiComesFromItsLayerAndLooksTheSame) {
     Frame still = frameWith(Color::red(), Color::green());
     Image direct = renderAndRead(still);
     EXPECT_FALSE(r.stats().uiFromLayer) << "a UI seen for the first time is drawn";
-    renderAndRead(still);
+    for (int i = 0; i < 40 && !r.stats().uiFromLayer; ++i)
+        renderAndRead(still);
     Image layered = renderAndRead(still);
     EXPECT_TRUE(r.stats().uiFromLayer);
     EXPECT_LE(near(direct, layered), 2);
