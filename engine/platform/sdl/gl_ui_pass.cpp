@@ -165,6 +165,8 @@ Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
 // scene: half a second or so, so that a HUD holding still for a moment in a level does not
 // take the layer's memory and the time to compile its shaders for the layer's format.
 constexpr int kUiStaticFrames = 30;
+// How many times over its items must cover the UI's bounds for the layer to be used.
+constexpr float kLayerOverdraw = 1.5f;
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
 // The smallest opaque part drawn without blending, as a share of the window: below it the
@@ -192,6 +194,7 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
     // cost several times the pixels of that pass.
     uiKeys.clear();
     Rect bounds;
+    float covered = 0;
     for (const UiItem& it : frame.ui) {
         uiKeys.push_back({it.rect, it.uv, it.clipRect, it.color, it.texture ? it.texture->id() : 0,
                           it.texture ? it.texture->revision() : 0, it.fill, it.fillAmount, it.fillOrigin,
@@ -202,15 +205,21 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
             r.width = std::min(it.rect.x + it.rect.width, it.clipRect.x + it.clipRect.width) - r.x;
             r.height = std::min(it.rect.y + it.rect.height, it.clipRect.y + it.clipRect.height) - r.y;
         }
-        if (r.width > 0 && r.height > 0) bounds = bounds.width > 0 ? unite(bounds, r) : r;
+        if (r.width > 0 && r.height > 0) {
+            bounds = bounds.width > 0 ? unite(bounds, r) : r;
+            covered += r.width * r.height;
+        }
     }
+    // The layer pays where the UI's items, laid one over another, cover its bounds several
+    // times (menus, panels over a dimmed screen), not for a few small pieces (a HUD).
+    bool worthALayer = covered > kLayerOverdraw * bounds.width * bounds.height;
     bool same = uiKeys == uiLastKeys && width == uiLastW && height == uiLastH;
     std::swap(uiKeys, uiLastKeys);
     uiLastW = width, uiLastH = height;
     uiStaticFrames = same ? uiStaticFrames + 1 : 0;
     if (!same) uiLayerValid = false;
     if (frame.ui.empty()) return;
-    if (uiLayerBroken || uiStaticFrames < kUiStaticFrames || !layUiFromLayer(frame, bounds)) {
+    if (uiLayerBroken || !worthALayer || uiStaticFrames < kUiStaticFrames || !layUiFromLayer(frame, bounds)) {
         // Back to drawing straight to the window for a while: give the layer's memory back.
         if (uiLayerFbo && ++uiLayerIdleFrames > 120) releaseUiLayer();
         drawUiItems(frame);

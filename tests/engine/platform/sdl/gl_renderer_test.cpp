@@ -268,6 +268,10 @@ TEST_F(GlBackEnd, AStillUiComesFromItsLayerAndLooksTheSame) {
         dim.rect = {0, 0, 320, 240};
         dim.color = Color(0, 0, 0.2f, 0.5f);
         f.ui.push_back(dim);
+        UiItem window; // a dialog's window over most of it
+        window.rect = {10, 10, 300, 220};
+        window.color = Color(1, 1, 1, 0.3f);
+        f.ui.push_back(window);
         UiItem box;
         box.rect = {30, 30, 120, 80};
         box.color = panel;
@@ -309,6 +313,19 @@ TEST_F(GlBackEnd, AStillUiComesFromItsLayerAndLooksTheSame) {
     EXPECT_FALSE(r.stats().uiFromLayer);
     EXPECT_GT(changed.pixel(60, 50).r, 0.9f);
     EXPECT_LT(changed.pixel(60, 50).g, 0.1f);
+
+    // A few small pieces (a HUD) are drawn directly however long they stay: laying a layer
+    // over all they span would cost more than they do.
+    Frame hud = blackFrame();
+    for (float x : {4.0f, 280.0f}) {
+        UiItem corner;
+        corner.rect = {x, 4, 36, 20};
+        corner.color = Color(1, 1, 1, 0.8f);
+        hud.ui.push_back(corner);
+    }
+    for (int i = 0; i < 40; ++i)
+        renderAndRead(hud);
+    EXPECT_FALSE(r.stats().uiFromLayer);
 }
 
 TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
