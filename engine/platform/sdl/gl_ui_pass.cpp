@@ -162,9 +162,9 @@ Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
 }
 
 // Frames a UI must stay the same before it is drawn once into a layer and laid over the
-// scene: half a second or so, so that a HUD holding still for a moment in a level does not
-// take the layer's memory and the time to compile its shaders for the layer's format.
-constexpr int kUiStaticFrames = 30;
+// scene (menus count down, fill bars and animate now and then: a few frames of stillness are
+// enough to gain).
+constexpr int kUiStaticFrames = 3;
 // How many times over its items must cover the UI's bounds for the layer to be used.
 constexpr float kLayerOverdraw = 1.5f;
 // How many draw calls back a piece of UI may move to join one with the same state.
