@@ -17,7 +17,12 @@
 //   far plane, so the depth test skips the covered ones);
 // - the opaque pass is flushed before the rest of the frame is prepared, so the rasteriser
 //   threads work while this thread builds the transparent, particle and UI geometry;
-// - per-frame geometry goes through a ring of buffers that are rewritten, not reallocated.
+// - per-frame geometry goes through a ring of buffers that are rewritten, not reallocated;
+// - a scaled-down scene goes to a target of exactly its size (cleared per tile) and is
+//   stretched over the window in one plain pass; at full scale it goes straight there;
+// - a UI that stays the same for a few frames and covers its bounds over and over (menus,
+//   dialogs over a dimmed screen) is drawn once into a layer and laid over the scene in one
+//   pass; large opaque parts of the UI are drawn without blending.
 #include <engine/platform/sdl/detail/gl_state.h>
 
 #include <engine/core/log.h>
