@@ -55,4 +55,4 @@ awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anonymous]" : $6)}
      $1 == "Rss:" {rss[name] += $2}
      $1 == "Anonymous:" {anon[name] += $2}
      END {for (n in rss) printf "%8d %8d  %s\n", rss[n], anon[n], n}' "$tmp/peak_smaps" |
-  sort -rn | head -12
+  sort -rn | head -${TOP:-12}
