@@ -16,6 +16,8 @@ constexpr double kFaster = 0.97;       // a lower scale must beat full scale by 
 constexpr double kTarget = 0.9;        // a step down aims at this share of the budget
 constexpr int kDeeperSteps = 3;        // a lower scale no faster than full is tried this much lower once
 constexpr double kHitchSeconds = 0.25; // longer frames are loading hitches, not load
+constexpr double kMissFactor = 1.02;   // a mean this far over the budget misses it
+constexpr int kLongestRecheck = 7200;  // two minutes at 60 frames a second
 
 float quantiseDown(float s) {
     return std::floor(s / DynamicResolution::kStep + 1e-3f) * DynamicResolution::kStep;
@@ -44,6 +46,7 @@ void DynamicResolution::setScale(float s) {
     mCount = 0;
     mNext = 0;
     mGoodFrames = 0;
+    mMissed = 0;
 }
 
 double DynamicResolution::mean() const {
@@ -87,6 +90,27 @@ float DynamicResolution::update(double t) {
     };
 
     if (mScale >= 1.0f) {
+        if (mCheckScale > 0) {
+            // Full scale measured again against a lower scale that kept missing the budget.
+            const float low = mCheckScale;
+            mCheckScale = 0;
+            if (mCheckMean < m * kFaster) {
+                // The lower scale is still the faster one: back to it, and look again later.
+                mRecheck = std::min(mRecheck * 2, kLongestRecheck);
+                mFull = m;
+                mDeeper = true;
+                setScale(low);
+                return mScale;
+            }
+            // Full scale is as fast now (what lowered the scale was a burst of load, or the
+            // scene grew lighter): stay, and wait before lowering again.
+            mRecheck = kRecheckFrames;
+            mHoldDown = mRetry;
+            mRetry = std::min(mRetry * 2, kLongestRetry);
+            mFull = -1;
+            mLowMean = -1;
+            return mScale;
+        }
         if (mLowMean >= 0) {
             // Back from a lower scale that seemed no faster: if full scale is slower after
             // all (the scene grew heavier meanwhile), lowering is allowed again at once.
@@ -124,6 +148,16 @@ float DynamicResolution::update(double t) {
         mHoldDown = mRetry;
         mRetry = std::min(mRetry * 2, kLongestRetry);
         mLowMean = m;
+        mFull = -1;
+        setScale(1.0f);
+        return mScale;
+    }
+    if (m > mBudget * kMissFactor && ++mMissed >= mRecheck) {
+        // Still missing the budget at this scale: the full-scale mean it was compared with may
+        // be a burst of load long gone. Measure full scale again for one window.
+        mCheckScale = mScale;
+        mCheckMean = m;
+        mSinceRaise = -1;
         mFull = -1;
         setScale(1.0f);
         return mScale;

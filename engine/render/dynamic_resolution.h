@@ -19,6 +19,9 @@
 //   before; lowering then waits (kRetryFrames, doubled each time it fails again);
 // - raise whenever the frames have room: when the mean, grown by the pixels of the next
 //   step, still fits the budget;
+// - a lower scale whose frames keep missing the budget (kRecheckFrames of them, the wait
+//   doubled each time it is confirmed) is measured against full scale again for one window:
+//   the full-scale mean it was chosen against may be a burst of load long gone;
 // - under vsync an on-budget frame shows no headroom, so after a long run without a slow
 //   stretch one step up is tried; a slow stretch soon after makes the next try wait twice as
 //   long (no flicker between two scales); so does any step up that a slow stretch follows.
@@ -37,6 +40,8 @@ class DynamicResolution {
     static constexpr double kSlowFactor = 1.1;  // a mean this far over the budget is slow
     static constexpr double kRoomFactor = 0.95; // the next step must fit under this much of it
     static constexpr int kRetryFrames = 600;    // wait after a lower scale was no faster
+    static constexpr int kRecheckFrames =
+        240; // frames missing the budget before full scale is measured again
     static constexpr double kDefaultBudget = 1.0 / 60.0;
     static constexpr double kWarmUpSeconds = 1.0; // frames of the first second are not judged
 
@@ -80,6 +85,10 @@ class DynamicResolution {
     int mProbeFrames = 0; // good frames on budget before trying a step up under vsync
     int mRaiseWait = 0;   // good frames with room before a step up (grows when steps fail)
     int mSinceRaise = -1; // frames since the last step up (-1: none being watched)
+    int mMissed = 0;      // frames at this lower scale whose mean missed the budget
+    int mRecheck = kRecheckFrames;
+    float mCheckScale = 0; // the lower scale full scale is being measured against (0: none)
+    double mCheckMean = 0; // its mean
 };
 
 } // namespace engine::render

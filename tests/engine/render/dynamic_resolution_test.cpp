@@ -168,3 +168,34 @@ TEST(DynamicResolution, OffHoldsTheFloorAndBadTimesAreIgnored) {
     d.configure(true, 2.0f);
     EXPECT_EQ(d.floor(), 1.0f) << "floors are clamped to 0.25..1";
 }
+
+// A burst of load at full scale lowers the scale; on a machine where the stretch costs more
+// than the pixels saved, the lower scale then misses the budget by more than full scale
+// would. It is compared with full scale again, not with the burst: back to full scale soon,
+// and no slower than full scale from then on.
+TEST(DynamicResolution, ALowerScaleThatMissesTheBudgetIsComparedWithFullScaleAgain) {
+    DynamicResolution d(kBudget);
+    d.configure(true, 0.7f);
+    Machine busy{14 * kMs, 2 * kMs, 3 * kMs}; // 16 ms at full scale, 18 ms at 70 %
+    drive(d, busy, 200);
+    ASSERT_EQ(d.scale(), 1.0f);
+    feed(d, 30 * kMs, 4); // the burst
+    ASSERT_LT(d.scale(), 1.0f);
+    int frames = 0;
+    while (d.scale() < 1.0f && frames < 5000) {
+        drive(d, busy, 1);
+        ++frames;
+    }
+    EXPECT_LT(frames * busy.frame(0.7f), 5.0) << "back at full scale within 5 s";
+    EXPECT_LE(drive(d, busy, 5000), busy.frame(1.0f) * 1.01);
+
+    // Where the lower scale still misses the budget but beats full scale, the checks find
+    // that and it stays there: they cost little.
+    Machine fill{8 * kMs, 16 * kMs, 2 * kMs}; // 26 ms at full scale, 17.8 ms at 70 %
+    DynamicResolution f(kBudget);
+    f.configure(true, 0.7f);
+    drive(f, fill, 600);
+    ASSERT_EQ(f.scale(), 0.7f);
+    EXPECT_LT(drive(f, fill, 20000), fill.frame(0.7f) * 1.01);
+    EXPECT_EQ(f.scale(), 0.7f);
+}
