@@ -10,6 +10,8 @@
 #
 # CORES=0,1 (the default) pins every program to two cores with LP_NUM_THREADS=2 (Mesa's
 # llvmpipe); CORES=all leaves them every core. The reading-back runs on the other cores.
+# OFF=1 also times both starts with dynamic resolution off at scale 100 (written to each
+# run's own store first).
 # PEERS: other programs to time alike, one command line each, separated by ';'
 # (PEERS="game-a --flag; game-b"); one whose program is not installed is skipped, nothing is
 # installed. Needs Xvfb, a C compiler and the X11 development headers (libx11-dev,
@@ -52,6 +54,10 @@ fi
 export PATH="$PATH:/usr/games"
 names=("aerolane, plain start" "aerolane --level 1")
 commands=("$bin --windowed --data-dir @DATA@" "$bin --windowed --level 1 --data-dir @DATA@")
+if [ "${OFF:-0}" = 1 ]; then
+  names+=("aerolane, plain start, dynamic resolution off" "aerolane --level 1, dynamic resolution off")
+  commands+=("$bin --windowed --data-dir @DATA@ @OFF@" "$bin --windowed --level 1 --data-dir @DATA@ @OFF@")
+fi
 IFS=';' read -ra peers <<<"${PEERS:-}"
 for peer in "${peers[@]}"; do
   read -ra words <<<"$peer"
@@ -67,6 +73,11 @@ measure() { # index -> ms or empty
   local data="$tmp/data$RANDOM$RANDOM"
   mkdir -p "$data"
   local cmd=${commands[$1]//@DATA@/$data}
+  if [[ "$cmd" == *@OFF@ ]]; then
+    cmd=${cmd% @OFF@}
+    "$bin" --data-dir "$data" store set int DynamicResolution 0 >/dev/null
+    "$bin" --data-dir "$data" store set int RenderScale 100 >/dev/null
+  fi
   # shellcheck disable=SC2086
   "${watch[@]}" "$tmp/first_pixel" 30000 "${pin[@]}" $cmd 2>/dev/null | grep -o "first pixel [0-9]*" | grep -o "[0-9]*$" || true
   rm -rf "$data"

@@ -8,7 +8,9 @@
 #   bench/memory_floor.sh [BINARY] [SECONDS] [RUNS] [PLACE]   (default build/aerolane, 20, 3, level10)
 #   PLACE: level1, level10 (mission 3), garage, menu
 #
-# Needs Xvfb, a C compiler and SDL2's development files (libsdl2-dev).
+# RENDER_SCALE (50..100) and DYNAMIC_RESOLUTION (0/1) are written to each game run's own store
+# first (default: the game's defaults). Needs Xvfb, a C compiler and SDL2's development files
+# (libsdl2-dev).
 set -euo pipefail
 bin="${1:-build/aerolane}"
 seconds="${2:-20}"
@@ -56,6 +58,8 @@ for ((r = 0; r < runs; r++)); do
   f=$(peak "$tmp/gl_floor" "$seconds")
   data="$tmp/data$r"
   mkdir -p "$data"
+  [ -z "${RENDER_SCALE:-}" ] || "$bin" --data-dir "$data" store set int RenderScale "$RENDER_SCALE" >/dev/null
+  [ -z "${DYNAMIC_RESOLUTION:-}" ] || "$bin" --data-dir "$data" store set int DynamicResolution "$DYNAMIC_RESOLUTION" >/dev/null
   g=$(peak "$bin" "${where[@]}" --windowed --data-dir "$data" --log-level warn)
   floors+=("$f") games+=("$g")
   awk -v f="$f" -v g="$g" -v r="$r" \
