@@ -35,7 +35,8 @@ exec 3>"$tmp/display"
 Xvfb -displayfd 3 -br -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$tmp/display")"
+DISPLAY=":$(head -1 "$tmp/display")"
+export DISPLAY
 export HOME="$tmp/home" ALSOFT_DRIVERS=null
 mkdir -p "$HOME"
 

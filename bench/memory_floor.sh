@@ -31,7 +31,8 @@ exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$tmp/display")"
+DISPLAY=":$(head -1 "$tmp/display")"
+export DISPLAY
 pin=()
 if [ "$cores" != all ]; then
   pin=(taskset -c "$cores")
