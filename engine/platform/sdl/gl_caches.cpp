@@ -265,6 +265,20 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
     g.centre = b.center();
     g.radius = b.size().length() * 0.5f;
     g.batchable = d.vertexCount() <= kBatchMaxVertices;
+    // Small meshes are drawn from their CPU copy, batched; their buffers are made only if one
+    // is ever drawn on its own (a transparent material): the driver keeps a copy of each.
+    if (g.vao || !g.batchable) uploadMesh(g);
+    if (!g.batchable) {
+        // Large meshes draw from their buffers only.
+        g.vertices.clear();
+        g.vertices.shrink_to_fit();
+        g.indices.clear();
+        g.indices.shrink_to_fit();
+    }
+    return &g;
+}
+
+void GlRenderer::Impl::uploadMesh(GpuMesh& g) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -282,14 +296,6 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indices.size() * sizeof(uint32_t)), g.indices.data(),
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
-    if (!g.batchable) {
-        // Large meshes draw from their buffers only.
-        g.vertices.clear();
-        g.vertices.shrink_to_fit();
-        g.indices.clear();
-        g.indices.shrink_to_fit();
-    }
-    return &g;
 }
 
 GLuint GlRenderer::Impl::textureFor(const Texture* texture) {

@@ -8,7 +8,8 @@
 // time, and rasterisation only starts when work is flushed. So:
 // - opaque meshes of up to kBatchMaxVertices vertices are transformed on the CPU into one
 //   stream per frame and drawn in one call per texture and flag set; their faces turned away
-//   from the camera are dropped on the way (half of every closed mesh);
+//   from the camera are dropped on the way (half of every closed mesh); such a mesh gets
+//   buffers of its own only if it is ever drawn alone (a transparent material);
 // - items outside the view, wholly inside the fog or smaller than a pixel are skipped;
 // - lighting and fog are per vertex and colours are flat per face (the meshes are
 //   flat-shaded, so nothing is lost), leaving the fragment shaders a fetch and a mix;

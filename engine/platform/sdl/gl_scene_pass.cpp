@@ -294,6 +294,7 @@ void GlRenderer::Impl::renderCamera(const Frame& frame, const Camera& cam) {
         if (mirrored) glFrontFace(GL_CCW);
         glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
         glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+        if (!v.mesh->vao) uploadMesh(*v.mesh);
         glBindVertexArray(v.mesh->vao);
         glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
         if (mirrored) glFrontFace(GL_CW);

@@ -208,6 +208,8 @@ struct GlRenderer::Impl {
     ~Impl();
     bool init(std::string* error);
     GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
+    // Puts the mesh's vertices and indices in its buffers (made the first time).
+    void uploadMesh(GpuMesh& g);
     GpuMesh* meshFor(const render::Mesh* mesh);
     GLuint textureFor(const render::Texture* texture);
     // The opaque part of a texture made by textureFor (see GpuTexture::opaque).
