@@ -4,7 +4,7 @@
 # /proc/PID/smaps_rollup four times a second and prints the sample with the highest RSS,
 # split into anonymous memory (what the process itself allocated: heap, driver buffers,
 # generated code) and file-backed pages (mapped libraries and files), plus the biggest
-# mappings of that moment.
+# mappings of that moment (TOP=N of them, 12 by default).
 #
 #   bench/level_memory.sh [BINARY] [LEVEL] [SECONDS]   (default build/aerolane, 10, 20)
 #
@@ -55,4 +55,4 @@ awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anonymous]" : $6)}
      $1 == "Rss:" {rss[name] += $2}
      $1 == "Anonymous:" {anon[name] += $2}
      END {for (n in rss) printf "%8d %8d  %s\n", rss[n], anon[n], n}' "$tmp/peak_smaps" |
-  sort -rn | head -12
+  sort -rn | head -"${TOP:-12}"

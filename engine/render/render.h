@@ -334,6 +334,12 @@ struct RenderStats {
     int triangles = 0;
     int particles = 0;
     int uiItems = 0;
+    int uiOpaqueCalls = 0;    // UI draw calls made without blending (opaque parts, same result)
+    bool uiFromLayer = false; // the UI stayed the same and was laid over from its layer
+    // Where the scene went: its size in pixels, and whether it was drawn off screen and
+    // stretched over the target (a scale below 1) rather than straight into it.
+    int sceneWidth = 0, sceneHeight = 0;
+    bool sceneOffscreen = false;
 };
 
 class Renderer {

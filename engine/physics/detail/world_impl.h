@@ -111,6 +111,16 @@ inline uint64_t pairKey(uint32_t a, uint32_t b) {
 
 } // namespace detail
 
+// Bullet's pools of contact manifolds and collision algorithms: 4,096 each by default
+// (about 4.4 MB allocated up front). The levels keep under ten pairs in contact at a time
+// (the car's wheels are rays of our own); past the pool, Bullet allocates each one on its own.
+inline btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
@@ -118,7 +128,7 @@ struct PhysicsWorld::Impl {
     // Bullet, in construction order; made afresh by PhysicsWorld::reset().
     struct Bullet {
         explicit Bullet(Impl& impl);
-        btDefaultCollisionConfiguration config;
+        btDefaultCollisionConfiguration config{collisionPools()};
         btCollisionDispatcher dispatcher{&config};
         btDbvtBroadphase broadphase;
         btSequentialImpulseConstraintSolver solver;

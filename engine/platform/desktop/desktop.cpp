@@ -191,6 +191,9 @@ class DesktopPlatform : public Platform {
                 mVsync = vsync;
                 mWindow->setVsync(vsync);
             }
+            // The frame budget is the display's refresh (the window may have moved to another).
+            int hz = mWindow->refreshRate();
+            mDynamic.setBudget(hz > 0 ? 1.0 / hz : render::DynamicResolution::kDefaultBudget);
         }
         if (mLastFrame >= 0) mDynamic.update(now - mLastFrame);
         mLastFrame = now;

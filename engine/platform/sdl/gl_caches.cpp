@@ -55,8 +55,10 @@ GlRenderer::Impl::~Impl() {
     glDeleteTextures(4, texs);
     if (skyFbo) glDeleteFramebuffers(1, &skyFbo);
     releaseSceneTarget();
+    releaseUiLayer();
     for (GLuint p : {meshPlain.id, meshTextured.id, skyProgram, skyBlitProgram, particleProgram, uiProgram,
-                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram})
+                     uiTexturedProgram, uiPlainProgram, uiPlainTexturedProgram, skyGradientProgram,
+                     upscaleProgram, compositeProgram})
         if (p) glDeleteProgram(p);
 }
 
@@ -97,6 +99,7 @@ bool GlRenderer::Impl::init(std::string* error) {
         std::string r = name;
         softwareRaster = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
                          r.find("swrast") != std::string::npos;
+        if (softwareRaster) streamSlots = 1;
     }
     meshPlain.locate();
     meshTextured.locate();
@@ -173,6 +176,43 @@ bool GlRenderer::Impl::init(std::string* error) {
     return true;
 }
 
+namespace {
+
+// A large rectangle of fully opaque texels, found by moving each side of the image inward
+// while it crosses a texel that is not (a rounded panel ends up inside its corners, a disc
+// inside its rim), then one texel further: bilinear filtering near its edge reads the
+// neighbours. In texture coordinates; empty when too little is left to be worth it.
+Rect opaqueTexels(const Image& img) {
+    int x0 = 0, y0 = 0, x1 = img.width, y1 = img.height; // [x0, x1) x [y0, y1)
+    auto opaque = [&](int x, int y) {
+        return img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3] == 255;
+    };
+    auto rowOpaque = [&](int y) {
+        for (int x = x0; x < x1; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    auto columnOpaque = [&](int x) {
+        for (int y = y0; y < y1; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    bool moved = true;
+    while (moved && x0 < x1 && y0 < y1) {
+        moved = false;
+        if (!rowOpaque(y0)) ++y0, moved = true;
+        if (y0 < y1 && !rowOpaque(y1 - 1)) --y1, moved = true;
+        if (y0 < y1 && !columnOpaque(x0)) ++x0, moved = true;
+        if (y0 < y1 && x0 < x1 && !columnOpaque(x1 - 1)) --x1, moved = true;
+    }
+    ++x0, ++y0, --x1, --y1;
+    if (x1 - x0 < 4 || y1 - y0 < 4 || (x1 - x0) * (y1 - y0) * 4 < img.width * img.height) return {};
+    float w = float(img.width), h = float(img.height);
+    return {float(x0) / w, float(y0) / h, float(x1 - x0) / w, float(y1 - y0) / h};
+}
+
+} // namespace
+
 GLuint GlRenderer::Impl::makeTexture(const Image& img, const TextureOptions& o) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -227,6 +267,20 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
     g.centre = b.center();
     g.radius = b.size().length() * 0.5f;
     g.batchable = d.vertexCount() <= kBatchMaxVertices;
+    // Small meshes are drawn from their CPU copy, batched; their buffers are made only if one
+    // is ever drawn on its own (a transparent material): the driver keeps a copy of each.
+    if (g.vao || !g.batchable) uploadMesh(g);
+    if (!g.batchable) {
+        // Large meshes draw from their buffers only.
+        g.vertices.clear();
+        g.vertices.shrink_to_fit();
+        g.indices.clear();
+        g.indices.shrink_to_fit();
+    }
+    return &g;
+}
+
+void GlRenderer::Impl::uploadMesh(GpuMesh& g) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -244,14 +298,6 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::meshFor(const Mesh* mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indices.size() * sizeof(uint32_t)), g.indices.data(),
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
-    if (!g.batchable) {
-        // Large meshes draw from their buffers only.
-        g.vertices.clear();
-        g.vertices.shrink_to_fit();
-        g.indices.clear();
-        g.indices.shrink_to_fit();
-    }
-    return &g;
 }
 
 GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
@@ -269,8 +315,15 @@ GLuint GlRenderer::Impl::textureFor(const Texture* texture) {
     g.owner = texture->weak_from_this();
     g.revision = texture->revision();
     g.tex = makeTexture(texture->image(), texture->options());
+    g.opaque = opaqueTexels(texture->image());
     texture->releasePixels(); // the driver holds its own copy now
     return g.tex;
+}
+
+Rect GlRenderer::Impl::opaqueRegion(const Texture* texture) const {
+    if (!texture) return {0, 0, 1, 1}; // the white texture
+    auto it = textures.find(texture->id());
+    return it == textures.end() ? Rect{} : it->second.opaque;
 }
 
 GLuint GlRenderer::Impl::cloudTexture(const Texture* given) {

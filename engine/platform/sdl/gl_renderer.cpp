@@ -8,7 +8,8 @@
 // time, and rasterisation only starts when work is flushed. So:
 // - opaque meshes of up to kBatchMaxVertices vertices are transformed on the CPU into one
 //   stream per frame and drawn in one call per texture and flag set; their faces turned away
-//   from the camera are dropped on the way (half of every closed mesh);
+//   from the camera are dropped on the way (half of every closed mesh); such a mesh gets
+//   buffers of its own only if it is ever drawn alone (a transparent material);
 // - items outside the view, wholly inside the fog or smaller than a pixel are skipped;
 // - lighting and fog are per vertex and colours are flat per face (the meshes are
 //   flat-shaded, so nothing is lost), leaving the fragment shaders a fetch and a mix;
@@ -17,7 +18,12 @@
 //   far plane, so the depth test skips the covered ones);
 // - the opaque pass is flushed before the rest of the frame is prepared, so the rasteriser
 //   threads work while this thread builds the transparent, particle and UI geometry;
-// - per-frame geometry goes through a ring of buffers that are rewritten, not reallocated.
+// - per-frame geometry goes through a ring of buffers that are rewritten, not reallocated;
+// - a scaled-down scene goes to a target of exactly its size (cleared per tile) and is
+//   stretched over the window in one plain pass; at full scale it goes straight there;
+// - a UI that stays the same for a few frames and covers its bounds over and over (menus,
+//   dialogs over a dimmed screen) is drawn once into a layer and laid over the scene in one
+//   pass; large opaque parts of the UI are drawn without blending.
 #include <engine/platform/sdl/detail/gl_state.h>
 
 #include <engine/core/log.h>
@@ -77,6 +83,7 @@ void GlRenderer::render(const Frame& frame) {
     glViewport(0, 0, s.width, s.height);
     if (frame.cameras.empty()) {
         s.sceneW = s.width, s.sceneH = s.height;
+        s.stats.sceneWidth = s.width, s.stats.sceneHeight = s.height;
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {

@@ -4,10 +4,12 @@
 #include <engine/platform/sdl/detail/gl_state.h>
 
 #include <engine/core/log.h>
+#include <engine/platform/sdl/detail/gl_shaders.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace engine::platform::detail {
 
@@ -245,7 +247,7 @@ void GlRenderer::Impl::drawBatched(const Camera& cam, MeshState& state) {
     }
     if (ranges.empty()) return;
     StreamBuffer& sb = batchRing[batchSlot];
-    batchSlot = (batchSlot + 1) % kStreamRing;
+    batchSlot = (batchSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
                  batchVertices.size() * sizeof(GpuVertex));
@@ -332,6 +334,7 @@ void GlRenderer::Impl::drawSingle(const Visible& v, MeshState& state) {
     if (mirrored) glFrontFace(GL_CCW);
     glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     glUniform4f(p.uvST, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+    if (!v.mesh->vao) uploadMesh(*v.mesh);
     glBindVertexArray(v.mesh->vao);
     glDrawElements(GL_TRIANGLES, v.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
     if (mirrored) glFrontFace(GL_CW);
@@ -416,7 +419,7 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
 void GlRenderer::Impl::drawSky() {
     if (skyIndices.empty()) return;
     StreamBuffer& sb = skyRing[skySlot];
-    skySlot = (skySlot + 1) % kStreamRing;
+    skySlot = (skySlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(),
                  skyVertices.size() * sizeof(SkyVertex));
@@ -570,7 +573,7 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
     uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
     glUniform1i(glGetUniformLocation(particleProgram, "uTex"), 0);
     StreamBuffer& sb = particleRing[particleSlot];
-    particleSlot = (particleSlot + 1) % kStreamRing;
+    particleSlot = (particleSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, particleVertices.data(),
                  particleVertices.size() * sizeof(ParticleVertex));
@@ -599,39 +602,68 @@ void GlRenderer::Impl::beginScene() {
     unscaledFrames = scaled ? 0 : unscaledFrames + 1;
     // Back at full scale for a while: give the memory back.
     if (!scaled && unscaledFrames > 120 && sceneFbo) releaseSceneTarget();
-    if (scaled && (!sceneFbo || sceneFboW != width || sceneFboH != height)) {
+    if (scaled && !upscaleProgram) {
+        std::string why;
+        upscaleProgram = linkProgram(glsl::kUpscaleVs, glsl::kUpscaleFs, &why);
+        if (!upscaleProgram) {
+            log::warn("renderer: no lower scene resolution ({}); drawing at full size", why);
+            sceneScale = 1;
+            scaled = false;
+        } else {
+            glUseProgram(upscaleProgram);
+            glUniform1i(glGetUniformLocation(upscaleProgram, "uScene"), 0);
+        }
+    }
+    if (scaled && (!sceneFbo || sceneFboW != sceneW || sceneFboH != sceneH)) {
         releaseSceneTarget();
         glGenTextures(1, &sceneColor);
         glBindTexture(GL_TEXTURE_2D, sceneColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneW, sceneH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glGenRenderbuffers(1, &sceneDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneW, sceneH);
         glGenFramebuffers(1, &sceneFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-        sceneFboW = width, sceneFboH = height;
+        sceneFboW = sceneW, sceneFboH = sceneH;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             log::warn("renderer: no off-screen target for a lower scene resolution; drawing at full size");
             releaseSceneTarget();
             sceneScale = 1;
         }
     }
-    if (!sceneFbo || sceneScale >= 1) sceneW = width, sceneH = height;
-    sceneTarget = sceneW < width || sceneH < height ? sceneFbo : 0;
+    if (!scaled || !sceneFbo) sceneW = width, sceneH = height;
+    sceneTarget = scaled && sceneFbo ? sceneFbo : 0;
+    stats.sceneWidth = sceneW;
+    stats.sceneHeight = sceneH;
+    stats.sceneOffscreen = sceneTarget != 0;
     glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
 }
 
 void GlRenderer::Impl::endScene() {
     if (!sceneTarget) return;
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(upscaleProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     sceneTarget = 0;
 }
 

@@ -144,6 +144,32 @@ out vec4 oColor;
 void main() { oColor = vec4(vColor.rgb, 1.0); }
 )";
 
+// The scene drawn at a lower resolution, stretched over the window: one triangle that covers
+// it, sampling with bilinear filtering. Nothing else on the way (no blending, no depth), so the
+// pass costs about what a plain textured quad over the window does.
+const char* const kUpscaleVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+    vUv = p * 0.5 + 0.5;
+}
+)";
+
+const char* const kUpscaleFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 oColor;
+void main() { oColor = texture(uScene, vUv); }
+)";
+
+// The UI's layer laid over the window texel for texel (with premultiplied blending).
+const char* const kLayerFs = R"(#version 330 core
+uniform sampler2D uLayer;
+out vec4 oColor;
+void main() { oColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0); }
+)";
+
 const char* const kParticleVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;

@@ -1,12 +1,16 @@
 // The GL renderer's UI pass: every UI item as triangles in one stream, drawn in order in one
 // call per texture and clip rectangle; rounded and feathered edges are worked out only on the
 // border cells.
+#include <engine/platform/sdl/detail/gl_shaders.h>
 #include <engine/platform/sdl/detail/gl_state.h>
+
+#include <engine/core/log.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace engine::platform::detail {
 
@@ -14,8 +18,10 @@ using namespace engine::render;
 
 namespace {
 
-// Appends the triangles of one UI item.
-void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
+// Appends the triangles of one UI item. `solid` (window pixels) is where a plain textured
+// item is known to be opaque: the quad is cut along it, so that each triangle lies inside or
+// outside of it.
+void buildUiItem(const UiItem& it, std::vector<UiVertex>& out, const Rect& solid) {
     Rect r = it.rect;
     float hx = r.width * 0.5f, hy = r.height * 0.5f;
     Vec2 centre{r.x + hx, r.y + hy};
@@ -88,7 +94,15 @@ void buildUiItem(const UiItem& it, std::vector<UiVertex>& out) {
         vertex(a, edge), vertex(b, edge), vertex(c, edge), vertex(a, edge), vertex(c, edge), vertex(d, edge);
     };
     if (!shaped) {
-        quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+        if (solid.width <= 0 || solid.height <= 0 || it.fill != FillMethod::None) {
+            quad(f.x, f.y, f.x + f.width, f.y + f.height, false);
+            return;
+        }
+        float xs[4] = {f.x, solid.x, solid.x + solid.width, f.x + f.width};
+        float ys[4] = {f.y, solid.y, solid.y + solid.height, f.y + f.height};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j]) quad(xs[i], ys[j], xs[i + 1], ys[j + 1], false);
         return;
     }
     // Rounded or feathered: only the border needs the edge maths. Inside the inner rectangle
@@ -129,28 +143,182 @@ bool isEdge(const UiVertex& v) {
     return v.shape[2] > 0 || v.shape[3] > 0;
 }
 
+bool inside(const UiVertex& v, const Rect& r) {
+    constexpr float e = 1e-3f;
+    return v.p[0] >= r.x - e && v.p[0] <= r.x + r.width + e && v.p[1] >= r.y - e &&
+           v.p[1] <= r.y + r.height + e;
+}
+
+// Where a textured item shows only opaque texels, in window pixels (empty when nowhere).
+Rect solidPart(const UiItem& it, const Rect& opaqueUv) {
+    if (opaqueUv.width <= 0 || opaqueUv.height <= 0 || it.uv.width <= 0 || it.uv.height <= 0) return {};
+    const Rect& r = it.rect;
+    auto sx = [&](float u) { return r.x + (u - it.uv.x) / it.uv.width * r.width; };
+    auto sy = [&](float v) { return r.y + (v - it.uv.y) / it.uv.height * r.height; };
+    float x0 = std::max(sx(opaqueUv.x), r.x), x1 = std::min(sx(opaqueUv.x + opaqueUv.width), r.x + r.width);
+    float y0 = std::max(sy(opaqueUv.y), r.y), y1 = std::min(sy(opaqueUv.y + opaqueUv.height), r.y + r.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Frames a UI must stay the same before it is drawn once into a layer and laid over the
+// scene (menus count down, fill bars and animate now and then: a few frames of stillness are
+// enough to gain).
+constexpr int kUiStaticFrames = 3;
+// How many times over its items must cover the UI's bounds for the layer to be used.
+constexpr float kLayerOverdraw = 1.5f;
 // How many draw calls back a piece of UI may move to join one with the same state.
 constexpr size_t kUiLookBack = 6;
+// The smallest opaque part drawn without blending, as a share of the window: below it the
+// draw call of its own costs the software renderer more than the blending it saves (about
+// 37,000 pixels at 1280x720).
+constexpr float kSolidMinShare = 0.04f;
 
 } // namespace
 
+bool GlRenderer::Impl::UiKey::operator==(const UiKey& o) const {
+    auto same = [](const Rect& a, const Rect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    return same(rect, o.rect) && same(uv, o.uv) && same(clipRect, o.clipRect) && color.r == o.color.r &&
+           color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && texture == o.texture &&
+           revision == o.revision && fill == o.fill && fillAmount == o.fillAmount &&
+           fillOrigin == o.fillOrigin && fillClockwise == o.fillClockwise && cornerRadius == o.cornerRadius &&
+           softness == o.softness && clip == o.clip;
+}
+
 void GlRenderer::Impl::renderUi(const Frame& frame) {
     stats.uiItems = int(frame.ui.size());
+    // A UI that stays the same is drawn once into a layer of its own and from then on laid
+    // over the scene in one pass: on a software renderer the menus' panels, cards and text
+    // cost several times the pixels of that pass.
+    uiKeys.clear();
+    Rect bounds;
+    float covered = 0;
+    for (const UiItem& it : frame.ui) {
+        uiKeys.push_back({it.rect, it.uv, it.clipRect, it.color, it.texture ? it.texture->id() : 0,
+                          it.texture ? it.texture->revision() : 0, it.fill, it.fillAmount, it.fillOrigin,
+                          it.fillClockwise, it.cornerRadius, it.softness, it.clip});
+        Rect r = it.clip ? Rect{std::max(it.rect.x, it.clipRect.x), std::max(it.rect.y, it.clipRect.y), 0, 0}
+                         : it.rect;
+        if (it.clip) {
+            r.width = std::min(it.rect.x + it.rect.width, it.clipRect.x + it.clipRect.width) - r.x;
+            r.height = std::min(it.rect.y + it.rect.height, it.clipRect.y + it.clipRect.height) - r.y;
+        }
+        if (r.width > 0 && r.height > 0) {
+            bounds = bounds.width > 0 ? unite(bounds, r) : r;
+            covered += r.width * r.height;
+        }
+    }
+    // The layer pays where the UI's items, laid one over another, cover its bounds several
+    // times (menus, panels over a dimmed screen), not for a few small pieces (a HUD).
+    bool worthALayer = covered > kLayerOverdraw * bounds.width * bounds.height;
+    bool same = uiKeys == uiLastKeys && width == uiLastW && height == uiLastH;
+    std::swap(uiKeys, uiLastKeys);
+    uiLastW = width, uiLastH = height;
+    uiStaticFrames = same ? uiStaticFrames + 1 : 0;
+    if (!same) uiLayerValid = false;
     if (frame.ui.empty()) return;
+    if (uiLayerBroken || !worthALayer || uiStaticFrames < kUiStaticFrames || !layUiFromLayer(frame, bounds)) {
+        // Back to drawing straight to the window for a while: give the layer's memory back.
+        if (uiLayerFbo && ++uiLayerIdleFrames > 120) releaseUiLayer();
+        drawUiItems(frame);
+    }
+}
+
+bool GlRenderer::Impl::layUiFromLayer(const Frame& frame, const Rect& bounds) {
+    uiLayerIdleFrames = 0;
+    if (!compositeProgram) {
+        std::string why;
+        compositeProgram = linkProgram(glsl::kUpscaleVs, glsl::kLayerFs, &why);
+        if (!compositeProgram) {
+            log::warn("renderer: the UI is drawn every frame ({})", why);
+            uiLayerBroken = true;
+            return false;
+        }
+        glUseProgram(compositeProgram);
+        glUniform1i(glGetUniformLocation(compositeProgram, "uLayer"), 0);
+    }
+    if (!uiLayerValid) {
+        if (!uiLayerFbo || uiLayerW != width || uiLayerH != height) {
+            releaseUiLayer();
+            glGenTextures(1, &uiLayerTex);
+            glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glGenFramebuffers(1, &uiLayerFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiLayerTex, 0);
+            uiLayerW = width, uiLayerH = height;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                releaseUiLayer();
+                log::warn("renderer: no off-screen target for the UI; it is drawn every frame");
+                uiLayerBroken = true;
+                return false;
+            }
+        }
+        // Drawn as onto the window, but onto transparent black: the layer ends up holding the
+        // UI's colours premultiplied by its coverage, which is what is laid over the scene.
+        glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawUiItems(frame);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        uiLayerValid = true;
+    }
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    int x0 = std::max(0, int(std::floor(bounds.x))),
+        x1 = std::min(width, int(std::ceil(bounds.x + bounds.width)));
+    int y0 = std::max(0, int(std::floor(bounds.y))),
+        y1 = std::min(height, int(std::ceil(bounds.y + bounds.height)));
+    glScissor(x0, height - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(compositeProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    stats.uiFromLayer = true;
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    return true;
+}
+
+void GlRenderer::Impl::releaseUiLayer() {
+    if (uiLayerFbo) glDeleteFramebuffers(1, &uiLayerFbo);
+    if (uiLayerTex) glDeleteTextures(1, &uiLayerTex);
+    uiLayerFbo = uiLayerTex = 0;
+    uiLayerW = uiLayerH = 0;
+    uiLayerValid = false;
+}
+
+void GlRenderer::Impl::drawUiItems(const Frame& frame) {
     // Each item's triangles are built, then split into the plain part (drawn without the
     // edge maths) and the rounded or feathered border. A part joins an earlier draw call of
     // the same state when nothing drawn in between overlaps it, so the split costs few calls.
     uiBuilt.clear();
     uiRanges.clear();
     uiRuns.clear();
-    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, size_t first, size_t count) {
+    auto addRun = [&](GLuint tex, const UiItem& it, bool shaped, bool opaque, size_t first, size_t count) {
         if (!count) return;
         size_t run = uiRuns.size();
         uiRuns.push_back({first, count, SIZE_MAX});
         size_t stop = uiRanges.size() > kUiLookBack ? uiRanges.size() - kUiLookBack : 0;
         for (size_t r = uiRanges.size(); r-- > stop;) {
             UiRange& g = uiRanges[r];
-            if (g.tex == tex && g.shaped == shaped && sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
+            if (g.tex == tex && g.shaped == shaped && g.opaque == opaque &&
+                sameClip(g.clip, g.clipRect, it.clip, it.clipRect)) {
                 uiRuns[g.lastRun].next = run;
                 g.lastRun = run;
                 g.area = unite(g.area, it.rect);
@@ -158,24 +326,43 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
             }
             if (overlaps(g.area, it.rect)) break;
         }
-        uiRanges.push_back({tex, it.clip, shaped, it.clipRect, it.rect, 0, 0, run, run});
+        uiRanges.push_back({tex, it.clip, shaped, opaque, it.clipRect, it.rect, 0, 0, run, run});
     };
-    for (const UiItem& it : frame.ui) {
-        if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
-        GLuint tex = textureFor(it.texture);
-        size_t first = uiBuilt.size();
-        buildUiItem(it, uiBuilt);
-        // Plain triangles first, then the border ones (each triangle's vertices agree).
-        size_t split = first;
-        for (size_t t = first; t + 2 < uiBuilt.size(); t += 3)
-            if (!isEdge(uiBuilt[t])) {
+    // Moves the triangles in [from, end) that pass to the front; returns where they stop.
+    auto partition = [&](size_t from, auto pass) {
+        size_t split = from;
+        for (size_t t = from; t + 2 < uiBuilt.size(); t += 3)
+            if (pass(uiBuilt[t], uiBuilt[t + 1], uiBuilt[t + 2])) {
                 if (t != split)
                     for (int k = 0; k < 3; ++k)
                         std::swap(uiBuilt[t + size_t(k)], uiBuilt[split + size_t(k)]);
                 split += 3;
             }
-        addRun(tex, it, false, first, split - first);
-        addRun(tex, it, true, split, uiBuilt.size() - split);
+        return split;
+    };
+    for (const UiItem& it : frame.ui) {
+        if (it.color.a <= 0 || it.rect.width <= 0 || it.rect.height <= 0) continue;
+        GLuint tex = textureFor(it.texture);
+        // An item of full opacity over opaque texels looks the same drawn without blending,
+        // which costs the software renderer less per pixel (7 instructions of about 50 for a
+        // stretched sprite) but a draw call of its own: worth it for large parts only.
+        bool solid = it.color.a >= 1.0f - 0.5f / 255.0f;
+        Rect solidRect = it.rect;
+        if (solid && tex != whiteTex) solidRect = solidPart(it, opaqueRegion(it.texture));
+        solid = solid && solidRect.width * solidRect.height >= kSolidMinShare * float(width) * float(height);
+        size_t first = uiBuilt.size();
+        buildUiItem(it, uiBuilt, tex != whiteTex && solid ? solidRect : Rect{});
+        // Opaque triangles first, then the other plain ones, then the border ones (each
+        // triangle's vertices agree on the edge maths).
+        size_t opaqueEnd = partition(first, [&](const UiVertex& a, const UiVertex& b, const UiVertex& c) {
+            return solid && !isEdge(a) && inside(a, solidRect) && inside(b, solidRect) &&
+                   inside(c, solidRect);
+        });
+        size_t plainEnd = partition(
+            opaqueEnd, [](const UiVertex& a, const UiVertex&, const UiVertex&) { return !isEdge(a); });
+        addRun(tex, it, false, true, first, opaqueEnd - first);
+        addRun(tex, it, false, false, opaqueEnd, plainEnd - opaqueEnd);
+        addRun(tex, it, true, false, plainEnd, uiBuilt.size() - plainEnd);
     }
     if (uiRanges.empty()) return;
     uiVertices.clear();
@@ -200,8 +387,9 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         glUniform1i(glGetUniformLocation(p, "uTex"), 0);
     }
     GLuint bound = uiProgram;
+    bool blending = true;
     StreamBuffer& sb = uiRing[uiSlot];
-    uiSlot = (uiSlot + 1) % kStreamRing;
+    uiSlot = (uiSlot + 1) % streamSlots;
     glBindVertexArray(sb.vao);
     uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(),
                  uiVertices.size() * sizeof(UiVertex));
@@ -219,9 +407,14 @@ void GlRenderer::Impl::renderUi(const Frame& frame) {
         GLuint program = r.tex == whiteTex ? (r.shaped ? uiProgram : uiPlainProgram)
                                            : (r.shaped ? uiTexturedProgram : uiPlainTexturedProgram);
         if (program != bound) glUseProgram(bound = program);
+        if (r.opaque == blending) { // opaque ranges draw without blending
+            r.opaque ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+            blending = !r.opaque;
+        }
         glBindTexture(GL_TEXTURE_2D, r.tex);
         glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
         ++stats.drawCalls;
+        if (r.opaque) ++stats.uiOpaqueCalls;
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);

@@ -140,6 +140,9 @@ class Window {
     // Writes what the last render() drew (call it before present()) as a PNG.
     bool saveScreenshot(const std::string& path);
 
+    // The refresh rate of the display the window is on (Hz); 0 when the system does not say.
+    int refreshRate() const;
+
     // Seconds since the window opened, from a monotonic clock.
     double seconds() const;
     std::string videoDriver() const;

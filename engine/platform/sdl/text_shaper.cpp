@@ -109,7 +109,8 @@ class SdlTextShaper final : public TextShaper {
         if (raster && !e.rasterized) {
             e.rasterized = true;
             e.text = draw(utf8, style);
-            e.bytes = e.text.texture ? e.text.texture->image().pixels.size() : 0;
+            e.bytes =
+                e.text.texture ? size_t(e.text.texture->width()) * size_t(e.text.texture->height()) * 4 : 0;
             mBytes += e.bytes;
         } else if (fresh) {
             e.text.metrics = layoutOnly(utf8, style);
@@ -392,8 +393,19 @@ class SdlTextShaper final : public TextShaper {
                 x += r.width;
             }
         }
+        // White with coverage in the alpha: the renderer keeps the alpha alone once it has
+        // uploaded the text, and the texture keeps only that much to give the image back.
+        std::vector<uint8_t> alpha(size_t(w) * size_t(h));
+        for (size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = img.pixels[i * 4 + 3];
         out.texture = Texture::create(std::move(img), {TextureFilter::Linear, TextureWrap::Clamp, false},
                                       std::string(utf8.substr(0, 32)));
+        out.texture->setSource([w, h, alpha = std::move(alpha)]() -> std::optional<Image> {
+            Image again = Image::filled(w, h, Color(1, 1, 1, 0));
+            for (size_t i = 0; i < alpha.size(); ++i)
+                again.pixels[i * 4 + 3] = alpha[i];
+            return again;
+        });
         return out;
     }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 namespace engine::platform {
@@ -371,9 +372,12 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options, std::string
     impl->updateSize();
     impl->text = createTextShaper();
     impl->startTicks = SDL_GetPerformanceCounter();
-    log::info("window: {}x{} on '{}', OpenGL '{}'", impl->drawW, impl->drawH, SDL_GetCurrentVideoDriver(),
+    auto window = std::unique_ptr<Window>(new Window(std::move(impl)));
+    int hz = window->refreshRate();
+    log::info("window: {}x{} on '{}' ({}), OpenGL '{}'", window->width(), window->height(),
+              SDL_GetCurrentVideoDriver(), hz > 0 ? std::to_string(hz) + " Hz" : "refresh rate unknown",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    return std::unique_ptr<Window>(new Window(std::move(impl)));
+    return window;
 }
 
 Window::Window(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
@@ -616,6 +620,13 @@ bool Window::saveScreenshot(const std::string& path) {
         return false;
     }
     return render::writePng(path, *img);
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(mImpl->window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
 }
 
 double Window::seconds() const {

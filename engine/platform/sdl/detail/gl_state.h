@@ -103,18 +103,23 @@ struct GlRenderer::Impl {
         std::weak_ptr<const render::Texture> owner;
         uint32_t revision = 0;
         GLuint tex = 0;
+        // The texels every sample of which is fully opaque (texture coordinates 0..1; empty
+        // when there are none): UI drawn from there needs no blending.
+        render::Rect opaque;
     };
 
     int width = 1280, height = 720;
-    // The scene is drawn at sceneW x sceneH: the target size, or less when scaled down, into
-    // sceneFbo (allocated at the full size, so scale changes need no new memory), then
-    // stretched over the window before the UI.
+    // The scene is drawn at sceneW x sceneH. At full scale that is straight into the window;
+    // scaled down, into sceneFbo, made exactly that size (a camera that covers it clears it
+    // whole, which the software renderer does per tile; a clear of part of a target is drawn
+    // pixel by pixel), then stretched over the window by one pass before the UI.
     float sceneScale = 1;
     int sceneW = 1280, sceneH = 720;
     GLuint sceneTarget = 0; // the framebuffer the scene pass draws into (0: the window)
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     int sceneFboW = 0, sceneFboH = 0;
     int unscaledFrames = 0;
+    GLuint upscaleProgram = 0; // linked on the first scaled frame: start-up does not pay for it
     render::RenderStats stats;
     MeshProgram meshPlain, meshTextured;
     GLuint skyProgram = 0, skyBlitProgram = 0, particleProgram = 0, uiProgram = 0, uiTexturedProgram = 0;
@@ -125,6 +130,9 @@ struct GlRenderer::Impl {
     int skyW = 0, skyH = 0;
     GLuint emptyVao = 0;
     StreamBuffer batchRing[kStreamRing], particleRing[kStreamRing], uiRing[kStreamRing], skyRing[kStreamRing];
+    // Slots in use: a software renderer reads vertices during the draw call itself, so one
+    // buffer of each kind is enough there (the others would only hold memory).
+    int streamSlots = kStreamRing;
     int batchSlot = 0, particleSlot = 0, uiSlot = 0, skySlot = 0;
     GLuint whiteTex = 0, cloudTex = 0, discTex = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
@@ -161,7 +169,7 @@ struct GlRenderer::Impl {
     // screen area it covers (for reordering) and the runs of built vertices it draws.
     struct UiRange {
         GLuint tex;
-        bool clip, shaped;
+        bool clip, shaped, opaque; // opaque: drawn without blending (the same result)
         render::Rect clipRect, area;
         size_t first, count; // in uiVertices, once laid out
         size_t firstRun, lastRun;
@@ -172,12 +180,40 @@ struct GlRenderer::Impl {
     };
     std::vector<UiRange> uiRanges;
     std::vector<UiRun> uiRuns;
+    // What the UI drew last frame, to tell whether it stayed the same.
+    struct UiKey {
+        render::Rect rect, uv, clipRect;
+        Color color;
+        uint64_t texture;
+        uint32_t revision;
+        render::FillMethod fill;
+        float fillAmount;
+        render::FillOrigin fillOrigin;
+        bool fillClockwise;
+        float cornerRadius, softness;
+        bool clip;
+        bool operator==(const UiKey& o) const;
+    };
+    std::vector<UiKey> uiKeys, uiLastKeys;
+    int uiLastW = 0, uiLastH = 0; // the window's size then
+    int uiStaticFrames = 0;       // frames the UI has stayed the same
+    int uiLayerIdleFrames = 0;    // frames drawn without the layer since it was last used
+    // The UI drawn once (premultiplied by its coverage), laid over each frame while it stays.
+    GLuint uiLayerFbo = 0, uiLayerTex = 0;
+    int uiLayerW = 0, uiLayerH = 0;
+    bool uiLayerValid = false;
+    bool uiLayerBroken = false;  // no layer can be had here: drawn every frame
+    GLuint compositeProgram = 0; // linked when first needed
 
     ~Impl();
     bool init(std::string* error);
     GLuint makeTexture(const render::Image& img, const render::TextureOptions& o);
+    // Puts the mesh's vertices and indices in its buffers (made the first time).
+    void uploadMesh(GpuMesh& g);
     GpuMesh* meshFor(const render::Mesh* mesh);
     GLuint textureFor(const render::Texture* texture);
+    // The opaque part of a texture made by textureFor (see GpuTexture::opaque).
+    render::Rect opaqueRegion(const render::Texture* texture) const;
     // The cloud layer's noise: the frame's, or the built-in one made on first use.
     GLuint cloudTexture(const render::Texture* given);
     void collectGarbage();
@@ -207,6 +243,11 @@ struct GlRenderer::Impl {
     void buildSkyCells(const render::Camera& cam, const Mat4& vp, const render::Environment& env);
     void drawParticles(const render::Frame& frame, const render::Camera& cam, const Mat4& vp);
     void renderUi(const render::Frame& frame);
+    void drawUiItems(const render::Frame& frame);
+    // Draws the UI into its layer when it changed, then lays the layer over the window
+    // within `bounds`; false when there is no layer to be had (then draw it directly).
+    bool layUiFromLayer(const render::Frame& frame, const render::Rect& bounds);
+    void releaseUiLayer();
     // Binds where this frame's scene goes; after the cameras, stretches it over the window.
     void beginScene();
     void endScene();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace engine;
 using namespace engine::render;
 
@@ -205,6 +208,126 @@ TEST_F(GlBackEnd, UiQuadsFillAndClipInPixels) {
     EXPECT_LT(img.pixel(295, 130).r, 0.1f); // outside the clip
 }
 
+// Fully opaque UI over opaque texels is drawn without blending: it must look as blended UI
+// does, transparent texels (a sprite's rounded border) and all.
+TEST_F(GlBackEnd, OpaqueUiPartsLookAsBlendedOnes) {
+    // A panel sprite: a transparent 6-texel border, a soft one-texel rim, an opaque inside.
+    Image panel = Image::filled(40, 30, Color(0.2f, 0.4f, 0.9f, 1));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            int d = std::min(std::min(x, 39 - x), std::min(y, 29 - y));
+            if (d < 6) panel.setPixel(x, y, Color(0, 0, 0, 0));
+            if (d == 6) panel.setPixel(x, y, Color(1, 1, 1, 0.5f));
+        }
+    auto sprite = Texture::create(panel, {TextureFilter::Linear, TextureWrap::Clamp, false}, "panel");
+    auto draw = [&](float alpha) {
+        Frame f = blackFrame();
+        f.cameras[0].clearColor = Color::red();
+        UiItem plain; // untextured and opaque: the whole quad
+        plain.rect = {10, 10, 80, 50};
+        plain.color = Color::green();
+        f.ui.push_back(plain);
+        UiItem stretched; // the sprite three times its size, over the plain quad's corner
+        stretched.rect = {40, 30, 120, 90};
+        stretched.texture = sprite.get();
+        stretched.color = Color(1, 1, 1, alpha);
+        f.ui.push_back(stretched);
+        UiItem part = stretched; // a part of the sprite: its opaque texels only, and the rim
+        part.rect = {180, 20, 100, 100};
+        part.uv = {0.1f, 0.1f, 0.8f, 0.8f};
+        f.ui.push_back(part);
+        return renderAndRead(f);
+    };
+    Image opaque = draw(1.0f);
+    EXPECT_GE(testWindow()->renderer().stats().uiOpaqueCalls, 2);
+    Image blended = draw(0.99f); // the sprites blended: within a few levels of the above
+    EXPECT_EQ(testWindow()->renderer().stats().uiOpaqueCalls, 1) << "the plain quad alone";
+    int worst = 0;
+    for (int y = 0; y < opaque.height; ++y)
+        for (int x = 0; x < opaque.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst =
+                    std::max(worst, std::abs(int(opaque.pixels[(size_t(y) * opaque.width + x) * 4 + c]) -
+                                             int(blended.pixels[(size_t(y) * opaque.width + x) * 4 + c])));
+    EXPECT_LE(worst, 4);
+    EXPECT_GT(opaque.pixel(45, 35).g, 0.9f) << "the plain quad shows through the sprite's border";
+    EXPECT_GT(opaque.pixel(100, 75).b, 0.8f) << "the sprite's inside";
+    EXPECT_GT(opaque.pixel(150, 110).r, 0.9f) << "the clear colour through the far border";
+}
+
+// A UI that stays the same is drawn once into a layer and laid over the scene from there:
+// the picture is the one drawing it every frame gives, over whatever the scene does, and a
+// change to the UI shows in the very frame it is made.
+TEST_F(GlBackEnd, AStillUiComesFromItsLayerAndLooksTheSame) {
+    auto sprite =
+        Texture::create(makeRingImage(64, 0.3f), {TextureFilter::Linear, TextureWrap::Clamp, false}, "ring");
+    auto frameWith = [&](Color sky, Color panel) {
+        Frame f = blackFrame();
+        f.cameras[0].clearColor = sky;
+        UiItem dim; // translucent over everything
+        dim.rect = {0, 0, 320, 240};
+        dim.color = Color(0, 0, 0.2f, 0.5f);
+        f.ui.push_back(dim);
+        UiItem window; // a dialog's window over most of it
+        window.rect = {10, 10, 300, 220};
+        window.color = Color(1, 1, 1, 0.3f);
+        f.ui.push_back(window);
+        UiItem box;
+        box.rect = {30, 30, 120, 80};
+        box.color = panel;
+        box.cornerRadius = 10;
+        f.ui.push_back(box);
+        UiItem ring;
+        ring.rect = {100, 60, 150, 150};
+        ring.texture = sprite.get();
+        f.ui.push_back(ring);
+        return f;
+    };
+    auto near = [](const Image& a, const Image& b) {
+        int worst = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            if (i % 4 != 3) worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+        return worst;
+    };
+    Renderer& r = testWindow()->renderer();
+    Frame still = frameWith(Color::red(), Color::green());
+    Image direct = renderAndRead(still);
+    EXPECT_FALSE(r.stats().uiFromLayer) << "a UI seen for the first time is drawn";
+    for (int i = 0; i < 40 && !r.stats().uiFromLayer; ++i)
+        renderAndRead(still);
+    Image layered = renderAndRead(still);
+    EXPECT_TRUE(r.stats().uiFromLayer);
+    EXPECT_LE(near(direct, layered), 2);
+
+    // Another scene under the same UI: still from the layer, as if drawn over it.
+    Frame other = frameWith(Color(0, 0, 1), Color::green());
+    Image overOther = renderAndRead(other);
+    EXPECT_TRUE(r.stats().uiFromLayer);
+    other.ui.push_back(UiItem{}); // a change (of nothing visible): drawn directly this frame
+    Image otherDirect = renderAndRead(other);
+    EXPECT_FALSE(r.stats().uiFromLayer);
+    EXPECT_LE(near(overOther, otherDirect), 2);
+
+    // A change shows at once.
+    Image changed = renderAndRead(frameWith(Color(0, 0, 1), Color::red()));
+    EXPECT_FALSE(r.stats().uiFromLayer);
+    EXPECT_GT(changed.pixel(60, 50).r, 0.9f);
+    EXPECT_LT(changed.pixel(60, 50).g, 0.1f);
+
+    // A few small pieces (a HUD) are drawn directly however long they stay: laying a layer
+    // over all they span would cost more than they do.
+    Frame hud = blackFrame();
+    for (float x : {4.0f, 280.0f}) {
+        UiItem corner;
+        corner.rect = {x, 4, 36, 20};
+        corner.color = Color(1, 1, 1, 0.8f);
+        hud.ui.push_back(corner);
+    }
+    for (int i = 0; i < 40; ++i)
+        renderAndRead(hud);
+    EXPECT_FALSE(r.stats().uiFromLayer);
+}
+
 TEST_F(GlBackEnd, SkyCloudsAndScreenshotFile) {
     Frame f;
     f.cameras.push_back(Camera::lookAt({0, 0, 0}, {0, -0.3f, 1}, 90));
@@ -307,18 +430,31 @@ TEST_F(GlBackEnd, SceneAtLowerScaleIsStretchedWhileTheUiStaysSharp) {
     };
     Renderer& r = testWindow()->renderer();
     Image full = renderAndRead(f);
+    EXPECT_FALSE(r.stats().sceneOffscreen) << "at full scale the scene goes straight to the window";
+    EXPECT_EQ(r.stats().sceneWidth, full.width);
     r.setSceneScale(0.5f);
     EXPECT_EQ(r.sceneScale(), 0.5f);
     Image half = renderAndRead(f);
+    EXPECT_TRUE(r.stats().sceneOffscreen);
+    EXPECT_EQ(r.stats().sceneWidth, full.width / 2);
+    EXPECT_EQ(r.stats().sceneHeight, full.height / 2);
+    // Another scale: the off-screen target follows it (made anew at that size).
+    r.setSceneScale(0.75f);
+    Image threeQuarters = renderAndRead(f);
+    EXPECT_EQ(r.stats().sceneWidth, full.width * 3 / 4);
     r.setSceneScale(1.0f);
     ASSERT_EQ(half.width, full.width);
+    Image back = renderAndRead(f);
+    EXPECT_FALSE(r.stats().sceneOffscreen);
 
     auto [nFull, xFull] = boxCentre(full);
-    auto [nHalf, xHalf] = boxCentre(half);
     ASSERT_GT(nFull, 200);
-    EXPECT_NEAR(nHalf, nFull, nFull * 0.1f) << "the scene fills the same area";
-    EXPECT_NEAR(xHalf, xFull, 1.5f);
-    for (const Image* img : {&full, &half}) {
+    for (const Image* img : {&half, &threeQuarters, &back}) {
+        auto [n, x] = boxCentre(*img);
+        EXPECT_NEAR(n, nFull, nFull * 0.1f) << "the scene fills the same area";
+        EXPECT_NEAR(x, xFull, 1.5f);
+    }
+    for (const Image* img : {&full, &half, &threeQuarters}) {
         EXPECT_GT(img->pixel(40, 120).r, 0.95f);
         EXPECT_LT(img->pixel(41, 120).r, 0.05f) << "the UI is drawn at full resolution";
         EXPECT_GT(img->pixel(270, 40).g, 0.95f);

@@ -77,6 +77,11 @@ TEST_F(SdlText, LatinSizesFollowFontSizeWeightAndCache) {
     EXPECT_NEAR(play.metrics.height, 38, 6);
     EXPECT_GT(inkFraction(play.texture->image()), 0.08f);
     EXPECT_EQ(play.texture->image().pixel(0, 0).r, 1.0f) << "white glyphs, tinted by the UI item";
+    // Once a renderer has uploaded it, the full-colour copy goes and the same pixels come back.
+    const std::vector<uint8_t> pixels = play.texture->image().pixels;
+    play.texture->releasePixels();
+    EXPECT_TRUE(play.texture->pixelsReleased());
+    EXPECT_EQ(play.texture->image().pixels, pixels);
 
     EXPECT_GT(shaper->measure("Play", style(64)).height, play.metrics.height * 1.8f);
     EXPECT_GT(shaper->measure("Play", style(32, Script::Auto, FontWeight::Bold)).width, play.metrics.width);

@@ -94,6 +94,24 @@ TEST_F(SdlAudioTest, BadFilesGiveAClearErrorNotACrash) {
     std::vector<std::uint8_t> cut = toneWav(0.1);
     cut.resize(30);
     EXPECT_FALSE(device->loadClipFromMemory("cut", cut));
+
+    // An effect is read from its file when it plays: a file gone by then is reported, and
+    // the sound stays silent.
+    std::string dirPattern = (std::filesystem::temp_directory_path() / "aerolane-gone-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dirPattern.data()), nullptr);
+    const std::filesystem::path file = std::filesystem::path(dirPattern) / "gone.wav";
+    std::vector<std::uint8_t> wav = toneWav(0.2);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    ClipResult gone = device->loadClip(file.string());
+    ASSERT_TRUE(gone) << gone.error;
+    EXPECT_NEAR(gone.clip->seconds(), 0.2, 1e-3);
+    std::filesystem::remove_all(dirPattern);
+    log::Capture capture;
+    SourceId s = device->createSource({.clip = gone.clip});
+    EXPECT_TRUE(device->play(s));
+    device->update(0.01);
+    EXPECT_NE(capture.text().find("cannot play 'gone'"), std::string::npos) << capture.text();
 }
 
 TEST_F(SdlAudioTest, FallsBackToDummyThenToSilence) {
@@ -153,6 +171,65 @@ TEST_F(SdlAudioTest, DiskDriverRecordsTheMixedClipAndMuteSilencesIt) {
             EXPECT_EQ(loud, 0);
         else
             EXPECT_GT(loud, 2000); // 0.15 s of tone is ~13,000 stereo samples
+    }
+    std::filesystem::remove_all(dir);
+}
+
+std::vector<std::uint8_t> toneWavAt(int rate, double seconds) {
+    Pcm pcm{rate, 1, {}};
+    for (int i = 0; i < int(seconds * rate); ++i)
+        pcm.samples.push_back(std::int16_t(0.5 * 32767 * std::sin(2 * 3.14159265 * 440.0 * i / rate)));
+    return encodeWav(pcm);
+}
+
+// The device opens in the background once the game runs (not inside openSdlAudio, which
+// the first frame waits for); what was asked for meanwhile is heard once it is open, and a
+// clip keeps its own rate and channels.
+TEST_F(SdlAudioTest, OpensAfterTheFirstUpdateAndPlaysWhatWasAskedForMeanwhile) {
+    std::string dirPattern = (std::filesystem::temp_directory_path() / "aerolane-late-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dirPattern.data()), nullptr);
+    const std::filesystem::path dir = dirPattern;
+    const std::string path = (dir / "mixed.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    SdlAudioConfig config;
+    config.bufferFrames = 512;
+    struct Case {
+        const char* what;
+        bool loop;
+        double before; // seconds of updates between asking and the device's opening
+        bool heard;
+    };
+    for (const Case& c :
+         {Case{"a loop", true, 0.6, true}, Case{"a one-shot asked just now", false, 0.01, true},
+          Case{"a one-shot asked long before", false, 0.6, false}}) {
+        SCOPED_TRACE(c.what);
+        {
+            log::Capture capture;
+            auto device = openSdlAudio(config);
+            // 0.2 s at 22.05 kHz, mono: a clip of the file's own layout, not the mixer's.
+            ClipResult clip = device->loadClipFromMemory("tone", toneWavAt(22050, c.loop ? 0.2 : 1.0));
+            ASSERT_TRUE(clip) << clip.error;
+            EXPECT_EQ(clip.clip->sampleRate(), 22050);
+            EXPECT_EQ(clip.clip->channels(), 1);
+            SourceId s = device->createSource({.clip = clip.clip, .loop = c.loop});
+            device->play(s);
+            EXPECT_EQ(capture.text().find("audio:"), std::string::npos) << "nothing opened yet";
+            device->update(c.before); // starts the opening
+            for (int i = 0; i < 200 && capture.text().find("audio:") == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                device->update(0.0);
+            }
+            EXPECT_NE(capture.text().find("audio: SDL_mixer on the 'disk' driver"), std::string::npos)
+                << capture.text();
+            run(*device, 0.3);
+            if (c.loop) device->stop(s);
+        }
+        int loud = loudSamples(path);
+        if (c.heard)
+            EXPECT_GT(loud, 8000) << "0.3 s of tone is ~26,000 loud stereo samples at 44.1 kHz";
+        else
+            EXPECT_EQ(loud, 0);
     }
     std::filesystem::remove_all(dir);
 }
