@@ -449,6 +449,9 @@ class MixerBackend final : public audio::AudioBackend {
             mState = State::Opening;
             mWorker = std::thread([this] {
                 mOpened = openDevice(mConfig, false);
+                // SDL keeps per-thread data (its error text) that it frees only for its own
+                // threads: free it before this one ends.
+                SDL_TLSCleanup();
                 mDone = true;
             });
         }
