@@ -174,6 +174,9 @@ class QuietStderr {
 
 // Off the main thread stderr cannot be borrowed, so the ALSA library (which SDL has loaded
 // by now, if it uses it) is given an error handler that says nothing.
+#ifdef __EMSCRIPTEN__
+void quietAlsa() {} // a browser has no ALSA (and no symbol lookup)
+#else
 void alsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
 
 void quietAlsa() {
@@ -182,6 +185,7 @@ void quietAlsa() {
     if (auto set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
         set(alsaSaysNothing);
 }
+#endif
 
 // How opening the device went.
 struct Opened {
@@ -447,6 +451,11 @@ class MixerBackend final : public audio::AudioBackend {
         mClock += seconds;
         if (mState == State::NotStarted) {
             mState = State::Opening;
+#ifdef __EMSCRIPTEN__
+            // A page has no threads to spare (and the browser opens its sound at once).
+            mOpened = openDevice(mConfig, false);
+            mDone = true;
+#else
             mWorker = std::thread([this] {
                 mOpened = openDevice(mConfig, false);
                 // SDL keeps per-thread data (its error text) that it frees only for its own
@@ -454,6 +463,7 @@ class MixerBackend final : public audio::AudioBackend {
                 SDL_TLSCleanup();
                 mDone = true;
             });
+#endif
         }
         if (!ready()) return;
         for (auto& [id, v] : mVoices) {
