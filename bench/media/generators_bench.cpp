@@ -21,7 +21,7 @@ BENCHMARK(BM_SynthEffect)->Unit(benchmark::kMillisecond);
 
 void BM_SpriteRender(benchmark::State& state) {
     const char* names[] = {"button_green_normal", "btn_settings", "logo"};
-    const spritegen::SpriteSpec* sprite = nullptr;
+    const spritegen::SpriteRecipe* sprite = nullptr;
     for (const auto& s : spritegen::sprites())
         if (s.name == names[state.range(0)]) sprite = &s;
     state.SetLabel(sprite->name);

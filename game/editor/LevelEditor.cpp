@@ -26,7 +26,7 @@ using engine::Vec2;
 using engine::Vec3;
 using nlohmann::json;
 namespace ui = engine::ui;
-using level::FieldSpec;
+using level::FieldRule;
 using level::FieldType;
 
 namespace {
@@ -367,10 +367,10 @@ void LevelEditor::refreshFields() {
              "No level is open: start with --edit N", 18, kDim);
         return;
     }
-    const level::ObjectSpec* spec = s.selected >= 0 ? m.kindOf(s.selected) : &level::levelSpec();
+    const level::ObjectRules* rules = s.selected >= 0 ? m.kindOf(s.selected) : &level::levelRules();
     const json& object = s.selected >= 0 ? m.piece(s.selected) : m.description();
     std::string title = s.selected >= 0
-                            ? fmt::format("Piece {}: {}", s.selected, spec ? spec->kind : "unknown")
+                            ? fmt::format("Piece {}: {}", s.selected, rules ? rules->kind : "unknown")
                             : "Level settings";
     text(box(panel, "Title", {0, 0}, {1, 0}, {0, 0}, {0, 6}, {0, 32}, kClear), title, 21, kText,
          ui::TextAnchor::MiddleLeft, true);
@@ -389,14 +389,14 @@ void LevelEditor::refreshFields() {
         t->bestFit = true;
         y += 64;
     }
-    if (!spec) return;
-    for (const FieldSpec& f : spec->fields) {
+    if (!rules) return;
+    for (const FieldRule& f : rules->fields) {
         std::string key = f.key;
         if (f.type == FieldType::List && !f.object) continue; // the track itself, the star shares
         if (f.type == FieldType::Object && f.object) {
-            for (const FieldSpec& g : f.object->fields) {
+            for (const FieldRule& g : f.object->fields) {
                 if (g.type == FieldType::Vec3) {
-                    FieldSpec coordinate = g; // each of x, y and z: a number in the range
+                    FieldRule coordinate = g; // each of x, y and z: a number in the range
                     coordinate.type = FieldType::Number;
                     coordinate.unit = "m";
                     for (int k = 0; k < 3; ++k) {
@@ -415,7 +415,7 @@ void LevelEditor::refreshFields() {
             const json* arcs = editor::findPath(object, key);
             size_t n = arcs && arcs->is_array() ? arcs->size() : 0;
             for (size_t a = 0; a < n; ++a)
-                for (const FieldSpec& g : f.object->fields) {
+                for (const FieldRule& g : f.object->fields) {
                     std::string path = fmt::format("{}.{}.{}", key, a, g.key);
                     y = fieldRow(y, path, fmt::format("arc {} {}", a + 1, g.key), g,
                                  editor::findPath(object, path));
@@ -473,7 +473,7 @@ bool LevelEditor::showRow(float y) {
     return true;
 }
 
-float LevelEditor::fieldRow(float y, const std::string& path, const std::string& label, const FieldSpec& f,
+float LevelEditor::fieldRow(float y, const std::string& path, const std::string& label, const FieldRule& f,
                             const json* value) {
     if (!showRow(y)) return y;
     GameObject* panel = mFields.get();
@@ -610,7 +610,7 @@ std::vector<LevelEditor::Place> LevelEditor::places() const {
         const level::PieceStart& p = starts[i];
         Vec3 at{p.position[0], p.position[1], p.position[2]};
         const json& piece = s.model.piece(int(i));
-        const level::ObjectSpec* kind = level::kindOf(piece);
+        const level::ObjectRules* kind = level::kindOf(piece);
         if (kind && std::string_view(kind->family) != "track") {
             float h = p.heading * engine::kDegToRad;
             Vec3 ahead{std::sin(h), 0, std::cos(h)}, right{std::cos(h), 0, -std::sin(h)};

@@ -62,7 +62,7 @@ class LevelEditor : public engine::Component {
     void refreshBars();
     void refreshSave();
     // One control row of the field panel; returns the next row's y.
-    float fieldRow(float y, const std::string& path, const std::string& label, const level::FieldSpec& spec,
+    float fieldRow(float y, const std::string& path, const std::string& label, const level::FieldRule& rule,
                    const nlohmann::json* value);
     void changeField(const std::string& path, const nlohmann::json& value);
     // Whether the next row of the field panel, at `y`, is drawn (see mFieldsFirst).

@@ -227,39 +227,39 @@ fs::path draftFile(const fs::path& levelFile) {
 namespace {
 
 // The fields of an object in the order the format lists them; keys it does not list after.
-std::vector<std::string> orderedKeys(const Json& object, const level::ObjectSpec* spec) {
+std::vector<std::string> orderedKeys(const Json& object, const level::ObjectRules* rules) {
     std::vector<std::string> keys;
-    if (spec)
-        for (const level::FieldSpec& f : spec->fields)
+    if (rules)
+        for (const level::FieldRule& f : rules->fields)
             if (object.contains(f.key)) keys.push_back(f.key);
     for (auto it = object.begin(); it != object.end(); ++it)
         if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) keys.push_back(it.key());
     return keys;
 }
 
-// The spec of the object under `key` of an object of `spec` (a ramp's "ramp", its "arcs").
-const level::ObjectSpec* inner(const level::ObjectSpec* spec, const std::string& key) {
-    const level::FieldSpec* f = spec ? spec->field(key) : nullptr;
+// The rules of the object under `key` of an object of `rules` (a ramp's "ramp", its "arcs").
+const level::ObjectRules* inner(const level::ObjectRules* rules, const std::string& key) {
+    const level::FieldRule* f = rules ? rules->field(key) : nullptr;
     return f ? f->object : nullptr;
 }
 
 // One line: {"straight": 60, "rise": 5}.
-void writeInline(std::string& out, const Json& v, const level::ObjectSpec* spec) {
+void writeInline(std::string& out, const Json& v, const level::ObjectRules* rules) {
     if (v.is_object()) {
         out += '{';
         bool first = true;
-        for (const std::string& k : orderedKeys(v, spec)) {
+        for (const std::string& k : orderedKeys(v, rules)) {
             out += first ? "" : ", ";
             first = false;
             out += Json(k).dump() + ": ";
-            writeInline(out, v[k], inner(spec, k));
+            writeInline(out, v[k], inner(rules, k));
         }
         out += '}';
     } else if (v.is_array()) {
         out += '[';
         for (size_t i = 0; i < v.size(); ++i) {
             out += i ? ", " : "";
-            writeInline(out, v[i], spec);
+            writeInline(out, v[i], rules);
         }
         out += ']';
     } else {
@@ -275,7 +275,7 @@ std::string formatLevel(const Json& d) {
         writeInline(out, d, nullptr);
         return out + "\n";
     }
-    const level::ObjectSpec& top = level::levelSpec();
+    const level::ObjectRules& top = level::levelRules();
     std::string out = "{\n";
     std::vector<std::string> keys = orderedKeys(d, &top);
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -67,18 +67,18 @@ const Json* findPath(const Json& object, std::string_view path) {
     return walk(const_cast<Json&>(object), path, false);
 }
 
-const level::FieldSpec* specOfPath(const level::ObjectSpec& kind, std::string_view path) {
-    const level::ObjectSpec* spec = &kind;
-    const level::FieldSpec* field = nullptr;
+const level::FieldRule* ruleOfPath(const level::ObjectRules& kind, std::string_view path) {
+    const level::ObjectRules* rules = &kind;
+    const level::FieldRule* field = nullptr;
     for (const std::string& s : steps(path)) {
         size_t index = 0;
         if (field && (field->type == level::FieldType::List || field->type == level::FieldType::Vec3) &&
             asIndex(s, index))
             continue; // an element: the list's own objects, or one coordinate
-        if (!spec) return nullptr;
-        field = spec->field(s);
+        if (!rules) return nullptr;
+        field = rules->field(s);
         if (!field) return nullptr;
-        spec = field->object;
+        rules = field->object;
     }
     return field;
 }
@@ -109,15 +109,15 @@ const Json& LevelModel::piece(int i) const {
     return mDoc["track"][size_t(i)];
 }
 
-const level::ObjectSpec* LevelModel::kindOf(int i) const {
+const level::ObjectRules* LevelModel::kindOf(int i) const {
     return i >= 0 && i < pieceCount() ? level::kindOf(piece(i)) : nullptr;
 }
 
 std::string LevelModel::label(int i) const {
-    const level::ObjectSpec* kind = kindOf(i);
+    const level::ObjectRules* kind = kindOf(i);
     if (!kind) return "unknown piece";
     const Json& p = piece(i);
-    const level::FieldSpec& head = kind->fields.front();
+    const level::FieldRule& head = kind->fields.front();
     std::string out = kind->kind;
     const Json& v = p[kind->kind];
     if (v.is_number() || v.is_string())

@@ -38,7 +38,7 @@ class LevelModel {
     int pieceCount() const;
     const Json& piece(int i) const;
     // The kind of piece i (its naming key), or null for one the table does not know.
-    const level::ObjectSpec* kindOf(int i) const;
+    const level::ObjectRules* kindOf(int i) const;
     // A short line for the list: "turn 45 deg, radius 60 m", "checkpoint at 8 m".
     std::string label(int i) const;
 
@@ -85,7 +85,7 @@ class LevelModel {
 
 // The value at `path` ("ramp.length", "arcs.0.apex") inside `object`, or null when absent.
 const Json* findPath(const Json& object, std::string_view path);
-// The field spec of `path` inside a piece of `kind` (or inside the level, for levelSpec()).
-const level::FieldSpec* specOfPath(const level::ObjectSpec& kind, std::string_view path);
+// The field rule of `path` inside a piece of `kind` (or inside the level, for levelRules()).
+const level::FieldRule* ruleOfPath(const level::ObjectRules& kind, std::string_view path);
 
 } // namespace editor

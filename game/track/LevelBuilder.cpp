@@ -17,12 +17,12 @@ namespace {
 
 // "" when every key of `object` is a field of `allowed` (track/LevelSchema.h); else what is
 // wrong, with the keys it takes. Not an object: "" (its reader says what it wants).
-std::string unknownKey(const Json& object, const ObjectSpec& allowed) {
+std::string unknownKey(const Json& object, const ObjectRules& allowed) {
     if (!object.is_object()) return "";
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (allowed.field(it.key())) continue;
         std::string list;
-        for (const FieldSpec& f : allowed.fields)
+        for (const FieldRule& f : allowed.fields)
             list += (list.empty() ? "" : ", ") + std::string(f.key);
         return fmt::format("unknown key '{}' ({} takes {})", engine::shownText(it.key()), allowed.kind, list);
     }
@@ -32,21 +32,21 @@ std::string unknownKey(const Json& object, const ObjectSpec& allowed) {
 } // namespace
 
 bool Builder::onlyKnownKeys(const Json& p, const std::string& where) {
-    auto check = [&](const Json& object, const ObjectSpec& allowed, const std::string& at) {
+    auto check = [&](const Json& object, const ObjectRules& allowed, const std::string& at) {
         std::string why = unknownKey(object, allowed);
         return why.empty() || fail(at, why);
     };
-    const ObjectSpec* kind = kindOf(p);
+    const ObjectRules* kind = kindOf(p);
     if (!kind) return true; // no kind: the dispatch says it is an unknown piece
     if (!check(p, *kind, where)) return false;
     if (std::string_view(kind->kind) == "ramp") {
-        if (!check(p["ramp"], rampSpec(), where + ".ramp")) return false;
+        if (!check(p["ramp"], rampRules(), where + ".ramp")) return false;
         if (p.contains("arcs") && p["arcs"].is_array())
             for (size_t i = 0; i < p["arcs"].size(); ++i)
-                if (!check(p["arcs"][i], arcSpec(), fmt::format("{}.arcs[{}]", where, i))) return false;
+                if (!check(p["arcs"][i], arcRules(), fmt::format("{}.arcs[{}]", where, i))) return false;
     }
     if (std::string_view(kind->kind) == "passenger" &&
-        !check(p["passenger"], passengerSpec(), where + ".passenger"))
+        !check(p["passenger"], passengerRules(), where + ".passenger"))
         return false;
     return true;
 }
@@ -57,7 +57,7 @@ bool Builder::run() {
     for (const char* key : {"level", "countdown", "reward", "start", "track"})
         if (!d.contains(key)) return fail("level", fmt::format("missing \"{}\"", key));
     for (auto [object, keys, at] :
-         {std::tuple{&d, &levelSpec(), "level"}, std::tuple{&d["start"], &startSpec(), "start"}})
+         {std::tuple{&d, &levelRules(), "level"}, std::tuple{&d["start"], &startRules(), "start"}})
         if (std::string why = unknownKey(*object, *keys); !why.empty()) return fail(at, why);
     FieldReader top(d, "level");
     float countdown = 0;

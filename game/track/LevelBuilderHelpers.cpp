@@ -30,11 +30,11 @@ bool Builder::field(const Json& j, const char* kind, const char* key, float& out
     return field(j, *findKind(kind), key, out, where, fallback);
 }
 
-bool Builder::field(const Json& j, const ObjectSpec& spec, const char* key, float& out,
+bool Builder::field(const Json& j, const ObjectRules& rules, const char* key, float& out,
                     const std::string& where, std::optional<float> fallback) {
-    const FieldSpec* found = spec.field(key);
+    const FieldRule* found = rules.field(key);
     ENGINE_ASSERT(found, "a field the level table does not list");
-    const FieldSpec& f = *found;
+    const FieldRule& f = *found;
     FieldReader r(j, where);
     if (!fallback && f.fallback) fallback = float(*f.fallback);
     bool ok = fallback ? r.number(key, f.range, out, *fallback) : r.number(key, f.range, out);

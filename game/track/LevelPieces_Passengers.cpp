@@ -19,7 +19,8 @@ bool Builder::passenger(const Json& p, const std::string& where, Vec3 base, Vec3
     if (!d.is_object()) return fail(where, "\"passenger\" is {\"bonus\": seconds, \"cash\": coins}");
     if (passengerCount > dropOffCount) return fail(where, "the previous passenger has no \"dropoff\" yet");
     float bonus, cash, side;
-    if (!field(d, passengerSpec(), "bonus", bonus, where) || !field(d, passengerSpec(), "cash", cash, where))
+    if (!field(d, passengerRules(), "bonus", bonus, where) ||
+        !field(d, passengerRules(), "cash", cash, where))
         return false;
     if (!sideways(p, width / 2 - 1, side, where)) return false;
     if (std::fabs(side) < 3) return fail(where, "a passenger waits at the kerb: |\"offset\"| at least 3");

@@ -10,8 +10,8 @@ bool Builder::ramp(const Json& p, const std::string& where) {
     const Json& r = p["ramp"];
     if (!r.is_object()) return fail(where, "\"ramp\" is {\"length\": metres, \"height\": metres}");
     float len = 0, height = 0, approachKmh = 0, flightSpeed = 0, landing = 0;
-    if (!field(r, rampSpec(), "length", len, where + ".ramp") ||
-        !field(r, rampSpec(), "height", height, where + ".ramp"))
+    if (!field(r, rampRules(), "length", len, where + ".ramp") ||
+        !field(r, rampRules(), "height", height, where + ".ramp"))
         return false;
     if (!p.contains("arcs") || !p["arcs"].is_array() || p["arcs"].empty())
         return fail(where, "a ramp needs \"arcs\": [{\"distance\": m, \"apex\": m, \"rise\": m}, ...]");
@@ -60,8 +60,8 @@ bool Builder::ramp(const Json& p, const std::string& where) {
             return fail(where, fmt::format("arc {} needs a \"distance\" above 0", i));
         float dist = 0, apex = 0, rise = 0;
         std::string at = fmt::format("{}.arcs[{}]", where, i);
-        if (!field(arc, arcSpec(), "distance", dist, at) || !field(arc, arcSpec(), "apex", apex, at) ||
-            !field(arc, arcSpec(), "rise", rise, at))
+        if (!field(arc, arcRules(), "distance", dist, at) || !field(arc, arcRules(), "apex", apex, at) ||
+            !field(arc, arcRules(), "rise", rise, at))
             return false;
         Vec3 c = a + f * dist + Vec3{0, rise, 0};
         Vec3 b = (a + c) * 0.5f + Vec3{0, apex, 0};

@@ -8,56 +8,56 @@ namespace {
 
 using T = FieldType;
 
-FieldSpec num(const char* key, Range r, std::optional<double> fallback, const char* unit = "",
+FieldRule num(const char* key, Range r, std::optional<double> fallback, const char* unit = "",
               Bound bound = Bound::Fixed) {
-    return FieldSpec{key, T::Number, r, fallback, !fallback.has_value(), bound, "", nullptr, unit};
+    return FieldRule{key, T::Number, r, fallback, !fallback.has_value(), bound, "", nullptr, unit};
 }
 // A number the builder fills in from the level when absent (a straight's speed: the cruise).
-FieldSpec automatic(const char* key, Range r, const char* unit, Bound bound = Bound::Fixed) {
-    return FieldSpec{key, T::Number, r, std::nullopt, false, bound, "", nullptr, unit};
+FieldRule automatic(const char* key, Range r, const char* unit, Bound bound = Bound::Fixed) {
+    return FieldRule{key, T::Number, r, std::nullopt, false, bound, "", nullptr, unit};
 }
-FieldSpec flag(const char* key, bool required = true) {
-    return FieldSpec{key, T::Flag, {0, 1}, std::nullopt, required};
+FieldRule flag(const char* key, bool required = true) {
+    return FieldRule{key, T::Flag, {0, 1}, std::nullopt, required};
 }
-FieldSpec choice(const char* key, const char* choices, bool required = true) {
-    return FieldSpec{key, T::Choice, {0, 0}, std::nullopt, required, Bound::Fixed, choices};
+FieldRule choice(const char* key, const char* choices, bool required = true) {
+    return FieldRule{key, T::Choice, {0, 0}, std::nullopt, required, Bound::Fixed, choices};
 }
-FieldSpec text(const char* key, bool required) {
-    return FieldSpec{key, T::Text, {0, 0}, std::nullopt, required};
+FieldRule text(const char* key, bool required) {
+    return FieldRule{key, T::Text, {0, 0}, std::nullopt, required};
 }
-FieldSpec at() {
+FieldRule at() {
     return num("at", kAt, 0, "m");
 }
-FieldSpec propAt() {
+FieldRule propAt() {
     return num("at", kPropAt, 0, "m");
 }
-FieldSpec offset(std::optional<double> fallback, Bound bound = Bound::Fixed) {
+FieldRule offset(std::optional<double> fallback, Bound bound = Bound::Fixed) {
     return num("offset", kOffset, fallback, "m", bound);
 }
 
 struct Tables {
-    ObjectSpec ramp{"ramp", "", {num("length", kRampLength, 14, "m"), num("height", kRampHeight, 3.5, "m")}};
-    ObjectSpec arc{"arc",
-                   "",
-                   {num("distance", kArcDistance, std::nullopt, "m"), num("apex", kArcApex, 6, "m"),
-                    num("rise", kRise, 0, "m")}};
-    ObjectSpec passenger{
+    ObjectRules ramp{"ramp", "", {num("length", kRampLength, 14, "m"), num("height", kRampHeight, 3.5, "m")}};
+    ObjectRules arc{"arc",
+                    "",
+                    {num("distance", kArcDistance, std::nullopt, "m"), num("apex", kArcApex, 6, "m"),
+                     num("rise", kRise, 0, "m")}};
+    ObjectRules passenger{
         "passenger", "", {num("bonus", kPassengerBonus, 10, "s"), num("cash", kPassengerCash, 50, "coins")}};
-    ObjectSpec start{"start",
-                     "",
-                     {FieldSpec{"position", T::Vec3, kCoordinate, std::nullopt, true},
-                      num("heading", kHeading, 0, "deg")}};
-    ObjectSpec level{
+    ObjectRules start{"start",
+                      "",
+                      {FieldRule{"position", T::Vec3, kCoordinate, std::nullopt, true},
+                       num("heading", kHeading, 0, "deg")}};
+    ObjectRules level{
         "level",
         "",
-        {FieldSpec{"level", T::Integer, kLevelNumber, std::nullopt, true},
+        {FieldRule{"level", T::Integer, kLevelNumber, std::nullopt, true},
          num("countdown", kCountdown, std::nullopt, "s"),
-         FieldSpec{"reward", T::Integer, kReward, std::nullopt, true, Bound::Fixed, "", nullptr, "coins"},
+         FieldRule{"reward", T::Integer, kReward, std::nullopt, true, Bound::Fixed, "", nullptr, "coins"},
          text("sky", false), text("deck", false), text("islands", false),
-         FieldSpec{"start", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &start},
+         FieldRule{"start", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &start},
          num("width", kWidth, 12, "m"), num("cruise", kSpeedKmh, 95, "km/h"),
-         FieldSpec{"track", T::List, {}, std::nullopt, true}, FieldSpec{"stars", T::List}}};
-    std::vector<ObjectSpec> pieces{
+         FieldRule{"track", T::List, {}, std::nullopt, true}, FieldRule{"stars", T::List}}};
+    std::vector<ObjectRules> pieces{
         {"straight",
          "track",
          {num("straight", kPieceLength, std::nullopt, "m"), num("rise", kRise, 0, "m"),
@@ -68,8 +68,8 @@ struct Tables {
           automatic("speed", kSpeedKmh, "km/h")}},
         {"ramp",
          "track",
-         {FieldSpec{"ramp", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &ramp},
-          FieldSpec{"arcs", T::List, {}, std::nullopt, true, Bound::Fixed, "", &arc},
+         {FieldRule{"ramp", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &ramp},
+          FieldRule{"arcs", T::List, {}, std::nullopt, true, Bound::Fixed, "", &arc},
           num("approach", kSpeedKmh, 70, "km/h"), num("speed", kFlightSpeed, 26, "m/s"),
           num("landing", kPieceLength, 30, "m"), flag("loop", false)}},
         {"gap", "track", {num("gap", kGap, std::nullopt, "m")}},
@@ -95,7 +95,7 @@ struct Tables {
          {flag("barrel"), propAt(), offset(2.5, Bound::OnDeck), num("radius", kBarrelRadius, 5, "m")}},
         {"passenger",
          "prop",
-         {FieldSpec{"passenger", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &passenger}, propAt(),
+         {FieldRule{"passenger", T::Object, {}, std::nullopt, true, Bound::Fixed, "", &passenger}, propAt(),
           automatic("offset", kOffset, "m", Bound::OnDeck)}},
         {"dropoff", "prop", {flag("dropoff"), propAt(), automatic("offset", kOffset, "m", Bound::OnDeck)}},
         {"parking", "prop", {flag("parking"), propAt(), offset(0, Bound::OnDeck)}},
@@ -134,48 +134,48 @@ const Tables& tables() {
 
 } // namespace
 
-const FieldSpec* ObjectSpec::field(std::string_view key) const {
-    for (const FieldSpec& f : fields)
+const FieldRule* ObjectRules::field(std::string_view key) const {
+    for (const FieldRule& f : fields)
         if (key == f.key) return &f;
     return nullptr;
 }
 
-const std::vector<ObjectSpec>& pieceKinds() {
+const std::vector<ObjectRules>& pieceKinds() {
     return tables().pieces;
 }
 
-const ObjectSpec* kindOf(const Json& piece) {
+const ObjectRules* kindOf(const Json& piece) {
     if (!piece.is_object()) return nullptr;
-    for (const ObjectSpec& k : pieceKinds())
+    for (const ObjectRules& k : pieceKinds())
         if (piece.contains(k.kind)) return &k;
     return nullptr;
 }
 
-const ObjectSpec* findKind(std::string_view kind) {
-    for (const ObjectSpec& k : pieceKinds())
+const ObjectRules* findKind(std::string_view kind) {
+    for (const ObjectRules& k : pieceKinds())
         if (kind == k.kind) return &k;
     return nullptr;
 }
 
-const ObjectSpec& levelSpec() {
+const ObjectRules& levelRules() {
     return tables().level;
 }
-const ObjectSpec& startSpec() {
+const ObjectRules& startRules() {
     return tables().start;
 }
-const ObjectSpec& rampSpec() {
+const ObjectRules& rampRules() {
     return tables().ramp;
 }
-const ObjectSpec& arcSpec() {
+const ObjectRules& arcRules() {
     return tables().arc;
 }
-const ObjectSpec& passengerSpec() {
+const ObjectRules& passengerRules() {
     return tables().passenger;
 }
 
-const FieldSpec& fieldOf(std::string_view kind, std::string_view key) {
-    const ObjectSpec* k = findKind(kind);
-    const FieldSpec* f = k ? k->field(key) : nullptr;
+const FieldRule& fieldOf(std::string_view kind, std::string_view key) {
+    const ObjectRules* k = findKind(kind);
+    const FieldRule* f = k ? k->field(key) : nullptr;
     ENGINE_ASSERT(f, "a field the level table does not list");
     return *f;
 }

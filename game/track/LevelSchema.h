@@ -65,44 +65,44 @@ enum class Bound {
     Beside, // beside the deck: |value| >= width / 2 + 3 (shooters) or + 6 (spinners)
 };
 
-struct ObjectSpec;
+struct ObjectRules;
 
-struct FieldSpec {
+struct FieldRule {
     const char* key;
     FieldType type;
     Range range{0, 0};
     std::optional<double> fallback{}; // the value when absent; none: required, or it depends
     bool required = false;
     Bound bound = Bound::Fixed;
-    const char* choices = "";           // Choice: "block|tyre"
-    const ObjectSpec* object = nullptr; // Object, List
-    const char* unit = "";              // shown beside the control: "m", "km/h", "s"
+    const char* choices = "";            // Choice: "block|tyre"
+    const ObjectRules* object = nullptr; // Object, List
+    const char* unit = "";               // shown beside the control: "m", "km/h", "s"
 };
 
 // A kind of piece (or an object inside one): the key that names it and its fields, the
 // naming key first.
-struct ObjectSpec {
+struct ObjectRules {
     const char* kind;
     const char* family; // "track", "item", "prop", "traffic", "shooter"; "" inside a piece
-    std::vector<FieldSpec> fields;
+    std::vector<FieldRule> fields;
 
-    const FieldSpec* field(std::string_view key) const;
+    const FieldRule* field(std::string_view key) const;
 };
 
 // Every kind of piece, in the order the builder tries them (a piece is of the first kind
 // whose key it holds).
-const std::vector<ObjectSpec>& pieceKinds();
+const std::vector<ObjectRules>& pieceKinds();
 // The kind of a piece: the first of pieceKinds() whose key it holds; null for none.
-const ObjectSpec* kindOf(const Json& piece);
-const ObjectSpec* findKind(std::string_view kind);
+const ObjectRules* kindOf(const Json& piece);
+const ObjectRules* findKind(std::string_view kind);
 // The level's own keys, its "start", a ramp's "ramp", one of its "arcs", a "passenger".
-const ObjectSpec& levelSpec();
-const ObjectSpec& startSpec();
-const ObjectSpec& rampSpec();
-const ObjectSpec& arcSpec();
-const ObjectSpec& passengerSpec();
+const ObjectRules& levelRules();
+const ObjectRules& startRules();
+const ObjectRules& rampRules();
+const ObjectRules& arcRules();
+const ObjectRules& passengerRules();
 
 // The range and fallback of `key` in a piece of `kind`; asserts the table has it.
-const FieldSpec& fieldOf(std::string_view kind, std::string_view key);
+const FieldRule& fieldOf(std::string_view kind, std::string_view key);
 
 } // namespace level

@@ -49,15 +49,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::vector<spritegen::SpriteSpec>& specs = spritegen::sprites();
-    std::vector<spritegen::Canvas> pictures(specs.size(), spritegen::Canvas(1, 1));
+    const std::vector<spritegen::SpriteRecipe>& recipes = spritegen::sprites();
+    std::vector<spritegen::Canvas> pictures(recipes.size(), spritegen::Canvas(1, 1));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> ok{true};
     auto worker = [&] {
-        for (std::size_t i; (i = next++) < specs.size();) {
-            pictures[i] = spritegen::render(specs[i]);
-            if (!writePng(dir / (specs[i].name + ".png"), pictures[i])) {
-                std::fprintf(stderr, "spritegen: cannot write '%s.png'\n", specs[i].name.c_str());
+        for (std::size_t i; (i = next++) < recipes.size();) {
+            pictures[i] = spritegen::render(recipes[i]);
+            if (!writePng(dir / (recipes[i].name + ".png"), pictures[i])) {
+                std::fprintf(stderr, "spritegen: cannot write '%s.png'\n", recipes[i].name.c_str());
                 ok = false;
             }
         }
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         t.join();
 
     nlohmann::ordered_json list = nlohmann::ordered_json::object();
-    for (const spritegen::SpriteSpec& s : specs) {
+    for (const spritegen::SpriteRecipe& s : recipes) {
         nlohmann::ordered_json entry = {
             {"file", s.name + ".png"}, {"width", s.width}, {"height", s.height}, {"group", s.group}};
         if (s.border.any()) entry["border"] = {s.border.left, s.border.top, s.border.right, s.border.bottom};
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "spritegen: cannot write sprites.json\n");
         ok = false;
     }
-    if (!sheet.empty() && !writePng(sheet, spritegen::contactSheet(specs, pictures))) {
+    if (!sheet.empty() && !writePng(sheet, spritegen::contactSheet(recipes, pictures))) {
         std::fprintf(stderr, "spritegen: cannot write '%s'\n", sheet.string().c_str());
         ok = false;
     }

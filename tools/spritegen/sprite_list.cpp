@@ -12,8 +12,8 @@ namespace {
 
 using namespace looks;
 
-std::vector<SpriteSpec> build() {
-    std::vector<SpriteSpec> list;
+std::vector<SpriteRecipe> build() {
+    std::vector<SpriteRecipe> list;
     auto add = [&](std::string name, int w, int h, Border b, std::string group,
                    std::function<void(Canvas&)> draw) {
         list.push_back({std::move(name), w, h, b, std::move(group), std::move(draw)});
@@ -149,8 +149,8 @@ std::vector<SpriteSpec> build() {
 
 } // namespace
 
-const std::vector<SpriteSpec>& sprites() {
-    static const std::vector<SpriteSpec> kSprites = build();
+const std::vector<SpriteRecipe>& sprites() {
+    static const std::vector<SpriteRecipe> kSprites = build();
     return kSprites;
 }
 

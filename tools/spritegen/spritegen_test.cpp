@@ -91,7 +91,7 @@ TEST(Lettering, TextIsAsWideAsMeasuredAndEveryGlyphDraws) {
 
 TEST(Sprites, CatalogueIsConsistent) {
     std::set<std::string> names;
-    for (const SpriteSpec& s : sprites()) {
+    for (const SpriteRecipe& s : sprites()) {
         EXPECT_TRUE(names.insert(s.name).second) << "duplicate " << s.name;
         EXPECT_GT(s.width, 0) << s.name;
         EXPECT_GT(s.height, 0) << s.name;

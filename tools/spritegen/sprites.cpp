@@ -796,22 +796,22 @@ void drawHouseAd(Canvas& c, int motif, Color skyTop, Color skyBottom) {
 
 } // namespace looks
 
-Canvas render(const SpriteSpec& sprite) {
+Canvas render(const SpriteRecipe& sprite) {
     Canvas c(sprite.width, sprite.height);
     sprite.draw(c);
     return c;
 }
 
-Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canvas>& pictures, int cell) {
+Canvas contactSheet(const std::vector<SpriteRecipe>& recipes, const std::vector<Canvas>& pictures, int cell) {
     int columns = 10;
-    int rows = int((specs.size() + std::size_t(columns) - 1) / std::size_t(columns));
+    int rows = int((recipes.size() + std::size_t(columns) - 1) / std::size_t(columns));
     Canvas sheet(columns * cell, rows * cell);
     sheet.fill([](V2) { return -1.0f; },
                [](V2 p) {
                    bool dark = (int(p.x) / 16 + int(p.y) / 16) % 2 == 0;
                    return dark ? rgb(0x8896AB) : rgb(0xA9B5C6);
                });
-    for (std::size_t i = 0; i < specs.size() && i < pictures.size(); ++i) {
+    for (std::size_t i = 0; i < recipes.size() && i < pictures.size(); ++i) {
         float x = float(int(i) % columns * cell), y = float(int(i) / columns * cell);
         const Canvas& p = pictures[i];
         float scale = std::min(1.0f, float(cell - 8) / float(std::max(p.width(), p.height())));

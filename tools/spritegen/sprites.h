@@ -14,7 +14,7 @@ struct Border {
     bool any() const { return left || top || right || bottom; }
 };
 
-struct SpriteSpec {
+struct SpriteRecipe {
     std::string name; // the key in sprites.json; the file is <name>.png
     int width = 0;
     int height = 0;
@@ -23,13 +23,13 @@ struct SpriteSpec {
     std::function<void(Canvas&)> draw;
 };
 
-const std::vector<SpriteSpec>& sprites();
+const std::vector<SpriteRecipe>& sprites();
 
 // Draws one sprite on a fresh canvas of its size.
-Canvas render(const SpriteSpec& sprite);
+Canvas render(const SpriteRecipe& sprite);
 
 // All sprites on one sheet over a checkerboard, labelled by position, for a quick look.
-Canvas contactSheet(const std::vector<SpriteSpec>& specs, const std::vector<Canvas>& pictures,
+Canvas contactSheet(const std::vector<SpriteRecipe>& recipes, const std::vector<Canvas>& pictures,
                     int cell = 160);
 
 } // namespace spritegen

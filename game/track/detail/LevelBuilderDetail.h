@@ -122,7 +122,7 @@ struct Builder {
     // its fallback there (or `fallback`, for one that depends on the level) when absent.
     bool field(const Json& j, const char* kind, const char* key, float& out, const std::string& where,
                std::optional<float> fallback = std::nullopt);
-    bool field(const Json& j, const ObjectSpec& spec, const char* key, float& out, const std::string& where,
+    bool field(const Json& j, const ObjectRules& rules, const char* key, float& out, const std::string& where,
                std::optional<float> fallback = std::nullopt);
     // The sideways place of an item, checked against the deck.
     bool sideways(const Json& p, float fallback, float& out, const std::string& where);

@@ -167,7 +167,7 @@ TEST_F(LevelModelTest, TheLoadersErrorIsShownOnThePieceItBelongsTo) {
 TEST(LevelModelPieces, EveryNewPieceLoadsAndListsItsFields) {
     std::string error;
     ASSERT_TRUE(strings::load(AEROLANE_SOURCE_DIR "/assets", error)) << error;
-    for (const level::ObjectSpec& kind : level::pieceKinds()) {
+    for (const level::ObjectRules& kind : level::pieceKinds()) {
         SCOPED_TRACE(kind.kind);
         Json p = LevelModel::newPiece(kind.kind);
         ASSERT_TRUE(p.is_object());
@@ -187,6 +187,6 @@ TEST(LevelModelPieces, EveryNewPieceLoadsAndListsItsFields) {
         Json node;
         EXPECT_TRUE(level::build(d, node, error)) << error;
     }
-    EXPECT_EQ(editor::specOfPath(*level::findKind("ramp"), "arcs.2.apex")->range.hi, level::kArcApex.hi);
-    EXPECT_EQ(editor::specOfPath(level::levelSpec(), "start.position.1")->type, level::FieldType::Vec3);
+    EXPECT_EQ(editor::ruleOfPath(*level::findKind("ramp"), "arcs.2.apex")->range.hi, level::kArcApex.hi);
+    EXPECT_EQ(editor::ruleOfPath(level::levelRules(), "start.position.1")->type, level::FieldType::Vec3);
 }
