@@ -23,20 +23,10 @@ bin="$(realpath "${1:-build/aerolane}")"
 runs="${2:-7}"
 cores="${CORES:-0,1}"
 here="$(cd "$(dirname "$0")" && pwd)"
-tmp=$(mktemp -d)
-xpid=""
-cleanup() {
-  [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source-path=SCRIPTDIR source=own_xvfb.sh
+source "$here/own_xvfb.sh"
+own_xvfb -br
 cc -O2 -o "$tmp/first_pixel" "$here/first_pixel.c" -lX11 -lXext
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -br -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-DISPLAY=":$(head -1 "$tmp/display")"
-export DISPLAY
 export HOME="$tmp/home" ALSOFT_DRIVERS=null
 mkdir -p "$HOME"
 

@@ -13,18 +13,11 @@ set -euo pipefail
 bin="${1:-build/aerolane}"
 level="${2:-10}"
 seconds="${3:-20}"
-tmp=$(mktemp -d)
-xpid=""
-cleanup() {
-  [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-display=":$(head -1 "$tmp/display")"
+# shellcheck source-path=SCRIPTDIR source=own_xvfb.sh
+source "$(cd "$(dirname "$0")" && pwd)/own_xvfb.sh"
+# shellcheck disable=SC2119
+own_xvfb
+display="$DISPLAY"
 
 LP_NUM_THREADS=2 DISPLAY="$display" taskset -c 0,1 "$bin" --level "$level" --autopilot \
   --seconds "$seconds" --windowed --data-dir "$tmp" --log-level warn >"$tmp/log" 2>&1 &

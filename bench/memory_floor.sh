@@ -18,21 +18,12 @@ runs="${3:-3}"
 place="${4:-level10}"
 cores="${CORES:-0,1}"
 here="$(cd "$(dirname "$0")" && pwd)"
-tmp=$(mktemp -d)
-xpid=""
-cleanup() {
-  [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source-path=SCRIPTDIR source=own_xvfb.sh
+source "$here/own_xvfb.sh"
+# shellcheck disable=SC2119
+own_xvfb
 # shellcheck disable=SC2046
 cc -O2 -o "$tmp/gl_floor" "$here/gl_floor.c" $(pkg-config --cflags --libs sdl2)
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-DISPLAY=":$(head -1 "$tmp/display")"
-export DISPLAY
 pin=()
 if [ "$cores" != all ]; then
   pin=(taskset -c "$cores")
