@@ -246,13 +246,7 @@ void GlRenderer::Impl::drawBatched(const Camera& cam, MeshState& state) {
         ranges.back().count += batchIndices.size() - before;
     }
     if (ranges.empty()) return;
-    StreamBuffer& sb = batchRing[batchSlot];
-    batchSlot = (batchSlot + 1) % streamSlots;
-    glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, batchVertices.data(),
-                 batchVertices.size() * sizeof(GpuVertex));
-    uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, batchIndices.data(),
-                 batchIndices.size() * sizeof(uint32_t));
+    fillNextStream(batchRing, batchSlot, streamSlots, batchVertices, &batchIndices);
     const float identity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (const Range& r : ranges) {
@@ -418,13 +412,7 @@ void GlRenderer::Impl::shadeSky(const Camera& cam, const Mat4& vp, const Environ
 
 void GlRenderer::Impl::drawSky() {
     if (skyIndices.empty()) return;
-    StreamBuffer& sb = skyRing[skySlot];
-    skySlot = (skySlot + 1) % streamSlots;
-    glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, skyVertices.data(),
-                 skyVertices.size() * sizeof(SkyVertex));
-    uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, skyIndices.data(),
-                 skyIndices.size() * sizeof(uint32_t));
+    fillNextStream(skyRing, skySlot, streamSlots, skyVertices, &skyIndices);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -572,11 +560,7 @@ void GlRenderer::Impl::drawParticles(const Frame& frame, const Camera& cam, cons
                 1.0f / std::max(env.fogEnd - env.fogStart, 1e-3f), env.fog ? 1.0f : 0.0f);
     uniformColor3(glGetUniformLocation(particleProgram, "uFogColor"), env.fogColor);
     glUniform1i(glGetUniformLocation(particleProgram, "uTex"), 0);
-    StreamBuffer& sb = particleRing[particleSlot];
-    particleSlot = (particleSlot + 1) % streamSlots;
-    glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, particleVertices.data(),
-                 particleVertices.size() * sizeof(ParticleVertex));
+    fillNextStream(particleRing, particleSlot, streamSlots, particleVertices);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

@@ -388,11 +388,7 @@ void GlRenderer::Impl::drawUiItems(const Frame& frame) {
     }
     GLuint bound = uiProgram;
     bool blending = true;
-    StreamBuffer& sb = uiRing[uiSlot];
-    uiSlot = (uiSlot + 1) % streamSlots;
-    glBindVertexArray(sb.vao);
-    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, uiVertices.data(),
-                 uiVertices.size() * sizeof(UiVertex));
+    fillNextStream(uiRing, uiSlot, streamSlots, uiVertices);
     glActiveTexture(GL_TEXTURE0);
     for (const UiRange& r : uiRanges) {
         if (r.clip) {

@@ -56,6 +56,20 @@ struct StreamBuffer {
 
 void uploadStream(GLenum target, GLuint buffer, size_t& capacity, const void* data, size_t bytes);
 
+// Takes the next buffer of a ring (`slot` of `slots` in use), binds it and uploads
+// `vertices` and, when given, `indices` into it.
+template <typename Vertex>
+void fillNextStream(StreamBuffer* ring, int& slot, int slots, const std::vector<Vertex>& vertices,
+                    const std::vector<uint32_t>* indices = nullptr) {
+    StreamBuffer& sb = ring[slot];
+    slot = (slot + 1) % slots;
+    glBindVertexArray(sb.vao);
+    uploadStream(GL_ARRAY_BUFFER, sb.vbo, sb.vboCapacity, vertices.data(), vertices.size() * sizeof(Vertex));
+    if (indices)
+        uploadStream(GL_ELEMENT_ARRAY_BUFFER, sb.ibo, sb.iboCapacity, indices->data(),
+                     indices->size() * sizeof(uint32_t));
+}
+
 // Packs a colour as four bytes (0..255, clamped).
 void packColor(uint8_t out[4], Color c);
 inline void uniformColor3(GLint loc, Color c) {
