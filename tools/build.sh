@@ -43,19 +43,6 @@ if [ ! -f "$dir/build.ninja" ]; then
   fi
   rm -f "$log"
 fi
-# The build's own progress shows as it runs; when it fails, the first compiler error is
-# repeated at the end, where it cannot scroll away behind other jobs' output.
-log=$(mktemp)
-if ! cmake --build "$dir" --target "$target" -- -j"$jobs" 2>&1 | tee "$log"; then
-  echo >&2
-  echo "build: FAILED (target $target in $dir/). The first error:" >&2
-  first=$(grep -n -m1 -E 'error:|Error |FAILED:' "$log" | cut -d: -f1)
-  if [ -n "$first" ]; then
-    tail -n +"$first" "$log" | grep -v '^\[[0-9]*/[0-9]*\]' | head -n 20 >&2
-  else
-    tail -n 20 "$log" >&2
-  fi
-  rm -f "$log"
-  exit 1
-fi
-rm -f "$log"
+# shellcheck source=tools/first_error.sh
+source tools/first_error.sh
+run_build "target $target in $dir/" cmake --build "$dir" --target "$target" -- -j"$jobs"

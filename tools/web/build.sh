@@ -29,18 +29,7 @@ if [ ! -f "$dir/build.ninja" ]; then
   fi
   rm -f "$log"
 fi
-log=$(mktemp)
-if ! cmake --build "$dir" -- -j"$jobs" 2>&1 | tee "$log"; then
-  echo >&2
-  echo "build: FAILED (web build in $dir/). The first error:" >&2
-  first=$(grep -n -m1 -E 'error:|Error |FAILED:' "$log" | cut -d: -f1)
-  if [ -n "$first" ]; then
-    tail -n +"$first" "$log" | grep -v '^\[[0-9]*/[0-9]*\]' | head -n 20 >&2
-  else
-    tail -n 20 "$log" >&2
-  fi
-  rm -f "$log"
-  exit 1
-fi
-rm -f "$log"
+# shellcheck source=tools/first_error.sh
+source "$root/tools/first_error.sh"
+run_build "web build in $dir/" cmake --build "$dir" -- -j"$jobs"
 echo "build: the web version is in $dir/page/ (serve it: tools/web/serve.py $dir/page)" >&2
