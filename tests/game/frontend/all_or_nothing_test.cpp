@@ -4,6 +4,7 @@
 #include "core/SelectorData.h"
 #include "frontend/DateText.h"
 #include "game_setup.h"
+#include "menu_world.h"
 #include "support/write_kills.h"
 
 #include <engine/ads/ads.h>
@@ -25,40 +26,9 @@ using namespace engine;
 
 namespace {
 
-class MenuKills : public ::testing::Test {
+class MenuKills : public tests::MenuWorld {
   protected:
-    MenuKills() : loader(assets()) {
-        store = KeyValueStore::openInMemory();
-        setPrefs(store.store.get());
-        log::setLevel(log::Level::Error);
-        clock::resetOffset();
-        prefs().setInt("TermsShown", 1);
-        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
-        world.assets().setRoot(assets());
-        std::string error;
-        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
-        world.scenes().setLoader(&loader);
-        ui = std::make_unique<ui::UiSystem>(world);
-        ui->setScreenSize(1280, 720);
-    }
-    ~MenuKills() override {
-        ads::shutdown();
-        setPrefs(nullptr);
-        log::setLevel(log::Level::Info);
-    }
-    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
-    void load() {
-        std::string error;
-        ASSERT_TRUE(world.scenes().loadSceneNow("Main_Menu", &error)) << error;
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            input::global().beginFrame();
-            world.step(1.0f / 60);
-            ui->layout();
-        }
-    }
+    MenuKills() : MenuWorld(log::Level::Error) {}
     // In the killed child: a tap and the frames its button waits.
     void tap(const char* path) {
         std::string error;
@@ -66,12 +36,6 @@ class MenuKills : public ::testing::Test {
         if (!o || !ui->tap(*o, error)) std::_Exit(20);
         frames(12);
     }
-    SelectorData* data() { return world.assets().find<SelectorData>("SelectorData"); }
-
-    World world;
-    JsonSceneLoader loader;
-    StoreOpenResult store;
-    std::unique_ptr<ui::UiSystem> ui;
 };
 
 // Two dates a second apart are the same claim (the rounds do not all run in one second).

@@ -17,6 +17,7 @@
 #include "frontend/VideoButton.h"
 #include "game_setup.h"
 #include "garage/SelectorManager.h"
+#include "menu_world.h"
 #include "services/AdsPlugin.h"
 #include "services/MediationSettings.h"
 #include "services/PrivacyPolicy.h"
@@ -235,45 +236,10 @@ TEST(DailyCountdown, ShowsHoursWithinTheDayAndNeverANegativeWait) {
 
 // ---------------------------------------------------------------- the menu scene
 
-class MenuScene : public ::testing::Test {
+class MenuScene : public tests::MenuWorld {
   protected:
-    MenuScene() : loader(assets()) {
-        store = KeyValueStore::openInMemory();
-        setPrefs(store.store.get());
-        log::setLevel(log::Level::Warning);
-        clock::resetOffset();
-        prefs().setInt("TermsShown", 1); // the privacy question was answered before
-        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
-        world.assets().setRoot(assets());
-        std::string error;
-        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
-        world.scenes().setLoader(&loader);
-        ui = std::make_unique<ui::UiSystem>(world);
-        ui->setScreenSize(1280, 720);
-    }
-    ~MenuScene() override {
-        ads::shutdown();
-        clock::resetOffset();
-        strings::setLanguage("");
-        setPrefs(nullptr);
-        log::setLevel(log::Level::Info);
-    }
-    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
-    void load() {
-        std::string error;
-        ASSERT_TRUE(world.scenes().loadSceneNow("Main_Menu", &error)) << error;
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            input::global().beginFrame();
-            world.step(1.0f / 60);
-            ui->layout();
-        }
-    }
     void seconds(float s) { frames(int(s * 60 + 0.5f)); }
     GameObject* at(const char* path) { return world.findByPath(path); }
-    SelectorData* data() { return world.assets().find<SelectorData>("SelectorData"); }
     void tap(const char* path) {
         std::string error;
         GameObject* o = at(path);
@@ -281,11 +247,6 @@ class MenuScene : public ::testing::Test {
         ASSERT_TRUE(ui->tap(*o, error)) << error;
         seconds(0.2f);
     }
-
-    World world;
-    JsonSceneLoader loader;
-    StoreOpenResult store;
-    std::unique_ptr<ui::UiSystem> ui;
 };
 
 TEST_F(MenuScene, ClockSetBackKeepsTheWaitWithinADay) {

@@ -3,6 +3,7 @@
 #include "common/Sound_Controller.h"
 #include "frontend/Setting_Screen.h"
 #include "game_setup.h"
+#include "menu_world.h"
 
 #include <engine/ads/ads.h>
 #include <engine/audio/components.h>
@@ -22,40 +23,9 @@ using engine::audio::Bus;
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public tests::MenuWorld {
   protected:
-    Settings() : loader(assets()) {
-        store = KeyValueStore::openInMemory();
-        setPrefs(store.store.get());
-        log::setLevel(log::Level::Warning);
-        prefs().setInt("TermsShown", 1);
-        prefs().setInt("ShowDailyReward", 1);
-        setupGameWorld(world, loader, assets(), std::filesystem::path(AEROLANE_BINARY_DIR) / "assets");
-        world.assets().setRoot(assets());
-        std::string error;
-        EXPECT_TRUE(world.assets().loadManifest(error)) << error;
-        world.scenes().setLoader(&loader);
-        ui = std::make_unique<ui::UiSystem>(world);
-        ui->setScreenSize(1280, 720);
-    }
-    ~Settings() override {
-        ads::shutdown();
-        setPrefs(nullptr);
-        log::setLevel(log::Level::Info);
-    }
-    static std::filesystem::path assets() { return std::filesystem::path(AEROLANE_SOURCE_DIR) / "assets"; }
-    void load() {
-        std::string error;
-        ASSERT_TRUE(world.scenes().loadSceneNow("Main_Menu", &error)) << error;
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            input::global().beginFrame();
-            world.step(1.0f / 60);
-            ui->layout();
-        }
-    }
+    Settings() { prefs().setInt("ShowDailyReward", 1); }
     void tap(const char* path) {
         std::string error;
         GameObject* o = world.findByPath(path);
@@ -69,11 +39,6 @@ class Settings : public ::testing::Test {
     }
     static constexpr const char* kMusic = "/Canvas/Settings/Panel/Row 1/Volume/Slider";
     static constexpr const char* kSound = "/Canvas/Settings/Panel/Row 0/Volume/Slider";
-
-    World world;
-    JsonSceneLoader loader;
-    StoreOpenResult store;
-    std::unique_ptr<ui::UiSystem> ui;
 };
 
 TEST_F(Settings, VolumeSlidersSetTheDeviceAndAreKeptBesideTheSwitches) {
