@@ -3,8 +3,8 @@
 // and a UI at 1280x720; the clock's offset and the language are put back after each test.
 #pragma once
 
-#include "core/SelectorData.h"
 #include "common/Strings.h"
+#include "core/SelectorData.h"
 #include "game_setup.h"
 
 #include <engine/ads/ads.h>
